@@ -1,0 +1,75 @@
+// The run as a whole: driver state, the one way the program ends, and the
+// small setters other subsystems use.
+#include "driver/driver.h"
+#include "display/console.h"
+#include "display/display.h"
+#include "buffer/buffer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+const char* const version_string = "1.6";
+driver_state driver;
+
+void terminate(int status)
+{
+    fflush(stdout);
+    con_end();
+    exit(status);
+}
+
+void out_of_memory(void)
+{
+    term_move(screen_rows, 1);
+    term_flush();
+    static const char text[] = "\r\n\nRan out of memory, sorry.\r\n";
+    fflush(stdout);
+    ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    terminate(-1);
+}
+
+const char* get_program_path(void)
+{
+    return driver.program_path.c_str();
+}
+
+const char* get_version(void)
+{
+    return version_string;
+}
+
+void set_initial_line(int line)
+{
+    driver.initial_line = line;
+}
+
+void set_initial_offset(int offset)
+{
+    driver.initial_offset = offset;
+}
+
+void set_journal_test(int flag)
+{
+    driver.journal_test = flag;
+}
+
+void set_message_wait(bool flag)
+{
+    driver.message_wait = flag;
+}
+
+void clear_multi_window(void)
+{
+    driver.multi_window = false;
+}
+
+void reset_driver_state(void)
+{
+    driver.initial_line = 0;
+    driver.initial_offset = 0;
+    driver.multi_window = false;
+    driver.journal_test = 0;
+    driver.message_wait = false;
+}

@@ -1,0 +1,83 @@
+// Files: reading files, standard input and directories into buffers, path
+// names and wildcard expansion, directory listings and bookmarks.
+#pragma once
+
+#include "buffer/buffer.h"
+
+#include <cstddef>
+#include <sys/types.h>
+
+// ---------------------------------------------------------------------------
+// Records
+
+// One match of a wildcard expansion.
+struct match_entry {
+    match_entry* next; // following match, in sorted order
+    char* path;        // own copy of the path
+};
+
+// The result of open_matches.
+struct match_list {
+    uint32_t tag;        // MATCH_LIST_TAG while the handle is live
+    int count;           // number of matches
+    match_entry* first;  // the matches, sorted
+    match_entry* cursor; // the entry next_match returns next
+};
+
+// Loader state shared with the window commands and directory keys.
+struct loader_state {
+    bool read_error;       // map_file met a file it could not read
+    bool binary_request;   // the next load is KIND_BINARY (one shot)
+    int binary_note;       // 1: "-b" in the name, 2: the one-shot request
+};
+
+// ---------------------------------------------------------------------------
+// Constants
+
+constexpr uint32_t MATCH_LIST_TAG = 0x4b514d4c;     // marks a live match list
+constexpr const char* STDIN_NAME = " Standard Input ";
+constexpr int LISTING_NAME_OFFSET = 40;             // name column of a listing
+constexpr int STDIN_LINE_BUFFER = 2048;
+
+// ---------------------------------------------------------------------------
+// Operations
+
+// load.cpp: reading a name into a buffer.
+int load_file(char* name, line_record* head, char* bookmark_name,
+              int* bookmark_line, int* bookmark_offset, int* is_directory,
+              int kind, void** file_image);
+void* map_file(const char* path, size_t* size);
+void unmap_file(void* block);
+int took_binary_option(void);
+void request_binary_load(void);
+int split_text(char* image, size_t size, line_record* head);
+int split_binary(char* image, size_t size, line_record* head);
+int read_stdin_text(char* name, line_record* head);
+int read_stdin_binary(char* name, line_record* head);
+void reset_loader_state(void);
+
+// paths.cpp: name transformations and wildcard expansion.
+void strip_quotes(char* name);
+bool expand_home(char* name);  // false (name unchanged) when too long
+const char* file_name_part(const char* path);
+const char* extension_of(const char* path);
+bool match_name(const char* pattern, const char* name);
+match_list* open_matches(const char* pattern);
+int next_match(match_list* list, char* path);
+void close_matches(match_list* list);
+
+// directory.cpp: directory listings.
+int load_directory(char* name, const char* path, line_record* head);
+int listing_name_offset(void);
+const char* format_size(long long bytes);
+const char* format_mode(mode_t mode);
+const char* format_time(time_t time);
+
+// bookmark.cpp: remembered cursor positions.
+int read_bookmark(const char* path, char* bookmark_name, int* offset);
+int write_bookmark(int window);
+
+// ---------------------------------------------------------------------------
+// Globals
+
+extern loader_state loader;

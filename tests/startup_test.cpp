@@ -1,0 +1,120 @@
+// Start-up decisions: argument joining, the four leading arguments, the
+// version banner and the largest character, on the functions and on the
+// real binary.
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char*> argv_of(std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    return argv;
+}
+
+std::string run(const std::string& command, int* status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        output.append(chunk, n);
+    int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+} // namespace
+
+TEST(Startup, JoiningQuotesWordsWithBlanks)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string joined;
+    } cases[] = {
+        {{"kq"}, ""},
+        {{"kq", "a.c", "b.c"}, "a.c b.c"},
+        {{"kq", "my file"}, "\"my file\""},
+        {{"kq", "dir with\\"}, "\"dir with\""},
+        {{"kq", "say \"hi\""}, "\"say \\\"hi\\\"\""},
+        {{"kq", "plain\"quote"}, "plain\"quote"},
+    };
+    for (auto& c : cases) {
+        auto argv = argv_of(c.args);
+        EXPECT_EQ(join_arguments(static_cast<int>(c.args.size()), argv.data(), 1), c.joined);
+    }
+}
+
+TEST(Startup, JoinedCommandLineHasNoLengthLimit)
+{
+    std::vector<std::string> words = {"kq"};
+    for (int i = 0; i < 300; i++)
+        words.push_back("file" + std::to_string(i) + ".txt");
+    auto argv = argv_of(words);
+    std::string joined = join_arguments(static_cast<int>(words.size()), argv.data(), 1);
+    EXPECT_GT(joined.size(), 1024u);
+    EXPECT_EQ(joined.substr(joined.size() - 11), "file299.txt");
+}
+
+TEST(Startup, FourLeadingArgumentsNameConfiguration)
+{
+    std::vector<std::string> given = {"/opt/kq/kq", "a.cfg", "b.set", "25", "80", "x.txt"};
+    auto argv = argv_of(given);
+    startup_plan plan = plan_startup(6, argv.data(), "/opt/kq/kq");
+    EXPECT_EQ(plan.configuration_file, "a.cfg");
+    EXPECT_EQ(plan.settings_file, "b.set");
+    EXPECT_EQ(plan.rows_text, "25");
+    EXPECT_EQ(plan.columns_text, "80");
+    EXPECT_EQ(plan.first_specification, 5);
+
+    std::vector<std::string> wide = {"/opt/kq/kq", "a.cfg", "b.set", "25", "wide", "x.txt"};
+    argv = argv_of(wide);
+    plan = plan_startup(6, argv.data(), "/opt/kq/kq");
+    EXPECT_EQ(plan.configuration_file, "/opt/kq/pc.kq");
+    EXPECT_EQ(plan.settings_file, "/opt/kq/pc.set");
+    EXPECT_EQ(plan.rows_text, "0");
+    EXPECT_EQ(plan.first_specification, 1);
+
+    std::vector<std::string> empty_size = {"kq", "a.cfg", "b.set", "", "", "x"};
+    argv = argv_of(empty_size);
+    plan = plan_startup(6, argv.data(), "kq");
+    EXPECT_EQ(plan.first_specification, 5);
+
+    std::vector<std::string> bare = {"kq", "x.txt"};
+    argv = argv_of(bare);
+    plan = plan_startup(2, argv.data(), "kq");
+    EXPECT_EQ(plan.configuration_file, "pc.kq");
+}
+
+TEST(Startup, BareProgramNameIsFoundThroughTheSystem)
+{
+    std::string path = program_directory_path("kq");
+    EXPECT_NE(path.find('/'), std::string::npos);
+    EXPECT_EQ(program_directory_path("./bin/kq"), "./bin/kq");
+}
+
+TEST(Startup, LargestCharIsByteTwoFiftyFive)
+{
+    signed char largest = 0;
+    ASSERT_TRUE(find_largest_char(&largest));
+    EXPECT_EQ(largest, -1);
+}
+
+TEST(Startup, VersionAnywherePrintsBannerAndExits)
+{
+    for (const char* args : {"-v", "missing-file.txt -v", "a b c d -v"}) {
+        int status = -1;
+        std::string out = run(std::string(KQ_BINARY) + " " + args + " </dev/null", &status);
+        EXPECT_EQ(status, 0) << args;
+        EXPECT_EQ(out.rfind("\nThis is KQ version 1.6\n", 0), 0u) << args;
+    }
+}

@@ -1,0 +1,4 @@
+// In-memory console for tests (placeholder).
+#include "display/console.h"
+
+void con_end(void) {}
