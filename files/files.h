@@ -29,6 +29,8 @@ struct loader_state {
     bool read_error;       // map_file met a file it could not read
     bool binary_request;   // the next load is KIND_BINARY (one shot)
     int binary_note;       // 1: "-b" in the name, 2: the one-shot request
+    int line_limit;        // longest text line accepted (tests lower it)
+    int count_limit;       // most lines or records one read may make
 };
 
 // ---------------------------------------------------------------------------
@@ -42,7 +44,14 @@ constexpr int STDIN_LINE_BUFFER = 2048;
 // ---------------------------------------------------------------------------
 // Operations
 
-// load.cpp: reading a name into a buffer.
+// load.cpp: reading a name into a buffer.  An image from map_file has one
+// byte of room after its size, so split_text can end the last line there;
+// split_text and split_binary take the line records of a registered image
+// from slabs that unmap_file releases, so a buffer's lines must be freed
+// before its image is unmapped.  split_text on an unregistered block makes
+// records of their own and copies a last line without a line end.
+// split_text and split_binary answer -2 (after a message) for a file whose
+// lines or records cannot be held (line_limit, count_limit).
 int load_file(char* name, line_record* head, char* bookmark_name,
               int* bookmark_line, int* bookmark_offset, int* is_directory,
               int kind, void** file_image);

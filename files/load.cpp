@@ -1,0 +1,666 @@
+// File loading: turning a name into the lines of a buffer.  A regular file
+// is read whole into one block, the file image, and split in place: every
+// text line points into the image with its line end overwritten by NUL, and
+// the line records come from slabs owned by the image's registry entry, so
+// a loaded file costs its size plus one record per line.  Standard input is
+// read into lines of their own.  Nothing here ever writes past a buffer: a
+// name that does not fit NAME_SIZE, a line longer than an int can count, or
+// more lines than an int can number are refused with a message.
+#include "files/files.h"
+
+#include "buffer/buffer.h"
+#include "commands/commands.h"
+#include "display/display.h"
+#include "driver/driver.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX};
+
+namespace {
+
+constexpr int FIRST_SLAB_RECORDS = 64;      // slabs double from here ...
+constexpr int LARGEST_SLAB_RECORDS = 65536; // ... up to this many records
+constexpr size_t READ_PIECE = size_t(1) << 30; // largest single read request
+constexpr size_t STDIN_CHUNK = 65536;       // bytes taken from stdin at a time
+
+// A block of line records handed out one by one for an image's lines.
+struct record_slab {
+    record_slab* next; // slab allocated before this one
+    int capacity;      // records that follow this header
+};
+
+// One file image that map_file read and unmap_file has not yet released.
+struct image_entry {
+    image_entry* next;       // following image, in order of reading
+    char* block;             // the image (size bytes plus one of room)
+    size_t size;             // bytes read into the block
+    record_slab* slabs;      // record slabs, newest first
+    line_record* free_first; // next unused record of the newest slab
+    line_record* free_end;   // end of the newest slab
+    int next_capacity;       // records in the next slab to allocate
+};
+
+image_entry* first_image = nullptr;
+image_entry* last_image = nullptr;
+
+void queue_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void queue_message(const char* format, ...)
+{
+    char text[NAME_SIZE + 160];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    msg_queue(text);
+}
+
+image_entry* find_image(const void* block, image_entry** before)
+{
+    // The newest image is the one split just after it is read.
+    if (!before && last_image && last_image->block == block)
+        return last_image;
+    image_entry* previous = nullptr;
+    for (image_entry* e = first_image; e; previous = e, e = e->next) {
+        if (e->block == block) {
+            if (before)
+                *before = previous;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+void release_image(image_entry* entry)
+{
+    record_slab* slab = entry->slabs;
+    while (slab) {
+        record_slab* older = slab->next;
+        release(slab);
+        slab = older;
+    }
+    release(entry->block);
+    release(entry);
+}
+
+// Hands out line records: from the image's slabs when the image is
+// registered, else one allocation each.
+struct record_source {
+    image_entry* entry; // registry entry of the image, or null
+    int flags;          // LINE_IN_SLAB for slab records, else 0
+
+    line_record* take()
+    {
+        if (!entry)
+            return new_line();
+        if (entry->free_first == entry->free_end)
+            add_slab();
+        return entry->free_first++;
+    }
+
+    void add_slab()
+    {
+        int capacity = entry->next_capacity;
+        size_t bytes = sizeof(record_slab) + sizeof(line_record) * static_cast<size_t>(capacity);
+        record_slab* slab = static_cast<record_slab*>(allocate(bytes));
+        slab->next = entry->slabs;
+        slab->capacity = capacity;
+        entry->slabs = slab;
+        entry->free_first = reinterpret_cast<line_record*>(slab + 1);
+        entry->free_end = entry->free_first + capacity;
+        if (capacity < LARGEST_SLAB_RECORDS)
+            entry->next_capacity = capacity * 2;
+    }
+};
+
+static_assert(sizeof(record_slab) % alignof(line_record) == 0,
+              "records after a slab header must be aligned");
+
+record_source source_for(const char* image)
+{
+    image_entry* entry = find_image(image, nullptr);
+    return record_source{entry, entry ? LINE_IN_SLAB : 0};
+}
+
+// Takes back the lines appended after `last_kept`, leaving the list as it
+// was before a refused split.
+void drop_lines_after(line_record* head, line_record* last_kept)
+{
+    while (head->prev != last_kept) {
+        line_record* line = head->prev;
+        unlink_line(line);
+        free_line(line);
+    }
+}
+
+bool has_wildcard(const char* name)
+{
+    return strchr(name, '*') || strchr(name, '?') || strstr(name, "...");
+}
+
+bool is_directory_path(const char* path)
+{
+    struct stat status;
+    return path[0] && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void refuse_long_name(const char* name)
+{
+    queue_message("File name too long: %s", name);
+}
+
+// Steps shared by a name and each default extension tried: read the image,
+// split it, find the bookmark and report the name read.  Answers the count,
+// or -1 when there is no such file, or -2 after a message.
+int load_image(char* name, const char* path, line_record* head, char* bookmark_name,
+               int* bookmark_line, int* bookmark_offset, int kind, void** file_image)
+{
+    size_t size = 0;
+    void* block = map_file(path, &size);
+    if (!block)
+        return loader.read_error ? -2 : -1;
+    char* image = static_cast<char*>(block);
+    int count = kind == KIND_TEXT ? split_text(image, size, head)
+                                  : split_binary(image, size, head);
+    if (count < 0) {
+        empty_line_list(head);
+        unmap_file(block);
+        return -2;
+    }
+    if (file_image)
+        *file_image = block;
+    int offset = 0;
+    char scratch[NAME_SIZE];
+    char* mark_name = bookmark_name ? bookmark_name : scratch;
+    int line = read_bookmark(path, mark_name, bookmark_offset ? bookmark_offset : &offset);
+    if (mark_name[0] && bookmark_line)
+        *bookmark_line = line;
+    copy_name(name, path);
+    return count;
+}
+
+// Appends a line of standard input with text of its own; a CR before the
+// line end is not part of the line.
+void add_stdin_line(line_record* head, const char* text, size_t length, bool at_line_end)
+{
+    if (at_line_end && length > 0 && text[length - 1] == '\r')
+        length--;
+    insert_line_after(new_line_text(text, static_cast<int>(length)), head->prev);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The image registry
+
+void* map_file(const char* path, size_t* size)
+{
+    *size = 0;
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            queue_message("Unable to open file '%s'. %s", path, strerror(errno));
+            loader.read_error = true;
+        }
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        queue_message("Unable to open file '%s'. %s", path, strerror(error));
+        loader.read_error = true;
+        close(fd);
+        return nullptr;
+    }
+    // Only a regular file has a meaningful size; a device or pipe reads as
+    // empty rather than blocking.
+    uintmax_t file_size = S_ISREG(status.st_mode) && status.st_size > 0
+                              ? static_cast<uintmax_t>(status.st_size) : 0;
+    if (file_size >= SIZE_MAX / 2) {
+        queue_message("File '%s' is too large to read.", path);
+        loader.read_error = true;
+        close(fd);
+        return nullptr;
+    }
+    size_t wanted = static_cast<size_t>(file_size);
+    char* block = static_cast<char*>(allocate(wanted + 1));
+    size_t got = 0;
+    while (got < wanted) {
+        size_t ask = wanted - got < READ_PIECE ? wanted - got : READ_PIECE;
+        ssize_t n = read(fd, block + got, ask);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got < wanted)
+        msg_queue("That file didn't read in correctly.");
+    block[got] = '\0';
+
+    image_entry* entry = static_cast<image_entry*>(allocate(sizeof(image_entry)));
+    entry->next = nullptr;
+    entry->block = block;
+    entry->size = got;
+    entry->slabs = nullptr;
+    entry->free_first = entry->free_end = nullptr;
+    entry->next_capacity = FIRST_SLAB_RECORDS;
+    if (last_image)
+        last_image->next = entry;
+    else
+        first_image = entry;
+    last_image = entry;
+    *size = got;
+    return block;
+}
+
+void unmap_file(void* block)
+{
+    if (!block)
+        return;
+    image_entry* before = nullptr;
+    image_entry* entry = find_image(block, &before);
+    if (!entry) {
+        term_end();
+        fputs("\nA call to unmap_file passed an unrecognized address.\n", stdout);
+        terminate(0);
+    }
+    if (before)
+        before->next = entry->next;
+    else
+        first_image = entry->next;
+    if (last_image == entry)
+        last_image = before;
+    release_image(entry);
+}
+
+// ---------------------------------------------------------------------------
+// Splitting an image
+
+int split_text(char* image, size_t size, line_record* head)
+{
+    if (size >= 2 && static_cast<unsigned char>(image[0]) == 0xFF &&
+        static_cast<unsigned char>(image[1]) == 0xFE) {
+        // UTF-16 little endian with a byte order mark: keep the low bytes.
+        for (size_t k = 0; 2 + 2 * k < size; k++)
+            image[k] = image[2 + 2 * k];
+        size = size / 2 - 1;
+    }
+    if (size == 0)
+        return 0;
+
+    record_source records = source_for(image);
+    const size_t line_limit = static_cast<size_t>(loader.line_limit);
+    const int count_limit = loader.count_limit;
+    line_record* const last_kept = head->prev;
+    line_record* last = last_kept;
+    int count = 0;
+    char* start = image;
+    char* const end = image + size;
+    enum { KEPT, LINE_TOO_LONG, TOO_MANY_LINES } refused = KEPT;
+
+    while (start < end) {
+        char* lf = static_cast<char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
+        if (!lf)
+            break;
+        size_t length = static_cast<size_t>(lf - start);
+        if (length > 0 && lf[-1] == '\r')
+            length--;
+        if (length > line_limit || count >= count_limit) {
+            refused = length > line_limit ? LINE_TOO_LONG : TOO_MANY_LINES;
+            break;
+        }
+        start[length] = '\0';
+        line_record* line = records.take();
+        line->prev = last;
+        last->next = line;
+        line->length = static_cast<int>(length);
+        line->flags = records.flags;
+        line->text = start;
+        last = line;
+        count++;
+        start = lf + 1;
+    }
+
+    if (refused == KEPT && start < end) {
+        // A last line without a line end; a Ctrl-Z in it ends the file.
+        size_t length = static_cast<size_t>(end - start);
+        char* eof_mark = static_cast<char*>(memchr(start, 26, length));
+        if (eof_mark) {
+            *eof_mark = '\0';
+            length = static_cast<size_t>(eof_mark - start);
+        }
+        if (length > line_limit) {
+            refused = LINE_TOO_LONG;
+        } else if (length > 0 && count >= count_limit) {
+            refused = TOO_MANY_LINES;
+        } else if (length > 0) {
+            line_record* line;
+            if (records.entry) {
+                start[length] = '\0'; // the byte of room after the image
+                line = records.take();
+                line->length = static_cast<int>(length);
+                line->flags = records.flags;
+                line->text = start;
+            } else {
+                line = new_line_text(start, static_cast<int>(length));
+            }
+            line->prev = last;
+            last->next = line;
+            last = line;
+            count++;
+        }
+    }
+    last->next = head;
+    head->prev = last;
+
+    if (refused != KEPT) {
+        drop_lines_after(head, last_kept);
+        if (refused == TOO_MANY_LINES)
+            queue_message("That file has more than %d lines; it was not read.", count_limit);
+        else
+            queue_message("That file has a line of more than %d bytes; it was not read.",
+                          loader.line_limit);
+        return -2;
+    }
+    return count;
+}
+
+int split_binary(char* image, size_t size, line_record* head)
+{
+    size_t whole = size / BINARY_RECORD;
+    size_t left = size % BINARY_RECORD;
+    size_t wanted = whole + (left ? 1 : 0);
+    if (wanted > static_cast<size_t>(loader.count_limit)) {
+        queue_message("That file has more than %d records; it was not read.", loader.count_limit);
+        return -2;
+    }
+    record_source records = source_for(image);
+    line_record* last = head->prev;
+    for (size_t i = 0; i < wanted; i++) {
+        line_record* line = records.take();
+        line->prev = last;
+        last->next = line;
+        line->length = i < whole ? BINARY_RECORD : static_cast<int>(left);
+        line->flags = records.flags;
+        line->text = image + i * BINARY_RECORD;
+        last = line;
+    }
+    last->next = head;
+    head->prev = last;
+    return static_cast<int>(wanted);
+}
+
+// ---------------------------------------------------------------------------
+// Standard input
+
+int read_stdin_text(char* name, line_record* head)
+{
+    strcpy(name, STDIN_NAME);
+    clearerr(stdin);
+    const size_t line_limit = static_cast<size_t>(loader.line_limit);
+    const int count_limit = loader.count_limit;
+    static char chunk[STDIN_CHUNK];
+    std::string pending; // a line that runs on past the chunk read so far
+    int count = 0;
+    bool split_long = false;
+    bool stopped = false;
+
+    while (!stopped) {
+        size_t n = fread(chunk, 1, sizeof chunk, stdin);
+        if (n == 0)
+            break;
+        const char* p = chunk;
+        const char* end = chunk + n;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* stop = lf ? lf : end;
+            if (pending.empty() && lf && static_cast<size_t>(lf - p) <= line_limit) {
+                if (count >= count_limit) {
+                    stopped = true;
+                    break;
+                }
+                add_stdin_line(head, p, static_cast<size_t>(lf - p), true);
+                count++;
+                p = lf + 1;
+                continue;
+            }
+            pending.append(p, static_cast<size_t>(stop - p));
+            // A line too long for an int is cut into pieces that fit.
+            while (pending.size() > line_limit && !stopped) {
+                if (count >= count_limit) {
+                    stopped = true;
+                    break;
+                }
+                add_stdin_line(head, pending.data(), line_limit, false);
+                count++;
+                pending.erase(0, line_limit);
+                split_long = true;
+            }
+            if (stopped)
+                break;
+            if (lf) {
+                if (count >= count_limit) {
+                    stopped = true;
+                    break;
+                }
+                add_stdin_line(head, pending.data(), pending.size(), true);
+                count++;
+                pending.clear();
+                p = lf + 1;
+            } else {
+                p = end;
+            }
+        }
+    }
+    if (!stopped && !pending.empty()) {
+        if (count >= count_limit)
+            stopped = true;
+        else {
+            add_stdin_line(head, pending.data(), pending.size(), false);
+            count++;
+        }
+    }
+    if (ferror(stdin))
+        queue_message("Unable to read standard input. %s", strerror(errno));
+    if (split_long)
+        queue_message("A line of standard input longer than %d bytes was split.", loader.line_limit);
+    if (stopped)
+        queue_message("Standard input has more than %d lines; the rest was not read.", count_limit);
+    return count;
+}
+
+int read_stdin_binary(char* name, line_record* head)
+{
+    strcpy(name, STDIN_NAME);
+    clearerr(stdin);
+    const int count_limit = loader.count_limit;
+    static char chunk[STDIN_CHUNK];
+    char group[BINARY_RECORD];
+    int filled = 0;
+    int count = 0;
+    bool stopped = false;
+
+    auto add_record = [&](const char* bytes, int length) {
+        line_record* line = new_line();
+        line->text = static_cast<char*>(allocate(static_cast<size_t>(length)));
+        memcpy(line->text, bytes, static_cast<size_t>(length));
+        line->length = length;
+        line->flags = LINE_OWNS_TEXT;
+        insert_line_after(line, head->prev);
+        count++;
+    };
+
+    while (!stopped) {
+        size_t n = fread(chunk, 1, sizeof chunk, stdin);
+        if (n == 0)
+            break;
+        for (size_t i = 0; i < n && !stopped;) {
+            size_t take = static_cast<size_t>(BINARY_RECORD - filled);
+            if (take > n - i)
+                take = n - i;
+            memcpy(group + filled, chunk + i, take);
+            filled += static_cast<int>(take);
+            i += take;
+            if (filled == BINARY_RECORD) {
+                if (count >= count_limit) {
+                    stopped = true;
+                    break;
+                }
+                add_record(group, BINARY_RECORD);
+                filled = 0;
+            }
+        }
+    }
+    if (!stopped && filled > 0) {
+        if (count >= count_limit)
+            stopped = true;
+        else
+            add_record(group, filled);
+    }
+    if (ferror(stdin))
+        queue_message("Unable to read standard input. %s", strerror(errno));
+    if (stopped)
+        queue_message("Standard input has more than %d records; the rest was not read.",
+                      count_limit);
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Loader flags
+
+int took_binary_option(void)
+{
+    int note = loader.binary_note;
+    loader.binary_note = 0;
+    return note;
+}
+
+void request_binary_load(void)
+{
+    loader.binary_request = true;
+}
+
+void reset_loader_state(void)
+{
+    loader.read_error = false;
+    loader.binary_request = false;
+    loader.binary_note = 0;
+    loader.line_limit = INT_MAX - 1;
+    loader.count_limit = INT_MAX;
+    while (first_image) {
+        image_entry* entry = first_image;
+        first_image = entry->next;
+        release_image(entry);
+    }
+    last_image = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Reading a name
+
+int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
+              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+{
+    if (bookmark_name)
+        bookmark_name[0] = '\0';
+    if (is_directory)
+        *is_directory = 0;
+    if (file_image)
+        *file_image = nullptr;
+    empty_line_list(head);
+
+    loader.binary_note = 0;
+    loader.read_error = false;
+    if (loader.binary_request) {
+        loader.binary_request = false;
+        kind = KIND_BINARY;
+        loader.binary_note = 2;
+    }
+
+    char copy[NAME_SIZE];
+    if (!copy_name(copy, name)) {
+        refuse_long_name(name);
+        return -2;
+    }
+    strip_quotes(copy);
+    if (!expand_home(copy)) {
+        refuse_long_name(copy);
+        return -2;
+    }
+
+    if (kind == KIND_TEXT && take_flag(copy, 'b')) {
+        if (copy[0]) {
+            kind = KIND_BINARY;
+            loader.binary_note = 1;
+        } else {
+            strcpy(copy, "-b");
+        }
+    }
+
+    if (has_wildcard(copy)) {
+        match_list* matches = open_matches(copy);
+        if (matches) {
+            char first[NAME_SIZE];
+            if (matches->count > 0 && next_match(matches, first) > 0)
+                strcpy(copy, first);
+            close_matches(matches);
+        }
+    }
+
+    // Both the name as given and the name worked out may be the directory:
+    // "~/src" names one only after "~" is expanded.
+    if (is_directory_path(name) || is_directory_path(copy)) {
+        if (is_directory)
+            *is_directory = 1;
+        return load_directory(name, copy, head);
+    }
+
+    if (copy[0] == '.' && copy[1] == '/')
+        memmove(copy, copy + 2, strlen(copy + 2) + 1);
+
+    if (strcmp(copy, "-") == 0)
+        return kind == KIND_TEXT ? read_stdin_text(name, head) : read_stdin_binary(name, head);
+
+    int count = load_image(name, copy, head, bookmark_name, bookmark_line, bookmark_offset,
+                           kind, file_image);
+    if (count != -1)
+        return count;
+    const char* extension = extension_of(copy);
+    if (extension && extension[0])
+        return -1;
+
+    // A bare name: try each default extension in turn.
+    char list[sizeof parameters.default_extensions];
+    memcpy(list, parameters.default_extensions, sizeof list);
+    list[sizeof list - 1] = '\0';
+    size_t base = strlen(copy);
+    char word[NAME_SIZE];
+    while (take_word(list, word, sizeof word)) {
+        if (base + 1 + strlen(word) >= static_cast<size_t>(NAME_SIZE))
+            continue; // no file of that name can be named here
+        char tried[NAME_SIZE];
+        memcpy(tried, copy, base);
+        tried[base] = '.';
+        strcpy(tried + base + 1, word);
+        count = load_image(name, tried, head, bookmark_name, bookmark_line, bookmark_offset,
+                           kind, file_image);
+        if (count != -1)
+            return count;
+    }
+    return -1;
+}
