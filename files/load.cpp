@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX};
 namespace {
 
 constexpr int FIRST_SLAB_RECORDS = 64;      // slabs double from here ...
-constexpr int LARGEST_SLAB_RECORDS = 65536; // ... up to this many records
+constexpr int LARGEST_SLAB_RECORDS = 1 << 20; // ... up to this many records
 constexpr size_t READ_PIECE = size_t(1) << 30; // largest single read request
 constexpr size_t STDIN_CHUNK = 65536;       // bytes taken from stdin at a time
 
@@ -52,6 +53,20 @@ struct image_entry {
 
 image_entry* first_image = nullptr;
 image_entry* last_image = nullptr;
+
+// Large blocks are filled at once, page after page: asking for huge pages
+// saves most of the page faults.  Only whole huge pages inside the block
+// are advised; the advice is a hint, and a refusal changes nothing.
+void advise_huge_pages(void* block, size_t bytes)
+{
+    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    if (bytes < 2 * HUGE_PAGE)
+        return;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 void queue_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -113,6 +128,7 @@ struct record_source {
         int capacity = entry->next_capacity;
         size_t bytes = sizeof(record_slab) + sizeof(line_record) * static_cast<size_t>(capacity);
         record_slab* slab = static_cast<record_slab*>(allocate(bytes));
+        advise_huge_pages(slab, bytes);
         slab->next = entry->slabs;
         slab->capacity = capacity;
         entry->slabs = slab;
@@ -237,6 +253,7 @@ void* map_file(const char* path, size_t* size)
     }
     size_t wanted = static_cast<size_t>(file_size);
     char* block = static_cast<char*>(allocate(wanted + 1));
+    advise_huge_pages(block, wanted + 1);
     size_t got = 0;
     while (got < wanted) {
         size_t ask = wanted - got < READ_PIECE ? wanted - got : READ_PIECE;
