@@ -1,0 +1,1133 @@
+// End-to-end test harness: the pseudo-terminal, the child process, the
+// emulated screen and the shadow-screen comparison. It never blocks without a
+// time-out, reaps its child with waitpid (no signal handlers), and kills the
+// child's whole process group when a test ends with the program still running.
+#include "tests/support/e2e.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int TIME_SCALE = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int TIME_SCALE = 3;
+#else
+constexpr int TIME_SCALE = 1;
+#endif
+#else
+constexpr int TIME_SCALE = 1;
+#endif
+
+// Key codes -1 .. -44, in order.
+const char* const KEYPAD_NAMES[44] = {
+    "move-up", "move-down", "move-right", "move-left", "move-by-line", "move-by-word",
+    "move-to-end-of-line", "move-by-character", "set-direction-forward",
+    "set-direction-backward", "kill", "move-by-page", "move-by-section", "append",
+    "delete-word", "delete-character", "select", "enter", "gold", "set-copy", "find-next",
+    "delete-line", "open-line", "change-case", "delete-to-end-of-line", "special-insert",
+    "move-to-end-of-file", "move-to-top-of-file", "unkill", "enter-command", "word-fill",
+    "replace", "undelete-word", "undelete-character", "unselect", "substitute", "gold-gold",
+    "window-command", "find", "undelete-line", "return-to-spot", "mark-spot", "scroll-right",
+    "scroll-left",
+};
+
+constexpr int GOLD = -19;
+constexpr int UNKNOWN_KEY = 1000;
+
+std::string resolve_data_file(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    return std::string(KQ_SOURCE_DIR) + "/tests/data/" + name;
+}
+
+std::string base_name(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool slurp(const std::string& path, std::string* content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    *content = text.str();
+    return true;
+}
+
+// Decodes the byte escape of configuration lines: GS and three decimal digits.
+std::string decode_escapes(const std::string& line)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size(); i++) {
+        if (line[i] == 29 && i + 3 < line.size() && isdigit((unsigned char)line[i + 1]) &&
+            isdigit((unsigned char)line[i + 2]) && isdigit((unsigned char)line[i + 3])) {
+            int value = (line[i + 1] - '0') * 100 + (line[i + 2] - '0') * 10 + (line[i + 3] - '0');
+            out += static_cast<char>(value % 256);
+            i += 3;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
+std::string printable(const std::string& bytes)
+{
+    std::string out;
+    char hex[8];
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// A row for a failure message: control bytes as ".", bytes above 127 as the
+// Latin-1 characters they are, in UTF-8 so that a log viewer shows them.
+std::string picture_text(const std::string& cells)
+{
+    std::string out;
+    for (unsigned char c : cells) {
+        if (c < 32 || c == 127) {
+            out += '.';
+        } else if (c < 128) {
+            out += static_cast<char>(c);
+        } else if (c < 160) {
+            out += '.';
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string trim_right(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+void write_all_blocking(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// Splits a key string into words; a double-quoted word may hold blanks.
+std::vector<std::string> split_key_words(const std::string& keys, std::string* error)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < keys.size()) {
+        if (keys[i] == ' ' || keys[i] == '\t' || keys[i] == '\n') {
+            i++;
+            continue;
+        }
+        size_t start = i;
+        if (keys[i] == '"') {
+            i++;
+            while (i < keys.size() && keys[i] != '"')
+                i += keys[i] == '\\' && i + 1 < keys.size() ? 2 : 1;
+            if (i >= keys.size()) {
+                *error = "unterminated quoted text in key string: " + keys;
+                return words;
+            }
+            i++;
+        }
+        while (i < keys.size() && keys[i] != ' ' && keys[i] != '\t' && keys[i] != '\n')
+            i++;
+        words.push_back(keys.substr(start, i - start));
+    }
+    return words;
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The text between the quotes of a quoted word, escapes decoded.
+bool unquote(const std::string& word, std::string* text)
+{
+    text->clear();
+    for (size_t i = 1; i + 1 < word.size(); i++) {
+        char c = word[i];
+        if (c != '\\') {
+            *text += c;
+            continue;
+        }
+        char e = word[++i];
+        switch (e) {
+        case 'n': *text += '\n'; break;
+        case 'r': *text += '\r'; break;
+        case 't': *text += '\t'; break;
+        case '\\': *text += '\\'; break;
+        case '"': *text += '"'; break;
+        case 'x': {
+            int high = i + 1 < word.size() ? hex_value(word[i + 1]) : -1;
+            int low = i + 2 < word.size() ? hex_value(word[i + 2]) : -1;
+            if (high < 0 || low < 0)
+                return false;
+            *text += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_waiting_syscall(long number)
+{
+    switch (number) {
+    case SYS_read:
+    case SYS_pselect6:
+    case SYS_ppoll:
+    case SYS_wait4:
+#ifdef SYS_poll
+    case SYS_poll:
+#endif
+#ifdef SYS_select
+    case SYS_select:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int64_t now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int key_code(const std::string& name)
+{
+    static const std::map<std::string, int> aliases = {
+        {"return", 13}, {"space", 32}, {"delete", 127}, {"tab", 9},
+        {"escape", 27}, {"linefeed", 10}, {"backspace", 127},
+    };
+    for (int i = 0; i < 44; i++)
+        if (name == KEYPAD_NAMES[i])
+            return -1 - i;
+    auto alias = aliases.find(name);
+    if (alias != aliases.end())
+        return alias->second;
+    if (name.size() == 1 && name[0] > 32 && name[0] < 127)
+        return name[0];
+    if (name.size() == 2 && name[0] == '^' && name[1] >= '@' && name[1] <= '_')
+        return name[1] - '@';
+    if (name.size() == 6 && name.compare(0, 5, "gold-") == 0 && isalpha((unsigned char)name[5]))
+        return -128 + (toupper((unsigned char)name[5]) - 'A');
+    if (name.compare(0, 10, "extra-key-") == 0 && name.size() > 10 && name.size() <= 12) {
+        int n = 0;
+        for (size_t i = 10; i < name.size(); i++) {
+            if (!isdigit((unsigned char)name[i]))
+                return UNKNOWN_KEY;
+            n = n * 10 + (name[i] - '0');
+        }
+        if (n >= 1 && n <= 58 && name[10] != '0')
+            return -44 - n;
+    }
+    return UNKNOWN_KEY;
+}
+
+bool read_key_strings(const std::string& path, std::vector<std::string>* strings)
+{
+    std::string content;
+    if (!slurp(path, &content))
+        return false;
+    size_t position = 0;
+    for (int line = 0; line < 19; line++) {
+        size_t end = content.find('\n', position);
+        if (end == std::string::npos)
+            return false;
+        position = end + 1;
+    }
+    // The count is read as a number followed by any white space, so blanks at
+    // the start of the first key string are skipped as well.
+    while (position < content.size() && isspace((unsigned char)content[position]))
+        position++;
+    int count = 0;
+    bool digits = false;
+    while (position < content.size() && isdigit((unsigned char)content[position])) {
+        count = count * 10 + (content[position++] - '0');
+        digits = true;
+        if (count > 255)
+            return false;
+    }
+    if (!digits)
+        return false;
+    while (position < content.size() && isspace((unsigned char)content[position]))
+        position++;
+    strings->assign(1, std::string());
+    for (int i = 0; i < count; i++) {
+        size_t end = content.find('\n', position);
+        if (end == std::string::npos) {
+            if (position >= content.size())
+                return false;
+            end = content.size();
+        }
+        strings->push_back(decode_escapes(content.substr(position, end - position)));
+        position = end + 1;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The session
+
+session::session(const launch_options& options)
+    : options_(options), rows_(options.rows), columns_(options.columns)
+{
+#ifdef __linux__
+    // Orphans of a killed program are reparented here rather than to init,
+    // so the destructor can reap them at once.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kq-e2e-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        ADD_FAILURE() << "cannot create a temporary directory from " << pattern << ": "
+                      << strerror(errno);
+        root_ = "/nonexistent-kq-e2e";
+    } else {
+        root_ = name.data();
+    }
+    home_ = root_ + "/home";
+    harness_ = root_ + "/harness";
+    mkdir(home_.c_str(), 0700);
+    mkdir(harness_.c_str(), 0700);
+    if (options_.directory.empty()) {
+        work_ = root_ + "/work";
+        mkdir(work_.c_str(), 0700);
+    } else {
+        work_ = options_.directory;
+        own_work_ = false;
+    }
+
+    std::string configuration = resolve_data_file(options_.configuration);
+    if (!read_key_strings(configuration, &key_strings_))
+        ADD_FAILURE() << "cannot read the key strings of configuration " << configuration;
+    configuration_path_ = harness_ + "/" + base_name(configuration);
+    settings_path_ = harness_ + "/" + base_name(resolve_data_file(options_.settings));
+
+    vt_ = vterm_new(rows_, columns_);
+    // The program's bytes are Latin-1 characters: the feed turns them into UTF-8
+    // for the emulator (libvterm's 8-bit mode would read 160..255 through the
+    // ASCII set and lose the high bit).
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &session::on_output, this);
+    screen_ = vterm_obtain_screen(vt_);
+    static VTermScreenCallbacks callbacks;
+    callbacks.bell = &session::on_bell;
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+session::~session()
+{
+    if (pid_ > 0) {
+        // The whole group: the program and whatever it started in the terminal.
+        kill(-pid_, SIGKILL);
+        if (!exited_)
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        // Members of the group orphaned by the kill come to this process (a
+        // subreaper): reap them, so none is left as a zombie.
+        int64_t end = now_ms() + 500;
+        while (kill(-pid_, 0) == 0 && now_ms() < end) {
+            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
+            }
+            usleep(1000);
+        }
+    }
+    if (master_ >= 0)
+        close(master_);
+    if (slave_ >= 0)
+        close(slave_);
+    if (vt_)
+        vterm_free(vt_);
+    if (getenv("KQ_E2E_KEEP")) {
+        fprintf(stderr, "e2e: kept %s\n", root_.c_str());
+        return;
+    }
+    std::error_code ignored;
+    if (root_.compare(0, 1, "/") == 0 && root_.find("kq-e2e-") != std::string::npos)
+        std::filesystem::remove_all(root_, ignored);
+}
+
+int session::scaled(int ms) const
+{
+    return ms * TIME_SCALE;
+}
+
+bool session::start(const std::vector<std::string>& extra_arguments)
+{
+    if (pid_ > 0) {
+        ADD_FAILURE() << "session started twice";
+        return false;
+    }
+    bool kq = options_.program.empty();
+    std::string program = kq ? std::string(KQ_BINARY) : options_.program;
+
+    std::vector<std::string> argv_words = {program};
+    if (kq && options_.configuration_arguments) {
+        std::error_code error;
+        std::filesystem::copy_file(resolve_data_file(options_.configuration), configuration_path_,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            ADD_FAILURE() << "cannot copy configuration " << options_.configuration << ": "
+                          << error.message();
+            return false;
+        }
+        std::filesystem::copy_file(resolve_data_file(options_.settings), settings_path_,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            ADD_FAILURE() << "cannot copy settings " << options_.settings << ": "
+                          << error.message();
+            return false;
+        }
+        argv_words.push_back(configuration_path_);
+        argv_words.push_back(settings_path_);
+        argv_words.push_back(options_.rows_text.empty() ? std::to_string(rows_)
+                                                        : options_.rows_text);
+        argv_words.push_back(options_.columns_text.empty() ? std::to_string(columns_)
+                                                           : options_.columns_text);
+    }
+    for (auto& a : options_.arguments)
+        argv_words.push_back(a);
+    for (auto& a : extra_arguments)
+        argv_words.push_back(a);
+
+    // The environment: inherited, less what would leak the developer's own
+    // terminal or home into the test, plus the harness's and the test's own.
+    std::map<std::string, std::string> environment;
+    for (char** e = environ; *e; e++) {
+        std::string entry = *e;
+        size_t equals = entry.find('=');
+        if (equals != std::string::npos)
+            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    for (const char* drop : {"ROWS", "COLS", "LINES", "COLUMNS", "KQ_SCREEN_DUMP", "KQ_NUMLK"})
+        environment.erase(drop);
+    environment["HOME"] = home_;
+    environment["TERM"] = "xterm";
+    if (options_.screen_dump)
+        environment["KQ_SCREEN_DUMP"] = screen_dump_path();
+    for (auto& entry : options_.environment) {
+        size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            environment.erase(entry);
+        else
+            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    std::vector<std::string> env_words;
+    for (auto& kv : environment)
+        env_words.push_back(kv.first + "=" + kv.second);
+    std::vector<char*> argv, envp;
+    for (auto& w : argv_words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    for (auto& w : env_words)
+        envp.push_back(&w[0]);
+    envp.push_back(nullptr);
+
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        ADD_FAILURE() << "cannot open a pseudo-terminal: " << strerror(errno);
+        return false;
+    }
+    char slave_name[128];
+    if (ptsname_r(master_, slave_name, sizeof slave_name) != 0) {
+        ADD_FAILURE() << "ptsname: " << strerror(errno);
+        return false;
+    }
+    slave_ = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        ADD_FAILURE() << "cannot open " << slave_name << ": " << strerror(errno);
+        return false;
+    }
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
+    ioctl(master_, TIOCSWINSZ, &size);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    // An inherited "ignore" for SIGCHLD would make waitpid lose the status.
+    struct sigaction current;
+    if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+        signal(SIGCHLD, SIG_DFL);
+
+    std::string failure = "e2e: cannot run " + program + "\r\n";
+    std::string directory = work_;
+    pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << strerror(errno);
+        return false;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
+        dup2(slave_, 2);
+        for (int fd = 3; fd < 1024; fd++)
+            close(fd);
+        sigset_t all;
+        sigemptyset(&all);
+        sigprocmask(SIG_SETMASK, &all, nullptr);
+        for (int s = 1; s < NSIG; s++)
+            signal(s, SIG_DFL);
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        write_all_blocking(2, failure.data(), failure.size());
+        _exit(127);
+    }
+    pid_ = pid;
+    last_activity_ = now_ms();
+    return settle();
+}
+
+void session::on_output(const char* s, size_t len, void* user)
+{
+    static_cast<session*>(user)->answers_.append(s, len);
+}
+
+int session::on_bell(void* user)
+{
+    static_cast<session*>(user)->bells_++;
+    return 1;
+}
+
+void session::feed(const char* bytes, size_t length)
+{
+    std::string converted;
+    converted.reserve(length + 16);
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            converted += static_cast<char>(c);
+        } else if (c < 0xA0) {
+            // An 8-bit control is its 7-bit form: ESC and the byte less 0x40.
+            converted += '\x1b';
+            converted += static_cast<char>(c - 0x40);
+        } else {
+            converted += static_cast<char>(0xC0 | (c >> 6));
+            converted += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    vterm_input_write(vt_, converted.data(), converted.size());
+}
+
+bool session::pump(int wait_ms)
+{
+    if (master_ < 0)
+        return false;
+    bool any = false;
+    pollfd p = {master_, POLLIN, 0};
+    int ready = poll(&p, 1, wait_ms);
+    if (ready > 0) {
+        char chunk[4096];
+        for (;;) {
+            ssize_t n = read(master_, chunk, sizeof chunk);
+            if (n > 0) {
+                output_.append(chunk, static_cast<size_t>(n));
+                feed(chunk, static_cast<size_t>(n));
+                any = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (n < 0 && errno == EIO))
+                eof_ = true;
+            break;
+        }
+    }
+    // The emulator's replies (to status queries) go back as a terminal would send them.
+    while (!answers_.empty()) {
+        ssize_t n = write(master_, answers_.data(), answers_.size());
+        if (n <= 0)
+            break;
+        answers_.erase(0, static_cast<size_t>(n));
+    }
+    if (any)
+        last_activity_ = now_ms();
+    return any;
+}
+
+bool session::reap(bool block)
+{
+    if (pid_ <= 0 || exited_)
+        return exited_;
+    int status = 0;
+    pid_t r;
+    do
+        r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == pid_) {
+        exited_ = true;
+        if (WIFEXITED(status))
+            status_ = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            status_ = 128 + WTERMSIG(status);
+    } else if (r < 0 && errno == ECHILD) {
+        exited_ = true; // reaped elsewhere: the status is lost
+        status_ = -1;
+    }
+    return exited_;
+}
+
+bool session::running()
+{
+    pump(0);
+    return pid_ > 0 && !reap(false);
+}
+
+bool session::child_blocked_reading() const
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid_));
+    std::string content;
+    if (!slurp(path, &content) || content.empty())
+        return true; // cannot tell: the other conditions decide
+    if (!isdigit((unsigned char)content[0]))
+        return false; // "running"
+    return is_waiting_syscall(strtol(content.c_str(), nullptr, 10));
+}
+
+int session::input_pending() const
+{
+    int n = 0;
+    if (slave_ < 0 || ioctl(slave_, FIONREAD, &n) != 0)
+        return 0;
+    return n;
+}
+
+bool session::settle()
+{
+    if (pid_ <= 0) {
+        ADD_FAILURE() << "settle: the session was not started";
+        return false;
+    }
+    int64_t deadline = now_ms() + scaled(options_.timeout_ms);
+    int quiet = scaled(options_.settle_ms);
+    for (;;) {
+        pump(5);
+        bool gone = reap(false);
+        int64_t now = now_ms();
+        if (now - last_activity_ >= quiet && answers_.empty() &&
+            (gone || eof_ ||
+             (input_pending() == 0 && (!options_.wait_for_read || child_blocked_reading()))))
+            return true;
+        if (now >= deadline) {
+            ADD_FAILURE() << "the program did not settle within " << scaled(options_.timeout_ms)
+                          << " ms (unread input: " << input_pending() << " bytes)\n"
+                          << diagnostics();
+            return false;
+        }
+    }
+}
+
+int session::wait_exit()
+{
+    if (pid_ <= 0) {
+        ADD_FAILURE() << "wait_exit: the session was not started";
+        return -1;
+    }
+    int64_t deadline = now_ms() + scaled(options_.timeout_ms);
+    while (!reap(false)) {
+        if (now_ms() >= deadline) {
+            ADD_FAILURE() << "the program did not exit within " << scaled(options_.timeout_ms)
+                          << " ms\n" << diagnostics();
+            return -1;
+        }
+        pump(10);
+    }
+    // Whatever it wrote last is still in the terminal: take it in.
+    int64_t end = now_ms() + scaled(options_.settle_ms);
+    while (now_ms() < end && !eof_)
+        if (pump(5))
+            end = now_ms() + scaled(options_.settle_ms);
+    return status_;
+}
+
+void session::send_bytes(const std::string& bytes)
+{
+    if (master_ < 0) {
+        ADD_FAILURE() << "send: the session was not started";
+        return;
+    }
+    size_t done = 0;
+    int64_t deadline = now_ms() + scaled(options_.timeout_ms);
+    while (done < bytes.size()) {
+        ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            ADD_FAILURE() << "cannot send to the program: " << strerror(errno);
+            return;
+        }
+        if (now_ms() >= deadline) {
+            ADD_FAILURE() << "the program took no input for " << scaled(options_.timeout_ms)
+                          << " ms; " << bytes.size() - done << " bytes not sent\n"
+                          << diagnostics();
+            return;
+        }
+        // The terminal's input is full: let the program's output drain meanwhile.
+        pump(5);
+    }
+    last_activity_ = now_ms();
+}
+
+void session::send_text(const std::string& text)
+{
+    send_bytes(text);
+}
+
+std::string session::key_bytes(const std::string& keys) const
+{
+    std::string error;
+    std::vector<std::string> words = split_key_words(keys, &error);
+    if (!error.empty())
+        ADD_FAILURE() << error;
+    std::string bytes;
+    for (std::string word : words) {
+        int repeat = 1;
+        size_t star = word.rfind('*');
+        if (star != std::string::npos && star > 0 && star + 1 < word.size() &&
+            word.find_first_not_of("0123456789", star + 1) == std::string::npos &&
+            !(word[0] == '"' && star < word.rfind('"'))) {
+            repeat = atoi(word.c_str() + star + 1);
+            word.resize(star);
+        }
+        std::string one;
+        if (word.size() >= 2 && word[0] == '"' && word.back() == '"') {
+            if (!unquote(word, &one))
+                ADD_FAILURE() << "bad escape in quoted text " << word;
+        } else {
+            int code = key_code(word);
+            if (code == UNKNOWN_KEY) {
+                ADD_FAILURE() << "unknown key name \"" << word << "\" in key string: " << keys;
+                continue;
+            }
+            if (code >= 0) {
+                one = std::string(1, static_cast<char>(code));
+            } else if (static_cast<size_t>(-code) < key_strings_.size() &&
+                       !key_strings_[-code].empty()) {
+                one = key_strings_[-code];
+            } else if (code <= -103 && static_cast<size_t>(-GOLD) < key_strings_.size() &&
+                       !key_strings_[-GOLD].empty()) {
+                one = key_strings_[-GOLD] + static_cast<char>('A' + code + 128);
+            } else {
+                ADD_FAILURE() << "key \"" << word << "\" has no string in configuration "
+                              << options_.configuration;
+                continue;
+            }
+        }
+        for (int i = 0; i < repeat; i++)
+            bytes += one;
+    }
+    return bytes;
+}
+
+void session::send_keys(const std::string& keys)
+{
+    send_bytes(key_bytes(keys));
+}
+
+// ---------------------------------------------------------------------------
+// The emulated screen
+
+int session::screen_row(int row) const
+{
+    return row < 0 ? rows_ + row + 1 : row;
+}
+
+std::string session::row_cells(int row) const
+{
+    row = screen_row(row);
+    std::string cells(static_cast<size_t>(columns_), ' ');
+    if (row < 1 || row > rows_)
+        return cells;
+    for (int c = 0; c < columns_; c++)
+        cells[static_cast<size_t>(c)] = static_cast<char>(cell_char(row, c + 1));
+    return cells;
+}
+
+std::string session::row_text(int row) const
+{
+    return trim_right(row_cells(row));
+}
+
+unsigned char session::cell_char(int row, int column) const
+{
+    row = screen_row(row);
+    if (row < 1 || row > rows_ || column < 1 || column > columns_)
+        return ' ';
+    VTermScreenCell cell;
+    VTermPos position = {row - 1, column - 1};
+    if (!vterm_screen_get_cell(screen_, position, &cell))
+        return ' ';
+    uint32_t c = cell.chars[0];
+    if (c == 0)
+        return ' ';
+    return c <= 0xFF ? static_cast<unsigned char>(c) : '?';
+}
+
+bool session::cell_reverse(int row, int column) const
+{
+    row = screen_row(row);
+    VTermScreenCell cell;
+    VTermPos position = {row - 1, column - 1};
+    if (row < 1 || row > rows_ || column < 1 || column > columns_ ||
+        !vterm_screen_get_cell(screen_, position, &cell))
+        return false;
+    return cell.attrs.reverse;
+}
+
+int session::cursor_row() const
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return position.row + 1;
+}
+
+int session::cursor_column() const
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return position.col + 1;
+}
+
+std::string session::screen_picture() const
+{
+    std::ostringstream picture;
+    char number[16];
+    for (int r = 1; r <= rows_; r++) {
+        std::string marks;
+        bool any = false;
+        for (int c = 1; c <= columns_; c++) {
+            bool reverse = cell_reverse(r, c);
+            marks += reverse ? '^' : ' ';
+            any = any || reverse;
+        }
+        snprintf(number, sizeof number, "%3d |", r);
+        picture << number << picture_text(row_cells(r)) << "|\n";
+        if (any)
+            picture << "    |" << trim_right(marks) << "\n";
+    }
+    picture << "cursor at row " << cursor_row() << ", column " << cursor_column() << "\n";
+    return picture.str();
+}
+
+std::string session::diagnostics() const
+{
+    std::ostringstream text;
+    text << "emulated screen (" << rows_ << "x" << columns_ << ", ^ marks reverse video):\n"
+         << screen_picture();
+    size_t tail = output_.size() > 300 ? output_.size() - 300 : 0;
+    text << "last output bytes: " << printable(output_.substr(tail)) << "\n";
+    if (exited_)
+        text << "the program has exited with status " << status_ << "\n";
+    return text.str();
+}
+
+// ---------------------------------------------------------------------------
+// The shadow screen
+
+shadow_screen session::read_shadow() const
+{
+    shadow_screen shadow;
+    std::string content;
+    if (!slurp(screen_dump_path(), &content)) {
+        shadow.error = "the program wrote no screen dump (" + screen_dump_path() + ")";
+        return shadow;
+    }
+    size_t header_end = content.find('\n');
+    int rows = 0, columns = 0, cursor_row = 0, cursor_column = 0;
+    char tail = 0;
+    if (header_end == std::string::npos ||
+        sscanf(content.substr(0, header_end).c_str(), "KQ-SCREEN %d %d %d %d%c", &rows, &columns,
+               &cursor_row, &cursor_column, &tail) != 4 ||
+        rows <= 0 || columns <= 0 || rows > 1000 || columns > 1000) {
+        shadow.error = "bad screen dump header: " +
+                       printable(content.substr(0, std::min<size_t>(header_end, 80)));
+        return shadow;
+    }
+    size_t record = static_cast<size_t>(columns) + 1;
+    size_t expected = header_end + 1 + 2 * static_cast<size_t>(rows) * record;
+    if (content.size() != expected) {
+        shadow.error = "screen dump of " + std::to_string(content.size()) + " bytes, expected " +
+                       std::to_string(expected);
+        return shadow;
+    }
+    size_t position = header_end + 1;
+    for (int plane = 0; plane < 2; plane++) {
+        for (int r = 0; r < rows; r++, position += record) {
+            if (content[position + record - 1] != '\n') {
+                shadow.error = "screen dump record without its line end (plane " +
+                               std::to_string(plane) + ", row " + std::to_string(r + 1) + ")";
+                return shadow;
+            }
+            std::string cells = content.substr(position, record - 1);
+            if (plane == 1 && cells.find_first_not_of("01?") != std::string::npos) {
+                shadow.error = "bad reverse plane row " + std::to_string(r + 1) + ": " + cells;
+                return shadow;
+            }
+            (plane == 0 ? shadow.characters : shadow.reverse) += cells;
+        }
+    }
+    shadow.present = true;
+    shadow.rows = rows;
+    shadow.columns = columns;
+    shadow.cursor_row = cursor_row;
+    shadow.cursor_column = cursor_column;
+    return shadow;
+}
+
+namespace {
+
+std::string cell_description(unsigned char c, bool reverse)
+{
+    std::string text = "'" + printable(std::string(1, static_cast<char>(c))) + "'";
+    return text + (reverse ? " reverse" : " normal");
+}
+
+std::string shadow_picture(const shadow_screen& shadow)
+{
+    std::ostringstream picture;
+    char number[16];
+    for (int r = 0; r < shadow.rows; r++) {
+        std::string cells = shadow.characters.substr(static_cast<size_t>(r * shadow.columns),
+                                                     static_cast<size_t>(shadow.columns));
+        std::string flags = shadow.reverse.substr(static_cast<size_t>(r * shadow.columns),
+                                                  static_cast<size_t>(shadow.columns));
+        std::string marks;
+        for (char f : flags)
+            marks += f == '1' ? '^' : f == '?' ? '?' : ' ';
+        snprintf(number, sizeof number, "%3d |", r + 1);
+        picture << number << picture_text(cells) << "|\n";
+        if (trim_right(marks).size() > 0)
+            picture << "    |" << trim_right(marks) << "\n";
+    }
+    picture << "cursor at row " << shadow.cursor_row + 1 << ", column "
+            << shadow.cursor_column + 1 << (shadow.cursor_row < 0 ? " (not placed)" : "") << "\n";
+    return picture.str();
+}
+
+} // namespace
+
+void session::expect_screen_matches_shadow()
+{
+    shadow_screen shadow;
+    std::string differences;
+    auto compare = [&]() {
+        shadow = read_shadow();
+        differences.clear();
+        if (!shadow.present)
+            return false;
+        if (shadow.rows > rows_ || shadow.columns > columns_) {
+            differences = "the shadow screen is " + std::to_string(shadow.rows) + "x" +
+                          std::to_string(shadow.columns) + ", larger than the terminal\n";
+            return false;
+        }
+        int shown = 0, total = 0;
+        for (int r = 0; r < shadow.rows; r++) {
+            for (int c = 0; c < shadow.columns; c++) {
+                size_t i = static_cast<size_t>(r * shadow.columns + c);
+                if (shadow.reverse[i] == '?')
+                    continue;
+                unsigned char want = static_cast<unsigned char>(shadow.characters[i]);
+                bool want_reverse = shadow.reverse[i] == '1';
+                unsigned char have = cell_char(r + 1, c + 1);
+                bool have_reverse = cell_reverse(r + 1, c + 1);
+                if (want == have && want_reverse == have_reverse)
+                    continue;
+                total++;
+                if (shown++ < 8)
+                    differences += "  row " + std::to_string(r + 1) + " column " +
+                                   std::to_string(c + 1) + ": screen " +
+                                   cell_description(have, have_reverse) + ", shadow " +
+                                   cell_description(want, want_reverse) + "\n";
+            }
+        }
+        if (total > shown)
+            differences += "  ... " + std::to_string(total) + " cells differ in all\n";
+        if (shadow.cursor_row >= 0 && (cursor_row() != shadow.cursor_row + 1 ||
+                                       cursor_column() != shadow.cursor_column + 1))
+            differences += "  cursor: screen row " + std::to_string(cursor_row()) + " column " +
+                           std::to_string(cursor_column()) + ", shadow row " +
+                           std::to_string(shadow.cursor_row + 1) + " column " +
+                           std::to_string(shadow.cursor_column + 1) + "\n";
+        return differences.empty();
+    };
+    if (wait_until(compare))
+        return;
+    if (!shadow.present) {
+        ADD_FAILURE() << "no shadow screen to compare with: " << shadow.error << "\n"
+                      << diagnostics();
+        return;
+    }
+    ADD_FAILURE() << "the emulated screen differs from the shadow screen:\n"
+                  << differences << diagnostics() << "shadow screen ("
+                  << shadow.rows << "x" << shadow.columns << ", ? marks invalid cells):\n"
+                  << shadow_picture(shadow);
+}
+
+void session::expect_rows(const std::vector<expected_row>& rows, const std::string& context)
+{
+    std::string problems;
+    auto check = [&]() {
+        problems.clear();
+        for (auto& expected : rows) {
+            int row = screen_row(expected.row);
+            if (row < 1 || row > rows_) {
+                problems += "  row " + std::to_string(expected.row) + " is off the screen\n";
+                continue;
+            }
+            std::string have = row_text(row);
+            std::string want = trim_right(expected.text);
+            bool ok = expected.prefix ? have.compare(0, want.size(), want) == 0 : have == want;
+            if (!ok)
+                problems += "  row " + std::to_string(row) + ": expected " +
+                            (expected.prefix ? "to begin with " : "") + "\"" + printable(want) +
+                            "\", screen shows \"" + printable(have) + "\"\n";
+        }
+        return problems.empty();
+    };
+    if (wait_until(check))
+        return;
+    ADD_FAILURE() << (context.empty() ? "" : context + ": ") << "rows differ:\n"
+                  << problems << diagnostics();
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::string session::path(const std::string& name) const
+{
+    return !name.empty() && name[0] == '/' ? name : work_ + "/" + name;
+}
+
+void session::write_file(const std::string& name, const std::string& content) const
+{
+    std::string full = path(name);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path(), ignored);
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        ADD_FAILURE() << "cannot write fixture " << full;
+}
+
+std::string session::read_file(const std::string& name) const
+{
+    std::string content;
+    if (!slurp(path(name), &content))
+        ADD_FAILURE() << "file " << path(name) << " cannot be read";
+    return content;
+}
+
+bool session::file_exists(const std::string& name) const
+{
+    struct stat s;
+    return lstat(path(name).c_str(), &s) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Step tables
+
+void run_steps(session& s, const std::vector<step>& steps)
+{
+    for (size_t i = 0; i < steps.size(); i++) {
+        const step& st = steps[i];
+        std::string context = "step " + std::to_string(i + 1) + " (keys: " + st.keys + ")";
+        SCOPED_TRACE(context);
+        if (!st.keys.empty())
+            s.send_keys(st.keys);
+        s.settle();
+        s.expect_rows(st.rows, context);
+        if (st.cursor_row > 0) {
+            bool placed = s.wait_until([&]() {
+                return s.cursor_row() == st.cursor_row &&
+                       (st.cursor_column <= 0 || s.cursor_column() == st.cursor_column);
+            });
+            if (!placed)
+                ADD_FAILURE() << context << ": cursor at row " << s.cursor_row() << ", column "
+                              << s.cursor_column() << ", expected row " << st.cursor_row
+                              << ", column " << st.cursor_column << "\n"
+                              << s.screen_picture();
+        }
+        s.expect_screen_matches_shadow();
+    }
+}
+
+} // namespace e2e

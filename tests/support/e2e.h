@@ -1,0 +1,228 @@
+// End-to-end test harness: runs a program (by default the kq binary) in a
+// pseudo-terminal, types keys named as the key-code table names them, feeds
+// everything the program writes into an independent terminal emulator
+// (libvterm) and compares the emulated screen with the screen the editor
+// believes it shows (the dump it writes when KQ_SCREEN_DUMP names a file).
+//
+// Example:
+//
+//     e2e::session s;                          // fresh temporary directories
+//     s.write_file("a.txt", "one\ntwo\n");     // fixtures in the working directory
+//     ASSERT_TRUE(s.start({"a.txt"}));         // kq <cfg> <set> 24 80 a.txt, settled
+//     e2e::run_steps(s, {
+//         {"move-down", {{2, "one"}, {3, "two"}}, 3, 1},
+//         {"gold 3 move-right \"xy\" return", {{3, "twoxy", true}}},
+//     });
+//     s.send_keys("enter-command \"exit\" return");
+//     EXPECT_EQ(s.wait_exit(), 0);
+//     EXPECT_EQ(s.read_file("a.txt"), "one\ntwoxy\n\n");
+//
+// Key strings (send_keys, step::keys) are words separated by blanks:
+//   - a key-code name: "move-up" .. "scroll-left", "extra-key-1" .. "extra-key-58",
+//     "gold-A" .. "gold-Z" (sent as the configuration's string for that key; a gold
+//     letter the configuration lacks is sent as the gold key's string and the letter);
+//   - a character name: "^@" .. "^_", "return" (13), "space", "delete" (127), any
+//     single printable character ("5", "a", "~"); aliases "tab" (9), "escape" (27),
+//     "linefeed" (10), "backspace" (127, what terminals send for that key);
+//   - literal text in double quotes: "\"hello world\"" (\" \\ \t \r \n and \xHH
+//     escapes inside);
+//   - any of the above followed by "*N" is sent N times: "move-down*3".
+// Note that a key followed by another key is just both strings in a row, as on a
+// real keyboard: "gold gold" is the gold-gold key of the test configuration, and
+// "gold" followed by a digit or letter is a count or a gold letter.
+//
+// The kq program is started with four leading arguments: copies of the test
+// configuration (tests/data/e2e.kq unless launch_options::configuration names
+// another) and settings file (tests/data/e2e.set) in the session's own harness
+// directory, and the screen size. The session's layout (all removed at the end,
+// unless the environment variable KQ_E2E_KEEP is set):
+//   <temp>/work     working directory of the program, where fixtures go
+//   <temp>/home     HOME (the test settings name the journal "~/kq.journal")
+//   <temp>/harness  configuration and settings copies, the screen dump
+// The child gets TERM=xterm, HOME, KQ_SCREEN_DUMP; ROWS, COLS, LINES and COLUMNS
+// are removed from the inherited environment.
+//
+// Waiting: settle() returns when the program has written nothing for a while,
+// has read every byte sent and (for kq, see launch_options::wait_for_read) is
+// blocked reading the terminal, or has exited. Checks of rows and of the shadow
+// screen retry for a grace period while output still arrives, so a slow machine
+// does not make them fail; a program that never settles fails the test after a
+// time-out instead of hanging it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// How a session starts its program.
+struct launch_options {
+    std::string program;                  // program to run; empty: the kq binary
+    std::vector<std::string> arguments;   // arguments after the program name
+    bool configuration_arguments = true;  // kq only: pass "<cfg> <set> <rows> <cols>" first
+    std::string configuration = "e2e.kq"; // file of tests/data, or a path; also the key table
+    std::string settings = "e2e.set";     // file of tests/data, or a path
+    std::string rows_text;                // rows argument for kq; empty: the pty's rows
+    std::string columns_text;             // columns argument for kq; empty: the pty's columns
+    int rows = 24;                        // size of the pseudo-terminal
+    int columns = 80;
+    std::string directory;                // working directory; empty: <temp>/work (removed at the end)
+    std::vector<std::string> environment; // extra "NAME=value"; a bare "NAME" removes NAME
+    bool wait_for_read = true;            // settle waits until the child itself reads the tty
+    bool screen_dump = true;              // set KQ_SCREEN_DUMP for the child
+    int settle_ms = 40;                   // quiet time that counts as settled
+    int timeout_ms = 5000;                // longest wait of settle/wait_exit (scaled under sanitizers)
+    int grace_ms = 1000;                  // how long checks retry while output still arrives
+};
+
+// The screen the program believes it shows, as read from its dump file.
+struct shadow_screen {
+    bool present = false;    // a well-formed dump was read
+    std::string error;       // why not, when not present
+    int rows = 0;            // size of the editor's screen
+    int columns = 0;
+    int cursor_row = -1;     // 0-based; -1 when not placed
+    int cursor_column = 0;
+    std::string characters;  // rows x columns bytes, row by row
+    std::string reverse;     // rows x columns of '0', '1', '?' (invalid)
+};
+
+// One row expected on the emulated screen.
+struct expected_row {
+    int row;              // 1-based; negative counts from the bottom (-1: last row)
+    std::string text;     // expected text; trailing blanks are ignored on both sides
+    bool prefix = false;  // the row need only begin with text
+};
+
+// One step of a step table: keys to send, then what the screen must show.
+struct step {
+    std::string keys;                // key string as for session::send_keys; may be empty
+    std::vector<expected_row> rows;  // rows checked once the screen has settled
+    int cursor_row = 0;              // expected cursor, 1-based; 0: not checked
+    int cursor_column = 0;
+};
+
+// A program running in a pseudo-terminal with its emulated screen. Not copyable;
+// the destructor kills the program's process group if it still runs, reaps it
+// and removes the temporary directories.
+class session {
+public:
+    explicit session(const launch_options& options = launch_options());
+    ~session();
+    session(const session&) = delete;
+    session& operator=(const session&) = delete;
+
+    // Starting. Extra arguments (for kq: file specifications) follow the options'
+    // arguments. Returns whether the program started and settled; failures are
+    // also reported as test failures.
+    bool start(const std::vector<std::string>& extra_arguments = {});
+
+    // Input.
+    void send_bytes(const std::string& bytes);
+    void send_text(const std::string& text);   // typed as it is
+    void send_keys(const std::string& keys);   // key string (see the top of this file)
+    std::string key_bytes(const std::string& keys) const; // what send_keys would send
+
+    // Waiting. Both report a time-out as a test failure.
+    bool settle();
+    int wait_exit();        // exit status (0..255), 128 + signal, -1 on time-out
+    bool running();         // the program has not exited yet
+    // Pumps output until ok() holds or the grace period ends; returns ok().
+    template <class predicate> bool wait_until(predicate ok);
+
+    // The emulated screen (rows and columns 1-based).
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    std::string row_text(int row) const;       // trailing blanks removed; row < 0 from the bottom
+    std::string row_cells(int row) const;      // exactly columns() bytes
+    unsigned char cell_char(int row, int column) const; // '?' for a non-Latin-1 character
+    bool cell_reverse(int row, int column) const;
+    int cursor_row() const;
+    int cursor_column() const;
+    int bells() const { return bells_; }        // bells rung so far
+    pid_t pid() const { return pid_; }          // the program's process (and group) id
+    std::string screen_picture() const;         // numbered rows, for failure messages
+    const std::string& output() const { return output_; } // every byte the program wrote
+
+    // The editor's shadow screen.
+    shadow_screen read_shadow() const;
+    // Test assertions: the emulated screen equals the shadow screen cell by cell
+    // (invalid cells skipped) and in the cursor when the shadow cursor is placed.
+    void expect_screen_matches_shadow();
+    // Checks the rows of a step (with retries); reports failures with `context`.
+    void expect_rows(const std::vector<expected_row>& rows, const std::string& context = "");
+
+    // Files. Names are relative to the working directory unless absolute.
+    const std::string& directory() const { return work_; }
+    const std::string& home() const { return home_; }
+    std::string path(const std::string& name) const;
+    void write_file(const std::string& name, const std::string& content) const;
+    std::string read_file(const std::string& name) const; // test failure when missing
+    bool file_exists(const std::string& name) const;
+    std::string screen_dump_path() const { return harness_ + "/screen"; }
+
+private:
+    bool pump(int wait_ms);               // reads available output; true if any arrived
+    void feed(const char* bytes, size_t length);
+    bool reap(bool block);
+    bool child_blocked_reading() const;
+    int input_pending() const;
+    int scaled(int ms) const;
+    int screen_row(int row) const;
+    std::string diagnostics() const;
+    static void on_output(const char* s, size_t len, void* user);
+    static int on_bell(void* user);
+
+    launch_options options_;
+    std::string root_, work_, home_, harness_;
+    std::string configuration_path_, settings_path_;
+    std::vector<std::string> key_strings_; // index i: the string of key code -i (0 unused)
+    bool own_work_ = true;                 // the working directory is ours to remove
+    int rows_, columns_;
+    int master_ = -1;
+    int slave_ = -1;                       // kept open to see unread input
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = -1;
+    bool eof_ = false;
+    int64_t last_activity_ = 0;            // ms clock of the last output or input
+    std::string output_;
+    std::string answers_;                  // the emulator's replies, still to be sent
+    int bells_ = 0;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+};
+
+// Sends each step's keys, waits for the screen to settle and checks the step's
+// rows and cursor and that the emulated screen equals the shadow screen.
+void run_steps(session& s, const std::vector<step>& steps);
+
+// The key code for a key-code name (see the top of this file), or 1000 when the
+// name is unknown. Negative codes are keypad keys; 0..127 are characters.
+int key_code(const std::string& name);
+
+// Key strings of a terminal configuration file: element i is the byte string of
+// key code -i (element 0 unused). Returns false when the file cannot be read.
+bool read_key_strings(const std::string& path, std::vector<std::string>* strings);
+
+// Monotonic clock in milliseconds.
+int64_t now_ms();
+
+template <class predicate> bool session::wait_until(predicate ok)
+{
+    int64_t end = now_ms() + scaled(options_.grace_ms);
+    for (;;) {
+        if (ok())
+            return true;
+        if (now_ms() >= end)
+            return false;
+        pump(10);
+    }
+}
+
+} // namespace e2e
