@@ -29,10 +29,10 @@ loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX};
 
 namespace {
 
-constexpr int FIRST_SLAB_RECORDS = 64;      // slabs double from here ...
-constexpr int LARGEST_SLAB_RECORDS = 1 << 20; // ... up to this many records
+constexpr int FIRST_SLAB_RECORDS = 64;         // slabs double from here ...
+constexpr int LARGEST_SLAB_RECORDS = 1 << 20;  // ... up to this many records
 constexpr size_t READ_PIECE = size_t(1) << 30; // largest single read request
-constexpr size_t STDIN_CHUNK = 65536;       // bytes taken from stdin at a time
+constexpr size_t STDIN_CHUNK = 65536;          // bytes taken from stdin at a time
 
 // A block of line records handed out one by one for an image's lines.
 struct record_slab {
