@@ -7,6 +7,26 @@
 #include <cstddef>
 #include <cstdint>
 
+// ---------------------------------------------------------------------------
+// Records
+
+// What an ANSI terminal shows of a cell buffer (PC mode on a terminal).
+struct ansi_screen {
+    uint16_t* shown;    // cells the terminal shows, rows x columns
+    int rows;           // size of shown
+    int columns;
+    int attribute;      // attribute the terminal draws in: 0x07, 0x70; -1 unknown
+    int cursor_row;     // the terminal's cursor; -1 when not known
+    int cursor_column;
+    bool utf8;          // characters 160..254 go out as UTF-8, else as bytes
+};
+
+typedef void (*ansi_writer)(const char* bytes, size_t length);
+
+// ---------------------------------------------------------------------------
+// Operations
+
+// console_tty.cpp (or tests/support/console_memory.cpp): the eight operations.
 void con_size(int* rows, int* columns);
 uint16_t* con_cells(void);
 void con_show(int row, int column);
@@ -15,3 +35,13 @@ void con_write(const char* bytes, size_t length);
 int con_read_key(void);
 void con_begin(void);
 void con_end(void);
+
+// ansi_cells.cpp: cells onto an ANSI terminal, sending only what changed.
+// Sequences: CSI row;col H, CSI 0 m, CSI 7 m, CSI 2 J; characters below 32,
+// 127..159 and 255 are sent as "?".
+void ansi_init(ansi_screen* screen, int rows, int columns, bool utf8);
+void ansi_release(ansi_screen* screen);
+void ansi_clear(ansi_screen* screen, ansi_writer write);
+void ansi_encode_cells(ansi_screen* screen, const uint16_t* cells, int cursor_row,
+                       int cursor_column, ansi_writer write);
+bool ansi_locale_is_utf8(void);

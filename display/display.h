@@ -1,6 +1,18 @@
 // The display: the shadow screen and terminal output, the window layout and
 // redraw, and the message line.  Editing code reaches the screen only
 // through these operations; only display/ talks to the console.
+//
+// Screen dump.  When the environment variable KQ_SCREEN_DUMP names a file
+// (read once, by term_allocate_screen), every term_flush rewrites that file
+// with the shadow screen as it stands (also while output is off), through
+// "<file>.tmp" and a rename, in this form:
+//   "KQ-SCREEN <rows> <columns> <cursor row> <cursor column>\n" (0-based;
+//       cursor row -1 while the cursor has not been placed);
+//   <rows> records of <columns> raw bytes of the character plane, each
+//       followed by "\n";
+//   <rows> records of <columns> characters of the reverse plane ('0' normal,
+//       '1' reverse, '?' invalid), each followed by "\n".
+// End-to-end tests compare it with what a terminal emulator shows.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +48,19 @@ enum term_string_index : int {
 struct terminal_description {
     char* strings[TS_COUNT]; // own copies; "~..." marks a missing capability
     bool pc_mode;            // every string but eob_marker is missing
+};
+
+// A look at the shadow screen (tests; the planes are the shadow's own).
+struct screen_view {
+    int rows;                     // 0 before term_allocate_screen
+    int columns;
+    const char* chars;            // character plane, row by row
+    const unsigned char* reverse; // 0 normal, 1 reverse, 0xFF invalid
+    int cursor_row;               // 0-based; -1 until first placed
+    int cursor_column;            // 0-based
+    int mode;                     // current video mode: 0 normal, 1 reverse
+    int region_top;               // scrolling region, 1-based, inclusive
+    int region_bottom;
 };
 
 // ---------------------------------------------------------------------------
@@ -75,6 +100,7 @@ void term_invalidate_rows(int first, int last);
 void term_begin(void);
 void term_end(void);
 void reset_screen_state(void);
+screen_view term_view(void);
 
 // message.cpp: the message queue.
 void msg_queue(const char* text);
@@ -85,6 +111,8 @@ void msg_clear(void);
 
 // window.cpp: window drawing.
 void mark_remove(void);
+void win_repaint_all(void);
+void win_repaint_all(void);
 
 // ---------------------------------------------------------------------------
 // Globals

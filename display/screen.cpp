@@ -1,8 +1,1173 @@
-// Shadow screen and terminal output (placeholder until the screen lands).
+// Shadow screen and terminal output.
+//
+// Every change the editor makes to the screen goes through this file.  The
+// shadow holds what the screen shows: a character and a reverse flag per cell,
+// the cursor, the video mode and the scrolling region.  Each operation changes
+// the shadow exactly as the screen changes and, in terminal mode, sends the
+// control strings of the terminal description, gathered 64 bytes at a time;
+// only cells that differ from the shadow are sent.  In PC mode nothing goes
+// through the terminal path: each flush copies the shadow into the console's
+// cells.
+//
+// Besides the shadow, this file keeps what it knows about the terminal: whether
+// the terminal's cursor is where the shadow's is (setting a scrolling region,
+// inserting or deleting lines, clearing the screen and writing the last column
+// may leave it elsewhere), which scrolling region the terminal holds, and which
+// video mode it is in.  A control string is sent only where its effect on the
+// terminal is the change made to the shadow; where it would not be, the same
+// change is made another way.  A lost cursor is put back (cursor_address) just
+// before the next output that depends on it, and at each flush.  Blanking
+// operations (clears, line insertion and deletion, scrolling) run in normal
+// video, because terminals differ in whether they blank in the current mode;
+// the shadow's blank cells are always normal.
 #include "display/display.h"
+#include "display/console.h"
+#include "buffer/buffer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 terminal_description terminal;
 
-void term_move(int, int) {}
-void term_flush(void) {}
-void term_set_region(int, int) {}
+namespace {
+
+constexpr int OUTPUT_SIZE = 64; // pending terminal output
+constexpr int WORK_SIZE = 128;  // a control string after substitution
+constexpr unsigned char INVALID = 0xFF;
+
+struct screen_state {
+    int rows;                // screen rows; 0 until the shadow is allocated
+    int columns;             // screen columns
+    char* chars;             // character plane, rows x columns
+    unsigned char* reverse;  // reverse plane: 0, 1 or INVALID
+    int cursor_row;          // 0-based; -1 until the cursor is first placed
+    int cursor_column;       // 0-based
+    int mode;                // current video mode: 0 normal, 1 reverse
+    int region_top;          // scrolling region, 1-based, inclusive
+    int region_bottom;
+    bool started;            // term_begin ran and term_end has not
+    bool output_enabled;     // output is sent (the shadow is kept regardless)
+    char output[OUTPUT_SIZE];
+    int fill;                // bytes pending in output
+    bool cursor_lost;        // the terminal's cursor may not be the shadow's
+    int terminal_top;        // region the terminal holds; 0 when not known
+    int terminal_bottom;
+    int terminal_mode;       // video mode last sent; -1 when not known
+    char* dump_path;         // KQ_SCREEN_DUMP, or null
+};
+
+screen_state screen;
+
+void clear_state(void)
+{
+    screen.rows = 0;
+    screen.columns = 0;
+    screen.chars = nullptr;
+    screen.reverse = nullptr;
+    screen.cursor_row = -1;
+    screen.cursor_column = 0;
+    screen.mode = 0;
+    screen.region_top = 1;
+    screen.region_bottom = 0;
+    screen.started = false;
+    screen.output_enabled = true;
+    screen.fill = 0;
+    screen.cursor_lost = true;
+    screen.terminal_top = 0;
+    screen.terminal_bottom = 0;
+    screen.terminal_mode = -1;
+    screen.dump_path = nullptr;
+}
+
+struct state_initialiser {
+    state_initialiser() { clear_state(); }
+} initialise_state;
+
+// ---------------------------------------------------------------------------
+// The terminal description
+
+const char* string_of(int index)
+{
+    const char* string = terminal.strings[index];
+    return string ? string : "";
+}
+
+// A capability is present when its string is neither "~..." nor empty: an
+// empty string does nothing, so nothing may rely on it.
+bool present(int index)
+{
+    const char* string = terminal.strings[index];
+    return string && string[0] && string[0] != '~';
+}
+
+bool sending(void)
+{
+    return !terminal.pc_mode && screen.output_enabled;
+}
+
+// ---------------------------------------------------------------------------
+// Substitution into the working buffer; a string that would outgrow it is cut.
+
+struct work_buffer {
+    char bytes[WORK_SIZE];
+    int length;
+};
+
+void work_add(work_buffer* work, char byte)
+{
+    if (work->length < WORK_SIZE - 1)
+        work->bytes[work->length++] = byte;
+}
+
+void work_add_number(work_buffer* work, int n)
+{
+    if (n < 0)
+        n = 0;
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0)
+        work_add(work, digits[--count]);
+}
+
+// ---------------------------------------------------------------------------
+// Sending, and what it does to the terminal's state
+
+void send_string(int index)
+{
+    if (sending() && present(index))
+        term_write(terminal.strings[index]);
+}
+
+void send_address(int row, int column)
+{
+    if (sending() && present(TS_CURSOR_ADDRESS))
+        term_send_pair(terminal.strings[TS_CURSOR_ADDRESS], row, column);
+}
+
+// Puts the terminal's cursor back at the shadow's.
+void sync_cursor(void)
+{
+    if (!screen.cursor_lost || !sending() || screen.cursor_row < 0 ||
+        !present(TS_CURSOR_ADDRESS))
+        return;
+    send_address(screen.cursor_row + 1, screen.cursor_column + 1);
+    screen.cursor_lost = false;
+}
+
+// Puts the terminal's cursor at a cell (0-based); false if it cannot.
+bool place(int row, int column)
+{
+    if (row == screen.cursor_row && column == screen.cursor_column) {
+        sync_cursor();
+        return !screen.cursor_lost;
+    }
+    if (!present(TS_CURSOR_ADDRESS))
+        return false;
+    send_address(row + 1, column + 1);
+    screen.cursor_lost = true;
+    return true;
+}
+
+// Puts the terminal's cursor on a row (1-based), at any column.
+void place_row(int row)
+{
+    if (row - 1 == screen.cursor_row)
+        sync_cursor();
+    else
+        place(row - 1, 0);
+}
+
+void send_mode(int mode)
+{
+    if (!sending() || screen.terminal_mode == mode)
+        return;
+    send_string(mode ? TS_REVERSE_ON : TS_REVERSE_OFF);
+    screen.terminal_mode = mode;
+}
+
+// Sends a string that blanks cells: in normal video.
+void send_blanking(int index)
+{
+    send_mode(0);
+    send_string(index);
+}
+
+void send_blanking_count(int index, int n)
+{
+    send_mode(0);
+    if (sending() && present(index))
+        term_send_count(terminal.strings[index], n);
+}
+
+// Sends one character at the shadow cursor, in the current mode.
+void send_text_byte(char byte)
+{
+    if (!sending())
+        return;
+    sync_cursor();
+    send_mode(screen.mode);
+    char bytes[2] = {byte, 0};
+    term_write(bytes);
+    // After the last column the terminal waits to wrap: its cursor is not
+    // where the shadow's stays.
+    if (screen.cursor_column >= screen.columns - 1)
+        screen.cursor_lost = true;
+}
+
+// The region the terminal holds: with no scroll_region string (or a one-row
+// screen) always the whole screen; 0, 0 when not known.
+int terminal_top(void)
+{
+    if (!present(TS_SCROLL_REGION) || screen.rows == 1)
+        return 1;
+    return screen.terminal_top;
+}
+
+int terminal_bottom(void)
+{
+    if (!present(TS_SCROLL_REGION) || screen.rows == 1)
+        return screen.rows;
+    return screen.terminal_bottom;
+}
+
+bool region_known(void)
+{
+    return terminal_top() > 0;
+}
+
+bool region_in_step(void)
+{
+    return terminal_top() == screen.region_top && terminal_bottom() == screen.region_bottom;
+}
+
+// Gives the terminal a scrolling region; false if it cannot hold that one.
+bool send_region(int top, int bottom)
+{
+    if (!sending() || !present(TS_SCROLL_REGION) || top >= bottom)
+        return false;
+    term_send_pair(terminal.strings[TS_SCROLL_REGION], top, bottom);
+    screen.terminal_top = top;
+    screen.terminal_bottom = bottom;
+    screen.cursor_lost = true; // terminals home the cursor on a new region
+    return true;
+}
+
+bool terminal_region_whole(void)
+{
+    if (terminal_top() == 1 && terminal_bottom() == screen.rows)
+        return true;
+    return send_region(1, screen.rows);
+}
+
+// ---------------------------------------------------------------------------
+// The shadow planes
+
+int cell(int row, int column)
+{
+    return row * screen.columns + column;
+}
+
+bool blank_cell(int index)
+{
+    return screen.chars[index] == ' ' && screen.reverse[index] == 0;
+}
+
+void blank_cells(int from, int count)
+{
+    memset(screen.chars + from, ' ', static_cast<size_t>(count));
+    memset(screen.reverse + from, 0, static_cast<size_t>(count));
+}
+
+// Rows top..bottom (1-based) move up n; the last n become blank.
+void shift_up(int top, int bottom, int n)
+{
+    int width = screen.columns;
+    int moved = bottom - top + 1 - n;
+    if (moved > 0) {
+        memmove(screen.chars + cell(top - 1, 0), screen.chars + cell(top - 1 + n, 0),
+                static_cast<size_t>(moved * width));
+        memmove(screen.reverse + cell(top - 1, 0), screen.reverse + cell(top - 1 + n, 0),
+                static_cast<size_t>(moved * width));
+    }
+    blank_cells(cell(bottom - n, 0), n * width);
+}
+
+// Rows top..bottom move down n (rows pushed past bottom are lost); the first n
+// become blank.
+void shift_down(int top, int bottom, int n)
+{
+    int width = screen.columns;
+    int moved = bottom - top + 1 - n;
+    if (moved > 0) {
+        memmove(screen.chars + cell(top - 1 + n, 0), screen.chars + cell(top - 1, 0),
+                static_cast<size_t>(moved * width));
+        memmove(screen.reverse + cell(top - 1 + n, 0), screen.reverse + cell(top - 1, 0),
+                static_cast<size_t>(moved * width));
+    }
+    blank_cells(cell(top - 1, 0), n * width);
+}
+
+// ---------------------------------------------------------------------------
+// Changes made on the terminal without its own operation for them
+
+// Blanks a row (0-based) on the terminal from a column, as the shadow shows
+// before it is blanked there: clear_eol, or spaces over what is not blank.
+void erase_on_terminal(int row, int from)
+{
+    if (!sending())
+        return;
+    if (present(TS_CLEAR_EOL)) {
+        if (place(row, from))
+            send_blanking(TS_CLEAR_EOL);
+        return;
+    }
+    int last = -1;
+    for (int column = from; column < screen.columns; column++)
+        if (!blank_cell(cell(row, column)))
+            last = column;
+    if (last < 0 || !place(row, from))
+        return;
+    send_mode(0);
+    for (int column = from; column <= last; column++)
+        term_write(" ");
+    screen.cursor_lost = true;
+}
+
+// Sends the whole shadow again: the repaint for a terminal that cannot move
+// lines.  Cells marked invalid are shown (and become) normal.
+void resend_screen(void)
+{
+    if (!sending() || !present(TS_CURSOR_ADDRESS))
+        return;
+    bool cleared = present(TS_CLEAR_SCREEN);
+    if (cleared)
+        send_blanking(TS_CLEAR_SCREEN);
+    for (int row = 0; row < screen.rows; row++) {
+        int last = screen.columns - 1;
+        if (cleared)
+            while (last >= 0 && blank_cell(cell(row, last)))
+                last--;
+        if (last < 0)
+            continue;
+        send_address(row + 1, 1);
+        for (int column = 0; column <= last; column++) {
+            int index = cell(row, column);
+            if (screen.reverse[index] == INVALID)
+                screen.reverse[index] = 0;
+            send_mode(screen.reverse[index]);
+            char bytes[2] = {screen.chars[index], 0};
+            term_write(bytes);
+        }
+    }
+    screen.cursor_lost = true;
+}
+
+// Blanks region rows first..last (1-based) on the terminal one by one.
+bool erase_rows(int first, int last)
+{
+    if (!present(TS_CURSOR_ADDRESS))
+        return false;
+    for (int row = first; row <= last; row++)
+        erase_on_terminal(row - 1, 0);
+    return true;
+}
+
+// Deletes n lines at row c (1-based) of the shadow's region on the terminal,
+// before the shadow changes.  False when the terminal cannot do it.
+bool terminal_delete(int c, int n)
+{
+    int top = screen.region_top, bottom = screen.region_bottom;
+    if (present(TS_DELETE_LINE)) {
+        // delete_line works from the cursor down to the terminal region's
+        // bottom, which must therefore be the shadow region's.
+        if (!(terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c)) {
+            int new_top = top < bottom ? top : 1;
+            if (!send_region(new_top, bottom))
+                terminal_region_whole();
+        }
+        if (terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c) {
+            place_row(c);
+            send_blanking_count(TS_DELETE_LINE, n);
+            screen.cursor_lost = true;
+            return true;
+        }
+        // The terminal deletes down to the screen's last row: the rows below
+        // the region come back with an insertion under it.
+        if (present(TS_INSERT_LINE) && terminal_top() == 1 && terminal_bottom() == screen.rows &&
+            present(TS_CURSOR_ADDRESS)) {
+            place_row(c);
+            send_blanking_count(TS_DELETE_LINE, n);
+            send_address(bottom - n + 1, 1);
+            send_blanking_count(TS_INSERT_LINE, n);
+            screen.cursor_lost = true;
+            return true;
+        }
+    }
+    if (present(TS_SCROLL_REGION) && present(TS_INDEX) && present(TS_CURSOR_ADDRESS) && c < bottom) {
+        send_region(c, bottom);
+        send_address(bottom, 1);
+        send_mode(0);
+        for (int i = 0; i < n; i++)
+            send_string(TS_INDEX);
+        send_region(top, bottom);
+        screen.cursor_lost = true;
+        return true;
+    }
+    if (n == bottom - c + 1)
+        return erase_rows(c, bottom);
+    return false;
+}
+
+// Inserts n blank lines at row c of the shadow's region on the terminal.
+bool terminal_insert(int c, int n)
+{
+    int top = screen.region_top, bottom = screen.region_bottom;
+    if (present(TS_INSERT_LINE)) {
+        if (!(terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c)) {
+            int new_top = top < bottom ? top : 1;
+            if (!send_region(new_top, bottom))
+                terminal_region_whole();
+        }
+        if (terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c) {
+            place_row(c);
+            send_blanking_count(TS_INSERT_LINE, n);
+            screen.cursor_lost = true;
+            return true;
+        }
+        // The terminal pushes rows off the screen's bottom: first delete, under
+        // the region, the rows the insertion pushes out of it.
+        if (present(TS_DELETE_LINE) && terminal_top() == 1 && terminal_bottom() == screen.rows &&
+            present(TS_CURSOR_ADDRESS)) {
+            send_address(bottom - n + 1, 1);
+            send_blanking_count(TS_DELETE_LINE, n);
+            send_address(c, 1);
+            send_blanking_count(TS_INSERT_LINE, n);
+            screen.cursor_lost = true;
+            return true;
+        }
+    }
+    if (present(TS_SCROLL_REGION) && present(TS_REVERSE_INDEX) && present(TS_CURSOR_ADDRESS) &&
+        c < bottom) {
+        send_region(c, bottom);
+        send_address(c, 1);
+        send_mode(0);
+        for (int i = 0; i < n; i++)
+            send_string(TS_REVERSE_INDEX);
+        send_region(top, bottom);
+        screen.cursor_lost = true;
+        return true;
+    }
+    if (n == bottom - c + 1)
+        return erase_rows(c, bottom);
+    return false;
+}
+
+// The shadow exists and its cursor has been placed.
+bool cursor_placed(void)
+{
+    return screen.chars && screen.cursor_row >= 0;
+}
+
+// Scrolls the shadow's region up one row, on the terminal too.
+void region_up(void)
+{
+    bool repaint = sending() && !terminal_delete(screen.region_top, 1);
+    shift_up(screen.region_top, screen.region_bottom, 1);
+    if (repaint)
+        resend_screen();
+}
+
+void region_down(void)
+{
+    bool repaint = sending() && !terminal_insert(screen.region_top, 1);
+    shift_down(screen.region_top, screen.region_bottom, 1);
+    if (repaint)
+        resend_screen();
+}
+
+// A byte as the screen may show it: control bytes (also in their 8-bit form)
+// are never sent to the terminal as they are.
+char displayable(unsigned char byte)
+{
+    unsigned char low = byte & 0x7f;
+    if (low < 32 || low == 127)
+        return '?';
+    return static_cast<char>(byte);
+}
+
+// Passes on the terminal a run of unchanged cells that is followed by a
+// changed one: skipped with cursor_right when longer than four cells, else
+// (or with no cursor_right) sent again.
+void pass_run(int start, int run)
+{
+    screen.cursor_column = start;
+    if (!sending())
+        return;
+    if (screen.cursor_lost && present(TS_CURSOR_ADDRESS)) {
+        screen.cursor_column = start + run;
+        sync_cursor();
+        return;
+    }
+    if (run > 4 && present(TS_CURSOR_RIGHT)) {
+        sync_cursor();
+        term_send_count(terminal.strings[TS_CURSOR_RIGHT], run);
+        return;
+    }
+    for (int i = 0; i < run; i++) {
+        screen.cursor_column = start + i;
+        send_text_byte(screen.chars[cell(screen.cursor_row, start + i)]);
+    }
+}
+
+void write_dump(void)
+{
+    std::string content = "KQ-SCREEN " + std::to_string(screen.rows) + " " +
+                          std::to_string(screen.columns) + " " +
+                          std::to_string(screen.cursor_row) + " " +
+                          std::to_string(screen.cursor_row < 0 ? 0 : screen.cursor_column) + "\n";
+    for (int row = 0; row < screen.rows; row++) {
+        content.append(screen.chars + cell(row, 0), static_cast<size_t>(screen.columns));
+        content += '\n';
+    }
+    for (int row = 0; row < screen.rows; row++) {
+        for (int column = 0; column < screen.columns; column++) {
+            unsigned char value = screen.reverse[cell(row, column)];
+            content += value == 0 ? '0' : value == 1 ? '1' : '?';
+        }
+        content += '\n';
+    }
+    std::string temporary = std::string(screen.dump_path) + ".tmp";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    const char* bytes = content.data();
+    size_t left = content.size();
+    bool complete = true;
+    while (left > 0) {
+        ssize_t written = write(fd, bytes, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            complete = false;
+            break;
+        }
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
+    close(fd);
+    if (complete)
+        rename(temporary.c_str(), screen.dump_path);
+    else
+        unlink(temporary.c_str());
+}
+
+void show_on_console(void)
+{
+    uint16_t* cells = con_cells();
+    if (!cells)
+        return;
+    int count = screen.rows * screen.columns;
+    for (int i = 0; i < count; i++) {
+        uint16_t attribute = screen.reverse[i] == 1 ? 0x7000 : 0x0700;
+        cells[i] = static_cast<uint16_t>(attribute | static_cast<unsigned char>(screen.chars[i]));
+    }
+    con_show(screen.cursor_row, screen.cursor_column);
+}
+
+void release_planes(void)
+{
+    release(screen.chars);
+    release(screen.reverse);
+    screen.chars = nullptr;
+    screen.reverse = nullptr;
+}
+
+void release_description(void)
+{
+    for (int i = 0; i < TS_COUNT; i++) {
+        release(terminal.strings[i]);
+        terminal.strings[i] = nullptr;
+    }
+    terminal.pc_mode = false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void term_set_description(const terminal_description* description)
+{
+    for (int i = 0; i < TS_COUNT; i++) {
+        const char* string = description->strings[i];
+        char* copy = copy_string(string ? string : "~");
+        release(terminal.strings[i]);
+        terminal.strings[i] = copy;
+    }
+    terminal.pc_mode = description->pc_mode;
+}
+
+void term_allocate_screen(int rows, int columns)
+{
+    release_planes();
+    if (rows < 1)
+        rows = 1;
+    if (columns < 1)
+        columns = 1;
+    size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+    screen.chars = static_cast<char*>(allocate(count));
+    screen.reverse = static_cast<unsigned char*>(allocate(count));
+    memset(screen.chars, ' ', count);
+    memset(screen.reverse, 0, count);
+    screen.rows = rows;
+    screen.columns = columns;
+    screen.cursor_row = -1;
+    screen.cursor_column = 0;
+    screen.region_top = 1;
+    screen.region_bottom = rows;
+    screen.cursor_lost = true;
+    screen_rows = rows;
+    screen_columns = columns;
+    release(screen.dump_path);
+    screen.dump_path = nullptr;
+    const char* dump = getenv("KQ_SCREEN_DUMP");
+    if (dump && dump[0])
+        screen.dump_path = copy_string(dump);
+}
+
+void reset_screen_state(void)
+{
+    release_planes();
+    release(screen.dump_path);
+    release_description();
+    clear_state();
+}
+
+screen_view term_view(void)
+{
+    screen_view view;
+    view.rows = screen.rows;
+    view.columns = screen.columns;
+    view.chars = screen.chars;
+    view.reverse = screen.reverse;
+    view.cursor_row = screen.cursor_row;
+    view.cursor_column = screen.cursor_column;
+    view.mode = screen.mode;
+    view.region_top = screen.region_top;
+    view.region_bottom = screen.region_bottom;
+    return view;
+}
+
+// ---------------------------------------------------------------------------
+// Output layer
+
+void term_write(const char* bytes)
+{
+    if (terminal.pc_mode || !screen.output_enabled || !bytes)
+        return;
+    for (; *bytes; bytes++) {
+        screen.output[screen.fill++] = *bytes;
+        if (screen.fill == OUTPUT_SIZE) {
+            con_write(screen.output, OUTPUT_SIZE);
+            screen.fill = 0;
+        }
+    }
+}
+
+void term_flush(void)
+{
+    if (!terminal.pc_mode) {
+        if (sending() && cursor_placed())
+            sync_cursor();
+        if (screen.fill > 0 && screen.output_enabled)
+            con_write(screen.output, static_cast<size_t>(screen.fill));
+        screen.fill = 0;
+    } else if (screen.output_enabled && cursor_placed()) {
+        show_on_console();
+    }
+    if (screen.chars && screen.dump_path)
+        write_dump();
+}
+
+void term_discard(void)
+{
+    screen.fill = 0;
+    // What was discarded may have moved the cursor, set a region or a mode.
+    screen.cursor_lost = true;
+    screen.terminal_top = 0;
+    screen.terminal_bottom = 0;
+    screen.terminal_mode = -1;
+}
+
+void term_output_off(void)
+{
+    term_flush();
+    screen.output_enabled = false;
+}
+
+void term_output_on(void)
+{
+    term_flush();
+    screen.output_enabled = true;
+    screen.cursor_lost = true;
+}
+
+bool term_output_enabled(void)
+{
+    return screen.output_enabled;
+}
+
+// ---------------------------------------------------------------------------
+// Parameterised sending
+
+void term_send_count(const char* string, int n)
+{
+    if (!sending() || !string)
+        return;
+    work_buffer work;
+    work.length = 0;
+    int repeat = n;
+    for (const char* p = string; *p; p++) {
+        if (*p == '%') {
+            work_add_number(&work, n);
+            repeat = 1;
+            if (p[1])
+                p++;
+            continue;
+        }
+        work_add(&work, *p);
+    }
+    work.bytes[work.length] = 0;
+    for (int i = 0; i < repeat; i++)
+        term_write(work.bytes);
+}
+
+void term_send_pair(const char* string, int a, int b)
+{
+    if (!sending() || !string)
+        return;
+    const char* p = string;
+    int first = a, second = b;
+    if (p[0] == '\033' && p[1] == '&') {
+        p += 2;
+        first = b - 1;
+        second = a - 1;
+    }
+    work_buffer work;
+    work.length = 0;
+    int parameter = first;
+    for (; *p; p++) {
+        if (*p == '%') {
+            work_add_number(&work, parameter);
+            parameter = second;
+            if (p[1])
+                p++;
+            continue;
+        }
+        work_add(&work, *p);
+    }
+    work.bytes[work.length] = 0;
+    term_write(work.bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Screen operations
+
+void term_move(int row, int column)
+{
+    if (!screen.chars)
+        return;
+    column -= left_column - 1;
+    if (row < 1)
+        row = 1;
+    if (row > screen.rows)
+        row = screen.rows;
+    if (column < 1)
+        column = 1;
+    if (column > screen.columns)
+        column = screen.columns;
+    screen.cursor_row = row - 1;
+    screen.cursor_column = column - 1;
+    if (sending() && present(TS_CURSOR_ADDRESS)) {
+        send_address(row, column);
+        screen.cursor_lost = false;
+    } else {
+        screen.cursor_lost = true;
+    }
+}
+
+void term_set_region(int top, int bottom)
+{
+    if (!screen.chars)
+        return;
+    if (top < 1)
+        top = 1;
+    if (top > screen.rows)
+        top = screen.rows;
+    if (bottom < 1)
+        bottom = 1;
+    if (bottom > screen.rows)
+        bottom = screen.rows;
+    // Terminals ignore an upside-down region; so does the shadow.
+    if (top > bottom)
+        return;
+    screen.region_top = top;
+    screen.region_bottom = bottom;
+    // A one-row region cannot be given to a terminal: the scrolling operations
+    // then blank the row another way.
+    if (top < bottom && !region_in_step())
+        send_region(top, bottom);
+}
+
+void term_delete_lines(int n)
+{
+    if (!cursor_placed())
+        return;
+    int c = screen.cursor_row + 1, bottom = screen.region_bottom;
+    // Outside the region terminals ignore line deletion: so does the shadow.
+    if (c < screen.region_top || c > bottom)
+        return;
+    if (n > bottom - c + 1)
+        n = bottom - c + 1;
+    if (n < 1)
+        n = 1;
+    bool repaint = sending() && !terminal_delete(c, n);
+    shift_up(c, bottom, n);
+    if (repaint)
+        resend_screen();
+}
+
+void term_insert_lines(int n)
+{
+    if (!cursor_placed())
+        return;
+    int c = screen.cursor_row + 1, bottom = screen.region_bottom;
+    if (c < screen.region_top || c > bottom)
+        return;
+    if (n > bottom - c + 1)
+        n = bottom - c + 1;
+    if (n < 1)
+        n = 1;
+    bool repaint = sending() && !terminal_insert(c, n);
+    shift_down(c, bottom, n);
+    if (repaint)
+        resend_screen();
+}
+
+void term_scroll_up(void)
+{
+    if (!cursor_placed())
+        return;
+    int row = screen.cursor_row + 1;
+    if (row == screen.region_bottom) {
+        if (sending() && region_in_step() && present(TS_INDEX)) {
+            sync_cursor();
+            send_blanking(TS_INDEX);
+            shift_up(screen.region_top, screen.region_bottom, 1);
+        } else {
+            region_up();
+        }
+        return;
+    }
+    if (sending()) {
+        if (present(TS_INDEX) && region_known() && row != terminal_bottom()) {
+            sync_cursor();
+            send_string(TS_INDEX);
+        } else {
+            screen.cursor_lost = true;
+        }
+    }
+    if (screen.cursor_row < screen.rows - 1)
+        screen.cursor_row++;
+}
+
+void term_scroll_down(void)
+{
+    if (!cursor_placed())
+        return;
+    int row = screen.cursor_row + 1;
+    if (row == screen.region_top) {
+        if (sending() && region_in_step() && present(TS_REVERSE_INDEX)) {
+            sync_cursor();
+            send_blanking(TS_REVERSE_INDEX);
+            shift_down(screen.region_top, screen.region_bottom, 1);
+        } else {
+            region_down();
+        }
+        return;
+    }
+    if (sending()) {
+        if (present(TS_REVERSE_INDEX) && region_known() && row != terminal_top()) {
+            sync_cursor();
+            send_string(TS_REVERSE_INDEX);
+        } else {
+            screen.cursor_lost = true;
+        }
+    }
+    if (screen.cursor_row > 0)
+        screen.cursor_row--;
+}
+
+void term_reverse_on(void)
+{
+    // Sent with the next character, so that blanking in between stays normal.
+    screen.mode = 1;
+}
+
+void term_reverse_off(void)
+{
+    screen.mode = 0;
+}
+
+void term_bell(void)
+{
+    if (present(TS_BELL))
+        send_string(TS_BELL);
+    else
+        con_beep();
+}
+
+void term_clear_screen(void)
+{
+    if (!screen.chars)
+        return;
+    if (sending()) {
+        if (present(TS_CLEAR_SCREEN)) {
+            send_blanking(TS_CLEAR_SCREEN);
+            screen.cursor_lost = true; // the string may home the cursor
+        } else {
+            for (int row = 0; row < screen.rows; row++)
+                erase_on_terminal(row, 0);
+        }
+    }
+    blank_cells(0, screen.rows * screen.columns);
+}
+
+void term_clear_eol(void)
+{
+    if (!cursor_placed())
+        return;
+    int from = cell(screen.cursor_row, screen.cursor_column);
+    int end = cell(screen.cursor_row, screen.columns);
+    int index = from;
+    while (index < end && blank_cell(index))
+        index++;
+    if (index == end)
+        return;
+    erase_on_terminal(screen.cursor_row, screen.cursor_column);
+    blank_cells(from, end - from);
+}
+
+void term_clear_eos(void)
+{
+    if (!cursor_placed())
+        return;
+    if (sending()) {
+        if (present(TS_CLEAR_EOS)) {
+            sync_cursor();
+            send_blanking(TS_CLEAR_EOS);
+        } else {
+            for (int row = screen.cursor_row; row < screen.rows; row++)
+                erase_on_terminal(row, row == screen.cursor_row ? screen.cursor_column : 0);
+        }
+    }
+    int from = cell(screen.cursor_row, screen.cursor_column);
+    blank_cells(from, screen.rows * screen.columns - from);
+}
+
+void term_right(int n)
+{
+    if (!cursor_placed())
+        return;
+    int room = screen.columns - 1 - screen.cursor_column;
+    if (n > room)
+        n = room;
+    if (n <= 0)
+        return;
+    if (sending()) {
+        if (present(TS_CURSOR_RIGHT)) {
+            sync_cursor();
+            term_send_count(terminal.strings[TS_CURSOR_RIGHT], n);
+        } else {
+            screen.cursor_lost = true;
+        }
+    }
+    screen.cursor_column += n;
+}
+
+void term_left(int n)
+{
+    if (!cursor_placed())
+        return;
+    if (n > screen.cursor_column)
+        n = screen.cursor_column;
+    if (n <= 0)
+        return;
+    if (sending()) {
+        if (present(TS_CURSOR_LEFT)) {
+            sync_cursor();
+            term_send_count(terminal.strings[TS_CURSOR_LEFT], n);
+        } else {
+            screen.cursor_lost = true;
+        }
+    }
+    screen.cursor_column -= n;
+}
+
+void term_newline(void)
+{
+    if (!cursor_placed())
+        return;
+    int row = screen.cursor_row + 1;
+    if (row == screen.region_bottom) {
+        if (sending() && region_in_step() && present(TS_NEWLINE)) {
+            sync_cursor();
+            send_blanking(TS_NEWLINE);
+            shift_up(screen.region_top, screen.region_bottom, 1);
+        } else {
+            region_up();
+            screen.cursor_lost = true;
+        }
+        screen.cursor_column = 0;
+        return;
+    }
+    if (sending()) {
+        if (present(TS_NEWLINE) && region_known() && row != terminal_bottom()) {
+            sync_cursor();
+            send_string(TS_NEWLINE);
+        } else {
+            screen.cursor_lost = true;
+        }
+    }
+    screen.cursor_column = 0;
+    if (screen.cursor_row < screen.rows - 1)
+        screen.cursor_row++;
+}
+
+void term_return(void)
+{
+    if (!cursor_placed())
+        return;
+    if (sending()) {
+        if (present(TS_CARRIAGE_RETURN)) {
+            sync_cursor();
+            send_string(TS_CARRIAGE_RETURN);
+        } else {
+            screen.cursor_lost = true;
+        }
+    }
+    screen.cursor_column = 0;
+}
+
+void term_put(const char* text)
+{
+    if (!cursor_placed() || !text)
+        return;
+    int columns = screen.columns;
+    char* row_chars = screen.chars + cell(screen.cursor_row, 0);
+    unsigned char* row_reverse = screen.reverse + cell(screen.cursor_row, 0);
+    unsigned char mode = static_cast<unsigned char>(screen.mode);
+    int column = screen.cursor_column;
+    int run = 0; // unchanged cells just before column, not yet passed
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+         *p && column < columns; p++, column++) {
+        char byte = displayable(*p);
+        if (row_chars[column] == byte && row_reverse[column] == mode) {
+            run++;
+            continue;
+        }
+        if (run > 0)
+            pass_run(column - run, run);
+        run = 0;
+        row_chars[column] = byte;
+        row_reverse[column] = mode;
+        screen.cursor_column = column;
+        send_text_byte(byte);
+    }
+    int end = column < columns ? column : columns - 1;
+    if (run > 0) {
+        int start = column - run;
+        screen.cursor_column = start;
+        // A lost cursor stays lost: the next output puts it back directly.
+        if (end > start && sending() && !screen.cursor_lost) {
+            if (present(TS_CURSOR_RIGHT)) {
+                sync_cursor();
+                term_send_count(terminal.strings[TS_CURSOR_RIGHT], end - start);
+            } else {
+                screen.cursor_lost = true;
+            }
+        }
+    }
+    screen.cursor_column = end;
+}
+
+void term_put_eob_marker(void)
+{
+    term_put(string_of(TS_EOB_MARKER));
+}
+
+char term_eob_char(void)
+{
+    const char* marker = string_of(TS_EOB_MARKER);
+    return marker[0] ? marker[0] : ' ';
+}
+
+void term_invalidate_rows(int first, int last)
+{
+    if (!screen.chars)
+        return;
+    if (first < 1)
+        first = 1;
+    if (last > screen.rows)
+        last = screen.rows;
+    if (first > last)
+        return;
+    memset(screen.reverse + cell(first - 1, 0), INVALID,
+           static_cast<size_t>((last - first + 1) * screen.columns));
+}
+
+void term_begin(void)
+{
+    con_begin();
+    screen.cursor_lost = true;
+    screen.terminal_top = 0;
+    screen.terminal_bottom = 0;
+    screen.terminal_mode = -1;
+    // A missing init string ("~...") is not sent: it would show on the screen.
+    if (!terminal.pc_mode && terminal.strings[TS_INIT] && terminal.strings[TS_INIT][0] != '~')
+        term_write(terminal.strings[TS_INIT]);
+    screen.started = true;
+    screen.mode = 0;
+}
+
+void term_end(void)
+{
+    if (screen.started && !terminal.pc_mode) {
+        send_mode(0);
+        if (terminal.strings[TS_RESET] && terminal.strings[TS_RESET][0] != '~')
+            term_write(terminal.strings[TS_RESET]);
+    }
+    if (terminal.pc_mode && cursor_placed()) {
+        screen.cursor_column = 0;
+        term_clear_eol();
+        if (screen.cursor_row > 0)
+            screen.cursor_row--;
+    }
+    term_flush();
+    con_end();
+    screen.mode = 0;
+    screen.started = false;
+    screen.cursor_lost = true;
+    screen.terminal_top = 0;
+    screen.terminal_bottom = 0;
+    screen.terminal_mode = -1;
+}

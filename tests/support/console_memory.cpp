@@ -1,4 +1,127 @@
-// In-memory console for tests (placeholder).
+// In-memory console for tests (see console_memory.h).  Links without the test
+// framework, so the benchmarks can use it too.
+#include "tests/support/console_memory.h"
 #include "display/console.h"
 
-void con_end(void) {}
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+struct memory_console {
+    int rows = 24;           // size reported for a request of 0
+    int columns = 80;
+    std::vector<uint16_t> buffer; // what con_cells returns
+    std::string output;
+    std::deque<unsigned char> keys;
+    int (*on_empty)(void) = nullptr;
+    console_memory_screen screen{{}, 0, 0, -1, -1, 0, 0, 0, 0};
+};
+
+memory_console& console()
+{
+    static memory_console instance;
+    return instance;
+}
+
+} // namespace
+
+void console_memory_reset(void)
+{
+    console() = memory_console();
+}
+
+void console_memory_set_size(int rows, int columns)
+{
+    console().rows = rows;
+    console().columns = columns;
+}
+
+std::string console_memory_take_output(void)
+{
+    std::string taken;
+    taken.swap(console().output);
+    return taken;
+}
+
+void console_memory_queue_keys(const std::string& bytes)
+{
+    for (char byte : bytes)
+        console().keys.push_back(static_cast<unsigned char>(byte));
+}
+
+int console_memory_keys_left(void)
+{
+    return static_cast<int>(console().keys.size());
+}
+
+void console_memory_on_empty(int (*handler)(void))
+{
+    console().on_empty = handler;
+}
+
+const console_memory_screen& console_memory_state(void)
+{
+    return console().screen;
+}
+
+void con_size(int* rows, int* columns)
+{
+    memory_console& c = console();
+    if (*rows <= 0)
+        *rows = c.rows;
+    if (*columns <= 0)
+        *columns = c.columns;
+    c.screen.rows = *rows;
+    c.screen.columns = *columns;
+    c.buffer.assign(static_cast<size_t>(*rows) * static_cast<size_t>(*columns), 0x0720);
+}
+
+uint16_t* con_cells(void)
+{
+    return console().buffer.empty() ? nullptr : console().buffer.data();
+}
+
+void con_show(int row, int column)
+{
+    memory_console& c = console();
+    c.screen.cells = c.buffer;
+    c.screen.cursor_row = row;
+    c.screen.cursor_column = column;
+    c.screen.shows++;
+}
+
+void con_beep(void)
+{
+    console().screen.beeps++;
+}
+
+void con_write(const char* bytes, size_t length)
+{
+    console().output.append(bytes, length);
+}
+
+int con_read_key(void)
+{
+    memory_console& c = console();
+    if (c.keys.empty()) {
+        if (c.on_empty)
+            return c.on_empty();
+        fprintf(stderr, "console_memory: con_read_key with no key bytes left\n");
+        abort();
+    }
+    int byte = c.keys.front();
+    c.keys.pop_front();
+    return byte;
+}
+
+void con_begin(void)
+{
+    console().screen.begins++;
+}
+
+void con_end(void)
+{
+    console().screen.ends++;
+}

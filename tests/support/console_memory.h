@@ -1,0 +1,41 @@
+// In-memory console for tests: the eight console operations of
+// display/console.h without a terminal.  It records every byte written, the
+// cells and cursor of each con_show, the beeps and begin/end calls, and reads
+// keys from a scripted queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Back to a fresh console: nothing written, no keys, size 24 x 80.
+void console_memory_reset(void);
+
+// The size con_size reports for a request of 0 (the default 24 x 80).
+void console_memory_set_size(int rows, int columns);
+
+// Every byte con_write received since the last call; clears them.
+std::string console_memory_take_output(void);
+
+// Bytes for con_read_key, returned in order after those already queued.
+void console_memory_queue_keys(const std::string& bytes);
+int console_memory_keys_left(void);
+
+// What con_read_key does when no key is left: by default it reports the
+// starved read on standard error and aborts, as a test that runs out of keys
+// is broken.  A handler returns the byte to deliver.
+void console_memory_on_empty(int (*handler)(void));
+
+// The cells and cursor of the last con_show; shows counts the calls.
+struct console_memory_screen {
+    std::vector<uint16_t> cells; // rows x columns, as con_show found them
+    int rows;
+    int columns;
+    int cursor_row;
+    int cursor_column;
+    int shows;   // con_show calls
+    int beeps;   // con_beep calls
+    int begins;  // con_begin calls
+    int ends;    // con_end calls
+};
+const console_memory_screen& console_memory_state(void);
