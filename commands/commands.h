@@ -20,6 +20,12 @@ int* sort_keys(int count, char** first_key, int record_size);
 // parameters.cpp
 void reset_parameters(void);
 
+// settings.cpp: the settings file.  read_settings_file(-1) reads every
+// parameter at start-up; a parameter number reads only that one.
+void set_settings_file(const char* path);
+const char* get_settings_file(void);
+void read_settings_file(int argument);
+
 // ---------------------------------------------------------------------------
 // Globals
 

@@ -112,7 +112,6 @@ void msg_clear(void);
 // window.cpp: window drawing.
 void mark_remove(void);
 void win_repaint_all(void);
-void win_repaint_all(void);
 
 // ---------------------------------------------------------------------------
 // Globals

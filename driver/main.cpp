@@ -1,6 +1,7 @@
 // Entry point: start-up in the documented order, then the file loop.
 #include "driver/driver.h"
 #include "buffer/buffer.h"
+#include "keyboard/keyboard.h"
 
 #include <cstdio>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     }
     driver.program_path = program_directory_path(argc > 0 ? argv[0] : nullptr);
     startup_plan plan = plan_startup(argc, argv, driver.program_path);
+    read_terminal_configuration(plan.configuration_file.c_str(), plan.settings_file.c_str(),
+                                plan.rows_text.c_str(), plan.columns_text.c_str());
     std::string specification = join_arguments(argc, argv, plan.first_specification);
     (void)specification;
     return 0;

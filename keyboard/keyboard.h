@@ -1,16 +1,210 @@
-// Keyboard and configuration: the terminal configuration file, key decoding
-// and the keystroke source.
+// Keyboard and configuration: the terminal configuration file, the key tree
+// and the key decoder that turns the bytes a terminal sends into key codes
+// with repeat counts, the pushed-key queue, the key-code names, and the
+// entry points of key definitions that the decoder consults.
 #pragma once
+
+#include "display/display.h"
+
+#include <string>
+
+// ---------------------------------------------------------------------------
+// Records
+
+// One node of the key tree.  The root stands for the empty string.
+struct key_node {
+    int child_count;            // number of children in use
+    int child_capacity;         // room in the two child arrays
+    bool terminal;              // a complete key string ends here
+    signed char key_code;       // code of that key string (when terminal)
+    unsigned char* child_bytes; // the children's bytes, in order of first addition
+    key_node** children;        // the children, parallel to child_bytes
+};
+
+// A byte that a duplication key sends and the byte it stands for.
+struct duplication_pair {
+    unsigned char typed;       // byte read from the keyboard
+    unsigned char replacement; // byte matched in its place
+};
+
+// One decoded key string of the configuration file.
+struct key_string {
+    char* bytes; // own copy (may hold NUL bytes); null when length is 0
+    int length;  // decoded length; 0: the key sends nothing (no key)
+};
+
+// Everything a terminal configuration file says, before anything is started.
+struct terminal_configuration {
+    terminal_description description; // the 19 strings and the PC mode flag
+    int key_count;                    // N: key strings read, 0..MAX_KEY_STRINGS
+    key_string keys[128];             // keys[i] is the string of key code -(i + 1)
+    int pair_count;                   // duplication pairs read
+    duplication_pair* pairs;          // own array of pair_count pairs, or null
+};
+
+// The key decoder's state: key tree, matching state and pushed-key queue.
+struct keyboard_state {
+    key_node* root;              // key tree; null until a configuration is installed
+    duplication_pair* pairs;     // duplication pairs in file order (own array)
+    int pair_count;              // number of duplication pairs
+    key_node* current;           // node of the match in progress (root: none)
+    unsigned char match[64];     // bytes matched so far (MATCH_SIZE)
+    int match_length;            // bytes in match
+    int pending;                 // next match byte still to hand out raw; -1: none
+    int held_byte;               // byte that ended a match, matched afresh next; -1: none
+    signed char* queue_keys;     // pushed-key queue: key codes
+    int* queue_counts;           // pushed-key queue: repeat counts
+    int queue_capacity;          // entries the two queue arrays hold
+    int queue_read;              // next entry to hand out
+    int queue_write;             // next free entry
+    bool playing;                // a key definition is being played back
+    int (*byte_source)(void);    // where keyboard bytes come from (con_read_key)
+};
+
+// ---------------------------------------------------------------------------
+// Constants
+
+// Key codes.  0..127 are characters; the negative codes are the keypad
+// commands (-1..-44), the extra keys (-45..-102) and the gold letters.
+enum : int {
+    KEY_MOVE_UP = -1,
+    KEY_MOVE_DOWN = -2,
+    KEY_MOVE_RIGHT = -3,
+    KEY_MOVE_LEFT = -4,
+    KEY_MOVE_BY_LINE = -5,
+    KEY_MOVE_BY_WORD = -6,
+    KEY_MOVE_TO_END_OF_LINE = -7,
+    KEY_MOVE_BY_CHARACTER = -8,
+    KEY_SET_DIRECTION_FORWARD = -9,
+    KEY_SET_DIRECTION_BACKWARD = -10,
+    KEY_KILL = -11,
+    KEY_MOVE_BY_PAGE = -12,
+    KEY_MOVE_BY_SECTION = -13,
+    KEY_APPEND = -14,
+    KEY_DELETE_WORD = -15,
+    KEY_DELETE_CHARACTER = -16,
+    KEY_SELECT = -17,
+    KEY_ENTER = -18,
+    KEY_GOLD = -19,
+    KEY_SET_COPY = -20,
+    KEY_FIND_NEXT = -21,
+    KEY_DELETE_LINE = -22,
+    KEY_OPEN_LINE = -23,
+    KEY_CHANGE_CASE = -24,
+    KEY_DELETE_TO_END_OF_LINE = -25,
+    KEY_SPECIAL_INSERT = -26,
+    KEY_MOVE_TO_END_OF_FILE = -27,
+    KEY_MOVE_TO_TOP_OF_FILE = -28,
+    KEY_UNKILL = -29,
+    KEY_ENTER_COMMAND = -30,
+    KEY_WORD_FILL = -31,
+    KEY_REPLACE = -32,
+    KEY_UNDELETE_WORD = -33,
+    KEY_UNDELETE_CHARACTER = -34,
+    KEY_UNSELECT = -35,
+    KEY_SUBSTITUTE = -36,
+    KEY_GOLD_GOLD = -37,
+    KEY_WINDOW_COMMAND = -38,
+    KEY_FIND = -39,
+    KEY_UNDELETE_LINE = -40,
+    KEY_RETURN_TO_SPOT = -41,
+    KEY_MARK_SPOT = -42,
+    KEY_SCROLL_RIGHT = -43,
+    KEY_SCROLL_LEFT = -44,
+
+    // Extra key N has the code -44 - N.
+    KEY_EXTRA_1 = -45, KEY_EXTRA_2 = -46, KEY_EXTRA_3 = -47, KEY_EXTRA_4 = -48,
+    KEY_EXTRA_5 = -49, KEY_EXTRA_6 = -50, KEY_EXTRA_7 = -51, KEY_EXTRA_8 = -52,
+    KEY_EXTRA_9 = -53, KEY_EXTRA_10 = -54, KEY_EXTRA_11 = -55, KEY_EXTRA_12 = -56,
+    KEY_EXTRA_13 = -57, KEY_EXTRA_14 = -58, KEY_EXTRA_15 = -59, KEY_EXTRA_16 = -60,
+    KEY_EXTRA_17 = -61, KEY_EXTRA_18 = -62, KEY_EXTRA_19 = -63, KEY_EXTRA_20 = -64,
+    KEY_EXTRA_21 = -65, KEY_EXTRA_22 = -66, KEY_EXTRA_23 = -67, KEY_EXTRA_24 = -68,
+    KEY_EXTRA_25 = -69, KEY_EXTRA_26 = -70, KEY_EXTRA_27 = -71, KEY_EXTRA_28 = -72,
+    KEY_EXTRA_29 = -73, KEY_EXTRA_30 = -74, KEY_EXTRA_31 = -75, KEY_EXTRA_32 = -76,
+    KEY_EXTRA_33 = -77, KEY_EXTRA_34 = -78, KEY_EXTRA_35 = -79, KEY_EXTRA_36 = -80,
+    KEY_EXTRA_37 = -81, KEY_EXTRA_38 = -82, KEY_EXTRA_39 = -83, KEY_EXTRA_40 = -84,
+    KEY_EXTRA_41 = -85, KEY_EXTRA_42 = -86, KEY_EXTRA_43 = -87, KEY_EXTRA_44 = -88,
+    KEY_EXTRA_45 = -89, KEY_EXTRA_46 = -90, KEY_EXTRA_47 = -91, KEY_EXTRA_48 = -92,
+    KEY_EXTRA_49 = -93, KEY_EXTRA_50 = -94, KEY_EXTRA_51 = -95, KEY_EXTRA_52 = -96,
+    KEY_EXTRA_53 = -97, KEY_EXTRA_54 = -98, KEY_EXTRA_55 = -99, KEY_EXTRA_56 = -100,
+    KEY_EXTRA_57 = -101, KEY_EXTRA_58 = -102,
+
+    // Gold letters: "gold-A" is -128, "gold-Z" is -103.
+    KEY_GOLD_Z = -103, KEY_GOLD_Y = -104, KEY_GOLD_X = -105, KEY_GOLD_W = -106,
+    KEY_GOLD_V = -107, KEY_GOLD_U = -108, KEY_GOLD_T = -109, KEY_GOLD_S = -110,
+    KEY_GOLD_R = -111, KEY_GOLD_Q = -112, KEY_GOLD_P = -113, KEY_GOLD_O = -114,
+    KEY_GOLD_N = -115, KEY_GOLD_M = -116, KEY_GOLD_L = -117, KEY_GOLD_K = -118,
+    KEY_GOLD_J = -119, KEY_GOLD_I = -120, KEY_GOLD_H = -121, KEY_GOLD_G = -122,
+    KEY_GOLD_F = -123, KEY_GOLD_E = -124, KEY_GOLD_D = -125, KEY_GOLD_C = -126,
+    KEY_GOLD_B = -127, KEY_GOLD_A = -128,
+
+    // Characters that the editing loop and the input line treat as keys.
+    KEY_CONTROL_H = 8,
+    KEY_TAB = 9,
+    KEY_CONTROL_J = 10,
+    KEY_CONTROL_K = 11,
+    KEY_RETURN = 13,
+    KEY_CONTROL_U = 21,
+    KEY_CONTROL_W = 23,
+    KEY_CONTROL_X = 24,
+    KEY_CONTROL_Z = 26,
+    KEY_ESCAPE = 27,
+    KEY_SPACE = 32,
+    KEY_DELETE = 127,
+};
+
+constexpr int KEYPAD_KEYS = 44;          // codes -1..-44 are the keypad commands
+constexpr int EXTRA_KEYS = 58;           // codes -45..-102 are the extra keys
+constexpr int MAX_KEY_STRINGS = 128;     // key strings a configuration may list
+constexpr int MATCH_SIZE = 64;           // the decoder's match buffer
+constexpr int MAX_KEY_STRING = MATCH_SIZE - 1; // longest key string accepted
+constexpr int CONFIG_LINE_SIZE = 512;    // a configuration line holds 511 bytes
+constexpr int PUSHED_KEYS_INITIAL = 512; // first capacity of the pushed-key queue
+constexpr int MAX_SCREEN_SIZE = 2000;    // largest rows or columns value accepted
+constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits
+
+constexpr int extra_key_code(int n) { return -44 - n; }          // n = 1..58
+constexpr int gold_letter_code(int letter) { return -128 + letter; } // 0 = A
 
 // ---------------------------------------------------------------------------
 // Operations
 
-// config.cpp: the terminal configuration file.
+// config.cpp: the terminal configuration file.  parse_terminal_configuration
+// reads a file without side effects and answers 0, or a negative value with
+// the message (ending "\r\n") that the program prints before it ends.
+int parse_terminal_configuration(const char* path, terminal_configuration* out,
+                                 std::string* message);
+void free_terminal_configuration(terminal_configuration* config);
+// Decodes the byte escapes of one line; -1 for an escape that is cut short
+// or holds a non-digit.  out needs room for length bytes.
+int decode_escaped_line(const char* text, int length, char* out);
+bool parse_screen_size(const char* text, int* value);
+int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
+int prepare_settings_file(const char* settings_text, char* path, std::string* message);
 void read_terminal_configuration(const char* configuration_path,
                                  const char* settings_path,
                                  const char* rows_text, const char* columns_text);
 
 // decode.cpp: the keystroke source.
+void install_key_tree(const terminal_configuration* config);
+void add_key_string(const char* bytes, int length, signed char code);
+void set_key_byte_source(int (*source)(void)); // null: the console
 int read_key(signed char* key);
 void push_key(signed char key, int count);
 void discard_pushed_keys(void);
+int pushed_key_count(void);
+void reset_keyboard_state(void);
+
+// keycodes.cpp: the key-code name table.
+const char* key_name(int code);
+bool key_code_of_name(const char* name, signed char* code); // whole names only
+
+// definitions.cpp: key definitions as the decoder sees them.
+bool def_start(signed char key, int count);
+bool def_next(signed char* key, int* count);
+bool def_output_was_suspended(void);
+
+// ---------------------------------------------------------------------------
+// Globals
+
+extern keyboard_state keyboard;
