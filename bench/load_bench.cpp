@@ -1,0 +1,279 @@
+// Load benchmark (a program, not a test): writes a ~100 MB and a ~1 GB text
+// file of lines of varied length into a scratch directory and reports, for
+// each, the time and peak memory growth of load_file beside the time of
+// `cat FILE > /dev/null` and `wc -l FILE` on the same (cached) file.
+// Every load runs in a child process of its own, so each peak is measured
+// from the same starting point.  "floor" is the time to fill fresh memory
+// the size of the image plus one 32-byte record per line: what any load
+// into this data model must at least spend.
+//
+//   load_bench [directory] [--keep]     (directory defaults to /tmp/kq-bench)
+//
+// The files are deleted at the end unless --keep is given; a kept file of
+// the right size is used again by the next run.
+#include "buffer/buffer.h"
+#include "files/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int RUNS = 3; // each figure is the best of this many runs
+
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), as bytes.
+long long status_bytes(const char* field)
+{
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long long value = -1;
+    size_t length = strlen(field);
+    while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, field, length) == 0 && line[length] == ':') {
+            value = atoll(line + length + 1) * 1024;
+            break;
+        }
+    }
+    fclose(f);
+    return value;
+}
+
+// Writes lines of 0..98 bytes plus LF (50 bytes a line on average) until
+// the file holds about `target` bytes; answers the number of lines.
+long long generate(const std::string& path, long long target)
+{
+    struct stat status;
+    std::string count_path = path + ".lines";
+    if (stat(path.c_str(), &status) == 0 && status.st_size >= target) {
+        if (FILE* f = fopen(count_path.c_str(), "r")) {
+            long long lines = 0;
+            if (fscanf(f, "%lld", &lines) == 1 && lines > 0) {
+                fclose(f);
+                return lines;
+            }
+            fclose(f);
+        }
+    }
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) {
+        perror(path.c_str());
+        exit(1);
+    }
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ0123456789\t(){};=+-*/";
+    std::vector<char> chunk;
+    chunk.reserve(1 << 20);
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    long long written = 0;
+    long long lines = 0;
+    while (written < target) {
+        chunk.clear();
+        while (chunk.size() < (1u << 20) - 128) {
+            uint64_t r = next();
+            int length = static_cast<int>(r % 99);
+            for (int i = 0; i < length; i++) {
+                r = r * 6364136223846793005ull + 1442695040888963407ull;
+                chunk.push_back(alphabet[(r >> 40) % (sizeof alphabet - 1)]);
+            }
+            chunk.push_back('\n');
+            lines++;
+        }
+        fwrite(chunk.data(), 1, chunk.size(), f);
+        written += static_cast<long long>(chunk.size());
+    }
+    fclose(f);
+    if (FILE* c = fopen(count_path.c_str(), "w")) {
+        fprintf(c, "%lld\n", lines);
+        fclose(c);
+    }
+    return lines;
+}
+
+// The same huge-page advice the loader gives its blocks.
+void madvise_block(char* block, size_t bytes)
+{
+    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+double time_command(const std::string& command)
+{
+    double best = 1e30;
+    for (int run = 0; run < RUNS; run++) {
+        double start = now_seconds();
+        if (system(command.c_str()) != 0)
+            fprintf(stderr, "command failed: %s\n", command.c_str());
+        best = std::min(best, now_seconds() - start);
+    }
+    return best;
+}
+
+struct load_figures {
+    double seconds;      // load_file alone
+    long long peak;      // growth of the peak resident size, bytes
+    long long lines;     // lines load_file reported
+};
+
+// One load in a child process: the figures come back through a pipe.
+load_figures load_once(const std::string& path)
+{
+    int channel[2];
+    if (pipe(channel) != 0) {
+        perror("pipe");
+        exit(1);
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        line_record* head = new_head();
+        char name[NAME_SIZE];
+        char bookmark[NAME_SIZE];
+        snprintf(name, sizeof name, "%s", path.c_str());
+        int line = 0, offset = 0, directory = 0;
+        void* image = nullptr;
+        long long before = status_bytes("VmRSS");
+        double start = now_seconds();
+        int count = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
+        double seconds = now_seconds() - start;
+        load_figures figures = {seconds, status_bytes("VmHWM") - before, count};
+        ssize_t ignored = write(channel[1], &figures, sizeof figures);
+        (void)ignored;
+        _exit(0);
+    }
+    close(channel[1]);
+    load_figures figures = {0, 0, -1};
+    ssize_t got = read(channel[0], &figures, sizeof figures);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof figures)) {
+        fprintf(stderr, "the load child failed\n");
+        exit(1);
+    }
+    return figures;
+}
+
+// The least any load into this data model costs: fresh memory for the
+// image and one 32-byte record per line, written once, in a child process.
+double fresh_memory_seconds(long long bytes)
+{
+    double best = 1e30;
+    for (int run = 0; run < RUNS; run++) {
+        int channel[2];
+        if (pipe(channel) != 0)
+            exit(1);
+        pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            double start = now_seconds();
+            char* block = static_cast<char*>(allocate(static_cast<size_t>(bytes)));
+            madvise_block(block, static_cast<size_t>(bytes));
+            memset(block, 1, static_cast<size_t>(bytes));
+            double seconds = now_seconds() - start;
+            ssize_t ignored = write(channel[1], &seconds, sizeof seconds);
+            (void)ignored;
+            _exit(block[bytes / 2]);
+        }
+        close(channel[1]);
+        double seconds = 1e30;
+        ssize_t got = read(channel[0], &seconds, sizeof seconds);
+        (void)got;
+        close(channel[0]);
+        waitpid(child, nullptr, 0);
+        best = std::min(best, seconds);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string directory = "/tmp/kq-bench";
+    bool keep = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--keep") == 0)
+            keep = true;
+        else
+            directory = argv[i];
+    }
+    if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
+        perror(directory.c_str());
+        return 1;
+    }
+
+    struct {
+        const char* file;
+        long long bytes;
+    } sizes[] = {
+        {"text-100mb.txt", 100LL << 20},
+        {"text-1gb.txt", 1LL << 30},
+    };
+
+    printf("%-16s %7s %9s %7s %7s %7s %7s %6s %6s %8s %7s %7s\n", "file", "MB", "lines",
+           "cat s", "wc -l s", "floor s", "load s", "/cat", "/floor", "peak MB", "MB/s", "B/line");
+    for (auto& size : sizes) {
+        std::string path = directory + "/" + size.file;
+        long long lines = generate(path, size.bytes);
+        struct stat status;
+        stat(path.c_str(), &status);
+        double megabytes = static_cast<double>(status.st_size) / (1 << 20);
+
+        std::string quoted = "'" + path + "'";
+        double cat_seconds = time_command("cat " + quoted + " > /dev/null");
+        double wc_seconds = time_command("wc -l " + quoted + " > /dev/null");
+        load_figures best = {1e30, 0, 0};
+        for (int run = 0; run < RUNS; run++) {
+            load_figures figures = load_once(path);
+            if (figures.lines != lines)
+                fprintf(stderr, "%s: load_file reported %lld lines, %lld written\n", size.file,
+                        figures.lines, lines);
+            best.seconds = std::min(best.seconds, figures.seconds);
+            best.peak = std::max(best.peak, figures.peak);
+            best.lines = figures.lines;
+        }
+        double floor_seconds = fresh_memory_seconds(status.st_size + 32 * lines);
+        double per_line = static_cast<double>(best.peak - status.st_size) /
+                          static_cast<double>(lines);
+        printf("%-16s %7.1f %9lld %7.3f %7.3f %7.3f %7.3f %6.1f %6.2f %8.1f %7.0f %7.1f\n",
+               size.file, megabytes, lines, cat_seconds, wc_seconds, floor_seconds,
+               best.seconds, best.seconds / cat_seconds, best.seconds / floor_seconds,
+               static_cast<double>(best.peak) / (1 << 20), megabytes / best.seconds, per_line);
+        fflush(stdout);
+        if (!keep) {
+            unlink(path.c_str());
+            unlink((path + ".lines").c_str());
+        }
+    }
+    if (!keep)
+        rmdir(directory.c_str());
+    return 0;
+}
