@@ -4,6 +4,7 @@
 // status, the shadow comparison (matching and not), the time-outs and the
 // clean-up; and the real kq binary's banner on the emulated screen.
 #include "tests/support/e2e.h"
+#include "keyboard/keyboard.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -96,6 +97,31 @@ TEST(E2eHarness, TestConfigurationsShareUnambiguousKeys)
     EXPECT_EQ(e2e::key_code("extra-key-59"), 1000);
 }
 
+// The harness reads the configurations on its own, so that a fault in the
+// editor's reader shows as a test failure instead of being sent along; the two
+// readers and the two key-name tables must agree.
+TEST(E2eHarness, HarnessAndEditorReadTheConfigurationsAlike)
+{
+    for (const char* name : {"e2e.kq", "e2e-pc.kq"}) {
+        std::string path = std::string(KQ_SOURCE_DIR) + "/tests/data/" + name;
+        std::vector<std::string> harness;
+        ASSERT_TRUE(e2e::read_key_strings(path, &harness));
+        terminal_configuration editor;
+        std::string message;
+        ASSERT_EQ(parse_terminal_configuration(path.c_str(), &editor, &message), 0) << message;
+        EXPECT_EQ(editor.description.pc_mode, std::string(name) == "e2e-pc.kq") << name;
+        ASSERT_EQ(editor.key_count + 1, static_cast<int>(harness.size())) << name;
+        for (int i = 0; i < editor.key_count; i++)
+            EXPECT_EQ(std::string(editor.keys[i].bytes ? editor.keys[i].bytes : "",
+                                  static_cast<size_t>(editor.keys[i].length)),
+                      harness[static_cast<size_t>(i) + 1])
+                << name << " key " << i + 1;
+        free_terminal_configuration(&editor);
+    }
+    for (int code = -128; code < 128; code++)
+        EXPECT_EQ(e2e::key_code(key_name(code)), code) << key_name(code);
+}
+
 TEST(E2eHarness, ScriptedProgramInPseudoTerminal)
 {
     e2e::session s(fake_program("3", "match"));
@@ -142,8 +168,13 @@ TEST(E2eHarness, ShadowMismatchOrAbsenceFailsTheTest)
     EXPECT_NONFATAL_FAILURE(s.expect_screen_matches_shadow(), "wrote no screen dump");
 }
 
-TEST(E2eHarness, TimeOutsFailInsteadOfHangingAndNothingOutlivesTheSession)
+TEST(E2eHarness, FailuresFailTheTestWithoutHangingOrLeavingProcesses)
 {
+    e2e::launch_options missing;
+    missing.program = "/nonexistent/program";
+    e2e::session absent(missing);
+    EXPECT_NONFATAL_FAILURE(absent.start(), "cannot run /nonexistent/program");
+
     pid_t group = -1;
     {
         e2e::launch_options options = fake_program("0", "match");

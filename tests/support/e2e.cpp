@@ -522,11 +522,18 @@ bool session::start(const std::vector<std::string>& extra_arguments)
     if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
         signal(SIGCHLD, SIG_DFL);
 
-    std::string failure = "e2e: cannot run " + program + "\r\n";
+    // The child reports a failed exec through a pipe that a successful exec closes.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << strerror(errno);
+        return false;
+    }
     std::string directory = work_;
     pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
+        close(report[0]);
+        close(report[1]);
         return false;
     }
     if (pid == 0) {
@@ -537,19 +544,36 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         dup2(slave_, 1);
         dup2(slave_, 2);
         for (int fd = 3; fd < 1024; fd++)
-            close(fd);
+            if (fd != report[1])
+                close(fd);
         sigset_t all;
         sigemptyset(&all);
         sigprocmask(SIG_SETMASK, &all, nullptr);
         for (int s = 1; s < NSIG; s++)
             signal(s, SIG_DFL);
-        if (chdir(directory.c_str()) != 0)
-            _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        write_all_blocking(2, failure.data(), failure.size());
+        int stage = 0; // 0: chdir, 1: exec
+        if (chdir(directory.c_str()) == 0) {
+            stage = 1;
+            execve(argv[0], argv.data(), envp.data());
+        }
+        int reason[2] = {stage, errno};
+        write_all_blocking(report[1], reinterpret_cast<const char*>(reason), sizeof reason);
         _exit(127);
     }
     pid_ = pid;
+    close(report[1]);
+    int reason[2] = {0, 0};
+    pollfd p = {report[0], POLLIN, 0};
+    ssize_t got = 0;
+    if (poll(&p, 1, scaled(options_.timeout_ms)) > 0)
+        got = read(report[0], reason, sizeof reason);
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof reason)) {
+        ADD_FAILURE() << "cannot " << (reason[0] == 0 ? "enter " + directory : "run " + program)
+                      << ": " << strerror(reason[1]);
+        reap(true);
+        return false;
+    }
     last_activity_ = now_ms();
     return settle();
 }
@@ -593,8 +617,10 @@ bool session::pump(int wait_ms)
     pollfd p = {master_, POLLIN, 0};
     int ready = poll(&p, 1, wait_ms);
     if (ready > 0) {
+        // A bounded amount per call, so a program that never stops writing
+        // cannot keep the caller from its time-out.
         char chunk[4096];
-        for (;;) {
+        for (int reads = 0; reads < 16; reads++) {
             ssize_t n = read(master_, chunk, sizeof chunk);
             if (n > 0) {
                 output_.append(chunk, static_cast<size_t>(n));
@@ -711,7 +737,8 @@ int session::wait_exit()
     }
     // Whatever it wrote last is still in the terminal: take it in.
     int64_t end = now_ms() + scaled(options_.settle_ms);
-    while (now_ms() < end && !eof_)
+    deadline = now_ms() + scaled(options_.timeout_ms);
+    while (now_ms() < end && now_ms() < deadline && !eof_)
         if (pump(5))
             end = now_ms() + scaled(options_.settle_ms);
     return status_;
