@@ -44,6 +44,7 @@ void show_without_windows(void)
         int row = term_view().cursor_row + 1;
         term_invalidate_rows(row, row);
         term_put(queue.texts[i]);
+        term_clear_eol(); // nothing of what the row showed is left beside it
         term_newline();
     }
     drop_messages(queue.count);
@@ -51,6 +52,7 @@ void show_without_windows(void)
         int row = term_view().cursor_row + 1;
         term_invalidate_rows(row, row);
         term_put(PRESS_ANY_KEY);
+        term_clear_eol();
         wait_for_key();
     }
     term_reverse_off();

@@ -381,6 +381,14 @@ bool erase_rows(int first, int last)
     return true;
 }
 
+// After a line insertion or deletion at row c some terminals put the cursor
+// at the row's start, some leave it: only a cursor at the start is known.
+void at_line_start_or_lost(int c)
+{
+    if (c != screen.cursor_row + 1 || screen.cursor_column != 0)
+        screen.cursor_lost = true;
+}
+
 // Deletes n lines at row c (1-based) of the shadow's region on the terminal,
 // before the shadow changes.  False when the terminal cannot do it.
 bool terminal_delete(int c, int n)
@@ -397,7 +405,7 @@ bool terminal_delete(int c, int n)
         if (terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c) {
             place_row(c);
             send_blanking_count(TS_DELETE_LINE, n);
-            screen.cursor_lost = true;
+            at_line_start_or_lost(c);
             return true;
         }
         // The terminal deletes down to the screen's last row: the rows below
@@ -440,7 +448,7 @@ bool terminal_insert(int c, int n)
         if (terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c) {
             place_row(c);
             send_blanking_count(TS_INSERT_LINE, n);
-            screen.cursor_lost = true;
+            at_line_start_or_lost(c);
             return true;
         }
         // The terminal pushes rows off the screen's bottom: first delete, under
