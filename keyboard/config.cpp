@@ -11,8 +11,6 @@
 #include "driver/driver.h"
 #include "files/files.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

@@ -4,6 +4,8 @@
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "driver/driver.h"
+#include "display/display.h"
+#include "tests/support/console_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +344,60 @@ TEST_F(ConfigTest, MissingSettingsFileIsCopiedFromPcSet)
 
     driver.program_path = saved_program;
     setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
+{
+    std::string saved_program = driver.program_path;
+    driver.program_path = directory + "/kq";
+    write_file(directory + "/pc.set", "~/.kq.journal\n");
+    std::string configuration = directory + "/start.kq";
+    write_file(configuration, pc_strings() + "2\n" + ESC + "[A\n" + ESC + "[B\n");
+    std::string settings = directory + "/user.set";
+    struct {
+        const char* rows_variable; // null: unset
+        const char* rows_text;
+        const char* columns_text;
+        int rows;
+        int columns;
+    } cases[] = {
+        {"50", "0", "0", 50, 80},   // the environment supplies what was not given
+        {"50", "30", "0", 30, 80},  // a size given wins over the environment
+        {nullptr, "0", "100", 24, 100},
+    };
+    for (const auto& c : cases) {
+        if (c.rows_variable)
+            setenv("ROWS", c.rows_variable, 1);
+        else
+            unsetenv("ROWS");
+        unsetenv("COLS");
+        console_memory_reset();
+        reset_screen_state();
+        reset_keyboard_state();
+        unlink(settings.c_str());
+        read_terminal_configuration(configuration.c_str(), settings.c_str(), c.rows_text,
+                                    c.columns_text);
+        EXPECT_EQ(screen_rows, c.rows) << c.rows_text;
+        EXPECT_EQ(screen_columns, c.columns) << c.columns_text;
+        EXPECT_EQ(last_row, screen_rows);
+        EXPECT_EQ(left_column, 1);
+        EXPECT_TRUE(terminal.pc_mode);
+        EXPECT_EQ(read_file(settings), "~/.kq.journal\n");
+    }
+    unsetenv("ROWS");
+
+    // The keys of the file now come from the console.
+    console_memory_queue_keys(ESC + "[B" + ESC + "[A");
+    signed char key = 0;
+    EXPECT_EQ(read_key(&key), 1);
+    EXPECT_EQ(key, KEY_MOVE_DOWN);
+    EXPECT_EQ(read_key(&key), 1);
+    EXPECT_EQ(key, KEY_MOVE_UP);
+
+    reset_keyboard_state();
+    reset_screen_state();
+    console_memory_reset();
+    driver.program_path = saved_program;
 }
 
 // ---------------------------------------------------------------------------
