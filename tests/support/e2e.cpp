@@ -233,6 +233,18 @@ bool unquote(const std::string& word, std::string* text)
     return true;
 }
 
+// Moves a descriptor above the standard three (the test runner may have run
+// with some of them closed), keeping close-on-exec, so that the child's dup2
+// onto 0..2 cannot clobber it.
+int high_descriptor(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
 bool is_waiting_syscall(long number)
 {
     switch (number) {
@@ -496,7 +508,7 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         envp.push_back(&w[0]);
     envp.push_back(nullptr);
 
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    master_ = high_descriptor(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         ADD_FAILURE() << "cannot open a pseudo-terminal: " << strerror(errno);
         return false;
@@ -506,7 +518,7 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         ADD_FAILURE() << "ptsname: " << strerror(errno);
         return false;
     }
-    slave_ = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    slave_ = high_descriptor(open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (slave_ < 0) {
         ADD_FAILURE() << "cannot open " << slave_name << ": " << strerror(errno);
         return false;
@@ -528,6 +540,8 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         ADD_FAILURE() << "pipe: " << strerror(errno);
         return false;
     }
+    report[0] = high_descriptor(report[0]);
+    report[1] = high_descriptor(report[1]);
     std::string directory = work_;
     pid_t pid = fork();
     if (pid < 0) {

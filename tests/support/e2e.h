@@ -27,9 +27,16 @@
 //   - literal text in double quotes: "\"hello world\"" (\" \\ \t \r \n and \xHH
 //     escapes inside);
 //   - any of the above followed by "*N" is sent N times: "move-down*3".
-// Note that a key followed by another key is just both strings in a row, as on a
-// real keyboard: "gold gold" is the gold-gold key of the test configuration, and
-// "gold" followed by a digit or letter is a count or a gold letter.
+// A key followed by another key is just both strings in a row, as on a real
+// keyboard. The test configurations (tests/data/e2e.kq, terminal mode with xterm
+// control strings; e2e-pc.kq, PC mode; the same keys) use the VT100 keypad:
+// arrows ESC [ A..D; "gold" ESC O P (PF1), "set-copy", "find-next", "delete-line"
+// PF2..PF4; keypad 0-9 , - . Enter ESC O p..y l m n M for "move-by-line" ..
+// "enter"; the commands 23..40 ("open-line" .. "undelete-line") are gold
+// followed by a keypad key, as on an EDT keypad, so "gold gold" is "gold-gold";
+// "return-to-spot" .. "scroll-left" are F5..F8, "extra-key-1".."4" F9..F12.
+// So "gold" followed by a digit or a letter is a count or a gold letter, but
+// "gold move-up" is no key at all (the decoder gives the bytes back one by one).
 //
 // The kq program is started with four leading arguments: copies of the test
 // configuration (tests/data/e2e.kq unless launch_options::configuration names
@@ -43,11 +50,26 @@
 // are removed from the inherited environment.
 //
 // Waiting: settle() returns when the program has written nothing for a while,
-// has read every byte sent and (for kq, see launch_options::wait_for_read) is
-// blocked reading the terminal, or has exited. Checks of rows and of the shadow
-// screen retry for a grace period while output still arrives, so a slow machine
-// does not make them fail; a program that never settles fails the test after a
-// time-out instead of hanging it.
+// has read every byte sent and is itself blocked waiting (in read, poll or
+// select, or in wait for a child of its own; see launch_options::wait_for_read),
+// or when it has exited. Checks of rows and of the shadow screen retry for a
+// grace period while output still arrives, so a slow machine does not make them
+// fail; a program that never settles fails the test after a time-out instead of
+// hanging it. Time-outs are tripled in sanitizer builds.
+//
+// The emulator is xterm-like (libvterm). Every byte 160..255 the program writes
+// is one character (Latin-1: cell_char gives the byte back); 128..159 act as the
+// 8-bit forms of ESC sequences. The alternate screen works, so after a PC-mode
+// run has ended the emulator shows the normal screen again.
+//
+// The shadow screen: the editor writes, at every flush, the file named by
+// KQ_SCREEN_DUMP (through a temporary file and a rename):
+//   "KQ-SCREEN <rows> <columns> <cursor row> <cursor column>\n" (0-based, row -1
+//   while the cursor is not placed), <rows> records of <columns> bytes of the
+//   character plane, each followed by "\n", then <rows> records of <columns>
+//   characters '0', '1' or '?' (invalid, not compared) of the reverse plane.
+// The comparison covers the shadow's rows and columns (it fails when the shadow
+// is larger than the terminal) and the cursor when the shadow cursor is placed.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +95,7 @@ struct launch_options {
     int columns = 80;
     std::string directory;                // working directory; empty: <temp>/work (removed at the end)
     std::vector<std::string> environment; // extra "NAME=value"; a bare "NAME" removes NAME
-    bool wait_for_read = true;            // settle waits until the child itself reads the tty
+    bool wait_for_read = true;            // settle waits until the child itself waits
     bool screen_dump = true;              // set KQ_SCREEN_DUMP for the child
     int settle_ms = 40;                   // quiet time that counts as settled
     int timeout_ms = 5000;                // longest wait of settle/wait_exit (scaled under sanitizers)
