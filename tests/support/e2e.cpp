@@ -377,7 +377,6 @@ session::session(const launch_options& options)
         mkdir(work_.c_str(), 0700);
     } else {
         work_ = options_.directory;
-        own_work_ = false;
     }
 
     std::string configuration = resolve_data_file(options_.configuration);
@@ -427,9 +426,19 @@ session::~session()
         fprintf(stderr, "e2e: kept %s\n", root_.c_str());
         return;
     }
+    if (root_.compare(0, 1, "/") != 0 || root_.find("kq-e2e-") == std::string::npos)
+        return;
+    // A test may have left directories without write permission: restore the
+    // owner's rights first (symbolic links are not followed).
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    if (root_.compare(0, 1, "/") == 0 && root_.find("kq-e2e-") != std::string::npos)
-        std::filesystem::remove_all(root_, ignored);
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied,
+                                             ignored), end;
+         it != end; it.increment(ignored))
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
 }
 
 int session::scaled(int ms) const

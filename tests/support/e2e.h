@@ -204,7 +204,6 @@ private:
     std::string root_, work_, home_, harness_;
     std::string configuration_path_, settings_path_;
     std::vector<std::string> key_strings_; // index i: the string of key code -i (0 unused)
-    bool own_work_ = true;                 // the working directory is ours to remove
     int rows_, columns_;
     int master_ = -1;
     int slave_ = -1;                       // kept open to see unread input
