@@ -145,6 +145,10 @@ extern int left_column;
 extern int goal_column;
 
 extern bool hex_display; // current window is KIND_HEX
+
+// The select range: its start (the other end is the cursor); null: none.
+extern line_record* select_line;
+extern int select_offset;
 extern int screen_rows;
 extern int screen_columns;
 

@@ -25,6 +25,8 @@ int left_column = 1;
 int goal_column = 1;
 
 bool hex_display = false;
+line_record* select_line = nullptr;
+int select_offset = 0;
 int screen_rows = 24;
 int screen_columns = 80;
 
@@ -117,5 +119,7 @@ void reset_buffer_state(void)
     first_row = last_row = zone_top = zone_bottom = cursor_row = 1;
     cursor_column = left_column = goal_column = 1;
     hex_display = false;
+    select_line = nullptr;
+    select_offset = 0;
     set_tab_ruler(nullptr, 0);
 }

@@ -15,6 +15,8 @@
 // End-to-end tests compare it with what a terminal emulator shows.
 #pragma once
 
+#include "buffer/buffer.h"
+
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -109,9 +111,33 @@ int msg_queued_count(void);
 const char* msg_queued_text(int index);
 void msg_clear(void);
 
-// window.cpp: window drawing.
-void mark_remove(void);
+// window.cpp: window layout and redraw.
+struct zone_rows {
+    int top;    // highest row the cursor may take before the window scrolls
+    int bottom; // lowest row the cursor may take before the window scrolls
+};
+const char* win_title(int window);
+void win_redraw(int window);
+void win_redraw_rows(int window, int first, int last);
 void win_repaint_all(void);
+zone_rows win_zone(int first, int last);
+void win_bottom_line(int window);
+int win_scroll_up(int n);
+int win_scroll_down(int n);
+void win_open(const char* title, line_record* head, int kind);
+void win_close(int window);
+void win_grow(int n);
+void win_shrink(int n);
+void mark_draw(const line_record* line, int offset);
+void mark_remove(void);
+void redraw_pending_rows(void);
+void reset_window_display(void);
+
+// placement.cpp: cursor placement after a change or a motion.
+int keep_cursor_in_zone(void);
+void fill_window_end(void);
+int place_cursor(void);
+void cursor_up(int count);
 
 // ---------------------------------------------------------------------------
 // Globals
