@@ -192,6 +192,23 @@ int clamp_size(int value)
     terminate(-1);
 }
 
+// Gives the cell buffer (and the copy of what the terminal shows) a size.
+void size_cells(int rows, int columns)
+{
+    release(console.cells);
+    ansi_release(&console.shown);
+    console.rows = rows;
+    console.columns = columns;
+    size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+    console.cells = static_cast<uint16_t*>(allocate(count * sizeof(uint16_t)));
+    for (size_t i = 0; i < count; i++)
+        console.cells[i] = 0x0720;
+    ansi_init(&console.shown, rows, columns, ansi_locale_is_utf8());
+    // The screen was cleared when the alternate screen came on.
+    if (console.pc_screen)
+        ansi_clear(&console.shown, ansi_write);
+}
+
 } // namespace
 
 void con_size(int* rows, int* columns)
@@ -210,22 +227,16 @@ void con_size(int* rows, int* columns)
     }
     *rows = clamp_size(want_rows > 0 ? want_rows : 24);
     *columns = clamp_size(want_columns > 0 ? want_columns : 80);
-    release(console.cells);
-    ansi_release(&console.shown);
-    console.rows = *rows;
-    console.columns = *columns;
-    size_t count = static_cast<size_t>(*rows) * static_cast<size_t>(*columns);
-    console.cells = static_cast<uint16_t*>(allocate(count * sizeof(uint16_t)));
-    for (size_t i = 0; i < count; i++)
-        console.cells[i] = 0x0720;
-    ansi_init(&console.shown, *rows, *columns, ansi_locale_is_utf8());
-    // The screen was cleared when the alternate screen came on.
-    if (console.pc_screen)
-        ansi_clear(&console.shown, ansi_write);
+    size_cells(*rows, *columns);
 }
 
+// The buffer always holds the shadow screen's size, even if that was not the
+// size con_size gave.
 uint16_t* con_cells(void)
 {
+    if (screen_rows > 0 && screen_columns > 0 &&
+        (screen_rows != console.rows || screen_columns != console.columns))
+        size_cells(screen_rows, screen_columns);
     return console.cells;
 }
 

@@ -2,6 +2,7 @@
 // framework, so the benchmarks can use it too.
 #include "tests/support/console_memory.h"
 #include "display/console.h"
+#include "buffer/buffer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,9 +79,18 @@ void con_size(int* rows, int* columns)
     c.buffer.assign(static_cast<size_t>(*rows) * static_cast<size_t>(*columns), 0x0720);
 }
 
+// The buffer always holds the shadow screen's size.
 uint16_t* con_cells(void)
 {
-    return console().buffer.empty() ? nullptr : console().buffer.data();
+    memory_console& c = console();
+    size_t count = static_cast<size_t>(screen_rows > 0 ? screen_rows : 0) *
+                   static_cast<size_t>(screen_columns > 0 ? screen_columns : 0);
+    if (count > 0 && c.buffer.size() != count) {
+        c.buffer.assign(count, 0x0720);
+        c.screen.rows = screen_rows;
+        c.screen.columns = screen_columns;
+    }
+    return c.buffer.empty() ? nullptr : c.buffer.data();
 }
 
 void con_show(int row, int column)
