@@ -101,6 +101,7 @@ void append_piece(text_block* block, const line_record* line, int from, int to);
 void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
+void reset_named_blocks(void); // empties the five named blocks
 void note_failure(void);
 
 // columns.cpp: byte offsets, display columns and rendering.
@@ -145,6 +146,15 @@ extern int left_column;
 extern int goal_column;
 
 extern bool hex_display; // current window is KIND_HEX
+
+// The five named text blocks, live for the whole run: what searches look
+// for, what kill and unkill move, and what the three delete commands put
+// away for undelete.
+extern text_block search_buffer;
+extern text_block paste_buffer;
+extern text_block line_buffer;
+extern text_block word_buffer;
+extern text_block char_buffer;
 
 // The select range: its start (the other end is the cursor); null: none.
 extern line_record* select_line;

@@ -5,6 +5,34 @@
 
 #include <cstring>
 
+text_block search_buffer;
+text_block paste_buffer;
+text_block line_buffer;
+text_block word_buffer;
+text_block char_buffer;
+
+namespace {
+text_block* const named_blocks[] = {&search_buffer, &paste_buffer, &line_buffer,
+                                    &word_buffer, &char_buffer};
+
+// The named blocks are empty lists from the start of the run.
+struct named_block_setup {
+    named_block_setup()
+    {
+        for (text_block* block : named_blocks)
+            init_text_block(block);
+    }
+} setup_named_blocks;
+} // namespace
+
+void reset_named_blocks(void)
+{
+    for (text_block* block : named_blocks) {
+        clear_text_block(block);
+        block->direction = 1;
+    }
+}
+
 line_record* new_line(void)
 {
     line_record* line = static_cast<line_record*>(allocate(sizeof(line_record)));
