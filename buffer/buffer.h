@@ -156,6 +156,9 @@ extern text_block line_buffer;
 extern text_block word_buffer;
 extern text_block char_buffer;
 
+// +1 (advance) or -1 (backup): the way directional commands go.
+extern int current_direction;
+
 // The select range: its start (the other end is the cursor); null: none.
 extern line_record* select_line;
 extern int select_offset;

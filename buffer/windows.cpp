@@ -25,6 +25,7 @@ int left_column = 1;
 int goal_column = 1;
 
 bool hex_display = false;
+int current_direction = 1;
 line_record* select_line = nullptr;
 int select_offset = 0;
 int screen_rows = 24;
@@ -119,6 +120,7 @@ void reset_buffer_state(void)
     first_row = last_row = zone_top = zone_bottom = cursor_row = 1;
     cursor_column = left_column = goal_column = 1;
     hex_display = false;
+    current_direction = 1;
     select_line = nullptr;
     select_offset = 0;
     set_tab_ruler(nullptr, 0);
