@@ -1170,6 +1170,8 @@ void term_end(void)
         if (screen.cursor_row > 0)
             screen.cursor_row--;
     }
+    // The terminal's cursor stays where reset left it.
+    screen.cursor_lost = false;
     term_flush();
     con_end();
     screen.mode = 0;

@@ -460,8 +460,13 @@ TEST_F(ScreenTest, BeginAndEndSendInitAndResetWhenPresent)
         term_flush();
         EXPECT_EQ(console_memory_take_output(), c.begin_bytes);
         term_allocate_screen(24, 80);
+        term_move(5, 5);
+        term_flush();
+        console_memory_take_output();
+        // The region loses the cursor; it is not put back after reset.
+        term_set_region(2, 10);
         term_end();
-        EXPECT_EQ(console_memory_take_output(), c.end_bytes);
+        EXPECT_EQ(console_memory_take_output(), "\033[2;10r" + c.end_bytes);
         EXPECT_EQ(console_memory_state().begins, 1);
         EXPECT_EQ(console_memory_state().ends, 1);
     }
