@@ -25,8 +25,7 @@ void read_settings_file(int)
 {
     FILE* file = fopen(settings_file, "r");
     if (!file) {
-        printf("Unable to open the setup file.\r\n");
-        terminate(-1);
+        fatal_exit("Unable to open the setup file.\r\n", -1);
     }
     fclose(file);
 }

@@ -19,15 +19,20 @@ void terminate(int status)
     exit(status);
 }
 
+void fatal_exit(const char* message, int status)
+{
+    fflush(stdout);
+    con_end();
+    fputs(message, stdout);
+    fflush(stdout);
+    exit(status);
+}
+
 void out_of_memory(void)
 {
     term_move(screen_rows, 1);
     term_flush();
-    static const char text[] = "\r\n\nRan out of memory, sorry.\r\n";
-    fflush(stdout);
-    ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
-    (void)ignored;
-    terminate(-1);
+    fatal_exit("\r\n\nRan out of memory, sorry.\r\n", -1);
 }
 
 const char* get_program_path(void)

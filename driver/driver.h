@@ -16,6 +16,29 @@ struct startup_plan {
     int first_specification;        // index of the first file-spec argument
 };
 
+// Where the next file names come from.
+enum name_source_kind : int {
+    SOURCE_NONE,    // nothing: take the next word of the specification
+    SOURCE_SINGLE,  // one name, the word itself
+    SOURCE_LIST,    // the lines of a list file (or standard input)
+    SOURCE_MATCHES, // the matches of a wildcard pattern
+};
+
+// State of the file-specification parser, carried from call to call.
+struct file_spec_state {
+    bool started;        // a name was returned (or the prompt shown) this run
+    bool drop_rest;      // discard the rest of the specification next time
+    int prompt_mode;     // 0 prompt when used up, 1 answer none once, 2 never
+    int source_kind;     // a name_source_kind
+    bool source_done;    // the source has reported its end
+    char* source_word;   // own copy of the word the source came from
+    void* list_file;     // FILE* of a list file, or null
+    bool list_is_stdin;  // the list file is standard input
+    void* matches;       // match_list* of a pattern, or null
+    int given_blocks;    // blocks set by options: 1 search .. 16 char
+    bool status_line;    // "-u": show the position indicator
+};
+
 // Driver state that other subsystems read.
 struct driver_state {
     std::string program_path; // path the program was started by
@@ -41,6 +64,9 @@ bool is_decimal_text(const char* text);
 
 // driver.cpp: the run as a whole.
 [[noreturn]] void terminate(int status);
+// Restores the terminal, then prints message on standard output and ends
+// the program: the message must not vanish with the editor's screen.
+[[noreturn]] void fatal_exit(const char* message, int status);
 [[noreturn]] void out_of_memory(void);
 const char* get_program_path(void);
 const char* get_version(void);
@@ -51,6 +77,17 @@ void set_message_wait(bool flag);
 void clear_multi_window(void);
 void reset_driver_state(void);
 
+// specifications.cpp: the file-specification parser and the File prompt.
+int next_file_specification(char* spec, int size, char* name, bool* recover,
+                            char* journal_name, bool* test, bool* multi, int* kind);
+void parse_options(char* text, bool* recover, char* journal_name, bool* test,
+                   bool* multi, int* kind);
+void start_source(const char* word);
+bool next_name(char* name);
+void abandon_file_specifications(void);
+void suppress_prompt(int value);
+void reset_file_spec_state(void);
+
 // filespec.cpp: taking file specifications apart.
 bool take_flag(char* text, char letter);
 bool take_value(char* text, char letter, char* value, int value_size);
@@ -60,4 +97,5 @@ bool take_word(char* list, char* word, int word_size);
 // Globals
 
 extern driver_state driver;
+extern file_spec_state file_specs;
 extern const char* const version_string;

@@ -375,8 +375,7 @@ int prepare_settings_file(const char* settings_text, char* path, std::string* me
 
 [[noreturn]] static void fatal(const std::string& message)
 {
-    fwrite(message.data(), 1, message.size(), stdout);
-    terminate(-1);
+    fatal_exit(message.c_str(), -1);
 }
 
 void read_terminal_configuration(const char* configuration_path,

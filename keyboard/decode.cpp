@@ -334,8 +334,7 @@ int read_key(signed char* key)
                 return count;
             }
             if (driver.journal_test) {
-                printf("That journal file terminates abnormally.\r\n");
-                terminate(-1);
+                fatal_exit("That journal file terminates abnormally.\r\n", -1);
             }
         }
         term_flush();
