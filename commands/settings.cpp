@@ -1,6 +1,6 @@
-// The settings file (placeholder, replaced when the settings reader lands):
-// its path for the whole run, and a reader that only checks that the file
-// opens.
+// The settings file (the parameter lines are read when the settings reader
+// lands): its path for the whole run, and its first line, the name of the
+// default journal.
 #include "commands/commands.h"
 #include "buffer/buffer.h"
 #include "driver/driver.h"
@@ -9,6 +9,7 @@
 #include <cstring>
 
 static char settings_file[NAME_SIZE];
+static char default_journal[NAME_SIZE];
 
 void set_settings_file(const char* path)
 {
@@ -21,11 +22,21 @@ const char* get_settings_file(void)
     return settings_file;
 }
 
+const char* get_default_journal(void)
+{
+    return default_journal;
+}
+
 void read_settings_file(int)
 {
     FILE* file = fopen(settings_file, "r");
-    if (!file) {
+    if (!file)
         fatal_exit("Unable to open the setup file.\r\n", -1);
+    char line[NAME_SIZE];
+    default_journal[0] = '\0';
+    if (fgets(line, sizeof line, file)) {
+        line[strcspn(line, "\r\n")] = '\0';
+        copy_name(default_journal, line);
     }
     fclose(file);
 }

@@ -1,15 +1,220 @@
-// The journal (placeholder, replaced when the journal lands): nothing is
-// recorded and nothing is ever replayed.
+// Recording keystrokes and replaying them.  The journal file holds the
+// edited file's name, the five named buffers as "name=text" lines, then the
+// keys as pairs of hexadecimal numbers "%x %x ", a line end after a line
+// reaches 115 characters.  The file is created readable by its owner only
+// (it holds everything typed) and never through a symbolic link.
 #include "journal/journal.h"
+#include "buffer/buffer.h"
+#include "commands/commands.h"
+#include "driver/driver.h"
+#include "files/files.h"
 
-void journal_put(signed char, int) {}
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
-bool journal_next(signed char*, int*)
+journal_state journal = {-1, nullptr, "", 0};
+
+namespace {
+
+struct named_block {
+    const char* name;   // the buffer's name in the journal
+    text_block* block;  // the buffer
+    int bit;            // its preset bit
+};
+
+const named_block journal_blocks[] = {
+    {"search", &search_buffer, 1}, {"paste", &paste_buffer, 2},
+    {"line", &line_buffer, 4},     {"word", &word_buffer, 8},
+    {"char", &char_buffer, 16},
+};
+
+[[noreturn]] void journal_fatal(const char* format, const char* value)
 {
-    return false;
+    std::string text(strlen(format) + strlen(value) + 1, '\0');
+    snprintf(&text[0], text.size(), format, value);
+    fatal_exit(text.c_str(), -1);
+}
+
+// The journal path with quotes removed and "~" and variables expanded.
+bool clean_path(const char* path, char* out)
+{
+    if (!copy_name(out, path))
+        return false;
+    strip_quotes(out);
+    return expand_home(out);
+}
+
+void write_all(const char* bytes, size_t length)
+{
+    while (length > 0 && journal.fd >= 0) {
+        ssize_t n = write(journal.fd, bytes, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The disk refused: stop journalling rather than fail the edit.
+            close(journal.fd);
+            journal.fd = -1;
+            return;
+        }
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+int open_for_writing(const char* path, int flags)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0600);
+    if (fd >= 0)
+        fchmod(fd, 0600);
+    return fd;
+}
+
+// Reads one line without its line feed; false at the end of the file.
+bool read_line(FILE* file, std::string* line)
+{
+    line->clear();
+    int c;
+    while ((c = getc(file)) != EOF && c != '\n')
+        *line += static_cast<char>(c);
+    return c != EOF || !line->empty();
+}
+
+void end_replay(void)
+{
+    if (journal.replay)
+        fclose(static_cast<FILE*>(journal.replay));
+    journal.replay = nullptr;
+    journal.fd = open_for_writing(journal.replay_path, O_APPEND);
+    if (journal.fd < 0)
+        journal_fatal("Unable to append to the journal file %s.\r\n", journal.replay_path);
+    journal.line_length = 0;
+}
+
+} // namespace
+
+void journal_open(const char* edited_name)
+{
+    journal_close();
+    char path[NAME_SIZE];
+    if (!clean_path(get_default_journal(), path) || !path[0])
+        return;
+    journal.fd = open_for_writing(path, O_TRUNC);
+    if (journal.fd < 0)
+        return;
+    std::string header = std::string(edited_name) + "\n";
+    for (const named_block& b : journal_blocks) {
+        header += b.name;
+        header += '=';
+        const line_record* first = b.block->lines.next;
+        if (first != &b.block->lines && first->length > 0)
+            header.append(first->text, static_cast<size_t>(first->length));
+        header += '\n';
+    }
+    write_all(header.data(), header.size());
+    journal.line_length = 0;
+}
+
+void journal_put(signed char key, int count)
+{
+    if (journal.fd < 0)
+        return;
+    char pair[32];
+    int length = snprintf(pair, sizeof pair, "%x %x ", static_cast<unsigned char>(key),
+                          static_cast<unsigned int>(count));
+    journal.line_length += length;
+    if (journal.line_length >= JOURNAL_LINE) {
+        pair[length++] = '\n';
+        journal.line_length = 0;
+    }
+    write_all(pair, static_cast<size_t>(length));
+}
+
+void journal_close(void)
+{
+    if (journal.fd < 0)
+        return;
+    write_all("\n", 1);
+    if (journal.fd >= 0)
+        close(journal.fd);
+    journal.fd = -1;
+    journal.line_length = 0;
+}
+
+void journal_start_replay(const char* path, char* edited_name, int preset_blocks)
+{
+    journal_close();
+    if (journal.replay)
+        fclose(static_cast<FILE*>(journal.replay));
+    journal.replay = nullptr;
+    char clean[NAME_SIZE];
+    if (!clean_path(path, clean))
+        journal_fatal("Unable to open the journal file %s.\r\n", path);
+    FILE* file = fopen(clean, "r");
+    if (!file)
+        journal_fatal("Unable to open the journal file %s.\r\n", clean);
+    std::string line;
+    if (!read_line(file, &line) || line.size() >= static_cast<size_t>(NAME_SIZE))
+        journal_fatal("Unable to read the edited file name from the journal file %s.\r\n", clean);
+    memcpy(edited_name, line.c_str(), line.size() + 1);
+    for (const named_block& b : journal_blocks) {
+        if (!read_line(file, &line))
+            journal_fatal("Unexpected end-of-file or error while reading the %s buffer "
+                          "from the journal file.\r\n", b.name);
+        size_t name_length = strlen(b.name);
+        if (line.compare(0, name_length, b.name) != 0) {
+            std::string text = std::string("Was expecting ") + b.name +
+                               "=<string> in journal file, found " + line + ".\r\n";
+            fatal_exit(text.c_str(), -1);
+        }
+        if (preset_blocks & b.bit)
+            continue;
+        std::string value = line.size() > name_length + 1 ? line.substr(name_length + 1) : "";
+        clear_text_block(b.block);
+        if (!value.empty()) {
+            insert_line_after(new_line_text(value.data(), static_cast<int>(value.size())),
+                              &b.block->lines);
+            b.block->line_count = 1;
+            b.block->direction = 1;
+        }
+    }
+    journal.replay = file;
+    copy_name(journal.replay_path, clean);
+    journal.line_length = 0;
+}
+
+bool journal_next(signed char* key, int* count)
+{
+    FILE* file = static_cast<FILE*>(journal.replay);
+    if (!file)
+        return false;
+    unsigned int code = 0, repeat = 0;
+    int got = fscanf(file, "%x %x", &code, &repeat);
+    if (got == EOF) {
+        end_replay();
+        return false;
+    }
+    if (got != 2)
+        journal_fatal("There is an error in the journal file %s.\r\n", journal.replay_path);
+    *key = static_cast<signed char>(code & 0xff);
+    *count = static_cast<int>(repeat);
+    return true;
 }
 
 bool journal_replaying(void)
 {
-    return false;
+    return journal.replay != nullptr;
+}
+
+void reset_journal_state(void)
+{
+    journal_close();
+    if (journal.replay)
+        fclose(static_cast<FILE*>(journal.replay));
+    journal.replay = nullptr;
+    journal.replay_path[0] = '\0';
 }

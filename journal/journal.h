@@ -1,13 +1,42 @@
-// The journal: every key taken from the keyboard is recorded, and an
-// interrupted edit is replayed from the recorded keys.
+// The journal: every key taken from the keyboard is recorded with the name
+// of the edited file and the five named buffers, and an interrupted edit is
+// replayed from the recorded keys.  Each key reaches the file as it is
+// typed, so a crash or a closed terminal loses nothing.
 #pragma once
+
+// ---------------------------------------------------------------------------
+// Records
+
+// The journal being written or replayed.
+struct journal_state {
+    int fd;                 // journal being written, or -1
+    void* replay;           // FILE* of the journal being replayed, or null
+    char replay_path[512];  // path of the replayed journal, to append to it
+    int line_length;        // characters on the current key line
+};
+
+// ---------------------------------------------------------------------------
+// Constants
+
+constexpr int JOURNAL_LINE = 115; // a key line ends once it holds this many
 
 // ---------------------------------------------------------------------------
 // Operations
 
-// journal.cpp: what the keystroke source asks of the journal.  journal_next
-// answers false once the journal being replayed is exhausted (and replay has
-// ended); a recorded key may carry any count, 0 and negative ones included.
+// journal.cpp
+void journal_open(const char* edited_name);
+void journal_close(void);
+void journal_start_replay(const char* path, char* edited_name, int preset_blocks);
+// Records one key (count written as its 32-bit two's complement).
 void journal_put(signed char key, int count);
+// The next replayed key; false once the journal is exhausted (replay has
+// then ended and new keys are appended to the same journal).  A recorded
+// key may carry any count, 0 and negative ones included.
 bool journal_next(signed char* key, int* count);
 bool journal_replaying(void);
+void reset_journal_state(void);
+
+// ---------------------------------------------------------------------------
+// Globals
+
+extern journal_state journal;
