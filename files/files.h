@@ -33,6 +33,25 @@ struct loader_state {
     int count_limit;       // most lines or records one read may make
 };
 
+// Backup settings of the file saver.
+struct backup_settings {
+    bool enabled;              // "-k": keep the old file before writing over it
+    char directory[NAME_SIZE]; // backups go here, "~" expanded, ending in "/";
+                               // empty: beside the file with the extension ".BAK"
+    bool skip_once;            // the next save keeps no backup ("exit -n")
+};
+
+// Faults a test injects into save_buffer (all 0: none), and the size of its
+// output buffer.  Each count is 1-based within one save.
+struct save_fault_plan {
+    bool fail_create;   // creating the temporary file fails
+    int fail_write;     // the n-th write() of the output fails (disk full)
+    bool fail_fsync;    // flushing the temporary file to disk fails
+    bool fail_chmod;    // giving the temporary file its mode fails
+    bool fail_rename;   // the rename of the temporary file over the target fails
+    size_t buffer_size; // bytes gathered per write(); 0: the normal 1 MB
+};
+
 // ---------------------------------------------------------------------------
 // Constants
 
@@ -40,6 +59,8 @@ constexpr uint32_t MATCH_LIST_TAG = 0x4b514d4c;     // marks a live match list
 constexpr const char* STDIN_NAME = " Standard Input ";
 constexpr int LISTING_NAME_OFFSET = 40;             // name column of a listing
 constexpr int STDIN_LINE_BUFFER = 2048;
+constexpr const char* BACKUP_EXTENSION = ".BAK";
+constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // start of the temporary name
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -64,6 +85,15 @@ int split_binary(char* image, size_t size, line_record* head);
 int read_stdin_text(char* name, line_record* head);
 int read_stdin_binary(char* name, line_record* head);
 void reset_loader_state(void);
+
+// save.cpp: writing a buffer back.  save_buffer writes window's buffer (or
+// the select range, when window is current) to name, or to the window's
+// file_name when name is null, and answers the records written (text: lines;
+// binary kinds: bytes / 512 rounded up), or -1 after queueing a message.
+int save_buffer(const char* name, int window);
+int set_backups(bool enabled, const char* directory); // -1: directory too long
+void skip_backup_once(void);
+void reset_save_state(void);
 
 // paths.cpp: name transformations and wildcard expansion.
 void strip_quotes(char* name);
@@ -90,3 +120,5 @@ int write_bookmark(int window);
 // Globals
 
 extern loader_state loader;
+extern backup_settings backups;
+extern save_fault_plan save_fault;
