@@ -1,0 +1,574 @@
+// File saving: save_buffer on real files in a scratch directory: what is
+// written for each kind and for the select range, backups beside the file
+// and in a backup directory, modes, standard output, and failures, injected
+// at every step and met for real (a full tmpfs, impossible targets), each
+// leaving the old file exactly as it was and no temporary file behind.
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "files/files.h"
+#include "support/console_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string out;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+            out.append(chunk, n);
+        fclose(f);
+    }
+    return out;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat status;
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// The entries of a directory, sorted, without "." and "..".
+std::vector<std::string> entries(const std::string& directory)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(directory.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> messages()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < msg_queued_count(); i++)
+        out.push_back(msg_queued_text(i));
+    return out;
+}
+
+using texts = std::vector<std::string>;
+const std::string DISK_FULL = "I am unable to create the output file. Perhaps the disk is full.";
+
+// A scratch working directory with window 0 on a buffer of our making.
+class Save : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-save-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        scratch = pattern;
+        ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
+        ASSERT_EQ(chdir(scratch.c_str()), 0);
+        if (const char* home = getenv("HOME"))
+            old_home = home;
+        old_mask = umask(022);
+        reset_buffer_state();
+        reset_save_state();
+        console_memory_reset();
+        msg_clear();
+    }
+
+    void TearDown() override
+    {
+        if (head)
+            free_line_list(head);
+        release(window_table[0].file_name);
+        reset_buffer_state();
+        reset_save_state();
+        msg_clear();
+        umask(old_mask);
+        setenv("HOME", old_home.c_str(), 1);
+        ASSERT_EQ(chdir(old_directory), 0);
+        std::string command = "rm -rf '" + scratch + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    // Window 0 shows these lines, of this kind, under this name.
+    void set_buffer(const texts& lines, int kind = KIND_TEXT, const char* name = "f.txt")
+    {
+        if (head)
+            free_line_list(head);
+        head = new_head();
+        for (const std::string& text : lines)
+            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
+                              head->prev);
+        release(window_table[0].file_name);
+        window_table[0].head = head;
+        window_table[0].buffer_kind = kind;
+        window_table[0].file_name = copy_string(name);
+        window_count = 1;
+    }
+
+    line_record* line_at(int index)
+    {
+        line_record* l = head->next;
+        while (index-- > 0)
+            l = l->next;
+        return l;
+    }
+
+    // The save failed with this message, and the directory holds exactly
+    // what it held before.
+    void expect_clean_failure(int result, const std::string& message,
+                              const std::vector<std::string>& before, const std::string& where = ".")
+    {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(messages(), texts{message});
+        EXPECT_EQ(entries(where), before);
+        msg_clear();
+    }
+
+    std::string scratch;
+    std::string old_home;
+    char old_directory[4096];
+    mode_t old_mask = 022;
+    line_record* head = nullptr;
+};
+
+// A tmpfs of the given size mounted on a fresh directory, unmounted in
+// every case.
+struct small_disk {
+    std::string path;
+    bool mounted = false;
+
+    explicit small_disk(const std::string& where, const char* size) : path(where)
+    {
+        mkdir(path.c_str(), 0755);
+        std::string options = std::string("size=") + size;
+        mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~small_disk()
+    {
+        if (mounted)
+            umount(path.c_str());
+    }
+};
+
+} // namespace
+
+TEST_F(Save, WritesEachKindAsItsBytes)
+{
+    struct {
+        const char* what;
+        int kind;
+        texts lines;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"lines with ends", KIND_TEXT, {"one", "", "three"}, "one\n\nthree\n", 3},
+        {"NUL inside a line", KIND_TEXT, {std::string("a\0b", 3)}, std::string("a\0b\n", 4), 1},
+        {"empty text buffer", KIND_TEXT, {}, "", 0},
+        {"binary 70 bytes", KIND_BINARY,
+         {std::string(32, 'x'), std::string(32, '\0'), "yyyyyy"},
+         std::string(32, 'x') + std::string(32, '\0') + "yyyyyy", 1},
+        {"hex 513 bytes", KIND_HEX, {std::string(500, 'h'), std::string(13, 'i')},
+         std::string(500, 'h') + std::string(13, 'i'), 2},
+        {"empty binary buffer", KIND_BINARY, {}, "", 0},
+    };
+    for (const auto& c : cases) {
+        set_buffer(c.lines, c.kind);
+        EXPECT_EQ(save_buffer(nullptr, 0), c.result) << c.what;
+        EXPECT_EQ(read_file("f.txt"), c.bytes) << c.what;
+        EXPECT_EQ(entries("."), texts{"f.txt"}) << c.what;
+        EXPECT_TRUE(messages().empty()) << c.what;
+    }
+}
+
+TEST_F(Save, NameGivenOrTheWindowsOwnAndTildeExpanded)
+{
+    ASSERT_EQ(mkdir("home", 0755), 0);
+    setenv("HOME", (scratch + "/home").c_str(), 1);
+    set_buffer({"text"}, KIND_TEXT, "own.txt");
+    EXPECT_EQ(save_buffer("other.txt", 0), 1);
+    EXPECT_EQ(save_buffer("~/in-home.txt", 0), 1);
+    EXPECT_EQ(entries("."), (texts{"home", "other.txt"}));
+    EXPECT_EQ(read_file("home/in-home.txt"), "text\n");
+    EXPECT_EQ(entries("home"), texts{"in-home.txt"});
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(read_file("own.txt"), "text\n");
+    EXPECT_STREQ(window_table[0].file_name, "own.txt");
+}
+
+TEST_F(Save, SelectRangeAloneIsWritten)
+{
+    set_buffer({"first line", "second", "third line", "last"});
+    current_window = 0;
+    current_head = head;
+    struct {
+        const char* what;
+        int select_index; // line of the select range start (4: the line head)
+        int select_at;
+        int cursor_index;
+        int cursor_at;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"one line", 0, 2, 0, 6, "rst \n", 1},
+        {"one line, cursor first", 2, 8, 2, 1, "hird li\n", 1},
+        {"empty range", 1, 3, 1, 3, "\n", 1},
+        {"several lines", 0, 6, 2, 5, "line\nsecond\nthird\n", 3},
+        {"several lines, cursor first", 2, 5, 0, 6, "line\nsecond\nthird\n", 3},
+        {"to the end of the buffer", 2, 6, 4, 0, "line\nlast\n\n", 3},
+        {"whole lines", 1, 0, 3, 0, "second\nthird line\n\n", 3},
+    };
+    for (const auto& c : cases) {
+        select_line = line_at(c.select_index);
+        select_offset = c.select_at;
+        current_line = line_at(c.cursor_index);
+        cursor_offset = c.cursor_at;
+        EXPECT_EQ(save_buffer("part.txt", 0), c.result) << c.what;
+        EXPECT_EQ(read_file("part.txt"), c.bytes) << c.what;
+    }
+    // The buffer itself is unchanged, and without a range all of it goes.
+    select_line = nullptr;
+    EXPECT_EQ(save_buffer("all.txt", 0), 4);
+    EXPECT_EQ(read_file("all.txt"), "first line\nsecond\nthird line\nlast\n");
+}
+
+TEST_F(Save, SelectRangeOfAnotherWindowDoesNotApply)
+{
+    set_buffer({"abc", "def"});
+    current_window = 1; // the range belongs to window 1's buffer
+    select_line = head->next;
+    select_offset = 1;
+    current_line = head->next->next;
+    EXPECT_EQ(save_buffer(nullptr, 0), 2);
+    EXPECT_EQ(read_file("f.txt"), "abc\ndef\n");
+}
+
+TEST_F(Save, BackupNamesBesideTheFile)
+{
+    ASSERT_EQ(mkdir("sub.d", 0755), 0);
+    struct {
+        const char* target;
+        const char* backup;
+    } cases[] = {
+        {"prog.c", "prog.BAK"},
+        {"Makefile", "Makefile.BAK"},
+        {".profile", ".profile.BAK"},
+        {"a.b.c", "a.b.BAK"},
+        {"sub.d/notes", "sub.d/notes.BAK"},
+        {"sub.d/.rc", "sub.d/.rc.BAK"},
+        {"sub.d/x.txt", "sub.d/x.BAK"},
+    };
+    ASSERT_EQ(set_backups(true, ""), 0);
+    for (const auto& c : cases) {
+        write_file(c.target, "old\n", 0640);
+        set_buffer({"new"}, KIND_TEXT, c.target);
+        EXPECT_EQ(save_buffer(nullptr, 0), 1) << c.target;
+        EXPECT_EQ(read_file(c.target), "new\n") << c.target;
+        EXPECT_EQ(read_file(c.backup), "old\n") << c.target;
+        EXPECT_EQ(mode_of(c.target), 0640u) << c.target;
+    }
+    // The next save replaces the backup with the version just replaced.
+    set_buffer({"newer"}, KIND_TEXT, "prog.c");
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(read_file("prog.BAK"), "new\n");
+    EXPECT_EQ(read_file("prog.c"), "newer\n");
+}
+
+TEST_F(Save, BackupDirectoryMadeOnFirstSave)
+{
+    ASSERT_EQ(mkdir("home", 0755), 0);
+    setenv("HOME", (scratch + "/home").c_str(), 1);
+    ASSERT_EQ(set_backups(true, "~/bak"), 0);
+    EXPECT_EQ(std::string(backups.directory), scratch + "/home/bak/");
+
+    write_file("f.txt", "one\n");
+    set_buffer({"two"});
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(read_file("home/bak/f.txt"), "one\n");
+    EXPECT_EQ(read_file("f.txt"), "two\n");
+
+    set_buffer({"three"});
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(read_file("home/bak/f.txt"), "two\n");
+    EXPECT_EQ(entries("."), (texts{"f.txt", "home"}));
+
+    // A value that already ends in "/" is kept as it is.
+    ASSERT_EQ(set_backups(true, "/x/y/"), 0);
+    EXPECT_STREQ(backups.directory, "/x/y/");
+}
+
+TEST_F(Save, SkipBackupOnceAndNewFiles)
+{
+    ASSERT_EQ(set_backups(true, ""), 0);
+    write_file("f.txt", "one\n");
+    set_buffer({"two"});
+    skip_backup_once();
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_FALSE(exists("f.BAK"));
+    EXPECT_FALSE(backups.skip_once);
+
+    EXPECT_EQ(save_buffer(nullptr, 0), 1); // the skip was for one save only
+    EXPECT_EQ(read_file("f.BAK"), "two\n");
+
+    // A new file gets no backup and the default mode (umask 022).
+    set_buffer({"x"}, KIND_TEXT, "new.txt");
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_FALSE(exists("new.BAK"));
+    EXPECT_EQ(mode_of("new.txt"), 0644u);
+    set_buffer({"x"}, KIND_BINARY, "new.bin");
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(mode_of("new.bin"), 0644u);
+}
+
+TEST_F(Save, ModeAndOwnerOfTheOldFileKept)
+{
+    for (mode_t mode : {0640u, 0444u, 0600u, 0755u}) {
+        write_file("f.txt", "old\n", mode);
+        set_buffer({"new"});
+        EXPECT_EQ(save_buffer(nullptr, 0), 1) << std::oct << mode;
+        EXPECT_EQ(mode_of("f.txt"), mode) << std::oct << mode;
+        EXPECT_EQ(read_file("f.txt"), "new\n");
+    }
+    if (geteuid() != 0)
+        return;
+    // Saved by root, another user's file stays theirs.
+    write_file("f.txt", "old\n", 0664);
+    ASSERT_EQ(chown("f.txt", 1234, 4321), 0);
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    struct stat status;
+    ASSERT_EQ(stat("f.txt", &status), 0);
+    EXPECT_EQ(status.st_uid, 1234u);
+    EXPECT_EQ(status.st_gid, 4321u);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+}
+
+TEST_F(Save, StandardInputNameWritesStandardOutput)
+{
+    struct {
+        int kind;
+        texts lines;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {KIND_TEXT, {"piped", "", "text"}, "piped\n\ntext\n", 3},
+        {KIND_BINARY, {std::string("\0\1\2", 3)}, std::string("\0\1\2", 3), 1},
+    };
+    for (const auto& c : cases) {
+        set_buffer(c.lines, c.kind, STDIN_NAME);
+        fflush(stdout);
+        int saved = dup(STDOUT_FILENO);
+        int fd = open("captured", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+        int result = save_buffer(nullptr, 0);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(read_file("captured"), c.bytes);
+        EXPECT_EQ(entries("."), texts{"captured"}); // no temporary file
+    }
+
+    // A failing standard output still reports.
+    set_buffer({"lost"}, KIND_TEXT, STDIN_NAME);
+    int saved = dup(STDOUT_FILENO);
+    int fd = open("captured", O_RDONLY);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    int result = save_buffer(nullptr, 0);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(messages(), texts{DISK_FULL});
+    EXPECT_EQ(console_memory_state().beeps, 1);
+}
+
+// A save that fails at any step leaves the old file byte for byte as it
+// was, with its mode, and no temporary file; with backups on, no backup.
+TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
+{
+    const std::string original = "original\ncontent\n\twith tabs\n";
+    texts lines;
+    for (int i = 0; i < 40; i++)
+        lines.push_back("replacement line " + std::to_string(i));
+    for (bool with_backup : {false, true}) {
+        SCOPED_TRACE(with_backup ? "backups on" : "backups off");
+        set_backups(with_backup, "");
+        write_file("f.txt", original, 0640);
+        set_buffer(lines);
+        const std::vector<std::string> before = entries(".");
+        auto check = [&](const char* step, const std::string& message, bool bell) {
+            SCOPED_TRACE(step);
+            int beeps = console_memory_state().beeps;
+            expect_clean_failure(save_buffer(nullptr, 0), message, before);
+            EXPECT_EQ(console_memory_state().beeps - beeps, bell ? 1 : 0);
+            EXPECT_EQ(read_file("f.txt"), original);
+            EXPECT_EQ(mode_of("f.txt"), 0640u);
+            save_fault = save_fault_plan{};
+            save_fault.buffer_size = 64;
+        };
+
+        save_fault.buffer_size = 64;
+        save_fault.fail_create = true;
+        check("create", "Unable to create output file.", false);
+        save_fault.fail_chmod = true;
+        check("chmod", "Unable to set the mode of the output file.", false);
+        save_fault.fail_fsync = true;
+        check("fsync", DISK_FULL, true);
+        save_fault.fail_rename = true;
+        check("rename", "Unable to rename the output file to f.txt.", false);
+
+        // Each write in turn, until there are no more writes to fail.
+        int write = 1;
+        for (;; write++) {
+            save_fault.fail_write = write;
+            int result = save_buffer(nullptr, 0);
+            if (result >= 0) {
+                EXPECT_EQ(result, 40);
+                break;
+            }
+            SCOPED_TRACE("write " + std::to_string(write));
+            expect_clean_failure(result, DISK_FULL, before);
+            EXPECT_EQ(read_file("f.txt"), original);
+        }
+        EXPECT_GT(write, 10); // the buffer was small enough for many writes
+        std::string expected;
+        for (const std::string& line : lines)
+            expected += line + "\n";
+        EXPECT_EQ(read_file("f.txt"), expected);
+        EXPECT_EQ(mode_of("f.txt"), 0640u);
+        EXPECT_EQ(exists("f.BAK"), with_backup);
+        unlink("f.BAK");
+        save_fault = save_fault_plan{};
+    }
+}
+
+TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
+{
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    write_file("dir/inside", "keep\n");
+    write_file("plain", "plain\n");
+    ASSERT_EQ(set_backups(true, ""), 0);
+    set_buffer({"text"});
+    struct {
+        const char* target;
+        std::string message;
+    } cases[] = {
+        {"dir", "Unable to create output file."},
+        {"dir/", "Unable to create output file."},
+        {"plain/x", "Unable to create output file."},   // a path through a file
+        {"missing/x", "Unable to create output file."}, // a directory that is not there
+    };
+    const std::vector<std::string> before = entries(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        expect_clean_failure(save_buffer(c.target, 0), c.message, before);
+        EXPECT_EQ(entries("dir"), texts{"inside"});
+        EXPECT_EQ(read_file("plain"), "plain\n");
+    }
+
+    std::string long_name(600, 'n');
+    expect_clean_failure(save_buffer(long_name.c_str(), 0),
+                         "File name too long: " + long_name,
+                         before);
+    std::string longest(NAME_SIZE - 1, 'n');
+    expect_clean_failure(save_buffer(longest.c_str(), 0), "Unable to create output file.",
+                         before); // 511 bytes pass the check; the system refuses the name
+
+    // A backup that cannot be made stops the save before anything changes.
+    write_file("f.txt", "old\n");
+    ASSERT_EQ(set_backups(true, "plain/bak"), 0);
+    const std::vector<std::string> with_file = entries(".");
+    expect_clean_failure(save_buffer(nullptr, 0),
+                         "Unable to rename the existing file to plain/bak/f.txt", with_file);
+    EXPECT_EQ(read_file("f.txt"), "old\n");
+}
+
+TEST_F(Save, FullDiskForReal)
+{
+    small_disk disk(scratch + "/disk", "64k");
+    if (!disk.mounted)
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << strerror(errno);
+    write_file("disk/f.txt", "small original\n", 0600);
+    texts lines(4000, std::string(60, 'z')); // about 240 KB
+    set_buffer(lines, KIND_TEXT, "disk/f.txt");
+    EXPECT_EQ(save_buffer(nullptr, 0), -1);
+    EXPECT_EQ(messages(), texts{DISK_FULL});
+    EXPECT_EQ(console_memory_state().beeps, 1);
+    EXPECT_EQ(read_file("disk/f.txt"), "small original\n");
+    EXPECT_EQ(entries("disk"), texts{"f.txt"});
+}
+
+TEST_F(Save, BackupAcrossDevicesIsCopied)
+{
+    small_disk disk(scratch + "/disk", "1m");
+    if (!disk.mounted)
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << strerror(errno);
+    ASSERT_EQ(set_backups(true, (scratch + "/disk/bak").c_str()), 0);
+    write_file("f.txt", std::string("old\0bytes\n", 10), 0640);
+    set_buffer({"new"});
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(read_file("disk/bak/f.txt"), std::string("old\0bytes\n", 10));
+    EXPECT_EQ(mode_of("disk/bak/f.txt"), 0600u);
+    EXPECT_EQ(read_file("f.txt"), "new\n");
+    EXPECT_EQ(mode_of("f.txt"), 0640u);
+
+    // An earlier backup is overwritten, but never through a symbolic link.
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(read_file("disk/bak/f.txt"), "new\n");
+    write_file("disk/victim", "victim\n");
+    unlink("disk/bak/f.txt");
+    ASSERT_EQ(symlink((scratch + "/disk/victim").c_str(), "disk/bak/f.txt"), 0);
+    const std::vector<std::string> before = entries(".");
+    expect_clean_failure(save_buffer(nullptr, 0),
+                         "Unable to rename the existing file to " + scratch + "/disk/bak/f.txt",
+                         before);
+    EXPECT_EQ(read_file("disk/victim"), "victim\n");
+    EXPECT_EQ(read_file("f.txt"), "new\n");
+}
+
+TEST_F(Save, LargeBufferSavesQuickly)
+{
+    set_buffer({});
+    const std::string text = "a line of some forty bytes of plain text";
+    for (int i = 0; i < 2000000; i++)
+        insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(save_buffer(nullptr, 0), 2000000);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    struct stat status;
+    ASSERT_EQ(stat("f.txt", &status), 0);
+    EXPECT_EQ(status.st_size, 2000000LL * 41);
+    printf("[ figure   ] 2,000,000 lines (%lld bytes) saved in %.3f s\n",
+           static_cast<long long>(status.st_size), seconds);
+}
