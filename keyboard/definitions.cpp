@@ -17,3 +17,14 @@ bool def_output_was_suspended(void)
 {
     return false;
 }
+
+// Letters typed at a prompt are never expanded; until definitions exist
+// there is nothing to suspend.
+void def_suspend_letters(bool) {}
+
+int recording_window(void)
+{
+    return -1;
+}
+
+void define_key_command(void) {}

@@ -203,6 +203,18 @@ bool key_code_of_name(const char* name, signed char* code); // whole names only
 bool def_start(signed char key, int count);
 bool def_next(signed char* key, int* count);
 bool def_output_was_suspended(void);
+void def_suspend_letters(bool suspended); // letters not expanded while an input line is read
+int recording_window(void);               // window showing "Defining key...", -1: not recording
+void define_key_command(void);            // "^K": starts or ends a recording
+
+// input_line.cpp: the answer to a prompt, typed on the current window's last
+// row with a recall history per prompt text.  The answer holds at most
+// capacity - 1 bytes and is left NUL-terminated in buffer; the result is its
+// length (negative when there is no room even for the NUL).
+int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mode);
+int input_end_key(void); // key code that ended the last input
+void add_prompt_history(const char* prompt, const char* text);
+void reset_input_line_state(void); // forgets every prompt's history
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -1,0 +1,581 @@
+// The input line editor: every prompt reads its answer here, typed on the
+// current window's last row after the prompt shown in reverse video.  The
+// answer is edited in place in the caller's buffer and never grows past
+// capacity - 1 bytes (typed text beyond that is dropped, recalled and pasted
+// text is cut), so the buffer cannot overrun.  Deletions go into line 1 of
+// the same named buffers as in the text; each prompt text keeps a ring of
+// its past answers that move-up and move-down recall.  After each key the
+// row is rewritten only from the first position that differs from what was
+// drawn last.
+#include "keyboard/keyboard.h"
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "editing/editing.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// One past answer of a prompt.
+struct history_entry {
+    history_entry* next; // newer entry; the newest's next is the oldest
+    history_entry* prev; // older entry; the oldest's prev is the newest
+    char* text;          // own copy, NUL-terminated
+    int length;          // bytes of text
+};
+
+// The history of one prompt text.
+struct prompt_record {
+    prompt_record* next;   // next record of the prompt list
+    char* prompt;          // own copy of the prompt text
+    history_entry* newest; // newest entry; null while the ring is empty
+    history_entry* recall; // entry that move-up and move-down step from
+};
+
+// What outlives one call.
+struct input_line_state {
+    prompt_record* prompts; // one record per distinct prompt text
+    int end_key;            // key code that ended the last input
+};
+
+input_line_state input;
+
+// The editing state of one call.
+struct line_edit {
+    char* text;            // the caller's buffer: the answer
+    int capacity;          // its size; the answer holds capacity - 1 bytes at most
+    int length;            // bytes of the answer
+    int cursor;            // cursor index, 0..length
+    int anchor;            // select anchor index; -1: none
+    bool line_mode;        // Return ends the input, direction keys set the direction
+    prompt_record* record; // the prompt's history
+    int answer_column;     // screen column of the answer's first byte
+    char* shown;           // display text drawn last (own, NUL-terminated)
+    int shown_length;      // its length
+    int shown_size;        // room in shown
+    int shown_anchor;      // display position of the anchor drawn last; -1: none
+};
+
+// ---------------------------------------------------------------------------
+// Prompt history
+
+char* copy_bytes(const char* text, int length)
+{
+    char* own = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
+    if (length > 0)
+        memcpy(own, text, static_cast<size_t>(length));
+    own[length] = '\0';
+    return own;
+}
+
+prompt_record* prompt_of(const char* prompt)
+{
+    for (prompt_record* record = input.prompts; record; record = record->next)
+        if (strcmp(record->prompt, prompt) == 0)
+            return record;
+    prompt_record* record = static_cast<prompt_record*>(allocate(sizeof(prompt_record)));
+    record->prompt = copy_string(prompt);
+    record->newest = nullptr;
+    record->recall = nullptr;
+    record->next = input.prompts;
+    input.prompts = record;
+    return record;
+}
+
+// Links a new entry just after the newest; it becomes the newest and the
+// recall position.
+history_entry* add_entry(prompt_record* record, const char* text, int length)
+{
+    history_entry* entry = static_cast<history_entry*>(allocate(sizeof(history_entry)));
+    entry->text = copy_bytes(text, length);
+    entry->length = length;
+    if (!record->newest) {
+        entry->next = entry->prev = entry;
+    } else {
+        history_entry* after = record->newest;
+        entry->prev = after;
+        entry->next = after->next;
+        after->next->prev = entry;
+        after->next = entry;
+    }
+    record->newest = entry;
+    record->recall = entry;
+    return entry;
+}
+
+void set_entry_text(history_entry* entry, const char* text, int length)
+{
+    release(entry->text);
+    entry->text = copy_bytes(text, length);
+    entry->length = length;
+}
+
+// ---------------------------------------------------------------------------
+// The search string in the answer
+
+// Where line 1 of the search buffer next begins in the answer, seeking from
+// the cursor in the current direction (the cursor's own position is never
+// a match), as a plain byte comparison; -1 when it does not occur.  Stands
+// in for the search engine, which replaces it when searches land.
+int seek_search_string(const line_edit* edit)
+{
+    const line_record* line = search_buffer.lines.next;
+    if (line == &search_buffer.lines || line->length == 0)
+        return -1;
+    size_t size = static_cast<size_t>(line->length);
+    int last = edit->length - line->length; // last index where it fits
+    if (current_direction == -1) {
+        int at = edit->cursor - 1 < last ? edit->cursor - 1 : last;
+        for (; at >= 0; at--)
+            if (memcmp(edit->text + at, line->text, size) == 0)
+                return at;
+        return -1;
+    }
+    for (int at = edit->cursor + 1; at <= last; at++)
+        if (memcmp(edit->text + at, line->text, size) == 0)
+            return at;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Changing the answer
+
+// Makes block hold one line with the given bytes.
+void put_one_line(text_block* block, const char* text, int length, int direction)
+{
+    clear_text_block(block);
+    insert_line_after(new_line_text(text, length), &block->lines);
+    block->line_count = 1;
+    block->direction = direction;
+}
+
+enum keep_rule { KEEP_ALL, KEEP_FIRST, KEEP_LAST };
+
+// Deletes the k bytes before the cursor into block (all of them, or only
+// the first or the last one), which then holds them as its only line with
+// direction +1.  Nothing happens when there is nothing to delete, so the
+// buffer keeps what it held.
+void delete_before(line_edit* edit, int k, text_block* block, keep_rule keep)
+{
+    if (k <= 0)
+        return;
+    char* start = edit->text + edit->cursor - k;
+    if (keep == KEEP_ALL)
+        put_one_line(block, start, k, 1);
+    else
+        put_one_line(block, keep == KEEP_FIRST ? start : start + k - 1, 1, 1);
+    memmove(start, edit->text + edit->cursor, static_cast<size_t>(edit->length - edit->cursor));
+    edit->cursor -= k;
+    edit->length -= k;
+}
+
+// Deletes the k bytes after the cursor: the cursor first moves over them.
+// The block's direction becomes -1, so undeleting leaves the cursor before.
+void delete_after(line_edit* edit, int k, text_block* block, keep_rule keep)
+{
+    if (k <= 0)
+        return;
+    edit->cursor += k;
+    delete_before(edit, k, block, keep);
+    block->direction = -1;
+}
+
+// Room for k more bytes at the cursor, cut to what is left; the answer after
+// the cursor moves right.  Answers how many bytes fit.
+int open_gap(line_edit* edit, int k)
+{
+    int room = edit->capacity - 1 - edit->length;
+    if (k > room)
+        k = room;
+    if (k <= 0)
+        return 0;
+    char* at = edit->text + edit->cursor;
+    memmove(at + k, at, static_cast<size_t>(edit->length - edit->cursor));
+    edit->length += k;
+    return k;
+}
+
+void insert_text(line_edit* edit, const char* text, int k, bool advance)
+{
+    int fitted = open_gap(edit, k);
+    if (fitted == 0)
+        return;
+    memcpy(edit->text + edit->cursor, text, static_cast<size_t>(fitted));
+    if (advance)
+        edit->cursor += fitted;
+}
+
+// A character typed count times; the count never makes more than fits.
+void insert_repeated(line_edit* edit, unsigned char byte, int count)
+{
+    int fitted = open_gap(edit, count);
+    memset(edit->text + edit->cursor, byte, static_cast<size_t>(fitted));
+    edit->cursor += fitted;
+}
+
+// Line 1 of a block; the cursor passes it only when the block's direction
+// is +1.
+void insert_block_line(line_edit* edit, const text_block* block)
+{
+    const line_record* line = block->lines.next;
+    if (line == &block->lines)
+        return;
+    insert_text(edit, line->text, line->length, block->direction == 1);
+}
+
+void replace_answer(line_edit* edit, const char* text, int length)
+{
+    if (length > edit->capacity - 1)
+        length = edit->capacity - 1;
+    if (length > 0)
+        memcpy(edit->text, text, static_cast<size_t>(length));
+    edit->length = length;
+    edit->cursor = length;
+}
+
+// "append" and "kill": the text between the select anchor (or, without one,
+// the next occurrence of the search string) and the cursor leaves the
+// answer for the paste buffer.  Kill replaces the paste buffer (an empty
+// range empties it); append adds to the end of its line 1.
+void cut_to_paste(line_edit* edit, bool kill)
+{
+    int mark = edit->anchor >= 0 ? edit->anchor : seek_search_string(edit);
+    edit->anchor = -1;
+    if (mark < 0)
+        return;
+    int from = mark < edit->cursor ? mark : edit->cursor;
+    int to = mark < edit->cursor ? edit->cursor : mark;
+    std::string cut(edit->text + from, static_cast<size_t>(to - from));
+    memmove(edit->text + from, edit->text + to, static_cast<size_t>(edit->length - to));
+    edit->length -= to - from;
+    edit->cursor = from;
+    if (kill) {
+        clear_text_block(&paste_buffer);
+        if (!cut.empty())
+            put_one_line(&paste_buffer, cut.data(), static_cast<int>(cut.size()), 1);
+        paste_buffer.direction = mark > from ? -1 : 1;
+        return;
+    }
+    if (cut.empty())
+        return;
+    line_record* first = paste_buffer.lines.next;
+    if (first == &paste_buffer.lines) {
+        put_one_line(&paste_buffer, cut.data(), static_cast<int>(cut.size()), 1);
+        return;
+    }
+    std::string joined(first->text ? first->text : "", static_cast<size_t>(first->length));
+    joined += cut;
+    give_line_text(first, joined.data(), static_cast<int>(joined.size()));
+    paste_buffer.direction = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+// The display position (0-based, from the answer's first column) of the
+// byte at index: tabs go to the next tab stop, a byte that is not printable
+// takes four columns, and with hex_display every byte does.
+int display_position(const line_edit* edit, int index)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(edit->text);
+    int position = 0;
+    for (int i = 0; i < index; i++) {
+        if (hex_display)
+            position += 4;
+        else if (bytes[i] == '\t')
+            position = next_tab_stop(position);
+        else if (is_coded_byte(bytes[i]))
+            position += 4;
+        else
+            position++;
+    }
+    return position;
+}
+
+// The terminal cursor to display position on the answer's row, by a
+// relative move from where it stands when it is on that row.
+void move_on_row(const line_edit* edit, int position)
+{
+    screen_view view = term_view();
+    int row = last_row < 1 ? 1 : last_row > view.rows ? view.rows : last_row;
+    int column = edit->answer_column + position;
+    if (view.cursor_row != row - 1) {
+        term_move(last_row, column);
+        return;
+    }
+    int here = view.cursor_column + 1;
+    if (column > here)
+        term_right(column - here);
+    else if (column < here)
+        term_left(here - column);
+}
+
+void keep_shown(line_edit* edit, const char* display, int length)
+{
+    if (length + 1 > edit->shown_size) {
+        int size = edit->shown_size ? edit->shown_size : 128;
+        while (size < length + 1)
+            size *= 2;
+        release(edit->shown);
+        edit->shown = static_cast<char*>(allocate(static_cast<size_t>(size)));
+        edit->shown_size = size;
+    }
+    memcpy(edit->shown, display, static_cast<size_t>(length) + 1);
+    edit->shown_length = length;
+}
+
+// Rewrites the row from the first display position that differs from what
+// was drawn last.  Only changed cells are sent (term_put compares with the
+// shadow screen), so the cells before the difference are never touched;
+// the rest of the row is cleared when the answer got shorter.  The anchor's
+// cell is drawn in reverse video (a space at the end of the answer).
+void redraw(line_edit* edit)
+{
+    char* display = nullptr;
+    int length = render_line(edit->length, edit->text, tab_ruler, tab_ruler_extent, &display,
+                             0, false);
+    int anchor = edit->anchor >= 0 ? display_position(edit, edit->anchor) : -1;
+    int columns = term_view().columns;
+
+    int first = 0;
+    while (first < length && first < edit->shown_length && display[first] == edit->shown[first])
+        first++;
+    if (edit->shown_anchor >= 0 && edit->shown_anchor != anchor && edit->shown_anchor < first)
+        first = edit->shown_anchor;
+    int old_extent = edit->shown_length + (edit->shown_anchor == edit->shown_length ? 1 : 0);
+
+    if ((first < length || first < old_extent) && edit->answer_column + first <= columns) {
+        move_on_row(edit, first);
+        term_put(display + first);
+        if (length < old_extent && edit->answer_column + length <= columns)
+            term_clear_eol();
+    }
+    if (anchor >= 0 && (anchor != edit->shown_anchor || first <= anchor) &&
+        edit->answer_column + anchor <= columns) {
+        char cell[2] = {anchor < length ? display[anchor] : ' ', '\0'};
+        move_on_row(edit, anchor);
+        term_reverse_on();
+        term_put(cell);
+        term_reverse_off();
+    }
+    edit->shown_anchor = anchor;
+    keep_shown(edit, display, length);
+}
+
+void draw_prompt(const char* prompt)
+{
+    term_move(last_row, 1);
+    term_clear_eol();
+    term_reverse_on();
+    term_put(prompt);
+    term_put(">");
+    term_reverse_off();
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void recall(line_edit* edit, bool older)
+{
+    prompt_record* record = edit->record;
+    if (!record->newest)
+        return;
+    record->recall = older ? record->recall->prev : record->recall->next;
+    replace_answer(edit, record->recall->text, record->recall->length);
+}
+
+void move_cursor(line_edit* edit, int step)
+{
+    int to = edit->cursor + step;
+    if (to >= 0 && to <= edit->length)
+        edit->cursor = to;
+}
+
+int smaller(int a, int b)
+{
+    return a < b ? a : b;
+}
+
+// Carries out one key; true when it ends the input.
+bool edit_key(line_edit* edit, signed char key, int n)
+{
+    switch (key) {
+    case KEY_MOVE_UP:
+    case KEY_MOVE_DOWN:
+        recall(edit, key == KEY_MOVE_UP);
+        return false;
+    case KEY_MOVE_RIGHT:
+        move_cursor(edit, 1);
+        return false;
+    case KEY_MOVE_LEFT:
+        move_cursor(edit, -1);
+        return false;
+    case KEY_MOVE_BY_CHARACTER:
+        move_cursor(edit, current_direction == -1 ? -1 : 1);
+        return false;
+    case KEY_MOVE_BY_LINE:
+        edit->cursor = 0;
+        return false;
+    case KEY_MOVE_BY_WORD:
+        edit->cursor =
+            word_offset_in_text(n, edit->text, edit->length, edit->cursor, current_direction);
+        return false;
+    case KEY_MOVE_TO_END_OF_LINE:
+        edit->cursor = edit->length;
+        return false;
+    case KEY_SET_DIRECTION_FORWARD:
+    case KEY_SET_DIRECTION_BACKWARD:
+        if (!edit->line_mode)
+            return true;
+        current_direction = key == KEY_SET_DIRECTION_FORWARD ? 1 : -1;
+        return false;
+    case KEY_SPECIAL_INSERT:
+        insert_repeated(edit, static_cast<unsigned char>(n & 0xFF), 1);
+        return false;
+    case KEY_DELETE:
+        delete_before(edit, smaller(n, edit->cursor), &char_buffer, KEEP_FIRST);
+        return false;
+    case KEY_CONTROL_J: {
+        int start = word_offset_in_text(n, edit->text, edit->length, edit->cursor, -1);
+        delete_before(edit, edit->cursor - start, &word_buffer, KEEP_ALL);
+        return false;
+    }
+    case KEY_CONTROL_U:
+        if (edit->cursor == 0)
+            return false;
+        edit->cursor = edit->length;
+        delete_before(edit, edit->length, &line_buffer, KEEP_ALL);
+        return false;
+    case KEY_UNDELETE_LINE:
+        insert_block_line(edit, &line_buffer);
+        return false;
+    case KEY_UNDELETE_CHARACTER:
+        insert_block_line(edit, &char_buffer);
+        return false;
+    case KEY_UNDELETE_WORD:
+        insert_block_line(edit, &word_buffer);
+        return false;
+    case KEY_UNKILL:
+        insert_block_line(edit, &paste_buffer);
+        return false;
+    case KEY_DELETE_TO_END_OF_LINE:
+    case KEY_DELETE_LINE:
+        delete_after(edit, edit->length - edit->cursor, &line_buffer, KEEP_ALL);
+        return false;
+    case KEY_SELECT:
+        mark_remove();
+        edit->anchor = edit->cursor;
+        return false;
+    case KEY_DELETE_CHARACTER:
+        delete_after(edit, smaller(n, edit->length - edit->cursor), &char_buffer, KEEP_LAST);
+        return false;
+    case KEY_DELETE_WORD: {
+        int end = word_offset_in_text(n, edit->text, edit->length, edit->cursor, 1);
+        delete_after(edit, end - edit->cursor, &word_buffer, KEEP_ALL);
+        return false;
+    }
+    case KEY_APPEND:
+    case KEY_KILL:
+        cut_to_paste(edit, key == KEY_KILL);
+        return false;
+    default:
+        break;
+    }
+    if (key == KEY_CONTROL_K && recording_window() >= 0) {
+        define_key_command();
+        return false;
+    }
+    if (key < 0 || (key == KEY_RETURN && edit->line_mode))
+        return true;
+    insert_repeated(edit, static_cast<unsigned char>(key), n);
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mode)
+{
+    if (!buffer || capacity < 1)
+        return -1;
+    line_edit edit = {};
+    edit.text = buffer;
+    edit.capacity = capacity;
+    edit.anchor = -1;
+    edit.line_mode = line_mode;
+    edit.record = prompt_of(prompt);
+    edit.answer_column = static_cast<int>(strlen(prompt)) + 2;
+    edit.shown_anchor = -1;
+    history_entry* entry = add_entry(edit.record, "", 0);
+
+    int saved_left_column = left_column;
+    bool saved_hex_display = hex_display;
+    left_column = 1;
+    if (line_mode)
+        hex_display = false;
+    draw_prompt(prompt);
+    def_suspend_letters(true);
+
+    signed char key = 0;
+    for (;;) {
+        term_move(last_row, edit.answer_column + display_position(&edit, edit.cursor));
+        int n = read_key(&key);
+        // A negative count comes only with a byte 128..255 that the decoder
+        // delivers as special-insert: it is text, inserted as that byte.
+        if (n < 0 && key != KEY_SPECIAL_INSERT)
+            continue;
+        if (edit_key(&edit, key, n))
+            break;
+        if (edit.anchor > edit.length)
+            edit.anchor = edit.length;
+        redraw(&edit);
+    }
+
+    input.end_key = key;
+    buffer[edit.length] = '\0';
+    left_column = saved_left_column;
+    set_entry_text(entry, buffer, edit.length);
+    def_suspend_letters(false);
+    release(edit.shown);
+    term_return();
+    term_flush();
+    if (line_mode)
+        hex_display = saved_hex_display;
+    return edit.length;
+}
+
+int input_end_key(void)
+{
+    return input.end_key;
+}
+
+void add_prompt_history(const char* prompt, const char* text)
+{
+    add_entry(prompt_of(prompt), text, static_cast<int>(strlen(text)));
+}
+
+void reset_input_line_state(void)
+{
+    while (input.prompts) {
+        prompt_record* record = input.prompts;
+        input.prompts = record->next;
+        if (record->newest) {
+            history_entry* entry = record->newest->next;
+            for (;;) {
+                history_entry* next = entry->next;
+                bool last = entry == record->newest;
+                release(entry->text);
+                release(entry);
+                if (last)
+                    break;
+                entry = next;
+            }
+        }
+        release(record->prompt);
+        release(record);
+    }
+    input.end_key = 0;
+}
