@@ -1,0 +1,362 @@
+// The file-specification parser: takes the blank-separated words of a file
+// specification apart one file at a time, applying the options it meets,
+// turning each word into one or more names (a name, the lines of a list
+// file, the matches of a wildcard pattern), and asking at the "File" prompt
+// for a new specification when the string is used up.
+//
+// Names never overrun the 512-byte name buffers: a word or list line that
+// does not fit is refused with a message and skipped.
+#include "driver/driver.h"
+#include "buffer/buffer.h"
+#include "commands/commands.h"
+#include "display/display.h"
+#include "files/files.h"
+#include "journal/journal.h"
+#include "keyboard/keyboard.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+file_spec_state file_specs;
+
+namespace {
+
+// The text blocks that "-s", "-p", "-l", "-w", "-c" fill, with their bits.
+struct block_option {
+    char letter;        // option letter
+    text_block* block;  // the named block it sets
+    int bit;            // its bit in given_blocks
+};
+
+const block_option block_options[] = {
+    {'s', &search_buffer, 1}, {'p', &paste_buffer, 2}, {'l', &line_buffer, 4},
+    {'w', &word_buffer, 8},   {'c', &char_buffer, 16},
+};
+
+void refuse_long_name(const char* name)
+{
+    std::string text = "File name too long: ";
+    text.append(name, strnlen(name, 80));
+    text += "...";
+    msg_queue(text.c_str());
+}
+
+// "-t" is read as "-r" with the same value: the first " -t" becomes " -r".
+bool turn_test_into_recover(char* text)
+{
+    size_t length = strlen(text);
+    for (size_t i = 0; i + 1 < length; i++) {
+        bool word_start = i == 0 || text[i - 1] == ' ';
+        if (word_start && text[i] == '-' && (text[i + 1] == 't' || text[i + 1] == 'T')) {
+            text[i + 1] = 'r';
+            return true;
+        }
+    }
+    return false;
+}
+
+// A whole decimal number, optionally signed; false for anything else.
+bool parse_number(const char* text, int* value)
+{
+    char* end = nullptr;
+    if (!*text)
+        return false;
+    long number = strtol(text, &end, 10);
+    if (*end != '\0')
+        return false;
+    if (number > 2147483647L)
+        number = 2147483647L;
+    if (number < -2147483647L)
+        number = -2147483647L;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+void set_backups_from_option(const char* value)
+{
+    char directory[NAME_SIZE] = "";
+    if (value[0]) {
+        if (!copy_name(directory, value) || !expand_home(directory)) {
+            refuse_long_name(value);
+            directory[0] = '\0';
+        } else {
+            size_t length = strlen(directory);
+            if (directory[length - 1] != '/' && length + 1 < sizeof directory)
+                strcat(directory, "/");
+        }
+    }
+    set_backups(true, directory);
+}
+
+void release_source(void)
+{
+    FILE* list = static_cast<FILE*>(file_specs.list_file);
+    if (list && !file_specs.list_is_stdin)
+        fclose(list);
+    file_specs.list_file = nullptr;
+    file_specs.list_is_stdin = false;
+    if (file_specs.matches)
+        close_matches(static_cast<match_list*>(file_specs.matches));
+    file_specs.matches = nullptr;
+    release(file_specs.source_word);
+    file_specs.source_word = nullptr;
+    file_specs.source_kind = SOURCE_NONE;
+}
+
+bool has_wildcard(const char* word)
+{
+    return strchr(word, '*') || strchr(word, '?') || strstr(word, "...");
+}
+
+// The next line of the list file without its line end; lines too long for
+// a name are refused and skipped.
+bool next_list_line(char* name)
+{
+    FILE* list = static_cast<FILE*>(file_specs.list_file);
+    if (!list)
+        return false;
+    std::string line;
+    for (;;) {
+        line.clear();
+        int c;
+        while ((c = getc(list)) != EOF && c != '\n')
+            line += static_cast<char>(c);
+        if (c == EOF && line.empty())
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < static_cast<size_t>(NAME_SIZE) && line.find('\0') == std::string::npos) {
+            memcpy(name, line.c_str(), line.size() + 1);
+            return true;
+        }
+        refuse_long_name(line.c_str());
+    }
+}
+
+bool next_pattern_match(char* name)
+{
+    if (!file_specs.matches) {
+        char pattern[NAME_SIZE];
+        if (!copy_name(pattern, file_specs.source_word) || !expand_home(pattern))
+            return false;
+        file_specs.matches = open_matches(pattern);
+        if (!file_specs.matches)
+            return false;
+    }
+    match_list* list = static_cast<match_list*>(file_specs.matches);
+    while (next_match(list, name)) {
+        if (strcmp(file_name_part(name), "..") != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void start_source(const char* word)
+{
+    release_source();
+    file_specs.source_word = copy_string(word);
+    file_specs.source_done = false;
+    if ((word[0] == '-') && (word[1] == 'f' || word[1] == 'F')) {
+        file_specs.source_kind = SOURCE_LIST;
+        const char* path = word + 2;
+        if (!*path) {
+            file_specs.list_file = stdin;
+            file_specs.list_is_stdin = true;
+        } else {
+            char name[NAME_SIZE];
+            if (copy_name(name, path) && expand_home(name))
+                file_specs.list_file = fopen(name, "r");
+        }
+    } else if (has_wildcard(word)) {
+        file_specs.source_kind = SOURCE_MATCHES;
+    } else {
+        file_specs.source_kind = SOURCE_SINGLE;
+    }
+}
+
+bool next_name(char* name)
+{
+    if (file_specs.source_done || file_specs.source_kind == SOURCE_NONE)
+        return false;
+    bool found = false;
+    switch (file_specs.source_kind) {
+    case SOURCE_SINGLE:
+        found = copy_name(name, file_specs.source_word);
+        if (!found)
+            refuse_long_name(file_specs.source_word);
+        break;
+    case SOURCE_LIST:
+        found = next_list_line(name);
+        if (!found && file_specs.list_file && !file_specs.list_is_stdin)
+            fclose(static_cast<FILE*>(file_specs.list_file));
+        if (!found)
+            file_specs.list_file = nullptr;
+        break;
+    case SOURCE_MATCHES:
+        found = next_pattern_match(name);
+        if (!found && file_specs.matches) {
+            close_matches(static_cast<match_list*>(file_specs.matches));
+            file_specs.matches = nullptr;
+        }
+        break;
+    }
+    // A single name is given once; every source reports its end only once
+    // and then stays exhausted until the next word starts a new one.
+    if (!found || file_specs.source_kind == SOURCE_SINGLE)
+        file_specs.source_done = true;
+    return found;
+}
+
+void parse_options(char* text, bool* recover, char* journal_name, bool* test,
+                   bool* multi, int* kind)
+{
+    size_t room = strlen(text) + 1;
+    std::vector<char> value(room > 1 ? room : 2);
+    int size = static_cast<int>(value.size());
+
+    if (take_flag(text, '1'))
+        file_specs.prompt_mode = 2;
+    if (turn_test_into_recover(text))
+        *test = true;
+    if (take_flag(text, 'u'))
+        file_specs.status_line = true;
+    if (take_value(text, 'k', value.data(), size))
+        set_backups_from_option(value.data());
+    if (take_flag(text, 'm'))
+        *multi = true;
+    if (take_flag(text, 'b'))
+        *kind = KIND_BINARY;
+    if (take_flag(text, 'h'))
+        *kind = KIND_HEX;
+    if (take_value(text, 'f', value.data(), size)) {
+        std::string word = std::string("-f") + value.data();
+        start_source(word.c_str());
+    }
+    if (take_value(text, 'r', value.data(), size)) {
+        *recover = true;
+        const char* journal = value[0] ? value.data() : get_default_journal();
+        if (!copy_name(journal_name, journal)) {
+            refuse_long_name(journal);
+            journal_name[0] = '\0';
+        }
+    }
+    if (take_value(text, 't', value.data(), size))
+        *test = true;
+    if (take_value(text, 'i', value.data(), size)) {
+        int line = 0;
+        if (parse_number(value.data(), &line))
+            set_initial_line(line > 0 ? line : 1);
+    }
+    for (const block_option& option : block_options) {
+        if (take_value(text, option.letter, value.data(), size)) {
+            set_block_text(value.data(), option.block);
+            file_specs.given_blocks |= option.bit;
+        }
+    }
+}
+
+int next_file_specification(char* spec, int size, char* name, bool* recover,
+                            char* journal_name, bool* test, bool* multi, int* kind)
+{
+    for (;;) {
+        if (file_specs.drop_rest) {
+            file_specs.drop_rest = false;
+            spec[0] = '\0';
+        }
+        parse_options(spec, recover, journal_name, test, multi, kind);
+
+        char found[NAME_SIZE];
+        for (;;) {
+            if (next_name(found)) {
+                parse_options(found, recover, journal_name, test, multi, kind);
+                if (strspn(found, " ") == strlen(found))
+                    continue;
+                copy_name(name, found);
+                if (*recover) {
+                    char scratch[NAME_SIZE];
+                    copy_name(scratch, found);
+                    journal_start_replay(journal_name, scratch, file_specs.given_blocks);
+                }
+                if (file_specs.started)
+                    return 1;
+                file_specs.started = true;
+                if (*test) {
+                    term_discard();
+                    term_output_off();
+                }
+                return 1;
+            }
+            std::vector<char> word(strlen(spec) + 1);
+            if (!take_word(spec, word.data(), static_cast<int>(word.size())))
+                break;
+            strip_quotes(word.data());
+            start_source(word.data());
+        }
+
+        if (*test)
+            terminate(0);
+        if (*recover) {
+            journal_start_replay(journal_name, name, file_specs.given_blocks);
+            return 1;
+        }
+        if (file_specs.prompt_mode != 0 && file_specs.started) {
+            if (file_specs.prompt_mode == 1) {
+                file_specs.prompt_mode = 0;
+                return 0;
+            }
+            if (*multi) {
+                *multi = false;
+                return 0;
+            }
+            term_move(screen_rows, 1);
+            term_newline();
+            return 0;
+        }
+
+        // The File prompt.
+        *kind = KIND_TEXT;
+        *multi = false;
+        *recover = false;
+        *test = false;
+        file_specs.given_blocks = 0;
+        term_set_region(1, screen_rows);
+        term_move(screen_rows, 1);
+        if (file_specs.started)
+            term_newline();
+        else
+            file_specs.started = true;
+        last_row = screen_rows;
+        read_input_line("File", spec, size, true);
+        if (input_end_key() != KEY_RETURN) {
+            term_clear_eol();
+            return 0;
+        }
+        term_newline();
+    }
+}
+
+void abandon_file_specifications(void)
+{
+    file_specs.source_done = true;
+    file_specs.drop_rest = true;
+    if (file_specs.prompt_mode != 2)
+        file_specs.prompt_mode = 0;
+    clear_multi_window();
+}
+
+void suppress_prompt(int value)
+{
+    if (file_specs.prompt_mode == 0 || file_specs.prompt_mode == 1)
+        file_specs.prompt_mode = value;
+}
+
+void reset_file_spec_state(void)
+{
+    release_source();
+    file_specs = file_spec_state{};
+}

@@ -1,0 +1,165 @@
+// The file-specification parser: options, names, list files, patterns and
+// what happens when the specification is used up.
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "files/files.h"
+#include "support/console_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SpecificationTest : public ::testing::Test {
+protected:
+    std::string dir;
+    std::vector<char> spec;
+    char name[NAME_SIZE] = "";
+    char journal_name[NAME_SIZE] = "";
+    bool recover = false, test = false, multi = false;
+    int kind = KIND_TEXT;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-spec-XXXXXX";
+        dir = mkdtemp(pattern);
+        console_memory_reset();
+        reset_screen_state();
+        term_allocate_screen(24, 80);
+        reset_file_spec_state();
+        reset_driver_state();
+        reset_named_blocks();
+        reset_save_state();
+    }
+
+    void TearDown() override
+    {
+        reset_file_spec_state();
+        reset_named_blocks();
+        reset_save_state();
+        ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+    }
+
+    void given(const std::string& text)
+    {
+        spec.assign(text.begin(), text.end());
+        spec.resize(text.size() + 1024, '\0');
+    }
+
+    // The names returned until the parser answers none (the prompt is
+    // suppressed by "-1" in these cases).
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        while (next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
+                                       &recover, journal_name, &test, &multi, &kind))
+            out.push_back(name);
+        return out;
+    }
+
+    void touch(const std::string& relative, const std::string& text = "")
+    {
+        std::ofstream(dir + "/" + relative) << text;
+    }
+};
+
+std::string block_text(const text_block& block)
+{
+    const line_record* line = block.lines.next;
+    return line == &block.lines ? "" : std::string(line->text, static_cast<size_t>(line->length));
+}
+
+} // namespace
+
+TEST_F(SpecificationTest, OptionsApplyBeforeTheFirstNameIsReturned)
+{
+    given("-1 a.c -m b.c -i25 -spattern -u -h");
+    ASSERT_EQ(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
+                                      &recover, journal_name, &test, &multi, &kind), 1);
+    EXPECT_STREQ(name, "a.c");
+    EXPECT_TRUE(multi);
+    EXPECT_EQ(driver.initial_line, 25);
+    EXPECT_EQ(block_text(search_buffer), "pattern");
+    EXPECT_EQ(file_specs.given_blocks, 1);
+    EXPECT_TRUE(file_specs.status_line);
+    EXPECT_EQ(kind, KIND_HEX);
+    EXPECT_EQ(names(), std::vector<std::string>{"b.c"});
+}
+
+TEST_F(SpecificationTest, OptionValuesAndWordsThatAreNotOptions)
+{
+    struct {
+        const char* text;
+        const char* rest;    // what is left of the text
+        int initial_line;    // expected initial line (0: unchanged)
+        bool recover;
+        const char* journal; // expected journal name when recovering
+    } cases[] = {
+        {"-i0 x", "x", 1, false, ""},
+        {"-i-5 x", "x", 1, false, ""},
+        {"-ifoo x", "x", 0, false, ""},
+        {"-report.txt", "", 0, true, "eport.txt"},
+        {"-x", "-x", 0, false, ""},
+        {"x -b", "x", 0, false, ""},
+    };
+    for (auto& c : cases) {
+        reset_driver_state();
+        std::vector<char> text(c.text, c.text + strlen(c.text) + 1);
+        recover = false;
+        journal_name[0] = '\0';
+        parse_options(text.data(), &recover, journal_name, &test, &multi, &kind);
+        EXPECT_STREQ(text.data(), c.rest) << c.text;
+        EXPECT_EQ(driver.initial_line, c.initial_line) << c.text;
+        EXPECT_EQ(recover, c.recover) << c.text;
+        EXPECT_STREQ(journal_name, c.journal) << c.text;
+    }
+}
+
+TEST_F(SpecificationTest, PatternsListFilesAndQuotedNames)
+{
+    touch("b.h");
+    touch("a.h");
+    touch("c.txt");
+    touch("files.txt", dir + "/c.txt\n" + dir + "/a.h -b\n\n");
+    // "-f" is an option: it applies before the pattern word is taken, and
+    // options inside a list file's lines apply to that line's name.
+    given("-1 " + dir + "/*.h -f" + dir + "/files.txt \"my file\"");
+    EXPECT_EQ(names(), (std::vector<std::string>{dir + "/c.txt", dir + "/a.h", dir + "/a.h",
+                                                 dir + "/b.h", "my file"}));
+    EXPECT_EQ(kind, KIND_BINARY);
+}
+
+TEST_F(SpecificationTest, PatternWithoutMatchesYieldsNothing)
+{
+    given("-1 " + dir + "/*.none after.c");
+    EXPECT_EQ(names(), std::vector<std::string>{"after.c"});
+}
+
+TEST_F(SpecificationTest, BackupOptionSetsTheBackupDirectory)
+{
+    setenv("HOME", dir.c_str(), 1);
+    given("-1 -k~/bak x");
+    EXPECT_EQ(names(), std::vector<std::string>{"x"});
+    EXPECT_TRUE(backups.enabled);
+    EXPECT_EQ(std::string(backups.directory), dir + "/bak/");
+}
+
+TEST_F(SpecificationTest, TestOptionWithoutFileEndsTheProgram)
+{
+    given("-t" + dir + "/none.journal");
+    EXPECT_EXIT(names(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SpecificationTest, AbandonDropsTheRest)
+{
+    given("-1 a b c");
+    ASSERT_EQ(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
+                                      &recover, journal_name, &test, &multi, &kind), 1);
+    abandon_file_specifications();
+    EXPECT_TRUE(names().empty());
+}
