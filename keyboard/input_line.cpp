@@ -49,12 +49,14 @@ struct line_edit {
     int cursor;            // cursor index, 0..length
     int anchor;            // select anchor index; -1: none
     bool line_mode;        // Return ends the input, direction keys set the direction
+    const char* prompt;    // the prompt text
     prompt_record* record; // the prompt's history
     int answer_column;     // screen column of the answer's first byte
     char* shown;           // display text drawn last (own, NUL-terminated)
     int shown_length;      // its length
     int shown_size;        // room in shown
     int shown_anchor;      // display position of the anchor drawn last; -1: none
+    bool row_disturbed;    // window rows were redrawn: the row must be drawn afresh
 };
 
 // ---------------------------------------------------------------------------
@@ -325,6 +327,16 @@ void keep_shown(line_edit* edit, const char* display, int length)
     edit->shown_length = length;
 }
 
+void draw_prompt(const char* prompt)
+{
+    term_move(last_row, 1);
+    term_clear_eol();
+    term_reverse_on();
+    term_put(prompt);
+    term_put(">");
+    term_reverse_off();
+}
+
 // Rewrites the row from the first display position that differs from what
 // was drawn last.  Only changed cells are sent (term_put compares with the
 // shadow screen), so the cells before the difference are never touched;
@@ -332,6 +344,12 @@ void keep_shown(line_edit* edit, const char* display, int length)
 // cell is drawn in reverse video (a space at the end of the answer).
 void redraw(line_edit* edit)
 {
+    if (edit->row_disturbed) {
+        draw_prompt(edit->prompt);
+        edit->shown_length = 0;
+        edit->shown_anchor = -1;
+        edit->row_disturbed = false;
+    }
     char* display = nullptr;
     int length = render_line(edit->length, edit->text, tab_ruler, tab_ruler_extent, &display,
                              0, false);
@@ -361,16 +379,6 @@ void redraw(line_edit* edit)
     }
     edit->shown_anchor = anchor;
     keep_shown(edit, display, length);
-}
-
-void draw_prompt(const char* prompt)
-{
-    term_move(last_row, 1);
-    term_clear_eol();
-    term_reverse_on();
-    term_put(prompt);
-    term_put(">");
-    term_reverse_off();
 }
 
 // ---------------------------------------------------------------------------
@@ -464,6 +472,9 @@ bool edit_key(line_edit* edit, signed char key, int n)
         delete_after(edit, edit->length - edit->cursor, &line_buffer, KEEP_ALL);
         return false;
     case KEY_SELECT:
+        // Removing the windows' select range redraws window rows, and the
+        // answer's row is one of them.
+        edit->row_disturbed = select_line != nullptr;
         mark_remove();
         edit->anchor = edit->cursor;
         return false;
@@ -506,6 +517,7 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     edit.capacity = capacity;
     edit.anchor = -1;
     edit.line_mode = line_mode;
+    edit.prompt = prompt;
     edit.record = prompt_of(prompt);
     edit.answer_column = static_cast<int>(strlen(prompt)) + 2;
     edit.shown_anchor = -1;

@@ -381,6 +381,12 @@ TEST_F(InputLineTest, RowShowsPromptAndAnswer)
 
 TEST_F(InputLineTest, AnchorIsDrawnInReverse)
 {
+    line_record* line = new_line_text("text", 4);
+    select_line = line;
+    type("abc" + k("move-left select move-left return"));
+    EXPECT_EQ(select_line, nullptr) << "select removes the windows' select range";
+    free_line(line);
+    EXPECT_EQ(row_before_last_key(), "Command>abc");
     type("abc" + k("move-left select move-left return"));
     EXPECT_EQ(modes_before_last_key(), "1111111100100000");
     type("abc" + k("select move-left return"));
