@@ -1,0 +1,386 @@
+// Keypad command dispatch: one table row per keypad command and per
+// control key, saying what the key does, whether it leaves a pending
+// "set-copy" for itself and whether a directory listing accepts it.  Every
+// other character, and every gold letter or extra key that reaches the
+// loop, is typed into the text.  Each command takes its repeat count.
+#include "editing/editing.h"
+#include "display/display.h"
+#include "keyboard/keyboard.h"
+
+#include <climits>
+
+namespace {
+
+typedef int (*command_action)(int n);
+
+// One keypad command or control key.
+struct command_entry {
+    int code;              // key code
+    command_action action; // what the key does with its repeat count
+    bool keeps_copy;       // a pending "set-copy" is left for the command
+    bool in_directory;     // accepted in a directory listing
+    bool may_end;          // a result of 1 ends editing of the file
+};
+
+bool in_directory_window(void)
+{
+    return window_table[current_window].is_directory != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Motion commands
+
+int move_up(int n)
+{
+    if (n > 0)
+        cursor_up(n);
+    return 0;
+}
+
+int move_by_character(int n)
+{
+    return current_direction > 0 ? move_right(n) : move_left(n);
+}
+
+int move_by_line_key(int n)
+{
+    // A listing moves back by whole entries.
+    if (in_directory_window() && current_direction < 0) {
+        push_key(static_cast<signed char>(KEY_MOVE_UP), n);
+        return 0;
+    }
+    return move_by_line(n);
+}
+
+int move_by_section(int n)
+{
+    int section = editing_setup.section_lines;
+    long long per_step = section > 0 ? section : last_row - first_row + section;
+    long long lines = static_cast<long long>(n) * per_step;
+    if (lines < 1)
+        lines = 1;
+    if (lines > INT_MAX)
+        lines = INT_MAX;
+    if (current_direction > 0)
+        return move_down(static_cast<int>(lines));
+    cursor_up(static_cast<int>(lines));
+    return 0;
+}
+
+// Both ends of the buffer are reached by motions that fail on purpose; the
+// failure must not stop a key definition being played back.
+int move_to_top_of_file(int)
+{
+    keep_playing_on();
+    cursor_up(MOVE_ALL);
+    move_left(MOVE_ALL);
+    keep_playing_off();
+    goal_column = 0;
+    return 0;
+}
+
+int move_to_end_of_file(int)
+{
+    keep_playing_on();
+    move_down(MOVE_ALL);
+    keep_playing_off();
+    goal_column = 0;
+    return 0;
+}
+
+int set_direction_forward(int)
+{
+    current_direction = 1;
+    return 0;
+}
+
+int set_direction_backward(int)
+{
+    current_direction = -1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Spots
+
+bool is_current_spot(const mark_entry& entry)
+{
+    return entry.window == current_window && entry.line == current_line &&
+           entry.offset == cursor_offset;
+}
+
+int mark_spot(int)
+{
+    for (int i = 0; i < editing.mark_count; i++) {
+        if (!is_current_spot(editing.marks[i]))
+            continue;
+        for (int j = i + 1; j < editing.mark_count; j++)
+            editing.marks[j - 1] = editing.marks[j];
+        editing.mark_count--;
+        return 0;
+    }
+    if (editing.mark_count < MAX_MARKS)
+        editing.marks[editing.mark_count++] = {current_window, current_line, cursor_offset};
+    return 0;
+}
+
+int return_to_spot(int)
+{
+    for (int i = editing.mark_count - 1; i >= 0; i--) {
+        mark_entry entry = editing.marks[i];
+        if (is_current_spot(entry) || entry.window >= window_count)
+            continue;
+        save_window_state();
+        load_window_state(entry.window);
+        int side = compare_position(entry.line, entry.offset);
+        int distance = distance_to(entry.line, entry.offset, side);
+        if (distance < 0)
+            move_left(-distance);
+        else if (distance > 0)
+            move_right(distance);
+        return 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The view
+
+int scroll_left(int)
+{
+    left_column += screen_columns / 4;
+    win_redraw(current_window);
+    editing.skip_adjust_once = true;
+    return 0;
+}
+
+int scroll_right(int)
+{
+    if (left_column <= 1)
+        return 0;
+    left_column -= screen_columns / 4;
+    if (left_column < 1)
+        left_column = 1;
+    win_redraw(current_window);
+    editing.skip_adjust_once = true;
+    return 0;
+}
+
+int repaint(int)
+{
+    win_repaint_all();
+    return 0;
+}
+
+// Shown at the cursor; it stays until its row is drawn again.
+int gold(int)
+{
+    term_move(cursor_row, cursor_column);
+    term_reverse_on();
+    term_put("That was interesting.");
+    term_reverse_off();
+    return 0;
+}
+
+int nothing(int)
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Select range and set-copy
+
+int select_key(int)
+{
+    mark_remove();
+    select_line = current_line;
+    select_offset = cursor_offset;
+    term_move(cursor_row, cursor_column);
+    mark_draw(current_line, cursor_offset);
+    return 0;
+}
+
+int unselect(int)
+{
+    mark_remove();
+    return 0;
+}
+
+int set_copy(int)
+{
+    editing.copy_pending = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Keys that become other keys or differ in listings
+
+int delete_line_key(int n)
+{
+    if (!in_directory_window())
+        return do_delete_line(n);
+    // In a listing the entry is marked for deletion, or unmarked.
+    if (current_line == current_head)
+        return 0;
+    current_line->flags ^= LINE_MARKED;
+    win_redraw_rows(current_window, cursor_row, cursor_row);
+    return 0;
+}
+
+int special_insert(int n)
+{
+    return do_typed_character(static_cast<unsigned char>(n), 1);
+}
+
+int control_u(int n)
+{
+    push_key(static_cast<signed char>(KEY_CONTROL_X), n);
+    set_modified();
+    return 0;
+}
+
+int return_key(int n)
+{
+    if (in_directory_window())
+        return do_directory_key(static_cast<signed char>(KEY_RETURN), n);
+    return do_line_breaks(n);
+}
+
+// TEMPORARY: "^Z" ends editing of the file at once, so that the editor can
+// be left before the EXIT command exists.  Once it does, "^Z" pushes
+// ("enter-command", n) and this row goes.
+int control_z_leaves(int)
+{
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The tables
+
+// Keypad commands in code order: row i is key code -(i + 1).
+constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
+    {KEY_MOVE_UP, move_up, false, true, false},
+    {KEY_MOVE_DOWN, move_down, false, true, false},
+    {KEY_MOVE_RIGHT, move_right, false, true, false},
+    {KEY_MOVE_LEFT, move_left, false, true, false},
+    {KEY_MOVE_BY_LINE, move_by_line_key, false, true, false},
+    {KEY_MOVE_BY_WORD, move_by_word, false, true, false},
+    {KEY_MOVE_TO_END_OF_LINE, move_to_line_end, false, true, false},
+    {KEY_MOVE_BY_CHARACTER, move_by_character, false, true, false},
+    {KEY_SET_DIRECTION_FORWARD, set_direction_forward, false, true, false},
+    {KEY_SET_DIRECTION_BACKWARD, set_direction_backward, false, true, false},
+    {KEY_KILL, do_kill, true, true, false},
+    {KEY_MOVE_BY_PAGE, do_move_by_page, false, true, false},
+    {KEY_MOVE_BY_SECTION, move_by_section, false, true, false},
+    {KEY_APPEND, do_append, true, false, false},
+    {KEY_DELETE_WORD, do_delete_word, true, false, false},
+    {KEY_DELETE_CHARACTER, do_delete_character, true, false, false},
+    {KEY_SELECT, select_key, false, true, false},
+    {KEY_ENTER, nothing, false, true, false},
+    {KEY_GOLD, gold, false, true, false},
+    {KEY_SET_COPY, set_copy, false, true, false},
+    {KEY_FIND_NEXT, do_find_next, false, true, false},
+    {KEY_DELETE_LINE, delete_line_key, true, true, false},
+    {KEY_OPEN_LINE, do_open_line, false, false, false},
+    {KEY_CHANGE_CASE, do_change_case, false, false, false},
+    {KEY_DELETE_TO_END_OF_LINE, do_delete_to_end_of_line, true, false, false},
+    {KEY_SPECIAL_INSERT, special_insert, false, false, false},
+    {KEY_MOVE_TO_END_OF_FILE, move_to_end_of_file, false, true, false},
+    {KEY_MOVE_TO_TOP_OF_FILE, move_to_top_of_file, false, true, false},
+    {KEY_UNKILL, do_unkill, false, false, false},
+    {KEY_ENTER_COMMAND, do_enter_command, false, true, true},
+    {KEY_WORD_FILL, do_word_fill, false, false, false},
+    {KEY_REPLACE, do_replace, false, false, false},
+    {KEY_UNDELETE_WORD, do_undelete_word, false, false, false},
+    {KEY_UNDELETE_CHARACTER, do_undelete_character, false, false, false},
+    {KEY_UNSELECT, unselect, false, true, false},
+    {KEY_SUBSTITUTE, do_substitute, false, false, false},
+    {KEY_GOLD_GOLD, nothing, false, true, false},
+    {KEY_WINDOW_COMMAND, do_window_command, false, true, false},
+    {KEY_FIND, do_find, false, true, false},
+    {KEY_UNDELETE_LINE, do_undelete_line, false, false, false},
+    {KEY_RETURN_TO_SPOT, return_to_spot, false, true, false},
+    {KEY_MARK_SPOT, mark_spot, false, true, false},
+    {KEY_SCROLL_RIGHT, scroll_right, false, true, false},
+    {KEY_SCROLL_LEFT, scroll_left, false, true, false},
+};
+
+// Control keys with a command of their own.
+constexpr command_entry control_keys[] = {
+    {KEY_CONTROL_H, move_to_line_start, true, true, false},
+    {KEY_CONTROL_J, do_delete_word_backward, true, false, false},
+    {KEY_CONTROL_K, do_define_key, true, true, false},
+    {KEY_RETURN, return_key, true, true, false},
+    {KEY_CONTROL_U, control_u, true, false, false},
+    {KEY_CONTROL_W, repaint, true, true, false},
+    {KEY_CONTROL_X, do_delete_to_line_start, true, false, false},
+    {KEY_CONTROL_Z, control_z_leaves, true, true, true},
+    {KEY_DELETE, do_delete_backward, true, false, false},
+};
+
+// The letters a listing takes (they open the entry under the cursor).
+bool is_listing_letter(int code)
+{
+    switch (code) {
+    case ' ': case 'A': case 'B': case 'H': case 'a': case 'b': case 'h':
+        return true;
+    default:
+        return false;
+    }
+}
+
+const command_entry* entry_of(int code)
+{
+    if (code < 0 && code >= -KEYPAD_KEYS)
+        return &keypad_commands[-code - 1];
+    for (const command_entry& entry : control_keys)
+        if (entry.code == code)
+            return &entry;
+    return nullptr;
+}
+
+// The keypad table is in code order; a row out of place would run the
+// wrong command.
+constexpr bool keypad_table_in_order(void)
+{
+    for (int i = 0; i < KEYPAD_KEYS; i++)
+        if (keypad_commands[i].code != -(i + 1))
+            return false;
+    return true;
+}
+static_assert(keypad_table_in_order(), "keypad command table out of order");
+
+} // namespace
+
+bool accepted_in_directory(signed char key)
+{
+    const command_entry* entry = entry_of(key);
+    if (entry)
+        return entry->in_directory;
+    return is_listing_letter(key);
+}
+
+void set_modified(void)
+{
+    if (current_window >= 0)
+        window_table[current_window].modified = 1;
+}
+
+int dispatch_key(signed char key, int n)
+{
+    const command_entry* entry = entry_of(key);
+    if (!(entry && entry->keeps_copy))
+        editing.copy_pending = false;
+    if (entry) {
+        int result = entry->action(n);
+        return entry->may_end && result == 1 ? 1 : 0;
+    }
+    if (in_directory_window() && is_listing_letter(key)) {
+        do_directory_key(key, n);
+        return 0;
+    }
+    // Characters, and gold letters and extra keys that no key definition
+    // took: the byte with the key code's bit pattern is typed.
+    do_typed_character(static_cast<unsigned char>(key), n);
+    return 0;
+}

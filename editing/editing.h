@@ -1,0 +1,145 @@
+// Keypad editing: the editing loop that reads one key after another and
+// dispatches it, the cursor motions, the position indicator with its cached
+// record number, and the commands that later parts of the editor fill in.
+#pragma once
+
+#include "buffer/buffer.h"
+
+// ---------------------------------------------------------------------------
+// Records
+
+// One remembered spot ("mark-spot").
+struct mark_entry {
+    int window;         // index of the window the spot is in
+    line_record* line;  // line of the spot (the line head: end of buffer)
+    int offset;         // byte offset in line
+};
+
+// Settings that motions and the loop read; SET and the settings file
+// change them.
+struct editing_settings {
+    int section_lines;               // "move-by-section" lines; <= 0: window rows + value
+    char page_delimiter[17];         // "move-by-page" delimiter; carriage return = line end
+    int page_length;                 // bytes in page_delimiter
+    char paragraph_delimiter[17];    // "word-fill" paragraph delimiter, as above
+    int paragraph_length;            // bytes in paragraph_delimiter
+    bool overstrike;                 // overstrike mode: shown as ",Ovr"
+    bool box_cut;                    // box cut mode: shown as ",Box"
+};
+
+// The record number of one line, kept so that the position indicator
+// costs a walk over the lines the cursor moved, not over the buffer.
+struct record_cache {
+    bool valid;               // line and number belong together
+    int window;               // window the cache was taken in
+    const line_record* head;  // buffer the cache was taken in
+    const line_record* line;  // a line of that buffer (or its head)
+    int number;               // 1-based number of line; head: lines + 1
+};
+
+// State of one run of the editing loop (set afresh for every file).
+struct editing_state {
+    mark_entry marks[8];            // remembered spots, oldest first (MAX_MARKS)
+    int mark_count;                 // entries of marks in use
+    bool copy_pending;              // the next cut copies instead ("set-copy")
+    bool box_cut_pending;           // the next cut of the range is a rectangle
+    bool box_paste_pending;         // the next paste is a rectangle
+    bool skip_adjust_once;          // the next pass keeps left_column as it is
+    int indicator_start;            // screen column where the indicator last began
+    text_block scratch;             // cut text nobody keeps ("replace", "substitute")
+    text_block typed_character;     // one line of one byte: a typed character
+    text_block typed_run;           // one line of n equal bytes: a counted character
+    record_cache record;            // record number of a recent cursor line
+    long long record_steps;         // lines walked for record numbers (tests, bench)
+};
+
+// ---------------------------------------------------------------------------
+// Constants
+
+constexpr int MAX_MARKS = 8;
+constexpr int DEFAULT_SECTION_LINES = 18;
+constexpr char DEFAULT_PAGE_DELIMITER[] = "\f";
+constexpr char DEFAULT_PARAGRAPH_DELIMITER[] = "\r\r";
+constexpr int MOVE_ALL = 2147483647; // a count that reaches an end of the buffer
+
+// ---------------------------------------------------------------------------
+// Operations
+
+// motion.cpp: cursor motion.  Each answers 0, or -1 after note_failure when
+// it could not go as far as asked (it then stands where it got to).  Line
+// ends count as one character; the line head is the end-of-buffer position.
+int move_right(int n);
+int move_left(int n);
+int move_down(int n);
+int move_to_line_end(int n);   // along current_direction
+int move_by_line(int n);       // to line starts, along current_direction
+int move_to_line_start(int n); // "^H"
+int move_by_word(int n);       // along current_direction
+void go_to_line(int line_number, int offset);
+int compare_position(const line_record* line, int offset);
+int distance_to(const line_record* line, int offset, int comparison);
+int word_offset_in_text(int n, const char* text, int length, int offset, int direction);
+
+// position.cpp: the record number and the position indicator (shown while
+// the file specification's "-u" is in force).  Whatever
+// links lines into or out of the current buffer tells the cache: the
+// precise notes keep it valid at the cost of a walk from the cached line to
+// the change; note_lines_changed makes the next record number a full count.
+int record_number(void);
+void note_lines_changed(void);
+void note_line_replaced(const line_record* old_line, const line_record* new_line);
+void note_lines_inserted(const line_record* after, int count); // after linking
+void note_lines_removing(const line_record* first, int count); // before unlinking
+void show_position_indicator(void);
+
+// loop.cpp: the editing loop.  It returns when editing of this file ends.
+void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size);
+void reset_editing_state(void); // fresh loop state and default settings
+
+// dispatch.cpp: one key with its repeat count; 1 when editing of the file
+// is to end, else 0.
+int dispatch_key(signed char key, int n);
+bool accepted_in_directory(signed char key);
+void set_modified(void);
+
+// unbuilt.cpp: commands that later parts of the editor carry out.  Until
+// then each one only calls note_failure and answers -1 (do_enter_command
+// answers 0: editing goes on).
+int do_undelete_line(int n);
+int do_undelete_word(int n);
+int do_undelete_character(int n);
+int do_find(int n);
+int do_find_next(int n);
+int do_window_command(int n);
+int do_substitute(int n);
+int do_replace(int n);
+int do_word_fill(int n);
+int do_enter_command(int n);
+int do_unkill(int n);
+int do_delete_to_end_of_line(int n);
+int do_change_case(int n);
+int do_open_line(int n);
+int do_delete_line(int n);
+int do_delete_character(int n);
+int do_delete_word(int n);
+int do_append(int n);
+int do_kill(int n);
+int do_move_by_page(int n);
+int do_delete_word_backward(int n);   // "^J"
+int do_define_key(int n);             // "^K"
+int do_line_breaks(int n);            // "return"
+int do_delete_to_line_start(int n);   // "^X"
+int do_delete_backward(int n);        // "delete"
+int do_directory_key(signed char key, int n); // return, space, a b h in listings
+int do_typed_character(unsigned char byte, int n);
+// Key-definition hooks: failures between the two do not stop key
+// definitions being played back.  They belong with the key definitions
+// (keyboard/) and move there when those land.
+void keep_playing_on(void);
+void keep_playing_off(void);
+
+// ---------------------------------------------------------------------------
+// Globals
+
+extern editing_settings editing_setup;
+extern editing_state editing;

@@ -1,0 +1,191 @@
+// The editing loop: sets up window 0 on the buffer the driver has read,
+// then reads one key after another and dispatches it until a command ends
+// editing of the file.  Before each key it keeps the cursor inside the
+// view horizontally, draws the position indicator and puts the screen
+// cursor in place; in a directory listing it refuses the keys that have no
+// meaning there, with the bell.
+#include "editing/editing.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
+
+#include <cstring>
+
+editing_settings editing_setup;
+editing_state editing;
+
+namespace {
+
+void reset_settings(void)
+{
+    editing_settings& s = editing_setup;
+    s.section_lines = DEFAULT_SECTION_LINES;
+    memcpy(s.page_delimiter, DEFAULT_PAGE_DELIMITER, sizeof DEFAULT_PAGE_DELIMITER);
+    s.page_length = static_cast<int>(sizeof DEFAULT_PAGE_DELIMITER) - 1;
+    memcpy(s.paragraph_delimiter, DEFAULT_PARAGRAPH_DELIMITER, sizeof DEFAULT_PARAGRAPH_DELIMITER);
+    s.paragraph_length = static_cast<int>(sizeof DEFAULT_PARAGRAPH_DELIMITER) - 1;
+    s.overstrike = false;
+    s.box_cut = false;
+}
+
+// A block of one line: the typed-character block keeps one byte of its
+// own, the typed-run block gets its text for each use.
+void set_up_one_line_block(text_block* block, int length)
+{
+    clear_text_block(block);
+    line_record* line = length > 0 ? new_line_text(" ", length) : new_line();
+    insert_line_after(line, &block->lines);
+    block->line_count = 1;
+    block->direction = 1;
+}
+
+// The loop's own state, set afresh for every file.
+void reset_loop_state(void)
+{
+    editing.mark_count = 0;
+    editing.copy_pending = false;
+    editing.box_cut_pending = false;
+    editing.box_paste_pending = false;
+    editing.skip_adjust_once = false;
+    editing.indicator_start = screen_columns;
+    editing.record.valid = false;
+    clear_text_block(&editing.scratch);
+    set_up_one_line_block(&editing.typed_character, 1);
+    set_up_one_line_block(&editing.typed_run, 0);
+}
+
+struct editing_defaults {
+    editing_defaults()
+    {
+        init_text_block(&editing.scratch);
+        init_text_block(&editing.typed_character);
+        init_text_block(&editing.typed_run);
+        reset_settings();
+        editing.indicator_start = 80;
+    }
+} defaults_at_start;
+
+window_record* this_window(void)
+{
+    return &window_table[current_window];
+}
+
+// Keeps the cursor inside the screen's columns, never in the last one:
+// a cursor beyond the right edge is brought to column screen_columns - 9,
+// one left of the view to column 11 (or the view goes back to column 1).
+void adjust_horizontally(void)
+{
+    if (editing.skip_adjust_once) {
+        editing.skip_adjust_once = false;
+        return;
+    }
+    int left = left_column;
+    if (cursor_column >= left_column + screen_columns - 1) {
+        left = cursor_column - screen_columns + 10;
+        if (left > cursor_column) // a screen narrower than ten columns
+            left = cursor_column;
+    } else if (cursor_column < left_column) {
+        left = cursor_column - 10;
+        if (left < 1)
+            left = 1;
+    }
+    if (left != left_column) {
+        left_column = left;
+        win_redraw(current_window);
+    }
+}
+
+// In a listing the cursor stays on the name column of an entry.
+void keep_to_name_column(void)
+{
+    if (!this_window()->is_directory || current_line == current_head)
+        return;
+    int name = listing_name_offset();
+    if (name > current_line->length)
+        name = current_line->length;
+    if (cursor_offset < name) {
+        cursor_offset = name;
+        cursor_column = column_of_offset(current_line, name);
+    }
+}
+
+// Further windows for the further file specifications ("-m").  This needs
+// the file-specification reader that answers "none" instead of prompting,
+// and the window opener; until they exist no further window is opened.
+void open_further_windows(bool multi_window, char* spec_string, int spec_size)
+{
+    (void)multi_window;
+    (void)spec_string;
+    (void)spec_size;
+}
+
+// One pass: adjust, show, read, filter, dispatch.  1 when editing ends.
+int run_once(void)
+{
+    adjust_horizontally();
+    // The select range's highlighting is brought up to date here once
+    // select-range highlighting exists.
+    show_position_indicator();
+    keep_to_name_column();
+    term_move(cursor_row, cursor_column);
+    signed char key = 0;
+    int n = read_key(&key);
+    // A matching-character highlight left by the previous key is removed
+    // here once matching-character display exists.
+    if (this_window()->is_directory && !accepted_in_directory(key)) {
+        term_bell();
+        return 0;
+    }
+    return dispatch_key(key, n);
+}
+
+} // namespace
+
+void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size)
+{
+    reset_loop_state();
+
+    first_row = 2;
+    last_row = screen_rows;
+    zone_rows zone = win_zone(first_row, last_row);
+    zone_top = zone.top;
+    zone_bottom = zone.bottom;
+    cursor_row = 2;
+    cursor_column = 1;
+    left_column = 1;
+    goal_column = 1;
+    window_count = 0;
+    current_window = register_window(file_name);
+
+    current_direction = 1;
+    select_line = nullptr;
+    select_offset = 0;
+    hex_display = this_window()->buffer_kind == KIND_HEX;
+    cursor_offset = 0;
+
+    if (driver.initial_line > 0) {
+        go_to_line(driver.initial_line, driver.initial_offset);
+        set_initial_line(0);
+        set_initial_offset(0);
+    } else {
+        current_line = top_line = current_head->next;
+    }
+    win_bottom_line(current_window);
+
+    win_repaint_all();
+    term_set_region(first_row, last_row);
+    save_window_state();
+
+    open_further_windows(multi_window, spec_string, spec_size);
+
+    while (run_once() == 0) {
+    }
+}
+
+void reset_editing_state(void)
+{
+    reset_settings();
+    reset_loop_state();
+    editing.record_steps = 0;
+}

@@ -1,0 +1,360 @@
+// Cursor motion: by characters, lines, line ends, line starts and words, to
+// a numbered line, and the distance between two positions.  Motions change
+// only the working copies of the current window: the cursor's line, offset,
+// column and row follow each step, the goal column is set by horizontal
+// motion and kept by vertical motion, and keep_cursor_in_zone scrolls the
+// window afterwards.  Every walk starts at the cursor, so a motion costs the
+// lines it crosses, never the size of the buffer.
+#include "editing/editing.h"
+#include "display/display.h"
+#include "search/search.h"
+
+#include <climits>
+
+namespace {
+
+bool is_end_of_buffer(const line_record* line)
+{
+    return line == current_head;
+}
+
+bool is_first_line(const line_record* line)
+{
+    return line->prev == current_head;
+}
+
+unsigned char byte_at(const line_record* line, int offset)
+{
+    return static_cast<unsigned char>(line->text[offset]);
+}
+
+// cursor_column from cursor_offset; horizontal motions also set the goal.
+void set_column(void)
+{
+    cursor_column = column_of_offset(current_line, cursor_offset);
+}
+
+void set_column_and_goal(void)
+{
+    set_column();
+    goal_column = cursor_column;
+}
+
+// The column rule of vertical motion: the byte whose span holds the goal
+// column, or the end of the line when the goal lies beyond it.
+void take_goal_column(void)
+{
+    int end = column_of_offset(current_line, current_line->length);
+    if (goal_column < end) {
+        column_span span = offset_of_column(current_line, goal_column, &cursor_offset);
+        cursor_column = span.first_column;
+    } else {
+        cursor_offset = current_line->length;
+        cursor_column = end;
+    }
+}
+
+int fail(void)
+{
+    note_failure();
+    return -1;
+}
+
+// Goes to column 1 of the current line with the goal there too: where word
+// motion stops when it runs into an end of the buffer.
+int fail_at_line_start(void)
+{
+    cursor_offset = 0;
+    cursor_column = 1;
+    goal_column = 1;
+    keep_cursor_in_zone();
+    return fail();
+}
+
+} // namespace
+
+int move_right(int n)
+{
+    if (n <= 0)
+        return 0;
+    int result = 0;
+    while (current_line->length - cursor_offset < n) {
+        if (is_end_of_buffer(current_line)) {
+            result = fail();
+            n = 0;
+            break;
+        }
+        n -= current_line->length - cursor_offset + 1;
+        current_line = current_line->next;
+        cursor_offset = 0;
+        cursor_row++;
+    }
+    cursor_offset += n;
+    set_column_and_goal();
+    keep_cursor_in_zone();
+    return result;
+}
+
+int move_left(int n)
+{
+    if (n <= 0)
+        return 0;
+    int result = 0;
+    while (cursor_offset < n) {
+        n -= cursor_offset + 1;
+        if (is_first_line(current_line)) {
+            cursor_offset = 0;
+            result = fail();
+            n = 0;
+            break;
+        }
+        current_line = current_line->prev;
+        cursor_offset = current_line->length;
+        cursor_row--;
+    }
+    cursor_offset -= n;
+    set_column_and_goal();
+    keep_cursor_in_zone();
+    return result;
+}
+
+int move_down(int n)
+{
+    if (n <= 0)
+        return 0;
+    int steps = 0;
+    while (steps < n && !is_end_of_buffer(current_line)) {
+        current_line = current_line->next;
+        cursor_row++;
+        steps++;
+    }
+    take_goal_column();
+    keep_cursor_in_zone();
+    return steps < n ? fail() : 0;
+}
+
+int move_to_line_end(int n)
+{
+    int result = 0;
+    for (int i = 0; i < n; i++) {
+        if (current_direction > 0) {
+            if (is_end_of_buffer(current_line)) {
+                cursor_offset = 0;
+                result = fail();
+                break;
+            }
+            if (cursor_offset == current_line->length) {
+                current_line = current_line->next;
+                cursor_row++;
+            }
+            cursor_offset = current_line->length;
+        } else {
+            if (is_first_line(current_line)) {
+                result = fail();
+                break;
+            }
+            current_line = current_line->prev;
+            cursor_row--;
+            cursor_offset = current_line->length;
+        }
+    }
+    set_column_and_goal();
+    keep_cursor_in_zone();
+    return result;
+}
+
+int move_to_line_start(int n)
+{
+    if (n <= 0)
+        return 0;
+    int rows_up = cursor_column == 1 ? n : n - 1;
+    cursor_offset = 0;
+    cursor_column = 1;
+    goal_column = 1;
+    if (rows_up > 0)
+        cursor_up(rows_up);
+    goal_column = cursor_column;
+    keep_cursor_in_zone();
+    return 0;
+}
+
+int move_by_line(int n)
+{
+    if (n <= 0)
+        return 0;
+    goal_column = 1;
+    if (current_direction < 0) {
+        move_to_line_start(1);
+        if (n != 1)
+            cursor_up(n - 1);
+        return 0;
+    }
+    return move_down(n);
+}
+
+int move_by_word(int n)
+{
+    if (n <= 0)
+        return 0;
+    for (int i = 0; i < n; i++) {
+        if (current_direction > 0) {
+            if (is_end_of_buffer(current_line))
+                return fail_at_line_start();
+            int length = current_line->length;
+            if (cursor_offset >= length) {
+                current_line = current_line->next;
+                cursor_offset = 0;
+                cursor_row++;
+                continue;
+            }
+            int at = cursor_offset;
+            if (!is_word_delimiter(byte_at(current_line, at))) {
+                while (at < length && !is_word_delimiter(byte_at(current_line, at)))
+                    at++;
+                if (at == length) {
+                    cursor_offset = length;
+                    continue;
+                }
+            }
+            while (at < length && is_word_delimiter(byte_at(current_line, at)))
+                at++;
+            cursor_offset = at;
+        } else {
+            if (cursor_offset == 0) {
+                if (is_first_line(current_line))
+                    return fail_at_line_start();
+                current_line = current_line->prev;
+                cursor_offset = current_line->length;
+                cursor_row--;
+                continue;
+            }
+            int at = cursor_offset;
+            while (at > 0 && is_word_delimiter(byte_at(current_line, at - 1)))
+                at--;
+            while (at > 0 && !is_word_delimiter(byte_at(current_line, at - 1)))
+                at--;
+            cursor_offset = at;
+        }
+    }
+    set_column_and_goal();
+    keep_cursor_in_zone();
+    return 0;
+}
+
+int word_offset_in_text(int n, const char* text, int length, int offset, int direction)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (offset < 0)
+        offset = 0;
+    if (offset > length)
+        offset = length;
+    if (direction == -1) {
+        if (offset == 0)
+            return 0;
+        int at = offset - 1;
+        for (int i = 0; i < n; i++) {
+            while (at >= 0 && is_word_delimiter(bytes[at]))
+                at--;
+            if (at < 0)
+                return 0;
+            while (at >= 0 && !is_word_delimiter(bytes[at]))
+                at--;
+            if (at < 0)
+                return 0;
+        }
+        return at + 1;
+    }
+    int at = offset;
+    for (int i = 0; i < n; i++) {
+        while (at < length && !is_word_delimiter(bytes[at]))
+            at++;
+        while (at < length && is_word_delimiter(bytes[at]))
+            at++;
+    }
+    return at;
+}
+
+void go_to_line(int line_number, int offset)
+{
+    if (current_head->next == current_head) {
+        current_line = top_line = current_head;
+        return;
+    }
+    line_record* line = current_head->next;
+    for (int number = 1; number < line_number && line != current_head; number++)
+        line = line->next;
+    current_line = line;
+
+    // Up to (zone_top - first_row) lines above the cursor's line.
+    line_record* top = line;
+    int above = 0;
+    while (above < zone_top - first_row && !is_first_line(top)) {
+        top = top->prev;
+        above++;
+    }
+    // The end-of-buffer row should sit no higher than last_row: count the
+    // rows from top to the end of the buffer, as far as the window reaches.
+    int rows = last_row - first_row + 1;
+    int shown = 0;
+    for (const line_record* l = top; l != current_head && shown < rows; l = l->next)
+        shown++;
+    int empty = rows - 1 - shown;
+    while (empty > 0 && !is_first_line(top)) {
+        top = top->prev;
+        above++;
+        empty--;
+    }
+    top_line = top;
+    cursor_row = first_row + above;
+    cursor_offset = offset < line->length ? (offset < 0 ? 0 : offset) : line->length;
+    set_column_and_goal();
+}
+
+int compare_position(const line_record* line, int offset)
+{
+    if (line == current_line)
+        return offset < cursor_offset ? -1 : offset > cursor_offset ? 1 : 0;
+    if (line == current_head)
+        return 1;
+    if (current_line == current_head)
+        return -1;
+    const line_record* forward = current_line;
+    const line_record* backward = current_line;
+    for (;;) {
+        forward = forward->next;
+        if (forward == line)
+            return 1;
+        if (forward == current_head)
+            return -1;
+        backward = backward->prev;
+        if (backward == line)
+            return -1;
+        if (backward == current_head)
+            return 1;
+    }
+}
+
+int distance_to(const line_record* line, int offset, int comparison)
+{
+    if (line == current_line)
+        return offset - cursor_offset;
+    long long distance = 0;
+    if (comparison > 0) {
+        distance = current_line->length - cursor_offset + 1;
+        for (const line_record* l = current_line->next; l != line; l = l->next)
+            distance += l->length + 1;
+        distance += offset;
+    } else if (comparison < 0) {
+        distance = cursor_offset + 1;
+        for (const line_record* l = current_line->prev; l != line; l = l->prev)
+            distance += l->length + 1;
+        distance += line->length - offset;
+        distance = -distance;
+    }
+    // A distance beyond an int is as far as any motion can go anyway.
+    if (distance > INT_MAX)
+        return INT_MAX;
+    if (distance < -INT_MAX)
+        return -INT_MAX;
+    return static_cast<int>(distance);
+}
