@@ -4,40 +4,117 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "keyboard/keyboard.h"
+#include "editing/editing.h"
+#include "journal/journal.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// Loads each file named in the file-specification string into a fresh
-// buffer and reports what was read.  The editing loop takes the buffer over
-// once it exists; until then each file is loaded, reported and freed.
-static void load_each_file(std::string specification, std::string* report)
+// The flags the file specification sets for the file being edited.
+struct file_flags {
+    bool recover;                 // "-r"/"-t": a journal is replayed, none written
+    bool test;                    // "-t": silent journal test
+    int kind;                     // "-b"/"-h": the kind to read the file as
+    char journal_name[NAME_SIZE]; // journal to replay
+};
+
+// Writes the bookmarks of every window of the file just edited, then
+// frees every window: its lines before the image their records may live in.
+static void free_windows(void)
 {
-    std::vector<char> list(specification.begin(), specification.end());
-    list.push_back('\0');
-    char word[NAME_SIZE];
-    while (take_word(list.data(), word, sizeof word)) {
-        strip_quotes(word);
-        expand_home(word);
-        line_record* head = new_head();
-        char bookmark[NAME_SIZE] = "";
-        int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-        void* image = nullptr;
-        set_message_wait(false);
-        int count = load_file(word, head, bookmark, &bookmark_line, &bookmark_offset,
-                              &is_directory, KIND_TEXT, &image);
+    for (int i = 0; i < window_count; i++)
+        if (window_table[i].bookmark_file)
+            write_bookmark(i);
+    if (msg_queued_count() > 0)
         msg_show();
-        char line[NAME_SIZE + 64];
-        if (count == -2)
-            snprintf(line, sizeof line, "%s: not read\n", word);
-        else
-            snprintf(line, sizeof line, "%s: %d %s\n", word, count < 0 ? 0 : count,
-                     is_directory ? "entries" : "lines");
-        *report += line;
-        free_line_list(head);
-        if (image)
-            unmap_file(image);
+    for (int i = 0; i < window_count; i++) {
+        window_record* w = &window_table[i];
+        if (w->head)
+            free_line_list(w->head);
+        if (w->file_name)
+            release(w->file_name);
+        if (w->file_image)
+            unmap_file(w->file_image);
+        if (w->bookmark_file)
+            release(w->bookmark_file);
+        *w = window_record();
+    }
+    current_head = nullptr;
+}
+
+// Reads one file into a fresh buffer and edits it; false when it could not
+// be read (the loader has said why).
+static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
+{
+    current_window = -1;
+    set_journal_test(flags->test ? 1 : 0);
+    strip_quotes(name);
+    expand_home(name);
+    if (!flags->recover)
+        journal_open(name);
+    current_head = new_head();
+    char bookmark[NAME_SIZE];
+    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
+    void* image = nullptr;
+    set_message_wait(false);
+    int count = load_file(name, current_head, bookmark, &bookmark_line, &bookmark_offset,
+                          &is_directory, flags->kind, &image);
+    if (count == -2) {
+        free_line_list(current_head);
+        current_head = nullptr;
+        if (!flags->recover)
+            journal_close();
+        return false;
+    }
+    // A "-b" inside the name made the loader read binary records: the
+    // window must know, or the records would be written back as lines.
+    int kind = flags->kind;
+    if (took_binary_option() && kind == KIND_TEXT)
+        kind = KIND_BINARY;
+    window_record* w = &window_table[0];
+    *w = window_record();
+    w->file_image = image;
+    w->is_directory = is_directory;
+    w->buffer_kind = kind;
+    if (bookmark[0]) {
+        w->bookmark_file = copy_string(bookmark);
+        set_initial_line(bookmark_line);
+        set_initial_offset(bookmark_offset);
+    }
+    set_message_wait(true);
+    editing_loop(name, driver.multi_window, spec, spec_size);
+    free_windows();
+    if (!flags->recover)
+        journal_close();
+    return true;
+}
+
+// The file loop: one file after another until the file specifications
+// (and the File prompt) yield no more.
+[[noreturn]] static void edit_each_file(const std::string& joined)
+{
+    std::vector<char> spec(joined.begin(), joined.end());
+    spec.resize(spec.size() + 1 < 1024 ? 1024 : spec.size() + 1, '\0');
+    int spec_size = static_cast<int>(spec.size());
+    add_prompt_history("File", spec.data());
+    file_flags flags = {};
+    char name[NAME_SIZE] = "";
+    for (;;) {
+        if (!next_file_specification(spec.data(), spec_size, name, &flags.recover,
+                                     flags.journal_name, &flags.test, &driver.multi_window,
+                                     &flags.kind)) {
+            term_end();
+            terminate(0);
+        }
+        if (!edit_file(name, &flags, spec.data(), spec_size))
+            continue;
+        if (!flags.test)
+            flags.recover = false;
+        flags.kind = KIND_TEXT;
+        window_count = 0;
+        current_window = -1;
+        term_set_region(1, screen_rows);
     }
 }
 
@@ -55,9 +132,5 @@ int main(int argc, char** argv)
     startup_plan plan = plan_startup(argc, argv, driver.program_path);
     read_terminal_configuration(plan.configuration_file.c_str(), plan.settings_file.c_str(),
                                 plan.rows_text.c_str(), plan.columns_text.c_str());
-    std::string report;
-    load_each_file(join_arguments(argc, argv, plan.first_specification), &report);
-    term_end();
-    fputs(report.c_str(), stderr);
-    terminate(0);
+    edit_each_file(join_arguments(argc, argv, plan.first_specification));
 }
