@@ -132,6 +132,14 @@ void mark_draw(const line_record* line, int offset);
 void mark_remove(void);
 void redraw_pending_rows(void);
 void reset_window_display(void);
+// The rows of the current window drawn highlighted for the select range;
+// first 0: none.  redraw_pending_rows draws them normally again.
+void set_pending_rows(int first, int last);
+bool get_pending_rows(int* first, int* last); // false: none
+// Whether one more window fits: fewer than 8 are open and, after the rows
+// win_open takes, every window keeps a text row.  win_open refuses (and
+// calls note_failure) when this is false.
+bool win_can_open(void);
 
 // placement.cpp: cursor placement after a change or a motion.
 int keep_cursor_in_zone(void);
