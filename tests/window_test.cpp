@@ -965,10 +965,10 @@ TEST_F(WindowTest, ScrollingAHugeBufferCostsWhatASmallOneDoes)
     start(24, 80);
     flat_buffer small, huge;
     build_flat(&small, 1000);
-    build_flat(&huge, 2000000);
+    build_flat(&huge, 5000000);
     double small_time = seconds_for_scrolling(&small);
     double huge_time = seconds_for_scrolling(&huge);
-    std::printf("[ figures  ] 600 scrolling moves: 1000 lines %.4f s, 2000000 lines %.4f s\n",
+    std::printf("[ figures  ] 600 scrolling moves: 1000 lines %.4f s, 5000000 lines %.4f s\n",
                 small_time, huge_time);
     EXPECT_LT(huge_time, small_time * 5 + 0.05);
 }
