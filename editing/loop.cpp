@@ -181,6 +181,8 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
 
     while (run_once() == 0) {
     }
+    // The driver reads the records (bookmarks) once the loop is over.
+    save_window_state();
 }
 
 void reset_editing_state(void)
