@@ -58,12 +58,42 @@ void show_without_windows(void)
     term_reverse_off();
 }
 
+// Redraws what the messages covered, from row first to the row that held
+// the prompt: the window holding row first from that row on (whole, when
+// first is its title row), and every later window that begins at or above
+// the prompt row.
+void restore_rows(int first, int prompt_row)
+{
+    int holder = -1;
+    save_window_state();
+    for (int w = 0; w < window_count; w++) {
+        if (first >= window_table[w].first_row - 1 && first <= window_table[w].last_row) {
+            holder = w;
+            break;
+        }
+    }
+    if (holder < 0) {
+        win_repaint_all();
+        return;
+    }
+    if (first == window_table[holder].first_row - 1)
+        win_redraw(holder);
+    else
+        win_redraw_rows(holder, first, window_table[holder].last_row);
+    for (int w = holder + 1; w < window_count; w++)
+        if (window_table[w].first_row <= prompt_row)
+            win_redraw(w);
+}
+
 // Windows: the messages over the bottom rows of the current window (more
 // rows when there are many), a key, and the screen restored.
 void show_with_windows(void)
 {
     term_reverse_on();
     int rows = screen_rows;
+    int total_shown = 0;
+    int first_message_row = 0;
+    int prompt_row = 0;
     for (;;) {
         int q = queue.count;
         int first;
@@ -75,6 +105,9 @@ void show_with_windows(void)
             first = 1;
         int shown = q < rows - 1 ? q : rows - 1;
         int row = first;
+        if (total_shown == 0)
+            first_message_row = first;
+        total_shown += shown;
         for (int i = 0; i < shown; i++, row++) {
             term_move(row, 1);
             term_clear_eol();
@@ -84,15 +117,18 @@ void show_with_windows(void)
         term_move(row, 1);
         term_clear_eol();
         term_put(PRESS_ANY_KEY);
+        prompt_row = row;
         wait_for_key();
         if (queue.count == 0)
             break;
         term_clear_screen();
     }
     term_reverse_off();
-    // Restoring only the rows the messages covered needs window redraw; until
-    // it lands the whole screen is repainted.
-    win_repaint_all();
+    if (total_shown >= rows) {
+        win_repaint_all();
+        return;
+    }
+    restore_rows(first_message_row, prompt_row);
 }
 
 } // namespace

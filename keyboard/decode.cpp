@@ -23,6 +23,17 @@ static_assert(sizeof(terminal_configuration::keys) / sizeof(key_string) == MAX_K
 
 keyboard_state keyboard;
 
+namespace {
+// Nothing pending and nothing held before the first configuration arrives.
+struct keyboard_setup {
+    keyboard_setup()
+    {
+        keyboard.pending = -1;
+        keyboard.held_byte = -1;
+    }
+} setup_keyboard;
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The key tree
 

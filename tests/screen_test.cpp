@@ -576,36 +576,80 @@ TEST_F(ScreenTest, MessagesWithoutWindowsWaitWhenAsked)
     EXPECT_EQ(reverse_at(6, 1), 1);
 }
 
+// The rows the shadow showed each time a key was read.
+std::vector<std::vector<std::string>> rows_at_key;
+
+int record_rows_and_type_x(void)
+{
+    screen_view view = term_view();
+    std::vector<std::string> rows;
+    for (int r = 0; r < view.rows; r++) {
+        std::string text(view.chars + r * view.columns, view.columns);
+        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    rows_at_key.push_back(rows);
+    return 'x';
+}
+
 TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
 {
     start({}, false, 25, 40);
-    window_count = 1;
-    last_row = 25;
-    for (int row = 1; row <= 25; row++) {
-        term_move(row, 1);
-        term_put("text");
+    line_record* head = new_head();
+    for (int i = 1; i <= 30; i++) {
+        std::string text = "line " + std::to_string(i);
+        insert_line_after(new_line_text(text.c_str(), static_cast<int>(text.size())), head->prev);
     }
-    push_key('x', 1);
+    char name[] = "f";
+    window_table[0] = window_record{};
+    window_table[0].head = head;
+    window_table[0].file_name = name;
+    current_window = 0;
+    window_count = 1;
+    current_head = head;
+    current_line = top_line = head->next;
+    first_row = cursor_row = 2;
+    last_row = 25;
+    zone_rows zone = win_zone(first_row, last_row);
+    zone_top = zone.top;
+    zone_bottom = zone.bottom;
+    cursor_offset = 0;
+    win_bottom_line(0);
+    save_window_state();
+    win_redraw(0);
+    set_key_byte_source(record_rows_and_type_x);
+    rows_at_key.clear();
+
     msg_queue("one message");
     msg_show();
-    EXPECT_EQ(pushed_key_count(), 0);
-    EXPECT_EQ(row_trimmed(23), "text");
-    EXPECT_EQ(row_trimmed(24), "one message");
-    EXPECT_EQ(row_trimmed(25), "Press any key to continue...");
-    EXPECT_EQ(reverse_at(24, 1), 1);
+    ASSERT_EQ(rows_at_key.size(), 1u);
+    EXPECT_EQ(rows_at_key[0][22], "line 22");
+    EXPECT_EQ(rows_at_key[0][23], "one message");
+    EXPECT_EQ(rows_at_key[0][24], "Press any key to continue...");
+    // Afterwards the covered rows show the text again.
+    EXPECT_EQ(row_trimmed(24), "line 23");
+    EXPECT_EQ(row_trimmed(25), "line 24");
+    EXPECT_EQ(reverse_at(24, 1), 0);
 
     // 30 messages on 25 rows: 24 of them and the prompt, a key, a cleared
-    // screen and the other 6.
+    // screen and the other 6, a key, and the whole screen repainted.
+    rows_at_key.clear();
     for (int i = 1; i <= 30; i++)
         msg_queue(("message " + std::to_string(i)).c_str());
-    push_key('x', 1);
-    push_key('y', 1);
     msg_show();
-    EXPECT_EQ(pushed_key_count(), 0);
+    ASSERT_EQ(rows_at_key.size(), 2u);
+    EXPECT_EQ(rows_at_key[0][0], "message 1");
+    EXPECT_EQ(rows_at_key[0][24], "Press any key to continue...");
     for (int i = 0; i < 6; i++)
-        EXPECT_EQ(row_trimmed(19 + i), "message " + std::to_string(25 + i));
-    EXPECT_EQ(row_trimmed(25), "Press any key to continue...");
-    EXPECT_EQ(row_trimmed(18), "");
+        EXPECT_EQ(rows_at_key[1][18 + i], "message " + std::to_string(25 + i));
+    EXPECT_EQ(rows_at_key[1][24], "Press any key to continue...");
+    EXPECT_EQ(rows_at_key[1][17], "");
+    EXPECT_EQ(row_trimmed(1), "f");
+    EXPECT_EQ(row_trimmed(25), "line 24");
+
+    set_key_byte_source(nullptr);
+    free_line_list(head);
+    window_table[0] = window_record{};
+    current_window = -1;
 }
 
 } // namespace
