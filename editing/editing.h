@@ -138,6 +138,37 @@ int do_typed_character(unsigned char byte, int n);
 void keep_playing_on(void);
 void keep_playing_off(void);
 
+// lines.cpp: the line layer.  Each change builds a new line record and keeps
+// every reference to the old one valid (working copies, marks, the select
+// range start, the caller's reference, which is set to the new record).
+void insert_bytes(line_record** line, int offset, const char* bytes, int count);
+void overwrite_bytes(line_record** line, int offset, const char* bytes, int count);
+void remove_bytes(line_record** line, int from, int to);
+void split_line(line_record** line, int offset);
+void join_with_next(line_record** line);
+line_record* copy_line(const line_record* line);
+int copy_line_list(const line_record* source, line_record* destination,
+                   int source_kind, int destination_kind);
+
+// cut.cpp: the range layer.  A positive n cuts forward from the cursor, a
+// negative one backward; line ends count as one character.
+int cut_chars(int n, text_block* block, bool append);
+int copy_chars(int n, text_block* block, bool append, bool box);
+int chars_available(int n);
+int chars_to_line_end(int n);
+int chars_in_words(int n);
+
+// paste.cpp: inserting text blocks at the cursor.
+void insert_block(text_block* block);
+void insert_line_breaks(int n);
+void open_lines(int n);
+void set_block_from_string(text_block* block, const char* text, int length);
+
+// select.cpp: the select range.
+void select_start(void);
+void show_select_range(void);
+int select_distance(void);
+
 // ---------------------------------------------------------------------------
 // Globals
 
