@@ -1,11 +1,14 @@
 // Cursor motion on small buffers: character, line, line-end, line-start and
 // word motion at the ends of the buffer and with counts, the goal column,
 // tabs and hex columns, going to a line, comparing and measuring positions,
-// word steps in plain text, and the record number cache of the position
-// indicator against a plain count while lines come and go.
+// word steps in plain text, the record number cache of the position
+// indicator against a plain count while lines come and go, and the keypad
+// dispatch of the editing loop run in-process on the memory console.
 #include "editing/editing.h"
 #include "display/display.h"
+#include "keyboard/keyboard.h"
 #include "search/search.h"
+#include "tests/support/console_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,7 @@ TEST(Motion, MotionsStopAtTheEndsAndCountLineEnds)
         {{"abc", "de"}, 1, 1, RIGHT, 1, 0, 1, 1, 2, true},
         {{"abcdef"}, 1, 2, LEFT, 1, 5, 1, 0, 1, false},
         {{"abc", "de"}, 2, 1, LEFT, 1, 3, 1, 2, 3, true},
+        {{"abc", "de"}, 2, 1, LEFT, 1, 0, 2, 1, 2, true},
         {{"abc", "de"}, 3, 0, LEFT, 1, 1, 2, 2, 3, true},
         {{"a\tb"}, 1, 1, RIGHT, 1, 1, 1, 2, 9, true},
         {{"x", "y"}, 1, 0, DOWN, 1, 3, 3, 0, 1, false},
@@ -378,4 +382,146 @@ TEST(RecordNumber, StaysRightWhileLinesComeAndGo)
         }
         ASSERT_EQ(record_number(), b.number_of(current_line)) << "round " << round;
     }
+}
+
+namespace {
+
+const char* const VT100[TS_COUNT] = {
+    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
+    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
+    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
+};
+
+// The editing loop on a 24 x 80 memory console: the keys given are pushed
+// (as commands push keys) and "^Z" from the console ends the loop.
+struct loop_fixture {
+    explicit loop_fixture(const std::vector<std::string>& lines, bool directory = false)
+    {
+        reset_buffer_state();
+        reset_search_state();
+        reset_editing_state();
+        reset_keyboard_state();
+        reset_window_display();
+        reset_screen_state();
+        console_memory_reset();
+        terminal_description description;
+        for (int i = 0; i < TS_COUNT; i++)
+            description.strings[i] = const_cast<char*>(VT100[i]);
+        description.pc_mode = false;
+        term_set_description(&description);
+        term_begin();
+        term_allocate_screen(24, 80);
+        current_head = new_head();
+        for (const std::string& text : lines)
+            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
+                              current_head->prev);
+        window_table[0] = window_record();
+        window_table[0].is_directory = directory;
+    }
+    ~loop_fixture()
+    {
+        for (int i = 0; i < window_count; i++) {
+            free_line_list(window_table[i].head);
+            release(window_table[i].file_name);
+            window_table[i] = window_record();
+        }
+        reset_buffer_state();
+        reset_keyboard_state();
+        reset_window_display();
+        reset_screen_state();
+        console_memory_reset();
+    }
+    void run(const std::vector<std::pair<int, int>>& keys)
+    {
+        for (const auto& key : keys)
+            push_key(static_cast<signed char>(key.first), key.second);
+        console_memory_queue_keys("\x1a");
+        char name[NAME_SIZE] = "t.txt";
+        char spec[16] = "";
+        editing_loop(name, false, spec, sizeof spec);
+    }
+    std::string row(int r) const // 1-based, trailing blanks kept
+    {
+        screen_view view = term_view();
+        return std::string(view.chars + (r - 1) * view.columns, static_cast<size_t>(view.columns));
+    }
+};
+
+} // namespace
+
+// A listing takes the keys that move, mark, search, select and leave, and
+// nothing else.
+TEST(Dispatch, DirectoryListingsTakeTheirKeysOnly)
+{
+    const char* names[] = {
+        "scroll-left", "scroll-right", "mark-spot", "return-to-spot", "find", "window-command",
+        "gold-gold", "unselect", "enter-command", "move-to-top-of-file", "move-to-end-of-file",
+        "delete-line", "find-next", "set-copy", "gold", "enter", "select", "move-by-section",
+        "move-by-page", "kill", "set-direction-forward", "set-direction-backward",
+        "move-by-character", "move-to-end-of-line", "move-by-word", "move-by-line", "move-left",
+        "move-right", "move-down", "move-up", "^H", "^K", "return", "^W", "^Z", "space", "A", "B",
+        "H", "a", "b", "h"};
+    std::vector<bool> accepted(256, false);
+    for (const char* name : names) {
+        signed char code = 0;
+        ASSERT_TRUE(key_code_of_name(name, &code)) << name;
+        accepted[static_cast<size_t>(code + 128)] = true;
+    }
+    for (int code = -128; code < 128; code++)
+        EXPECT_EQ(accepted_in_directory(static_cast<signed char>(code)),
+                  accepted[static_cast<size_t>(code + 128)])
+            << key_name(code);
+}
+
+// Every command clears a pending "set-copy" except the cuts that consume
+// it and the few keys that leave it alone.
+TEST(Dispatch, SetCopyWaitsOnlyForCuts)
+{
+    struct {
+        int key;
+        bool kept;
+    } cases[] = {
+        {KEY_MOVE_RIGHT, false}, {KEY_FIND_NEXT, false},          {KEY_SELECT, false},
+        {KEY_UNKILL, false},     {'x', false},                    {KEY_GOLD_A, false},
+        {KEY_CONTROL_H, true},   {KEY_CONTROL_W, true},           {KEY_RETURN, true},
+        {KEY_KILL, true},        {KEY_DELETE_CHARACTER, true},    {KEY_DELETE, true},
+        {KEY_CONTROL_X, true},   {KEY_DELETE_TO_END_OF_LINE, true}, {KEY_SET_COPY, true},
+    };
+    for (auto& c : cases) {
+        loop_fixture f({"one", "two"});
+        f.run({{KEY_SET_COPY, 1}, {c.key, 1}});
+        EXPECT_EQ(editing.copy_pending, c.kept) << key_name(c.key);
+    }
+}
+
+TEST(Dispatch, SpotsGoldAndModified)
+{
+    {
+        // Nine spots: the ninth is not remembered; the same spot twice is
+        // forgotten again.
+        loop_fixture f({"0123456789"});
+        std::vector<std::pair<int, int>> keys;
+        for (int i = 0; i < 9; i++) {
+            keys.push_back({KEY_MARK_SPOT, 1});
+            keys.push_back({KEY_MOVE_RIGHT, 1});
+        }
+        keys.push_back({KEY_MARK_SPOT, 1});
+        keys.push_back({KEY_MARK_SPOT, 1});
+        f.run(keys);
+        EXPECT_EQ(editing.mark_count, MAX_MARKS);
+        EXPECT_EQ(editing.marks[MAX_MARKS - 1].offset, 7);
+    }
+    {
+        // "gold" writes at the cursor; "^U" sets modified even though it
+        // cuts nothing here.
+        loop_fixture f({"alpha", "beta gamma delta"});
+        f.run({{KEY_MOVE_DOWN, 1}, {KEY_MOVE_RIGHT, 2}, {KEY_GOLD, 1}});
+        EXPECT_EQ(cursor_offset, 2);
+        EXPECT_EQ(f.row(3).substr(0, 23), "beThat was interesting.");
+        EXPECT_EQ(term_view().reverse[2 * 80 + 2], 1);
+        EXPECT_EQ(window_table[0].modified, 0);
+    }
+    loop_fixture f({"alpha"});
+    f.run({{KEY_CONTROL_U, 1}});
+    EXPECT_EQ(window_table[0].modified, 1);
 }
