@@ -110,14 +110,82 @@ void keep_to_name_column(void)
     }
 }
 
-// Further windows for the further file specifications ("-m").  This needs
-// the file-specification reader that answers "none" instead of prompting,
-// and the window opener; until they exist no further window is opened.
+// Rows the windows could still give up: over all windows, their rows less
+// three where that is positive.
+int spare_rows(void)
+{
+    int spare = 0;
+    for (int i = 0; i < window_count; i++) {
+        int rows = window_table[i].last_row - window_table[i].first_row - 2;
+        if (rows > 0)
+            spare += rows;
+    }
+    return spare;
+}
+
+// Reads the next file of the specification into a window of its own;
+// false when there is no further file (or no room).
+bool open_further_window(int kind, char* spec_string, int spec_size)
+{
+    char name[NAME_SIZE] = "";
+    char journal_name[NAME_SIZE] = "";
+    bool recover = false, test = false, multi = true;
+    int parsed_kind = KIND_TEXT;
+    suppress_prompt(1);
+    if (!next_file_specification(spec_string, spec_size, name, &recover, journal_name, &test,
+                                 &multi, &parsed_kind)) {
+        clear_multi_window();
+        return false;
+    }
+    line_record* head = new_head();
+    char bookmark[NAME_SIZE];
+    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
+    void* image = nullptr;
+    if (load_file(name, head, bookmark, &bookmark_line, &bookmark_offset, &is_directory, kind,
+                  &image) == -2) {
+        free_line_list(head);
+        return true; // the loader has said why; the next file may do
+    }
+    if (took_binary_option() && kind == KIND_TEXT)
+        kind = KIND_BINARY;
+    int before = window_count;
+    win_open(name, head, kind);
+    if (window_count == before) { // no room after all
+        free_line_list(head);
+        if (image)
+            unmap_file(image);
+        return false;
+    }
+    window_record* w = this_window();
+    w->file_image = image;
+    w->is_directory = is_directory;
+    w->buffer_kind = kind;
+    if (bookmark[0]) {
+        w->bookmark_file = copy_string(bookmark);
+        if (bookmark_line - 1 > 0)
+            move_down(bookmark_line - 1);
+        if (bookmark_offset != 0)
+            move_right(bookmark_offset);
+    }
+    return true;
+}
+
+// Further windows for the further file specifications ("-m"), while fewer
+// than eight windows are open and the windows can spare the rows.
 void open_further_windows(bool multi_window, char* spec_string, int spec_size)
 {
-    (void)multi_window;
-    (void)spec_string;
-    (void)spec_size;
+    if (!multi_window)
+        return;
+    int kind = window_table[0].buffer_kind;
+    for (;;) {
+        save_window_state();
+        if (window_count > 7 || spare_rows() < 4 || !win_can_open())
+            break;
+        if (!open_further_window(kind, spec_string, spec_size))
+            break;
+    }
+    // The prompt is held back only while these windows are asked for.
+    suppress_prompt(0);
 }
 
 // One pass: adjust, show, read, filter, dispatch.  1 when editing ends.

@@ -4,8 +4,9 @@
 // with counts and in both directions (with the position indicator of "-u"),
 // scrolling a long file by lines and sections, the ends of the file,
 // horizontal scrolling of a long line, tabs and coded bytes, hex display,
-// the keys a directory listing refuses, spots, and leaving: "^Z", the File
-// prompt, the bookmark written on the way out and the exit status.
+// the keys a directory listing refuses, spots, further files in windows of
+// their own ("-m"), and leaving: "^Z", the File prompt, the bookmarks
+// written on the way out and the exit status.
 #include "tests/support/e2e.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +240,26 @@ TEST(E2eEditing, LeavingWritesTheBookmarkAndEnds)
     EXPECT_TRUE(s.running());
     s.send_keys("enter");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// "-m": the next file opens in a window of its own below the first, at its
+// bookmark; leaving writes the bookmarks of both windows.
+TEST(E2eEditing, FurtherFilesOpenInWindowsOfTheirOwn)
+{
+    e2e::session s;
+    s.write_file("a.txt", numbered_lines(30));
+    s.write_file("a.txt.KQbookmark", "1,0\n");
+    s.write_file("b.txt", "bee 1\nbee 2\nbee 3\nbee 4\n");
+    s.write_file("b.txt.KQbookmark", "3,1\n");
+    ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
+    e2e::run_steps(s, {
+        {"", {{1, "a.txt"}, {2, "line 1"}, {12, "line 11"}, {13, "b.txt"}, {14, "bee 1"},
+              {18, "[EOB]"}}, 16, 2},
+        {"move-down", {{13, "b.txt"}}, 17, 2},
+    });
+    EXPECT_TRUE(s.cell_reverse(13, 1));
+    s.send_keys("^Z");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt.KQbookmark"), "1,0\n");
+    EXPECT_EQ(s.read_file("b.txt.KQbookmark"), "4,1\n");
 }
