@@ -1,0 +1,247 @@
+// Keystroke benchmark (a program, not a test): runs the editing loop
+// in-process on the memory console with the position indicator on, and
+// moves the cursor 10,000 times, starting in the middle of a 1,000-line
+// file and of a 5,000,000-line file: a mix of move-down, move-up,
+// move-right, move-left and section moves both ways.  Each figure is the
+// time per key with the time of an empty session (start-up and the first
+// redraw) taken off, and the lines walked for record numbers per key.  The
+// time per key must not grow with the file.
+//
+//   keystroke_bench [directory] [--keep]   (directory defaults to /tmp/kq-bench)
+//
+// The files are deleted at the end unless --keep is given; a kept file of
+// the right size is used again by the next run.
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "editing/editing.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
+#include "tests/support/console_memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <time.h>
+
+namespace {
+
+constexpr int KEYS = 10000;
+constexpr int RUNS = 5; // each figure is the best of this many runs
+
+const char* const VT100[TS_COUNT] = {
+    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
+    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
+    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
+};
+
+// Key strings of the keys used, as the test configurations send them.
+const char UP[] = "\033[A";
+const char DOWN[] = "\033[B";
+const char RIGHT[] = "\033[C";
+const char LEFT[] = "\033[D";
+const char FORWARD[] = "\033Ot";  // set-direction-forward
+const char BACKWARD[] = "\033Ou"; // set-direction-backward
+const char SECTION[] = "\033Ox";  // move-by-section
+
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void generate(const std::string& path, long lines)
+{
+    struct stat status;
+    std::string count_path = path + ".lines";
+    if (stat(path.c_str(), &status) == 0) {
+        if (FILE* f = fopen(count_path.c_str(), "r")) {
+            long kept = 0;
+            bool same = fscanf(f, "%ld", &kept) == 1 && kept == lines;
+            fclose(f);
+            if (same)
+                return;
+        }
+    }
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) {
+        perror(path.c_str());
+        exit(1);
+    }
+    for (long i = 1; i <= lines; i++)
+        fprintf(f, "line %ld of the benchmark file\n", i);
+    fclose(f);
+    if (FILE* c = fopen(count_path.c_str(), "w")) {
+        fprintf(c, "%ld\n", lines);
+        fclose(c);
+    }
+}
+
+// Twenty keys that leave the cursor where they found it: down and right
+// forward, a section each way, and back up and left.
+std::string key_cycle()
+{
+    std::string keys;
+    for (int i = 0; i < 6; i++)
+        keys += DOWN;
+    keys += RIGHT;
+    keys += RIGHT;
+    keys += SECTION;
+    keys += BACKWARD;
+    keys += SECTION;
+    keys += FORWARD;
+    for (int i = 0; i < 6; i++)
+        keys += UP;
+    keys += LEFT;
+    keys += LEFT;
+    return keys;
+}
+constexpr int CYCLE_KEYS = 20;
+
+void set_up_console(void)
+{
+    reset_buffer_state();
+    reset_editing_state();
+    reset_keyboard_state();
+    reset_window_display();
+    reset_screen_state();
+    console_memory_reset();
+    terminal_description description;
+    for (int i = 0; i < TS_COUNT; i++)
+        description.strings[i] = const_cast<char*>(VT100[i]);
+    description.pc_mode = false;
+    term_set_description(&description);
+    term_begin();
+    term_allocate_screen(24, 80);
+    const struct {
+        const char* bytes;
+        int code;
+    } keys[] = {{UP, KEY_MOVE_UP},
+                {DOWN, KEY_MOVE_DOWN},
+                {RIGHT, KEY_MOVE_RIGHT},
+                {LEFT, KEY_MOVE_LEFT},
+                {FORWARD, KEY_SET_DIRECTION_FORWARD},
+                {BACKWARD, KEY_SET_DIRECTION_BACKWARD},
+                {SECTION, KEY_MOVE_BY_SECTION}};
+    for (const auto& key : keys)
+        add_key_string(key.bytes, static_cast<int>(strlen(key.bytes)),
+                       static_cast<signed char>(key.code));
+    file_specs.status_line = true;
+}
+
+struct session_result {
+    double seconds;    // the editing loop from entry to its return
+    double steps;      // lines walked for record numbers
+    int line;          // record number where the cursor ended
+    double bytes;      // bytes sent to the terminal
+    double full_count; // seconds of one record number counted from the first line
+};
+
+// One editing session on the file: `cycles` key cycles, then "^Z".
+session_result run_session(const std::string& path, int start_line, int cycles)
+{
+    set_up_console();
+    char name[NAME_SIZE];
+    snprintf(name, sizeof name, "%s", path.c_str());
+    current_window = -1;
+    current_head = new_head();
+    char bookmark[NAME_SIZE];
+    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
+    void* image = nullptr;
+    if (load_file(name, current_head, bookmark, &bookmark_line, &bookmark_offset, &is_directory,
+                  KIND_TEXT, &image) < 0) {
+        fprintf(stderr, "cannot read %s\n", path.c_str());
+        exit(1);
+    }
+    window_table[0] = window_record();
+    window_table[0].file_image = image;
+    set_initial_line(start_line);
+    set_initial_offset(0);
+    std::string cycle = key_cycle();
+    std::string keys;
+    for (int i = 0; i < cycles; i++)
+        keys += cycle;
+    keys += "\x1a";
+    console_memory_queue_keys(keys);
+    char spec[16] = "";
+
+    double start = now_seconds();
+    editing_loop(name, false, spec, sizeof spec);
+    session_result result;
+    result.seconds = now_seconds() - start;
+    result.steps = static_cast<double>(editing.record_steps);
+    result.line = record_number();
+    note_lines_changed(); // what every key would cost without the cache
+    double count_start = now_seconds();
+    record_number();
+    result.full_count = now_seconds() - count_start;
+
+    free_line_list(window_table[0].head);
+    release(window_table[0].file_name);
+    unmap_file(image);
+    window_table[0] = window_record();
+    window_count = 0;
+    current_window = -1;
+    current_head = nullptr;
+    result.bytes = static_cast<double>(console_memory_take_output().size());
+    return result;
+}
+
+void measure(const std::string& path, long lines)
+{
+    int start_line = static_cast<int>(lines / 2);
+    int cycles = KEYS / CYCLE_KEYS;
+    double best_empty = 1e9, best_full = 1e9;
+    session_result empty = {}, full = {};
+    for (int run = 0; run < RUNS; run++) {
+        session_result e = run_session(path, start_line, 0);
+        session_result k = run_session(path, start_line, cycles);
+        if (e.seconds < best_empty) {
+            best_empty = e.seconds;
+            empty = e;
+        }
+        if (k.seconds < best_full) {
+            best_full = k.seconds;
+            full = k;
+        }
+    }
+    int keys = cycles * CYCLE_KEYS;
+    double per_key = (best_full - best_empty) / keys;
+    printf("%9ld lines: %7.2f us per key, %5.1f lines walked and %5.1f bytes sent per key "
+           "(start-up %.1f ms, cursor back on line %d of %d)\n",
+           lines, per_key * 1e6, (full.steps - empty.steps) / keys, (full.bytes - empty.bytes) / keys,
+           best_empty * 1e3, full.line, start_line);
+    printf("%9s        a record number counted from the first line there: %.1f us\n", "",
+           full.full_count * 1e6);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string directory = "/tmp/kq-bench";
+    bool keep = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--keep") == 0)
+            keep = true;
+        else
+            directory = argv[i];
+    }
+    unsetenv("KQ_SCREEN_DUMP");
+    mkdir(directory.c_str(), 0755);
+    const long sizes[] = {1000, 5000000};
+    printf("%d keys per session, position indicator on, 24 x 80 terminal screen\n", KEYS);
+    for (long lines : sizes) {
+        std::string path = directory + "/keys-" + std::to_string(lines) + ".txt";
+        generate(path, lines);
+        measure(path, lines);
+        if (!keep) {
+            remove(path.c_str());
+            remove((path + ".lines").c_str());
+        }
+    }
+    return 0;
+}
