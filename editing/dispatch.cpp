@@ -227,6 +227,12 @@ int delete_line_key(int n)
     return 0;
 }
 
+int define_key(int)
+{
+    define_key_command();
+    return 0;
+}
+
 int special_insert(int n)
 {
     return do_typed_character(static_cast<unsigned char>(n), 1);
@@ -309,7 +315,7 @@ constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
 constexpr command_entry control_keys[] = {
     {KEY_CONTROL_H, move_to_line_start, true, true, false},
     {KEY_CONTROL_J, do_delete_word_backward, true, false, false},
-    {KEY_CONTROL_K, do_define_key, true, true, false},
+    {KEY_CONTROL_K, define_key, true, true, false},
     {KEY_RETURN, return_key, true, true, false},
     {KEY_CONTROL_U, control_u, true, false, false},
     {KEY_CONTROL_W, repaint, true, true, false},

@@ -126,7 +126,6 @@ int do_append(int n);
 int do_kill(int n);
 int do_move_by_page(int n);
 int do_delete_word_backward(int n);   // "^J"
-int do_define_key(int n);             // "^K"
 int do_line_breaks(int n);            // "return"
 int do_delete_to_line_start(int n);   // "^X"
 int do_delete_backward(int n);        // "delete"

@@ -50,6 +50,8 @@ void reset_loop_state(void)
     editing.skip_adjust_once = false;
     editing.indicator_start = screen_columns;
     editing.record.valid = false;
+    // The remembered line table of directory listings starts at zeros
+    // here once directory navigation exists.
     clear_text_block(&editing.scratch);
     set_up_one_line_block(&editing.typed_character, 1);
     set_up_one_line_block(&editing.typed_run, 0);

@@ -1,9 +1,9 @@
 // Commands that later parts of the editor carry out: cuts and undelete,
 // the paste buffer, typed text and line breaks, searching, word fill and
-// case change, the window and line-mode commands, key definitions and the
-// keys of directory listings.  Until each one is built it fails as a
-// command that cannot act does: note_failure, nothing shown.  Replace a
-// stub by removing it here and defining the command where it belongs.
+// case change, the window and line-mode commands and the keys of directory
+// listings.  Until each one is built it fails as a command that cannot act
+// does: note_failure, nothing shown.  Replace a stub by removing it here
+// and defining the command where it belongs.
 #include "editing/editing.h"
 
 namespace {
@@ -36,7 +36,6 @@ int do_append(int) { return not_built(); }
 int do_kill(int) { return not_built(); }
 int do_move_by_page(int) { return not_built(); }
 int do_delete_word_backward(int) { return not_built(); }
-int do_define_key(int) { return not_built(); }
 int do_line_breaks(int) { return not_built(); }
 int do_delete_to_line_start(int) { return not_built(); }
 int do_delete_backward(int) { return not_built(); }
