@@ -125,7 +125,7 @@ int spare_rows(void)
     return spare;
 }
 
-// Reads the next file of the specification into a window of its own;
+// Reads the next file of the file specification into a window of its own;
 // false when there is no further file (or no room).
 bool open_further_window(int kind, char* spec_string, int spec_size)
 {

@@ -119,36 +119,42 @@ TEST(E2eEditing, MotionCommandsLandWhereTheySay)
 
 // A 10,000-line file: the window scrolls to keep the cursor in the middle
 // zone (rows 9..17 of rows 2..24), by lines and by sections, both ways, and
-// at the end of the file the end-of-buffer row stops on the last row.
+// at the end of the file the end-of-buffer row stops on the last row; in
+// terminal mode (line insertion and deletion) and in PC mode (cells).
 TEST(E2eEditing, ScrollingByLinesAndSections)
 {
-    e2e::session s;
-    s.write_file("big.txt", numbered_lines(10000));
-    ASSERT_TRUE(s.start({"-1", "-u", "big.txt"}));
-    auto at = [](const std::string& indicator) {
-        return e2e::expected_row{1, title_row("big.txt", indicator)};
-    };
-    e2e::run_steps(s, key_by_key({
-        {"", {at(">Rec 1,Byt 1,Col 1"), {2, "line 1"}, {24, "line 23"}}, 2, 1},
-        {"gold 1 5 move-down", {at(">Rec 16,Byt 1,Col 1"), {2, "line 1"}, {17, "line 16"}}, 17, 1},
-        {"move-down", {{2, "line 2"}, {17, "line 17"}, {24, "line 24"}}, 17, 1},
-        {"gold 4 move-down", {at(">Rec 21,Byt 1,Col 1"), {2, "line 6"}, {17, "line 21"}}, 17, 1},
-        {"move-by-section", {at(">Rec 39,Byt 1,Col 1"), {2, "line 24"}, {17, "line 39"}}, 17, 1},
-        {"gold 3 move-by-section", {at(">Rec 93,Byt 1,Col 1"), {2, "line 78"}, {24, "line 100"}},
-         17, 1},
-        {"set-direction-backward move-by-section",
-         {at("<Rec 75,Byt 1,Col 1"), {2, "line 68"}, {9, "line 75"}}, 9, 1},
-        {"move-up*3", {at("<Rec 72,Byt 1,Col 1"), {2, "line 65"}, {9, "line 72"}}, 9, 1},
-        {"move-to-end-of-file",
-         {at("<Rec 10001,Byt 1,Col 1"), {2, "line 9979"}, {23, "line 10000"}, {24, "[EOB]"}}, 24, 1},
-        {"move-up*8", {at("<Rec 9993,Byt 1,Col 1"), {2, "line 9979"}, {16, "line 9993"}}, 16, 1},
-        {"move-to-top-of-file", {at("<Rec 1,Byt 1,Col 1"), {2, "line 1"}, {24, "line 23"}}, 2, 1},
-        {"set-direction-forward gold 9 9 9 9 move-down",
-         {at(">Rec 10000,Byt 1,Col 1"), {2, "line 9979"}, {23, "line 10000"}, {24, "[EOB]"}}, 23, 1},
-        {"move-down*2", {at(">Rec 10001,Byt 1,Col 1"), {24, "[EOB]"}}, 24, 1},
-    }));
-    s.send_keys("^Z");
-    EXPECT_EQ(s.wait_exit(), 0);
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        e2e::session s(options);
+        s.write_file("big.txt", numbered_lines(10000));
+        ASSERT_TRUE(s.start({"-1", "-u", "big.txt"}));
+        auto at = [](const std::string& indicator) {
+            return e2e::expected_row{1, title_row("big.txt", indicator)};
+        };
+        e2e::run_steps(s, key_by_key({
+            {"", {at(">Rec 1,Byt 1,Col 1"), {2, "line 1"}, {24, "line 23"}}, 2, 1},
+            {"gold 1 5 move-down", {at(">Rec 16,Byt 1,Col 1"), {2, "line 1"}, {17, "line 16"}}, 17, 1},
+            {"move-down", {{2, "line 2"}, {17, "line 17"}, {24, "line 24"}}, 17, 1},
+            {"gold 4 move-down", {at(">Rec 21,Byt 1,Col 1"), {2, "line 6"}, {17, "line 21"}}, 17, 1},
+            {"move-by-section", {at(">Rec 39,Byt 1,Col 1"), {2, "line 24"}, {17, "line 39"}}, 17, 1},
+            {"gold 3 move-by-section", {at(">Rec 93,Byt 1,Col 1"), {2, "line 78"}, {24, "line 100"}},
+             17, 1},
+            {"set-direction-backward move-by-section",
+             {at("<Rec 75,Byt 1,Col 1"), {2, "line 68"}, {9, "line 75"}}, 9, 1},
+            {"move-up*3", {at("<Rec 72,Byt 1,Col 1"), {2, "line 65"}, {9, "line 72"}}, 9, 1},
+            {"move-to-end-of-file",
+             {at("<Rec 10001,Byt 1,Col 1"), {2, "line 9979"}, {23, "line 10000"}, {24, "[EOB]"}}, 24, 1},
+            {"move-up*8", {at("<Rec 9993,Byt 1,Col 1"), {2, "line 9979"}, {16, "line 9993"}}, 16, 1},
+            {"move-to-top-of-file", {at("<Rec 1,Byt 1,Col 1"), {2, "line 1"}, {24, "line 23"}}, 2, 1},
+            {"set-direction-forward gold 9 9 9 9 move-down",
+             {at(">Rec 10000,Byt 1,Col 1"), {2, "line 9979"}, {23, "line 10000"}, {24, "[EOB]"}}, 23, 1},
+            {"move-down*2", {at(">Rec 10001,Byt 1,Col 1"), {24, "[EOB]"}}, 24, 1},
+        }));
+        s.send_keys("^Z");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
 }
 
 // A line of 500 characters: reaching the last screen column brings the
