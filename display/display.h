@@ -106,6 +106,8 @@ screen_view term_view(void);
 
 // message.cpp: the message queue.
 void msg_queue(const char* text);
+// msg_queue of a formatted text (cut to a screen-sized message).
+void msg_queuef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void msg_show(void);
 int msg_queued_count(void);
 const char* msg_queued_text(int index);

@@ -7,6 +7,9 @@
 #include "driver/driver.h"
 #include "keyboard/keyboard.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace {
 
 constexpr int MAX_MESSAGES = 32;
@@ -138,6 +141,16 @@ void msg_queue(const char* text)
     if (queue.count >= MAX_MESSAGES)
         return;
     queue.texts[queue.count++] = copy_string(text ? text : "");
+}
+
+void msg_queuef(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    msg_queue(text);
 }
 
 void msg_show(void)

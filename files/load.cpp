@@ -68,18 +68,6 @@ void advise_huge_pages(void* block, size_t bytes)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-void queue_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-void queue_message(const char* format, ...)
-{
-    char text[NAME_SIZE + 160];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    msg_queue(text);
-}
-
 image_entry* find_image(const void* block, image_entry** before)
 {
     // The newest image is the one split just after it is read.
@@ -172,7 +160,7 @@ bool is_directory_path(const char* path)
 
 void refuse_long_name(const char* name)
 {
-    queue_message("File name too long: %s", name);
+    msg_queuef("File name too long: %s", name);
 }
 
 // Steps shared by a name and each default extension tried: read the image,
@@ -228,7 +216,7 @@ void* map_file(const char* path, size_t* size)
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno != ENOENT) {
-            queue_message("Unable to open file '%s'. %s", path, strerror(errno));
+            msg_queuef("Unable to open file '%s'. %s", path, strerror(errno));
             loader.read_error = true;
         }
         return nullptr;
@@ -236,7 +224,7 @@ void* map_file(const char* path, size_t* size)
     struct stat status;
     if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        queue_message("Unable to open file '%s'. %s", path, strerror(error));
+        msg_queuef("Unable to open file '%s'. %s", path, strerror(error));
         loader.read_error = true;
         close(fd);
         return nullptr;
@@ -246,7 +234,7 @@ void* map_file(const char* path, size_t* size)
     uintmax_t file_size = S_ISREG(status.st_mode) && status.st_size > 0
                               ? static_cast<uintmax_t>(status.st_size) : 0;
     if (file_size >= SIZE_MAX / 2) {
-        queue_message("File '%s' is too large to read.", path);
+        msg_queuef("File '%s' is too large to read.", path);
         loader.read_error = true;
         close(fd);
         return nullptr;
@@ -388,9 +376,9 @@ int split_text(char* image, size_t size, line_record* head)
     if (refused != KEPT) {
         drop_lines_after(head, last_kept);
         if (refused == TOO_MANY_LINES)
-            queue_message("That file has more than %d lines; it was not read.", count_limit);
+            msg_queuef("That file has more than %d lines; it was not read.", count_limit);
         else
-            queue_message("That file has a line of more than %d bytes; it was not read.",
+            msg_queuef("That file has a line of more than %d bytes; it was not read.",
                           loader.line_limit);
         return -2;
     }
@@ -403,7 +391,7 @@ int split_binary(char* image, size_t size, line_record* head)
     size_t left = size % BINARY_RECORD;
     size_t wanted = whole + (left ? 1 : 0);
     if (wanted > static_cast<size_t>(loader.count_limit)) {
-        queue_message("That file has more than %d records; it was not read.", loader.count_limit);
+        msg_queuef("That file has more than %d records; it was not read.", loader.count_limit);
         return -2;
     }
     record_source records = source_for(image);
@@ -493,11 +481,11 @@ int read_stdin_text(char* name, line_record* head)
         }
     }
     if (ferror(stdin))
-        queue_message("Unable to read standard input. %s", strerror(errno));
+        msg_queuef("Unable to read standard input. %s", strerror(errno));
     if (split_long)
-        queue_message("A line of standard input longer than %d bytes was split.", loader.line_limit);
+        msg_queuef("A line of standard input longer than %d bytes was split.", loader.line_limit);
     if (stopped)
-        queue_message("Standard input has more than %d lines; the rest was not read.", count_limit);
+        msg_queuef("Standard input has more than %d lines; the rest was not read.", count_limit);
     return count;
 }
 
@@ -550,9 +538,9 @@ int read_stdin_binary(char* name, line_record* head)
             add_record(group, filled);
     }
     if (ferror(stdin))
-        queue_message("Unable to read standard input. %s", strerror(errno));
+        msg_queuef("Unable to read standard input. %s", strerror(errno));
     if (stopped)
-        queue_message("Standard input has more than %d records; the rest was not read.",
+        msg_queuef("Standard input has more than %d records; the rest was not read.",
                       count_limit);
     return count;
 }

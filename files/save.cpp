@@ -40,18 +40,6 @@ constexpr int TEMP_ATTEMPTS = 100;                // unique names tried before g
 const char CREATE_FAILED[] = "Unable to create output file.";
 const char DISK_FULL[] = "I am unable to create the output file. Perhaps the disk is full.";
 
-void queue_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-void queue_message(const char* format, ...)
-{
-    char text[NAME_SIZE + 160];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    msg_queue(text);
-}
-
 // Writes every byte, retrying partial writes and interruptions.  With a
 // counter, each write() call is counted and the injected write fault met.
 bool write_fully(int fd, const char* bytes, size_t count, int* writes)
@@ -362,7 +350,7 @@ int save_to_file(const char* target, const line_record* head, bool binary, bool 
         backup = backup_name(path);
         if (!make_backup(path, backup, &renamed)) {
             unlink(temp.c_str());
-            queue_message("Unable to rename the existing file to %s", backup.c_str());
+            msg_queuef("Unable to rename the existing file to %s", backup.c_str());
             return -1;
         }
     }
@@ -371,11 +359,11 @@ int save_to_file(const char* target, const line_record* head, bool binary, bool 
     if (!replaced) {
         unlink(temp.c_str());
         if (renamed && rename(backup.c_str(), path.c_str()) != 0) {
-            queue_message("Unable to rename the output file to %s; the old file is %s.",
+            msg_queuef("Unable to rename the output file to %s; the old file is %s.",
                           path.c_str(), backup.c_str());
             return -1;
         }
-        queue_message("Unable to rename the output file to %s.", path.c_str());
+        msg_queuef("Unable to rename the output file to %s.", path.c_str());
         return -1;
     }
     sync_directory(directory);
@@ -477,7 +465,7 @@ int save_buffer(const char* name, int window)
         return -1;
     }
     if (strlen(target) >= static_cast<size_t>(NAME_SIZE)) {
-        queue_message("File name too long: %s", target);
+        msg_queuef("File name too long: %s", target);
         return -1;
     }
 
@@ -515,7 +503,7 @@ int set_backups(bool enabled, const char* directory)
             }
         }
         if (!fits) {
-            queue_message("Backup directory name too long: %s", directory);
+            msg_queuef("Backup directory name too long: %s", directory);
             return -1;
         }
     }
