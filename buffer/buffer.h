@@ -116,6 +116,10 @@ column_span offset_of_column(const line_record* line, int column, int* offset);
 int render_line(int length, const char* text, const char* ruler, int extent,
                 char** out, int minimum_size, bool visible_blanks);
 void set_tab_ruler(const char* ruler, int extent);
+// Gives the line its display form (tabs as blanks, coded bytes as their
+// four characters) padded with blanks to at least `column` characters, as
+// text of its own; answers column - 1, the offset of display column column.
+int pad_line(line_record* line, int column);
 
 // windows.cpp: window table and the working copies.
 void save_window_state(void);

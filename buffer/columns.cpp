@@ -140,3 +140,23 @@ int render_line(int length, const char* text, const char* ruler, int extent,
     *out = render_buffer;
     return position;
 }
+
+int pad_line(line_record* line, int column)
+{
+    // Rendered first: the rendering is built from the old text.
+    char* shown = nullptr;
+    int count = render_line(line->length, line->text, tab_ruler, tab_ruler_extent, &shown, 0,
+                            false);
+    int length = count < column ? column : count;
+    char* text = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
+    memcpy(text, shown, static_cast<size_t>(count));
+    memset(text + count, ' ', static_cast<size_t>(length - count));
+    text[length] = '\0';
+    if ((line->flags & LINE_OWNS_TEXT) && line->text)
+        release(line->text);
+    line->text = text;
+    line->length = length;
+    // A record in a load slab stays one: free_line must not release it.
+    line->flags = LINE_OWNS_TEXT | (line->flags & (LINE_IN_SLAB | LINE_MARKED));
+    return column - 1;
+}

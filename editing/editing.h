@@ -25,6 +25,13 @@ struct editing_settings {
     int paragraph_length;            // bytes in paragraph_delimiter
     bool overstrike;                 // overstrike mode: shown as ",Ovr"
     bool box_cut;                    // box cut mode: shown as ",Box"
+    bool auto_tabs;                  // "auto tabs": a line break copies the line's indentation
+    bool auto_wrap;                  // "auto wrap": typing past the wrap margin breaks the line
+    int wrap_margin;                 // "wrap margin": display column of auto wrap and word fill
+    bool c_friendly;                 // "C-friendly mode": a typed "}" goes under its "{"
+    bool paren_matching;             // "paren matching": a typed bracket shows its partner
+    char parens[16];                 // "parenthesis pairs": opener, closer, opener, ...
+    int parens_length;               // bytes in parens
 };
 
 // The record number of one line, kept so that the position indicator
@@ -61,6 +68,8 @@ constexpr int DEFAULT_SECTION_LINES = 18;
 constexpr char DEFAULT_PAGE_DELIMITER[] = "\f";
 constexpr char DEFAULT_PARAGRAPH_DELIMITER[] = "\r\r";
 constexpr int MOVE_ALL = 2147483647; // a count that reaches an end of the buffer
+constexpr int DEFAULT_WRAP_MARGIN = 80;
+constexpr char DEFAULT_PARENS[] = "(){}[]";
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -131,6 +140,17 @@ int do_delete_to_line_start(int n);   // "^X"
 int do_delete_backward(int n);        // "delete"
 int do_directory_key(signed char key, int n); // return, space, a b h in listings
 int do_typed_character(unsigned char byte, int n);
+// The text the search string matches at the cursor, as a signed length
+// (0: no match).  HOOK: answers 0 until the search engine replaces it.
+int search_match_length_at_cursor(void);
+// "}" typed in C-friendly mode (the typed-character block holds it).
+// HOOK: inserts it as an ordinary character until brace placement exists.
+void close_brace(void);
+// The partner of a bracket just typed, shown for a moment.  HOOK: nothing
+// is shown until parenthesis matching exists.
+void show_matching(char opener, char closer, int direction);
+// "kill" of a select range in a directory listing marks its entries.
+void mark_range_entries(void);
 // Key-definition hooks: failures between the two do not stop key
 // definitions being played back.  They belong with the key definitions
 // (keyboard/) and move there when those land.
@@ -148,6 +168,14 @@ void join_with_next(line_record** line);
 line_record* copy_line(const line_record* line);
 int copy_line_list(const line_record* source, line_record* destination,
                    int source_kind, int destination_kind);
+// Wherever top_line, bottom_line, current_line or a held line equals
+// old_line it becomes new_line; called before a line is freed or replaced.
+void retarget_line(line_record* old_line, line_record* new_line);
+// A line reference that retarget_line keeps valid while it is held (the
+// end line of a range being cut, a line kept as the next top line); at most
+// four at a time, each let go before it goes out of scope.
+void hold_line(line_record** reference);
+void let_go_line(line_record** reference);
 
 // cut.cpp: the range layer.  A positive n cuts forward from the cursor, a
 // negative one backward; line ends count as one character.
@@ -163,10 +191,15 @@ void insert_line_breaks(int n);
 void open_lines(int n);
 void set_block_from_string(text_block* block, const char* text, int length);
 
-// select.cpp: the select range.
+// select.cpp: the select range.  show_select_range brings the highlighting
+// up to date on each pass of the editing loop while a range exists.
 void select_start(void);
 void show_select_range(void);
 int select_distance(void);
+
+// commands_text.cpp: the keypad commands that change text: kill, append,
+// unkill, the counted cuts and undelete, return, open-line and typed
+// characters (declared with the stubs above, which they replace).
 
 // ---------------------------------------------------------------------------
 // Globals
