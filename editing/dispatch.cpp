@@ -192,11 +192,7 @@ int nothing(int)
 
 int select_key(int)
 {
-    mark_remove();
-    select_line = current_line;
-    select_offset = cursor_offset;
-    term_move(cursor_row, cursor_column);
-    mark_draw(current_line, cursor_offset);
+    select_start();
     return 0;
 }
 

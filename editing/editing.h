@@ -114,9 +114,6 @@ void set_modified(void);
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1 (do_enter_command
 // answers 0: editing goes on).
-int do_undelete_line(int n);
-int do_undelete_word(int n);
-int do_undelete_character(int n);
 int do_find(int n);
 int do_find_next(int n);
 int do_window_command(int n);
@@ -124,22 +121,9 @@ int do_substitute(int n);
 int do_replace(int n);
 int do_word_fill(int n);
 int do_enter_command(int n);
-int do_unkill(int n);
-int do_delete_to_end_of_line(int n);
 int do_change_case(int n);
-int do_open_line(int n);
-int do_delete_line(int n);
-int do_delete_character(int n);
-int do_delete_word(int n);
-int do_append(int n);
-int do_kill(int n);
 int do_move_by_page(int n);
-int do_delete_word_backward(int n);   // "^J"
-int do_line_breaks(int n);            // "return"
-int do_delete_to_line_start(int n);   // "^X"
-int do_delete_backward(int n);        // "delete"
 int do_directory_key(signed char key, int n); // return, space, a b h in listings
-int do_typed_character(unsigned char byte, int n);
 // The text the search string matches at the cursor, as a signed length
 // (0: no match).  HOOK: answers 0 until the search engine replaces it.
 int search_match_length_at_cursor(void);
@@ -197,9 +181,24 @@ void select_start(void);
 void show_select_range(void);
 int select_distance(void);
 
-// commands_text.cpp: the keypad commands that change text: kill, append,
-// unkill, the counted cuts and undelete, return, open-line and typed
-// characters (declared with the stubs above, which they replace).
+// commands_text.cpp: the keypad commands that change text.  Each takes its
+// repeat count and answers 0, or -1 after note_failure.
+int do_kill(int n);
+int do_append(int n);
+int do_unkill(int n);
+int do_undelete_line(int n);
+int do_undelete_word(int n);
+int do_undelete_character(int n);
+int do_delete_character(int n);
+int do_delete_backward(int n);        // "delete"
+int do_delete_word(int n);
+int do_delete_word_backward(int n);   // "^J"
+int do_delete_line(int n);
+int do_delete_to_end_of_line(int n);
+int do_delete_to_line_start(int n);   // "^X"
+int do_line_breaks(int n);            // "return"
+int do_open_line(int n);
+int do_typed_character(unsigned char byte, int n); // also "special-insert"
 
 // ---------------------------------------------------------------------------
 // Globals

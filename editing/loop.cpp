@@ -27,6 +27,13 @@ void reset_settings(void)
     s.paragraph_length = static_cast<int>(sizeof DEFAULT_PARAGRAPH_DELIMITER) - 1;
     s.overstrike = false;
     s.box_cut = false;
+    s.auto_tabs = false;
+    s.auto_wrap = false;
+    s.wrap_margin = DEFAULT_WRAP_MARGIN;
+    s.c_friendly = false;
+    s.paren_matching = true;
+    memcpy(s.parens, DEFAULT_PARENS, sizeof DEFAULT_PARENS);
+    s.parens_length = static_cast<int>(sizeof DEFAULT_PARENS) - 1;
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -194,8 +201,8 @@ void open_further_windows(bool multi_window, char* spec_string, int spec_size)
 int run_once(void)
 {
     adjust_horizontally();
-    // The select range's highlighting is brought up to date here once
-    // select-range highlighting exists.
+    if (select_line)
+        show_select_range();
     show_position_indicator();
     keep_to_name_column();
     term_move(cursor_row, cursor_column);

@@ -1,0 +1,300 @@
+// The keypad commands that change text: the paste buffer ("kill",
+// "append", "unkill"), the counted cuts and their undelete commands, line
+// breaks and open lines, and typed characters with auto wrap.  Each cut
+// leaves its buffer's direction so that putting the text back leaves the
+// cursor where it was before the cut.  Every command here that changes or
+// may change the text sets the window's modified flag, also when it ends up
+// changing nothing.
+#include "editing/editing.h"
+#include "display/display.h"
+#include "keyboard/keyboard.h"
+
+namespace {
+
+const char BOX_IN_BINARY[] = "You can't use box mode in binary buffers.";
+
+bool in_directory_window(void)
+{
+    return window_table[current_window].is_directory != 0;
+}
+
+bool text_window(void)
+{
+    return window_table[current_window].buffer_kind == KIND_TEXT;
+}
+
+int fail(void)
+{
+    note_failure();
+    return -1;
+}
+
+// Cuts the select range into the paste buffer (a rectangle in box cut
+// mode).  The range is removed first, also when the cut is refused.
+int cut_select_range(int distance, bool append)
+{
+    mark_remove();
+    if (editing_setup.box_cut) {
+        if (!text_window()) {
+            msg_queue(BOX_IN_BINARY);
+            msg_show();
+            return fail();
+        }
+        editing.box_cut_pending = true;
+    }
+    return cut_chars(distance, &paste_buffer, append);
+}
+
+// "kill" and "append" without a select range take the text the search
+// string matches at the cursor.
+int cut_search_match(bool append)
+{
+    int length = search_match_length_at_cursor();
+    if (length == 0)
+        return 0;
+    int result = cut_chars(length, &paste_buffer, append);
+    paste_buffer.direction = 1;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Counted cuts
+
+// The characters of n units from the cursor; 0 when there are not n.
+typedef int (*unit_length)(int n);
+
+int characters_forward(int n) { return chars_available(n); }
+int characters_backward(int n) { return chars_available(-n); }
+int words_forward(int n) { return chars_in_words(n); }
+int words_backward(int n) { return chars_in_words(-n); }
+int through_line_ends(int n) { return chars_to_line_end(n); }
+int line_starts_backward(int n) { return chars_to_line_end(-n); }
+
+// Up to the n-th line end, that line end not included.
+int to_line_ends(int n)
+{
+    int length = chars_to_line_end(n);
+    return length > 0 ? length - 1 : 0;
+}
+
+// Cuts n units into buffer.  In insert mode the first n - 1 units are
+// dropped and only the last goes into the buffer; in overstrike mode, and
+// when "set-copy" is pending, all n go in at once.  `before_last` measures
+// the units that are dropped (for "delete-to-end-of-line" they run through
+// their line ends).
+int counted_cut(int n, unit_length length_of, unit_length before_last, text_block* buffer,
+                int direction)
+{
+    if (n <= 0)
+        return 0;
+    int length = length_of(n);
+    if (length == 0)
+        return fail();
+    int result;
+    if (editing.copy_pending || editing_setup.overstrike || n == 1) {
+        result = cut_chars(length, buffer, false);
+    } else {
+        cut_chars(before_last(n - 1), nullptr, false);
+        result = cut_chars(length_of(1), buffer, false);
+    }
+    buffer->direction = direction;
+    set_modified();
+    return result;
+}
+
+// Inserts block n times; modified is set also for n <= 0.
+int insert_repeatedly(text_block* block, int n, bool box)
+{
+    set_modified();
+    for (int i = 0; i < n && block->line_count > 0; i++) {
+        if (box)
+            editing.box_paste_pending = true;
+        insert_block(block);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Typed characters
+
+bool is_white(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+           byte == '\r';
+}
+
+// Auto wrap: typing a character beyond the wrap margin moves the word
+// before the cursor to a new line through pushed keys, and types the
+// character again after it.  False when there is no place to break.
+bool wrap_before_typing(unsigned char c)
+{
+    if (!editing_setup.auto_wrap || c == ' ' || cursor_column <= editing_setup.wrap_margin ||
+        current_line == current_head)
+        return false;
+    const char* text = current_line->text;
+    int b = cursor_offset;
+    while (b >= 1 && !(is_white(static_cast<unsigned char>(text[b - 1])) &&
+                       b <= editing_setup.wrap_margin + 1))
+        b--;
+    if (b < 1)
+        return false;
+    int a = b - 1;
+    while (a > 0 && is_white(static_cast<unsigned char>(text[a - 1])))
+        a--;
+    int word = cursor_offset - b;
+    push_key(static_cast<signed char>(KEY_MOVE_LEFT), word);
+    push_key(static_cast<signed char>(KEY_DELETE), b - a);
+    push_key(static_cast<signed char>(KEY_RETURN), 1);
+    push_key(static_cast<signed char>(KEY_MOVE_RIGHT), word);
+    push_key(static_cast<signed char>(c), 1);
+    return true;
+}
+
+void insert_run(unsigned char c, int n)
+{
+    line_record* line = editing.typed_run.lines.next;
+    char* text = static_cast<char*>(allocate(static_cast<size_t>(n) + 1));
+    for (int i = 0; i < n; i++)
+        text[i] = static_cast<char>(c);
+    text[n] = '\0';
+    line->text = text;
+    line->length = n;
+    line->flags = LINE_OWNS_TEXT;
+    insert_block(&editing.typed_run);
+    line->text = nullptr;
+    line->length = 0;
+    line->flags = 0;
+    release(text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The paste buffer
+
+int do_kill(int)
+{
+    // HOOK: the search mode is set from the user's setting here once the
+    // search engine exists.
+    if (in_directory_window()) {
+        if (select_line) {
+            mark_range_entries();
+            return 0;
+        }
+        return fail(); // a listing's text is never cut
+    }
+    set_modified();
+    if (!select_line)
+        return cut_search_match(false);
+    int distance = select_distance();
+    if (cut_select_range(distance, false) < 0)
+        return -1;
+    paste_buffer.direction = distance < 0 ? 1 : -1;
+    return 0;
+}
+
+int do_append(int)
+{
+    // HOOK: the search mode is set here, as for "kill".
+    set_modified();
+    if (!select_line)
+        return cut_search_match(true);
+    int result = cut_select_range(select_distance(), true);
+    if (result < 0)
+        return -1;
+    paste_buffer.direction = 1;
+    return 0;
+}
+
+int do_unkill(int n)
+{
+    // A rectangle needs display columns that are bytes: not in binary buffers.
+    return insert_repeatedly(&paste_buffer, n, editing_setup.box_cut && text_window());
+}
+
+int do_undelete_line(int n)
+{
+    return insert_repeatedly(&line_buffer, n, false);
+}
+
+int do_undelete_word(int n)
+{
+    return insert_repeatedly(&word_buffer, n, false);
+}
+
+int do_undelete_character(int n)
+{
+    return insert_repeatedly(&char_buffer, n, false);
+}
+
+// ---------------------------------------------------------------------------
+// Counted cuts
+
+int do_delete_character(int n)
+{
+    return counted_cut(n, characters_forward, characters_forward, &char_buffer, -1);
+}
+
+int do_delete_backward(int n)
+{
+    return counted_cut(n, characters_backward, characters_backward, &char_buffer, 1);
+}
+
+int do_delete_word(int n)
+{
+    return counted_cut(n, words_forward, words_forward, &word_buffer, -1);
+}
+
+int do_delete_word_backward(int n)
+{
+    return counted_cut(n, words_backward, words_backward, &word_buffer, 1);
+}
+
+int do_delete_line(int n)
+{
+    return counted_cut(n, through_line_ends, through_line_ends, &line_buffer, -1);
+}
+
+int do_delete_to_end_of_line(int n)
+{
+    return counted_cut(n, to_line_ends, through_line_ends, &line_buffer, -1);
+}
+
+int do_delete_to_line_start(int n)
+{
+    return counted_cut(n, line_starts_backward, line_starts_backward, &line_buffer, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Line breaks and typed text
+
+int do_line_breaks(int n)
+{
+    insert_line_breaks(n);
+    set_modified();
+    return 0;
+}
+
+int do_open_line(int n)
+{
+    open_lines(n);
+    set_modified();
+    return 0;
+}
+
+int do_typed_character(unsigned char c, int n)
+{
+    if (wrap_before_typing(c))
+        return 0;
+    if (n == 1) {
+        editing.typed_character.lines.next->text[0] = static_cast<char>(c);
+        if (c == '}' && editing_setup.c_friendly)
+            close_brace();
+        else
+            insert_block(&editing.typed_character);
+    } else if (n > 1) {
+        insert_run(c, n);
+    }
+    set_modified();
+    return 0;
+}

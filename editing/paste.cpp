@@ -1,0 +1,394 @@
+// Inserting text blocks at the cursor.  Typing, "unkill", the three
+// undelete commands, "return" and "open-line" all come here.  A block of one
+// line is written into the cursor's line; a block of several lines breaks
+// the cursor's line in insert mode, is written over the lines below in
+// overstrike mode, and is written as a rectangle of display columns when a
+// box paste is pending.  The screen follows with terminal line insertion or
+// deletion and redraws only the rows whose text changed, so the cost on the
+// screen does not grow with the size of the block.
+#include "editing/editing.h"
+#include "display/display.h"
+
+namespace {
+
+// Set while a rectangle or overstrike insertion is under way: the line
+// breaks that it inserts itself are ordinary text.
+bool insertion_busy = false;
+
+struct busy_scope {
+    bool saved;
+    busy_scope() : saved(insertion_busy) { insertion_busy = true; }
+    ~busy_scope() { insertion_busy = saved; }
+};
+
+bool on_end_of_buffer(void)
+{
+    return current_line == current_head;
+}
+
+void redraw_rows(int first, int last)
+{
+    if (first < first_row)
+        first = first_row;
+    if (last > last_row)
+        last = last_row;
+    if (first <= last)
+        win_redraw_rows(current_window, first, last);
+}
+
+// The row of line at or below the cursor's row; 0 when it is not shown.
+int row_below_cursor(const line_record* line)
+{
+    const line_record* shown = current_line;
+    for (int row = cursor_row; row <= last_row; row++) {
+        if (shown == line)
+            return row;
+        if (shown == current_head)
+            return 0;
+        shown = shown->next;
+    }
+    return 0;
+}
+
+// The select range's highlighted rows move with the text when terminal
+// lines are inserted (count > 0) or deleted (count < 0) at row `at` in a
+// region ending at row `bottom`.  The rows kept may be more than are
+// highlighted; they are only ever drawn again normally.
+void shift_pending(int at, int count, int bottom)
+{
+    int first = 0, last = 0;
+    if (!get_pending_rows(&first, &last) || last < at || first > bottom)
+        return;
+    if (count > 0) {
+        if (first >= at)
+            first += count;
+        last = last + count > bottom ? bottom : last + count;
+    } else {
+        if (first > at)
+            first = first + count < at ? at : first + count;
+        if (last <= bottom)
+            last = last + count < at ? at : last + count;
+    }
+    if (first > last || first > last_row)
+        set_pending_rows(0, 0);
+    else
+        set_pending_rows(first, last > last_row ? last_row : last);
+}
+
+// The last inserted byte, when it is one of the parenthesis pairs, shows
+// its partner.
+void show_partner(unsigned char byte)
+{
+    if (!term_output_enabled() || !editing_setup.paren_matching)
+        return;
+    const char* pairs = editing_setup.parens;
+    for (int i = 0; i < editing_setup.parens_length; i++) {
+        if (static_cast<unsigned char>(pairs[i]) != byte)
+            continue;
+        if (i % 2 == 1)
+            show_matching(pairs[i - 1], pairs[i], -1);
+        else if (i + 1 < editing_setup.parens_length)
+            show_matching(pairs[i], pairs[i + 1], 1);
+        return;
+    }
+}
+
+// On the end-of-buffer position: a new empty last line with the cursor on
+// it.  The line break is ordinary text whatever the mode.
+void make_last_line(void)
+{
+    busy_scope busy;
+    insert_line_breaks(1);
+    move_left(1);
+}
+
+// Makes display column c of line byte c - 1: the line takes its display
+// form (tabs become blanks) padded with blanks up to column c - 1.  Marks
+// and the select range start on it keep their display columns.
+void pad_to_column(line_record* line, int c)
+{
+    int mark_columns[MAX_MARKS];
+    for (int i = 0; i < editing.mark_count; i++)
+        if (editing.marks[i].line == line)
+            mark_columns[i] = column_of_offset(line, editing.marks[i].offset);
+    int select_column = select_line == line ? column_of_offset(line, select_offset) : 0;
+    pad_line(line, c - 1);
+    auto offset_of = [line](int column) {
+        return column - 1 < line->length ? column - 1 : line->length;
+    };
+    for (int i = 0; i < editing.mark_count; i++)
+        if (editing.marks[i].line == line)
+            editing.marks[i].offset = offset_of(mark_columns[i]);
+    if (select_line == line)
+        select_offset = offset_of(select_column);
+}
+
+void write_bytes(line_record** line, int offset, const line_record* piece, bool overstrike)
+{
+    if (piece->length == 0)
+        return;
+    if (overstrike)
+        overwrite_bytes(line, offset, piece->text, piece->length);
+    else
+        insert_bytes(line, offset, piece->text, piece->length);
+}
+
+void insert_one_line(text_block* block)
+{
+    const line_record* piece = block->lines.next;
+    int m = piece->length;
+    editing.box_paste_pending = false;
+    if (m == 0)
+        return;
+    if (on_end_of_buffer())
+        make_last_line();
+    write_bytes(&current_line, cursor_offset, piece, editing_setup.overstrike);
+    redraw_rows(cursor_row, cursor_row);
+    if (block->direction > 0) {
+        cursor_offset += m;
+        cursor_column = column_of_offset(current_line, cursor_offset);
+        goal_column = cursor_column;
+        show_partner(static_cast<unsigned char>(piece->text[m - 1]));
+    }
+}
+
+// The rows after k - 1 line ends went in at the cursor, which stayed
+// before them: the rows below the cursor move down.
+void show_inserted_below(int lines)
+{
+    win_bottom_line(current_window);
+    if (!term_output_enabled())
+        return;
+    if (lines < last_row - cursor_row + 1) {
+        term_set_region(first_row, last_row);
+        term_move(cursor_row, left_column);
+        term_insert_lines(lines);
+        shift_pending(cursor_row, lines, last_row);
+        redraw_rows(cursor_row, cursor_row + lines);
+    } else {
+        redraw_rows(cursor_row, last_row);
+    }
+}
+
+// The rows after k - 1 line ends went in and the cursor went after them,
+// keeping its row: the rows above the cursor move up.
+void show_inserted_above(int lines)
+{
+    // The window's top line follows, so that the cursor keeps its row.
+    line_record* top = current_line;
+    int above = 0;
+    while (above < cursor_row - first_row && top->prev != current_head) {
+        top = top->prev;
+        above++;
+    }
+    top_line = top;
+    if (above < cursor_row - first_row) { // cannot happen with a sound window
+        cursor_row = first_row + above;
+        win_bottom_line(current_window);
+        win_redraw(current_window);
+        return;
+    }
+    win_bottom_line(current_window);
+    if (!term_output_enabled())
+        return;
+    if (cursor_row > first_row && lines < cursor_row - first_row + 1) {
+        term_set_region(first_row, cursor_row);
+        term_move(first_row, left_column);
+        term_delete_lines(lines);
+        term_set_region(first_row, last_row);
+        shift_pending(first_row, -lines, cursor_row);
+        redraw_rows(cursor_row - lines, cursor_row);
+    } else {
+        redraw_rows(first_row, cursor_row);
+    }
+}
+
+// Several lines in insert mode: the cursor's line is broken and the
+// block's lines go in between its two parts.
+void insert_lines(text_block* block)
+{
+    int k = block->line_count;
+    const line_record* first_piece = block->lines.next;
+    const line_record* last_piece = block->lines.prev;
+    bool was_at_end = on_end_of_buffer();
+
+    split_line(&current_line, cursor_offset);
+    if (was_at_end && last_piece->length > 0) {
+        // A real line must receive the block's last line.
+        insert_line_breaks(1);
+        move_left(1);
+    }
+    write_bytes(&current_line, cursor_offset, first_piece, false);
+    line_record* after = current_line;
+    int linked = 0;
+    for (const line_record* piece = first_piece->next; piece != last_piece; piece = piece->next) {
+        line_record* copy = copy_line(piece);
+        insert_line_after(copy, after);
+        after = copy;
+        linked++;
+    }
+    note_lines_inserted(current_line, linked);
+    line_record* second = after->next;
+    if (second != current_head)
+        write_bytes(&second, 0, last_piece, false);
+    if (top_line == current_head)
+        top_line = current_head->next;
+
+    if (block->direction < 0) {
+        show_inserted_below(k - 1);
+    } else {
+        current_line = second;
+        cursor_offset = last_piece->length;
+        show_inserted_above(k - 1);
+    }
+    cursor_column = column_of_offset(current_line, cursor_offset);
+    if (was_at_end) {
+        int row = row_below_cursor(current_head);
+        if (row > 0)
+            redraw_rows(row, row);
+    }
+    place_cursor();
+}
+
+// Empty lines at the end of the buffer, so that `wanted` lines exist from
+// the cursor's line down.  Answers whether any were added.
+bool extend_buffer(int wanted)
+{
+    const line_record* line = current_line;
+    int existing = 0;
+    while (existing < wanted && line != current_head) {
+        existing++;
+        line = line->next;
+    }
+    if (existing >= wanted)
+        return false;
+    line_record* last = current_head->prev;
+    for (int i = existing; i < wanted; i++)
+        insert_line_after(new_line(), current_head->prev);
+    note_lines_inserted(last, wanted - existing);
+    return true;
+}
+
+// Several lines over the lines below (overstrike), or as a rectangle (a
+// box paste): nothing is broken.
+void insert_over(text_block* block, bool rectangle)
+{
+    busy_scope busy;
+    int k = block->line_count;
+    bool overstrike = editing_setup.overstrike;
+    if (on_end_of_buffer())
+        make_last_line();
+    int c = cursor_column;
+    bool added = extend_buffer(k);
+
+    line_record* line = current_line;
+    int j = 0;
+    for (const line_record* piece = block->lines.next; piece != &block->lines;
+         piece = piece->next, j++) {
+        bool is_cursor_line = line == current_line;
+        int offset = 0;
+        if (rectangle) {
+            if (piece->length > 0) {
+                pad_to_column(line, c);
+                offset = c - 1;
+            }
+        } else if (j == 0) {
+            offset = cursor_offset;
+        }
+        write_bytes(&line, offset, piece, overstrike);
+        if (is_cursor_line && rectangle && piece->length > 0)
+            cursor_offset = c - 1;
+        line = line->next;
+    }
+    if (added)
+        win_bottom_line(current_window);
+    redraw_rows(cursor_row, added ? cursor_row + k : cursor_row + k - 1);
+
+    if (!rectangle && block->direction > 0) {
+        for (int i = 1; i < k; i++) {
+            current_line = current_line->next;
+            cursor_row++;
+        }
+        cursor_offset = block->lines.prev->length;
+        place_cursor();
+    } else {
+        cursor_column = column_of_offset(current_line, cursor_offset);
+    }
+}
+
+// A block of `lines` + 1 lines, the first empty and each other a copy of
+// the first `indent` bytes of text.
+void fill_break_block(text_block* block, int lines, const char* text, int indent)
+{
+    insert_line_after(new_line(), &block->lines);
+    for (int i = 0; i < lines; i++)
+        insert_line_after(new_line_text(text, indent), block->lines.prev);
+    block->line_count = lines + 1;
+}
+
+} // namespace
+
+void insert_block(text_block* block)
+{
+    if (!block || block->line_count <= 0 || block->lines.next == &block->lines)
+        return;
+    if (block->line_count == 1) {
+        insert_one_line(block);
+        return;
+    }
+    bool rectangle = editing.box_paste_pending;
+    editing.box_paste_pending = false;
+    if (insertion_busy || (!editing_setup.overstrike && !rectangle))
+        insert_lines(block);
+    else
+        insert_over(block, rectangle);
+}
+
+void insert_line_breaks(int n)
+{
+    if (n <= 0)
+        return;
+    int indent = 0;
+    if (!on_end_of_buffer() && editing_setup.auto_tabs && !editing_setup.overstrike) {
+        while (indent < current_line->length && indent < cursor_offset &&
+               (current_line->text[indent] == ' ' || current_line->text[indent] == '\t'))
+            indent++;
+    }
+    text_block block;
+    init_text_block(&block);
+    fill_break_block(&block, n, indent > 0 ? current_line->text : "", indent);
+    block.direction = 1;
+    insert_block(&block);
+    clear_text_block(&block);
+}
+
+void open_lines(int n)
+{
+    if (n <= 0)
+        return;
+    text_block block;
+    init_text_block(&block);
+    fill_break_block(&block, n, "", 0);
+    block.direction = -1;
+    {
+        // New lines appear at the cursor in overstrike mode too.
+        busy_scope busy;
+        insert_block(&block);
+    }
+    clear_text_block(&block);
+}
+
+void set_block_from_string(text_block* block, const char* text, int length)
+{
+    clear_text_block(block);
+    int start = 0;
+    int count = 0;
+    for (int i = 0; i <= length; i++) {
+        if (i < length && text[i] != '\r')
+            continue;
+        insert_line_after(new_line_text(text + start, i - start), block->lines.prev);
+        count++;
+        start = i + 1;
+    }
+    block->line_count = count;
+}

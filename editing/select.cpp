@@ -1,0 +1,261 @@
+// The select range: one end is the position select_line / select_offset,
+// the other the cursor.  This file starts a range, measures it and keeps its
+// highlighting on the screen: the text between the two ends (in box cut
+// mode the rectangle of display columns between them) in reverse video on
+// the visible rows of the current window.  Each pass of the editing loop
+// brings the highlighting up to date; a row is written only when the screen
+// does not already show it as it should, so an unchanged range costs no
+// output.  The first and last highlighted rows are kept as the window's
+// pending rows, which are drawn normally again when the range goes.
+#include "editing/editing.h"
+#include "display/display.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What one screen row of the current window should show.
+struct row_picture {
+    std::string chars;                  // one character per screen column
+    std::vector<unsigned char> reverse; // 1 where the cell is in reverse video
+    bool highlighted;                   // part of the range is on the row
+};
+
+// The character the screen holds for a byte written to it.
+char shown_byte(unsigned char byte)
+{
+    unsigned char low = byte & 0x7f;
+    if (low < 32 || low == 127)
+        return '?';
+    return static_cast<char>(byte);
+}
+
+// The select-range marker's character at a position.
+char marker_char(const line_record* line, int offset)
+{
+    if (line == current_head)
+        return term_eob_char();
+    if (offset >= line->length)
+        return ' ';
+    if (hex_display)
+        return '<';
+    unsigned char byte = static_cast<unsigned char>(line->text[offset]);
+    return byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
+}
+
+// The row showing `line` (null: a row below the end of the buffer), with
+// display columns from..to - 1 in reverse video.
+row_picture picture_of(const line_record* line, int from, int to)
+{
+    int columns = screen_columns;
+    int left = left_column < 1 ? 1 : left_column;
+    row_picture picture;
+    picture.chars.assign(static_cast<size_t>(columns), ' ');
+    picture.reverse.assign(static_cast<size_t>(columns), 0);
+    picture.highlighted = false;
+    if (!line)
+        return picture;
+    if (line == current_head) {
+        if (left != 1)
+            return picture;
+        const char* marker = terminal.strings[TS_EOB_MARKER];
+        for (int i = 0; marker && marker[i] && i < columns; i++)
+            picture.chars[static_cast<size_t>(i)] = shown_byte(static_cast<unsigned char>(marker[i]));
+        if (select_line == current_head) {
+            picture.chars[0] = shown_byte(static_cast<unsigned char>(term_eob_char()));
+            picture.reverse[0] = 1;
+        }
+        return picture;
+    }
+    char* text = nullptr;
+    int count = render_line(line->length, line->text, tab_ruler, tab_ruler_extent, &text,
+                            left + columns, false);
+    for (int s = 0; s < columns; s++) {
+        int column = left + s; // display column of screen column s + 1
+        if (column - 1 < count)
+            picture.chars[static_cast<size_t>(s)] = shown_byte(static_cast<unsigned char>(text[column - 1]));
+        if (column >= from && column < to) {
+            picture.reverse[static_cast<size_t>(s)] = 1;
+            picture.highlighted = true;
+        }
+    }
+    if (line == select_line) {
+        int offset = select_offset < line->length ? select_offset : line->length;
+        int s = column_of_offset(line, offset) - left;
+        if (s >= 0 && s < columns) {
+            picture.chars[static_cast<size_t>(s)] =
+                shown_byte(static_cast<unsigned char>(marker_char(line, offset)));
+            picture.reverse[static_cast<size_t>(s)] = 1;
+        }
+    }
+    return picture;
+}
+
+bool screen_shows(int row, const row_picture& picture)
+{
+    screen_view view = term_view();
+    if (row < 1 || row > view.rows || view.columns != screen_columns)
+        return false;
+    const char* chars = view.chars + static_cast<size_t>(row - 1) * view.columns;
+    const unsigned char* reverse = view.reverse + static_cast<size_t>(row - 1) * view.columns;
+    for (int s = 0; s < view.columns; s++)
+        if (chars[s] != picture.chars[static_cast<size_t>(s)] ||
+            reverse[s] != picture.reverse[static_cast<size_t>(s)])
+            return false;
+    return true;
+}
+
+// Writes a row with its reverse-video runs; the blanks at its end are
+// cleared.
+void put_row(int row, const row_picture& picture)
+{
+    int end = screen_columns;
+    while (end > 0 && picture.chars[static_cast<size_t>(end - 1)] == ' ' &&
+           !picture.reverse[static_cast<size_t>(end - 1)])
+        end--;
+    term_move(row, left_column);
+    for (int i = 0; i < end;) {
+        int j = i;
+        while (j < end && picture.reverse[static_cast<size_t>(j)] == picture.reverse[static_cast<size_t>(i)])
+            j++;
+        if (picture.reverse[static_cast<size_t>(i)])
+            term_reverse_on();
+        else
+            term_reverse_off();
+        term_put(picture.chars.substr(static_cast<size_t>(i), static_cast<size_t>(j - i)).c_str());
+        i = j;
+    }
+    term_reverse_off();
+    if (end < screen_columns)
+        term_clear_eol();
+}
+
+} // namespace
+
+void select_start(void)
+{
+    mark_remove();
+    select_line = current_line;
+    select_offset = cursor_offset;
+    term_move(cursor_row, cursor_column);
+    mark_draw(current_line, cursor_offset);
+    term_move(cursor_row, cursor_column);
+}
+
+int select_distance(void)
+{
+    if (!select_line)
+        return 0;
+    int side = compare_position(select_line, select_offset);
+    return distance_to(select_line, select_offset, side);
+}
+
+void show_select_range(void)
+{
+    if (!select_line || current_window < 0 || !current_head)
+        return;
+    const window_record* window = &window_table[current_window];
+    bool box = editing_setup.box_cut;
+    if (window->is_directory || (select_line == current_line && select_offset == cursor_offset) ||
+        (box && window->buffer_kind != KIND_TEXT)) {
+        redraw_pending_rows();
+        return;
+    }
+    if (!term_output_enabled())
+        return;
+
+    // The lines on the window's rows; null below the end-of-buffer row.
+    int rows = last_row - first_row + 1;
+    if (rows < 1)
+        return;
+    std::vector<const line_record*> shown(static_cast<size_t>(rows), nullptr);
+    int select_index = -1, cursor_index = -1;
+    const line_record* line = top_line ? top_line : current_head->next;
+    for (int i = 0; i < rows; i++) {
+        shown[static_cast<size_t>(i)] = line;
+        if (line == select_line && select_index < 0)
+            select_index = i;
+        if (line == current_line && cursor_index < 0)
+            cursor_index = i;
+        if (line == current_head)
+            break;
+        line = line->next;
+    }
+    if (cursor_index < 0)
+        return; // the cursor is not on the window: nothing to show it against
+
+    bool select_first;
+    if (select_line == current_line)
+        select_first = select_offset < cursor_offset;
+    else if (select_index >= 0)
+        select_first = select_index < cursor_index;
+    else
+        select_first = compare_position(select_line, select_offset) < 0;
+
+    // The stretch of rows from the range's first line to its last.
+    int first_index, last_index;
+    const line_record* start_line;
+    const line_record* end_line;
+    int start_offset, end_offset;
+    if (select_first) {
+        first_index = select_index >= 0 ? select_index : 0;
+        last_index = cursor_index;
+        start_line = select_line;
+        start_offset = select_offset;
+        end_line = current_line;
+        end_offset = cursor_offset;
+    } else {
+        first_index = cursor_index;
+        last_index = select_index >= 0 ? select_index : rows - 1;
+        start_line = current_line;
+        start_offset = cursor_offset;
+        end_line = select_line;
+        end_offset = select_offset;
+    }
+    int low = 0, high = 0;
+    if (box) {
+        int c1 = column_of_offset(select_line, select_offset);
+        int c2 = column_of_offset(current_line, cursor_offset);
+        low = c1 < c2 ? c1 : c2;
+        high = c1 < c2 ? c2 : c1;
+    }
+
+    int old_first = 0, old_last = 0;
+    bool had_pending = get_pending_rows(&old_first, &old_last);
+    int new_first = first_row + first_index;
+    int new_last = first_row + last_index;
+    int from = new_first, to = new_last;
+    if (had_pending) {
+        if (old_first < from)
+            from = old_first;
+        if (old_last > to)
+            to = old_last;
+    }
+    if (from < first_row)
+        from = first_row;
+    if (to > last_row)
+        to = last_row;
+    for (int row = from; row <= to; row++) {
+        const line_record* l = shown[static_cast<size_t>(row - first_row)];
+        int a = 0, b = 0;
+        if (row >= new_first && row <= new_last && l && l != current_head) {
+            if (box) {
+                a = low;
+                b = high + 1;
+            } else {
+                a = l == start_line ? column_of_offset(l, start_offset) : 1;
+                b = l == end_line ? column_of_offset(l, end_offset)
+                                  : column_of_offset(l, l->length) + 1;
+            }
+        }
+        row_picture picture = picture_of(l, a, b);
+        if (screen_shows(row, picture))
+            continue;
+        if (picture.highlighted)
+            put_row(row, picture);
+        else
+            win_redraw_rows(current_window, row, row);
+    }
+    set_pending_rows(new_first, new_last);
+}
