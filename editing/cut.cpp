@@ -253,10 +253,24 @@ line_record* line_above(line_record* line, int count, int* moved)
     return line;
 }
 
+// The row of the end-of-buffer position while the cursor's line is on
+// `row`; last_row + 1 when it lies below the window.
+int end_of_buffer_row(int row)
+{
+    if (is_head(current_line))
+        return row;
+    const line_record* line = current_line->next;
+    for (int r = row + 1; r <= last_row; r++, line = line->next)
+        if (is_head(line))
+            return r;
+    return last_row + 1;
+}
+
 // After a forward cut that removed `removed` lines below the cursor's row:
 // the rows below it move up, the rows coming into view at the bottom are
 // drawn, and where the buffer ends above the last row, lines from above the
-// window come in at the top.
+// window come in at the top.  Rows that line deletion brought in blank and
+// that lie beyond the end of the buffer stay as they are.
 void show_forward_cut(int row, int removed)
 {
     int above = 0;
@@ -270,27 +284,15 @@ void show_forward_cut(int row, int removed)
     }
     row = cursor_row;
     int below = last_row - row;
-    int end_row = last_row + 1; // the end-of-buffer row, when in the window
-    if (is_head(current_line)) {
-        end_row = row;
-    } else {
-        const line_record* line = current_line->next;
-        for (int j = 0; j < below; j++, line = line->next) {
-            if (is_head(line)) {
-                end_row = row + 1 + j;
-                break;
-            }
-        }
-    }
+    int end_row = end_of_buffer_row(row);
     int wanted = end_row < last_row ? last_row - end_row : 0;
     int from_above = 0;
     line_above(top_line, wanted, &from_above);
     int gone = removed < below ? removed : below;
-    if (gone > 0 && gone < below) {
+    if (gone > 0) {
         delete_rows(row + 1, gone);
-        redraw(last_row - gone + 1, last_row - from_above);
-    } else if (gone > 0) {
-        redraw(row + 1, last_row - from_above);
+        int drawn_to = last_row - from_above;
+        redraw(last_row - gone + 1, end_row < drawn_to ? end_row : drawn_to);
     }
     redraw(row, row);
     win_bottom_line(current_window);
@@ -323,11 +325,12 @@ void show_backward_cut(int row, int lines, bool reached_end)
         delete_rows(first_stale + 1, row - first_stale);
     if (brought > 0)
         insert_rows(first_row, brought);
+    int end_row = end_of_buffer_row(new_row);
     redraw(first_row, first_row + brought - 1);
     redraw(new_row, new_row);
-    if (reached_end)
+    if (reached_end && new_row + 1 <= end_row)
         redraw(new_row + 1, new_row + 1); // the end-of-buffer marker
-    redraw(last_row - closed + 1, last_row);
+    redraw(last_row - closed + 1, end_row < last_row ? end_row : last_row);
     win_bottom_line(current_window);
 }
 

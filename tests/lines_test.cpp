@@ -1,0 +1,337 @@
+// The line layer: byte insertion, overwriting and removal, splitting and
+// joining, with the rules by which marks, the select range start, the
+// working copies and held lines follow the text; copying lines and line
+// lists between buffer kinds; padding a line to its display form; the
+// record-number cache kept right through all of it.
+#include "editing/editing.h"
+#include "display/display.h"
+#include "tests/support/buffer_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct line_layer : ::testing::Test {
+    void SetUp() override { model_start({"abcdefghij", "second", "third"}); }
+    void TearDown() override { model_finish(); }
+
+    static void set_marks(line_record* line, const std::vector<int>& offsets)
+    {
+        editing.mark_count = 0;
+        for (int offset : offsets)
+            editing.marks[editing.mark_count++] = {0, line, offset};
+    }
+    static std::vector<int> mark_offsets(const line_record* line)
+    {
+        std::vector<int> offsets;
+        for (int i = 0; i < editing.mark_count; i++)
+            offsets.push_back(editing.marks[i].line == line ? editing.marks[i].offset : -1);
+        return offsets;
+    }
+    static std::string text_of(const line_record* line)
+    {
+        return std::string(line->text ? line->text : "", static_cast<size_t>(line->length));
+    }
+};
+
+} // namespace
+
+TEST_F(line_layer, RemovedBytesMoveMarksAndTheSelectStartByTheirOwnRules)
+{
+    struct {
+        int from, to;
+        std::vector<int> marks, marks_after;
+        int select, select_after;
+    } cases[] = {
+        // Bytes 2 to 4: a mark inside goes to the byte before, one exactly
+        // at the start too, while the select start there stays.
+        {2, 5, {3, 5, 7, 2}, {1, 2, 4, 1}, 2, 2},
+        {2, 5, {0, 10}, {0, 7}, 3, 1},
+        {2, 5, {1}, {1}, 5, 2},
+        {2, 5, {}, {}, 9, 6},
+        // From the start of the line: inside goes to 0.
+        {0, 3, {0, 1, 3, 5}, {0, 0, 0, 2}, 0, 0},
+        {0, 3, {}, {}, 1, 0},
+        {0, 3, {}, {}, 3, 0},
+        // Nothing removed: nothing moves, the record stays.
+        {4, 4, {4, 5}, {4, 5}, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("remove " + std::to_string(c.from) + ".." + std::to_string(c.to));
+        model_finish();
+        model_start({"abcdefghij", "second"});
+        line_record* line = line_at(0);
+        line_record* before = line;
+        set_marks(line, c.marks);
+        select_line = line;
+        select_offset = c.select;
+        remove_bytes(&line, c.from, c.to);
+        std::string expected = "abcdefghij";
+        expected.erase(static_cast<size_t>(c.from), static_cast<size_t>(c.to - c.from));
+        EXPECT_EQ(text_of(line), expected);
+        EXPECT_EQ(line_at(0), line);
+        EXPECT_EQ(mark_offsets(line), c.marks_after);
+        EXPECT_EQ(select_line, line);
+        EXPECT_EQ(select_offset, c.select_after);
+        EXPECT_EQ(current_line, line); // the working copies follow
+        EXPECT_EQ(top_line, line);
+        if (c.from == c.to) {
+            EXPECT_EQ(line, before);
+        }
+        EXPECT_EQ(check_buffer(), "");
+    }
+}
+
+TEST_F(line_layer, InsertedBytesPushOnlyWhatLiesAfterTheInsertionPoint)
+{
+    line_record* line = line_at(0);
+    set_marks(line, {0, 3, 4, 10});
+    select_line = line;
+    select_offset = 3;
+    insert_bytes(&line, 3, "XY", 2);
+    EXPECT_EQ(text_of(line), "abcXYdefghij");
+    EXPECT_EQ(mark_offsets(line), (std::vector<int>{0, 3, 6, 12}));
+    EXPECT_EQ(select_offset, 3);
+    select_offset = 4;
+    insert_bytes(&line, 3, "-", 1);
+    EXPECT_EQ(select_offset, 5);
+    EXPECT_EQ(line->flags & LINE_OWNS_TEXT, LINE_OWNS_TEXT);
+    EXPECT_EQ(line->text[line->length], '\0');
+    line_record* same = line;
+    insert_bytes(&line, 2, "zz", 0);
+    EXPECT_EQ(line, same);
+    EXPECT_EQ(check_buffer(), "");
+}
+
+TEST_F(line_layer, OverwritingKeepsTheRecordAndExtendsTheLine)
+{
+    line_record* line = line_at(1); // "second"
+    line_record* record = line;
+    overwrite_bytes(&line, 1, "EC", 2);
+    EXPECT_EQ(line, record);
+    EXPECT_EQ(text_of(line), "sECond");
+    overwrite_bytes(&line, 4, "XYZW", 4);
+    EXPECT_EQ(line, record);
+    EXPECT_EQ(text_of(line), "sECoXYZW");
+    EXPECT_EQ(line->text[line->length], '\0');
+    // At the line's end it is an insertion: a new record.
+    overwrite_bytes(&line, 8, "!", 1);
+    EXPECT_NE(line, record);
+    EXPECT_EQ(text_of(line), "sECoXYZW!");
+    EXPECT_EQ(line_at(1), line);
+
+    // Text that is not the line's own (a file image) is not written to.
+    char image[] = "image\nrest";
+    line_record* loaded = new_line();
+    loaded->text = image;
+    loaded->length = 5;
+    insert_line_after(loaded, current_head->prev);
+    overwrite_bytes(&loaded, 0, "I", 1);
+    EXPECT_EQ(text_of(loaded), "Image");
+    EXPECT_STREQ(image, "image\nrest");
+    EXPECT_EQ(loaded->flags & LINE_OWNS_TEXT, LINE_OWNS_TEXT);
+    EXPECT_EQ(check_buffer(), "");
+}
+
+TEST_F(line_layer, SplittingMovesMarksAtTheSplitButNotTheSelectStart)
+{
+    line_record* line = line_at(0);
+    set_marks(line, {3, 2, 5, 10});
+    select_line = line;
+    select_offset = 3;
+    split_line(&line, 3);
+    line_record* second = line->next;
+    EXPECT_EQ(text_of(line), "abc");
+    EXPECT_EQ(text_of(second), "defghij");
+    EXPECT_EQ(line_at(0), line);
+    EXPECT_EQ(line_at(1), second);
+    EXPECT_EQ(editing.marks[0].line, second);
+    EXPECT_EQ(editing.marks[0].offset, 0);
+    EXPECT_EQ(editing.marks[1].line, line);
+    EXPECT_EQ(editing.marks[1].offset, 2);
+    EXPECT_EQ(editing.marks[2].line, second);
+    EXPECT_EQ(editing.marks[2].offset, 2);
+    EXPECT_EQ(editing.marks[3].offset, 7);
+    EXPECT_EQ(select_line, line);
+    EXPECT_EQ(select_offset, 3);
+    EXPECT_EQ(second->text[second->length], '\0');
+
+    // A select start after the split goes with the second part.
+    select_offset = 2;
+    line_record* third = line_at(2);
+    select_line = third;
+    select_offset = 4;
+    split_line(&third, 1);
+    EXPECT_EQ(select_line, third->next);
+    EXPECT_EQ(select_offset, 3);
+    EXPECT_EQ(buffer_text(), (model_text{"abc", "defghij", "s", "econd", "third"}));
+
+    // At the end of the buffer: a new empty last line, which the reference gets.
+    line_record* end = current_head;
+    split_line(&end, 0);
+    EXPECT_NE(end, current_head);
+    EXPECT_EQ(current_head->prev, end);
+    EXPECT_EQ(end->length, 0);
+    EXPECT_EQ(buffer_text().size(), 6u);
+    EXPECT_EQ(check_buffer(), "");
+}
+
+TEST_F(line_layer, JoiningCarriesReferencesOfBothLines)
+{
+    line_record* line = line_at(0);
+    line_record* next = line->next;
+    editing.mark_count = 2;
+    editing.marks[0] = {0, line, 4};
+    editing.marks[1] = {0, next, 2};
+    select_line = next;
+    select_offset = 6;
+    bottom_line = next;
+    hold_line(&next);
+    join_with_next(&line);
+    EXPECT_EQ(text_of(line), "abcdefghijsecond");
+    EXPECT_EQ(next, line); // the held reference followed
+    let_go_line(&next);
+    EXPECT_EQ(bottom_line, line);
+    EXPECT_EQ(editing.marks[0].line, line);
+    EXPECT_EQ(editing.marks[0].offset, 4);
+    EXPECT_EQ(editing.marks[1].line, line);
+    EXPECT_EQ(editing.marks[1].offset, 12);
+    EXPECT_EQ(select_offset, 16);
+    EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
+
+    // The last line: a non-empty one stays, an empty one goes and its
+    // references go to the end of the buffer.
+    line_record* last = line_at(1);
+    join_with_next(&last);
+    EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
+    line_record* empty = current_head;
+    split_line(&empty, 0);
+    current_line = empty;
+    select_line = empty;
+    editing.marks[0] = {0, empty, 0};
+    join_with_next(&empty);
+    EXPECT_EQ(empty, current_head);
+    EXPECT_EQ(current_line, current_head);
+    EXPECT_EQ(select_line, current_head);
+    EXPECT_EQ(select_offset, 0);
+    EXPECT_EQ(editing.marks[0].line, current_head);
+    EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
+    current_line = top_line = current_head->next;
+    cursor_row = first_row;
+    win_bottom_line(0);
+    EXPECT_EQ(check_buffer(), "");
+}
+
+TEST_F(line_layer, CopiesAndKindConversion)
+{
+    line_record* copy = copy_line(line_at(1));
+    EXPECT_EQ(text_of(copy), "second");
+    EXPECT_NE(copy->text, line_at(1)->text);
+    EXPECT_EQ(copy->next, copy);
+    free_line(copy);
+
+    struct {
+        model_text source;
+        int source_kind, destination_kind;
+        model_text expected;
+    } cases[] = {
+        {{"ab"}, KIND_TEXT, KIND_BINARY, {"ab\n"}},
+        {{"ab"}, KIND_BINARY, KIND_TEXT, {"ab\n"}},
+        {{"ab", ""}, KIND_TEXT, KIND_TEXT, {"ab", ""}},
+        {{"ab", "cd"}, KIND_HEX, KIND_HEX, {"ab", "cd"}},
+        {{std::string(40, 'x'), "y"}, KIND_TEXT, KIND_HEX,
+         {std::string(32, 'x'), std::string(8, 'x') + "\ny\n"}},
+        {{std::string(31, 'z')}, KIND_TEXT, KIND_BINARY, {std::string(31, 'z') + "\n"}},
+        {{}, KIND_TEXT, KIND_BINARY, {}},
+    };
+    for (const auto& c : cases) {
+        line_record* source = new_head();
+        for (const std::string& text : c.source)
+            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
+                              source->prev);
+        line_record* destination = new_head();
+        insert_line_after(new_line_text("old", 3), destination);
+        int count = copy_line_list(source, destination, c.source_kind, c.destination_kind);
+        model_text got;
+        for (line_record* line = destination->next; line != destination; line = line->next) {
+            got.push_back(text_of(line));
+            EXPECT_EQ(line->flags & LINE_OWNS_TEXT, LINE_OWNS_TEXT);
+            EXPECT_EQ(line->text[line->length], '\0');
+        }
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(count, static_cast<int>(c.expected.size()));
+        free_line_list(source);
+        free_line_list(destination);
+    }
+}
+
+TEST_F(line_layer, PaddingGivesTheDisplayFormAndKeepsASlabRecordOne)
+{
+    struct {
+        std::string text;
+        int column;
+        std::string padded;
+    } cases[] = {
+        {"", 5, "     "},
+        {"ab", 6, "ab    "},
+        {"a\tb", 3, "a       b"},
+        {"a\x1b", 7, "a<1b>  "},
+        {"abcdef", 3, "abcdef"},
+    };
+    for (const auto& c : cases) {
+        line_record* line = new_line_text(c.text.data(), static_cast<int>(c.text.size()));
+        EXPECT_EQ(pad_line(line, c.column), c.column - 1);
+        EXPECT_EQ(text_of(line), c.padded);
+        EXPECT_EQ(line->text[line->length], '\0');
+        EXPECT_EQ(line->flags, LINE_OWNS_TEXT);
+        free_line(line);
+    }
+    // A record from a load slab keeps the flag that stops free_line
+    // releasing it on its own.
+    line_record slab_record = {};
+    slab_record.flags = LINE_IN_SLAB;
+    pad_line(&slab_record, 2);
+    EXPECT_EQ(slab_record.flags, LINE_IN_SLAB | LINE_OWNS_TEXT);
+    release(slab_record.text);
+}
+
+TEST_F(line_layer, TheRecordNumberStaysRightWhileLinesComeAndGo)
+{
+    model_finish();
+    model_text lines;
+    for (int i = 0; i < 20; i++)
+        lines.push_back("line " + std::to_string(i));
+    model_start(lines);
+    auto check = [](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(record_number(), index_of(current_line) + 1);
+    };
+    current_line = line_at(10);
+    check("start");
+    line_record* line = line_at(3);
+    split_line(&line, 2); // a line more above the cursor
+    check("split above");
+    line = line_at(3);
+    join_with_next(&line);
+    check("join above");
+    line = current_line;
+    remove_bytes(&line, 0, 2); // the cursor's line itself is replaced
+    check("cursor line replaced");
+    line = line_at(9);
+    join_with_next(&line); // the cursor's line is joined onto the one above
+    check("cursor line joined away");
+    line = current_line;
+    split_line(&line, 1);
+    check("cursor line split");
+    current_line = current_head;
+    check("end of buffer");
+    line = current_head;
+    split_line(&line, 0);
+    check("new last line");
+    current_line = top_line = current_head->next;
+    cursor_row = first_row;
+    win_bottom_line(0);
+}

@@ -1,0 +1,458 @@
+// The buffer model for tests: see buffer_model.h.
+#include "tests/support/buffer_model.h"
+
+#include "display/display.h"
+#include "editing/editing.h"
+#include "search/search.h"
+#include "tests/support/console_memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+namespace {
+
+const char* const VT100[TS_COUNT] = {
+    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
+    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
+    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
+};
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char code[8];
+            snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        }
+    }
+    return out + "\"";
+}
+
+// The rows of the shadow screen, characters then reverse flags.
+std::vector<std::string> screen_rows_shown(void)
+{
+    screen_view view = term_view();
+    std::vector<std::string> rows;
+    for (int r = 1; r <= view.rows; r++) {
+        const char* chars = view.chars + static_cast<size_t>(r - 1) * view.columns;
+        const unsigned char* reverse = view.reverse + static_cast<size_t>(r - 1) * view.columns;
+        std::string row(chars, static_cast<size_t>(view.columns));
+        row += '|';
+        for (int c = 0; c < view.columns; c++)
+            row += reverse[c] == 0 ? '0' : reverse[c] == 1 ? '1' : '?';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+void model_start(const model_text& lines, int rows, int columns)
+{
+    reset_buffer_state();
+    reset_window_display();
+    reset_screen_state();
+    console_memory_reset();
+    reset_editing_state();
+    terminal_description description;
+    for (int i = 0; i < TS_COUNT; i++)
+        description.strings[i] = const_cast<char*>(VT100[i]);
+    description.pc_mode = false;
+    term_set_description(&description);
+    term_begin();
+    term_allocate_screen(rows, columns);
+    term_clear_screen();
+    term_move(1, 1);
+
+    line_record* head = new_head();
+    for (const std::string& text : lines)
+        insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
+    window_record& w = window_table[0];
+    w = window_record();
+    w.head = head;
+    w.file_name = copy_string("model.txt");
+    w.buffer_kind = KIND_TEXT;
+    w.first_row = w.cursor_row = 2;
+    w.last_row = rows;
+    zone_rows zone = win_zone(w.first_row, w.last_row);
+    w.zone_top = zone.top;
+    w.zone_bottom = zone.bottom;
+    w.current_line = w.top_line = head->next;
+    w.cursor_column = w.left_column = w.goal_column = 1;
+    window_count = 1;
+    current_window = -1;
+    load_window_state(0);
+    win_bottom_line(0);
+    save_window_state();
+    win_repaint_all();
+    term_flush();
+    console_memory_take_output();
+}
+
+void model_finish(void)
+{
+    if (current_window >= 0)
+        save_window_state();
+    for (int w = 0; w < window_count; w++) {
+        if (window_table[w].head)
+            free_line_list(window_table[w].head);
+        release(window_table[w].file_name);
+        release(window_table[w].bookmark_file);
+        window_table[w] = window_record();
+    }
+    window_count = 0;
+    current_window = -1;
+    reset_editing_state();
+    reset_buffer_state();
+    reset_window_display();
+    reset_screen_state();
+    console_memory_reset();
+}
+
+// ---------------------------------------------------------------------------
+// Reading the real buffer
+
+model_text buffer_text(void)
+{
+    model_text text;
+    for (const line_record* line = current_head->next; line != current_head; line = line->next)
+        text.emplace_back(line->text ? line->text : "", static_cast<size_t>(line->length));
+    return text;
+}
+
+model_text block_text(const text_block* block)
+{
+    model_text text;
+    for (const line_record* line = block->lines.next; line != &block->lines; line = line->next)
+        text.emplace_back(line->text ? line->text : "", static_cast<size_t>(line->length));
+    return text;
+}
+
+line_record* line_at(int index)
+{
+    line_record* line = current_head->next;
+    for (int i = 0; i < index && line != current_head; i++)
+        line = line->next;
+    return line;
+}
+
+int index_of(const line_record* target)
+{
+    int index = 0;
+    for (const line_record* line = current_head->next; line != target && line != current_head;
+         line = line->next)
+        index++;
+    return index;
+}
+
+model_position cursor_position(void)
+{
+    return {index_of(current_line), current_line == current_head ? 0 : cursor_offset};
+}
+
+void move_cursor_to(model_position at)
+{
+    model_text text = buffer_text();
+    long long from = model_flat_offset(text, cursor_position());
+    long long to = model_flat_offset(text, at);
+    if (to > from)
+        move_right(static_cast<int>(to - from));
+    else if (to < from)
+        move_left(static_cast<int>(from - to));
+}
+
+// ---------------------------------------------------------------------------
+// The model's edits
+
+std::string model_flatten(const model_text& text)
+{
+    std::string flat;
+    for (const std::string& line : text) {
+        flat += line;
+        flat += '\n';
+    }
+    return flat;
+}
+
+model_text model_split(const std::string& flat)
+{
+    model_text text;
+    size_t start = 0;
+    while (start < flat.size()) {
+        size_t end = flat.find('\n', start);
+        if (end == std::string::npos) {
+            text.push_back(flat.substr(start));
+            break;
+        }
+        text.push_back(flat.substr(start, end - start));
+        start = end + 1;
+    }
+    return text;
+}
+
+long long model_flat_offset(const model_text& text, model_position at)
+{
+    long long flat = 0;
+    for (int i = 0; i < at.line && i < static_cast<int>(text.size()); i++)
+        flat += static_cast<long long>(text[i].size()) + 1;
+    return flat + at.offset;
+}
+
+model_position model_position_at(const model_text& text, long long flat)
+{
+    for (int i = 0; i < static_cast<int>(text.size()); i++) {
+        long long length = static_cast<long long>(text[i].size());
+        if (flat <= length)
+            return {i, static_cast<int>(flat)};
+        flat -= length + 1;
+    }
+    return {static_cast<int>(text.size()), 0};
+}
+
+std::string model_display(const std::string& line, int width)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (unsigned char c : line) {
+        if (c == '\t') {
+            // The default ruler: a stop every 8 positions up to 161.
+            size_t p = shown.size();
+            size_t stop = p < DEFAULT_RULER ? std::min<size_t>(p - p % 8 + 8, DEFAULT_RULER)
+                                            : p - p % 8 + 8;
+            shown.append(stop - p, ' ');
+        } else if ((c & 0x7f) < 32 || (c & 0x7f) == 127) {
+            shown += '<';
+            shown += hex[c >> 4];
+            shown += hex[c & 15];
+            shown += '>';
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    if (static_cast<int>(shown.size()) < width)
+        shown.append(static_cast<size_t>(width) - shown.size(), ' ');
+    return shown;
+}
+
+int model_column(const std::string& line, int offset)
+{
+    return static_cast<int>(model_display(line.substr(0, static_cast<size_t>(offset))).size()) + 1;
+}
+
+bool model_cut_chars(model_text& text, model_position& cursor, model_block& block,
+                     const model_cut& cut)
+{
+    int n = cut.n;
+    if (n == 0 && !cut.box) {
+        if (!cut.append)
+            block.lines.clear();
+        return true;
+    }
+    int size = static_cast<int>(text.size());
+    model_position at = cursor;
+    if (n >= 0 && at.line == size)
+        return false;
+    if (n < 0 && cut.box && at.line == size) {
+        if (size == 0) {
+            if (!cut.append)
+                block.lines.clear();
+            return true;
+        }
+        at = {size - 1, 0};
+        n += static_cast<int>(text[size - 1].size()) + 1;
+    }
+    std::string flat = model_flatten(text);
+    long long p = model_flat_offset(text, at);
+    long long q = p + n;
+    if (q < 0 || q > static_cast<long long>(flat.size()))
+        return false;
+    long long from = std::min(p, q), to = std::max(p, q);
+    bool appending = cut.append && !block.lines.empty();
+    block.direction = cut.n < 0 ? -1 : 1;
+
+    if (!cut.box) {
+        model_text pieces;
+        std::string part = flat.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        size_t start = 0;
+        for (;;) {
+            size_t end = part.find('\n', start);
+            pieces.push_back(part.substr(start, end == std::string::npos ? end : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        if (appending) {
+            block.lines.back() += pieces[0];
+            block.lines.insert(block.lines.end(), pieces.begin() + 1, pieces.end());
+        } else {
+            block.lines = pieces;
+        }
+        if (cut.copy)
+            return true;
+        if (cut.overstrike) {
+            for (long long i = from; i < to; i++)
+                if (flat[static_cast<size_t>(i)] != '\n')
+                    flat[static_cast<size_t>(i)] = ' ';
+        } else {
+            flat.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        }
+        text = model_split(flat);
+        cursor = model_position_at(text, from);
+        return true;
+    }
+
+    model_position s = model_position_at(text, from);
+    model_position e = model_position_at(text, to);
+    if (e.line == size)
+        e = {size - 1, 0};
+    int c1 = model_column(text[s.line], s.offset);
+    int c2 = model_column(text[e.line], e.offset);
+    int lo = std::min(c1, c2), hi = std::max(c1, c2);
+    int cursor_column = cursor.line < size ? model_column(text[cursor.line], cursor.offset) : 1;
+    if (!appending)
+        block.lines.clear();
+    for (int i = s.line; i <= e.line; i++) {
+        std::string padded = model_display(text[i], hi);
+        block.lines.push_back(padded.substr(static_cast<size_t>(lo - 1),
+                                            static_cast<size_t>(hi - lo + 1)));
+        if (!cut.copy) {
+            if (cut.overstrike)
+                padded.replace(static_cast<size_t>(lo - 1), static_cast<size_t>(hi - lo + 1),
+                               static_cast<size_t>(hi - lo + 1), ' ');
+            else
+                padded.erase(static_cast<size_t>(lo - 1), static_cast<size_t>(hi - lo + 1));
+        }
+        text[i] = padded;
+    }
+    if (!cut.copy) {
+        cursor = {s.line, lo - 1};
+    } else if (cursor.line >= s.line && cursor.line <= e.line) {
+        int length = static_cast<int>(text[cursor.line].size());
+        cursor.offset = std::min(cursor_column - 1, length);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+std::string check_references(void)
+{
+    if (!current_head)
+        return "no current buffer";
+    std::unordered_set<const line_record*> lines;
+    lines.insert(current_head);
+    const line_record* line = current_head;
+    int count = 0;
+    do {
+        if (line->next->prev != line)
+            return "line " + std::to_string(count) + ": next->prev is not the line";
+        if (line != current_head) {
+            if (line->length < 0)
+                return "line " + std::to_string(count) + ": negative length";
+            if (line->length > 0 && !line->text)
+                return "line " + std::to_string(count) + ": no text";
+            if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
+                return "line " + std::to_string(count) + ": no NUL after its own text";
+            if (line->flags & ~(LINE_OWNS_TEXT | LINE_MARKED | LINE_IN_SLAB))
+                return "line " + std::to_string(count) + ": unknown flags";
+            lines.insert(line);
+        }
+        line = line->next;
+        if (++count > 10000000)
+            return "the list does not come back to its head";
+    } while (line != current_head);
+
+    auto known = [&](const line_record* l) { return lines.count(l) != 0; };
+    auto offset_ok = [](const line_record* l, int offset) {
+        return offset >= 0 && offset <= l->length;
+    };
+    if (!known(current_line))
+        return "current_line is not a line of the buffer";
+    if (!known(top_line))
+        return "top_line is not a line of the buffer";
+    if (bottom_line && !known(bottom_line))
+        return "bottom_line is not a line of the buffer";
+    for (int i = 0; i < editing.mark_count; i++) {
+        const mark_entry& mark = editing.marks[i];
+        if (!known(mark.line))
+            return "mark " + std::to_string(i) + " is not on a line of the buffer";
+        if (!offset_ok(mark.line, mark.offset))
+            return "mark " + std::to_string(i) + " offset outside its line";
+    }
+    if (select_line) {
+        if (!known(select_line))
+            return "the select range start is not on a line of the buffer";
+        if (!offset_ok(select_line, select_offset))
+            return "the select range start's offset is outside its line";
+    }
+    return "";
+}
+
+std::string check_buffer(void)
+{
+    std::string fault = check_references();
+    if (!fault.empty())
+        return fault;
+    if (cursor_offset < 0 || cursor_offset > current_line->length)
+        return "cursor_offset " + std::to_string(cursor_offset) + " outside its line";
+
+    // The window: the cursor's row follows from top_line, bottom_line from
+    // the window's height.
+    int row = first_row;
+    const line_record* walk = top_line;
+    while (walk != current_line && walk != current_head && row <= last_row) {
+        walk = walk->next;
+        row++;
+    }
+    if (walk != current_line)
+        return "the cursor's line is not shown in the window";
+    if (row != cursor_row)
+        return "cursor_row " + std::to_string(cursor_row) + ", the line is on row " +
+               std::to_string(row);
+    line_record* saved_bottom = bottom_line;
+    win_bottom_line(current_window);
+    line_record* computed = bottom_line;
+    bottom_line = saved_bottom;
+    if (computed != saved_bottom)
+        return "bottom_line is not the line on the last row";
+    if (cursor_column != column_of_offset(current_line, cursor_offset))
+        return "cursor_column does not match the cursor's offset";
+    return "";
+}
+
+std::string check_block(const text_block* block)
+{
+    int count = 0;
+    const line_record* head = &block->lines;
+    for (const line_record* line = head->next; line != head; line = line->next) {
+        if (line->next->prev != line)
+            return "block line " + std::to_string(count) + ": next->prev is not the line";
+        if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
+            return "block line " + std::to_string(count) + ": no NUL after its text";
+        if (++count > 10000000)
+            return "the block's list does not come back to its head";
+    }
+    if (count != block->line_count)
+        return "block line_count " + std::to_string(block->line_count) + ", lines " +
+               std::to_string(count);
+    return "";
+}
+
+std::string check_shadow(void)
+{
+    std::vector<std::string> shown = screen_rows_shown();
+    win_repaint_all();
+    std::vector<std::string> fresh = screen_rows_shown();
+    for (size_t i = 0; i < shown.size() && i < fresh.size(); i++) {
+        if (shown[i] != fresh[i])
+            return "row " + std::to_string(1 + static_cast<int>(i)) + " shows " +
+                   quoted(shown[i]) + ", a repaint " + quoted(fresh[i]);
+    }
+    return "";
+}
