@@ -248,12 +248,11 @@ int return_key(int n)
     return do_line_breaks(n);
 }
 
-// TEMPORARY: "^Z" ends editing of the file at once, so that the editor can
-// be left before the EXIT command exists.  Once it does, "^Z" pushes
-// ("enter-command", n) and this row goes.
-int control_z_leaves(int)
+// "^Z" is another way to the Command prompt.
+int control_z(int n)
 {
-    return 1;
+    push_key(static_cast<signed char>(KEY_ENTER_COMMAND), n);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -316,7 +315,7 @@ constexpr command_entry control_keys[] = {
     {KEY_CONTROL_U, control_u, true, false, false},
     {KEY_CONTROL_W, repaint, true, true, false},
     {KEY_CONTROL_X, do_delete_to_line_start, true, false, false},
-    {KEY_CONTROL_Z, control_z_leaves, true, true, true},
+    {KEY_CONTROL_Z, control_z, true, true, false},
     {KEY_DELETE, do_delete_backward, true, false, false},
 };
 

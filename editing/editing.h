@@ -111,16 +111,18 @@ int dispatch_key(signed char key, int n);
 bool accepted_in_directory(signed char key);
 void set_modified(void);
 
+// commands/dispatcher.cpp: "enter-command", the Command prompt; 1 when
+// the command ends editing of the file.
+int do_enter_command(int n);
+
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
-// then each one only calls note_failure and answers -1 (do_enter_command
-// answers 0: editing goes on).
+// then each one only calls note_failure and answers -1.
 int do_find(int n);
 int do_find_next(int n);
 int do_window_command(int n);
 int do_substitute(int n);
 int do_replace(int n);
 int do_word_fill(int n);
-int do_enter_command(int n);
 int do_change_case(int n);
 int do_move_by_page(int n);
 int do_directory_key(signed char key, int n); // return, space, a b h in listings

@@ -25,13 +25,6 @@ int do_change_case(int) { return not_built(); }
 int do_move_by_page(int) { return not_built(); }
 int do_directory_key(signed char, int) { return not_built(); }
 
-// The line-mode command prompt; editing goes on.
-int do_enter_command(int)
-{
-    not_built();
-    return 0;
-}
-
 // Hooks of features that come later.
 int search_match_length_at_cursor(void) { return 0; } // replaced by the search engine
 void show_matching(char, char, int) {}                 // replaced by parenthesis matching

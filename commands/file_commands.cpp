@@ -1,0 +1,264 @@
+// The file commands of the Command prompt: EXIT, QUIT and ABORT end the
+// editing of the file, WRITE writes the buffer (or its select range),
+// INCLUDE reads a file in at the cursor and TRIM removes trailing blanks.
+//
+// The rule kept here: EXIT leaves only once everything it was asked to
+// write has been written.  A save that fails keeps the user in the editor
+// with the buffer as it was and the saver's message shown; the saver itself
+// never harms the old file.  Names are never longer than the editor's
+// 512-byte name buffers: a name that does not fit is refused.
+#include "commands/commands.h"
+
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "editing/editing.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void show_message(const char* text)
+{
+    msg_queue(text);
+    msg_show();
+}
+
+void show_queued_messages(void)
+{
+    if (msg_queued_count() > 0)
+        msg_show();
+}
+
+// Refuses a command in a directory listing: bell and the message.
+bool refused_in_directory(const char* message)
+{
+    if (!window_table[current_window].is_directory)
+        return false;
+    term_bell();
+    show_message(message);
+    return true;
+}
+
+// The name an argument gives, unquoted and, when asked, with "~/" and
+// variables expanded.  False, after a message, when it does not fit.
+bool take_name(const char* argument, char* name, bool expand)
+{
+    if (!copy_name(name, argument)) {
+        show_message("The file name is too long.");
+        return false;
+    }
+    strip_quotes(name);
+    if (expand && !expand_home(name)) {
+        msg_queuef("File name too long: %s", name);
+        msg_show();
+        return false;
+    }
+    return true;
+}
+
+// Where the line holds a blank followed by "-n" (either case), the
+// position just after the "-n"; -1 when it holds none.
+int no_backup_option(void)
+{
+    const char* text = command_line.text;
+    for (int i = 0; i + 2 < command_line.length; i++)
+        if (is_blank(text[i]) && text[i + 1] == '-' && tolower(static_cast<unsigned char>(text[i + 2])) == 'n')
+            return i + 3;
+    return -1;
+}
+
+// The text on a fresh bottom row: the whole screen scrolls up by one, and
+// the text stays there in reverse video while the next file is read.
+void show_on_bottom_row(const char* text)
+{
+    term_set_region(1, screen_rows);
+    left_column = 1;
+    term_move(screen_rows, 1);
+    term_newline();
+    term_reverse_on();
+    term_put(text);
+    term_reverse_off();
+    term_flush();
+}
+
+void trim_line(line_record** line)
+{
+    int length = (*line)->length;
+    int end = length;
+    while (end > 0 && is_blank((*line)->text[end - 1]))
+        end--;
+    if (end < length)
+        remove_bytes(line, end, length);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Leaving the file
+
+int exit_command(void)
+{
+    mark_remove();
+    save_window_state();
+    if (window_table[0].is_directory)
+        return 1;
+
+    // " -n": no backup, and the name follows the word that holds it.
+    const char* argument = command_argument();
+    int after_option = no_backup_option();
+    if (after_option >= 0)
+        argument = command_line.text + after_option +
+                   skip_to_argument(command_line.text + after_option,
+                                    command_line.length - after_option);
+    char name[NAME_SIZE] = "";
+    if (argument[0] && !take_name(argument, name, true))
+        return 0;
+
+    // Another window's changed buffer goes to its own file first; when that
+    // fails the user stays, or those changes would be lost unseen.
+    if (current_window != 0 && window_table[current_window].modified &&
+        save_buffer(nullptr, current_window) < 0) {
+        show_queued_messages();
+        return 0;
+    }
+
+    const window_record* w = &window_table[0];
+    char text[NAME_SIZE + 64];
+    if (!w->modified && !name[0]) {
+        snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
+    } else {
+        // Set only now, so that it is this save that makes no backup.
+        if (after_option >= 0)
+            skip_backup_once();
+        int records = save_buffer(name[0] ? name : nullptr, 0);
+        if (records < 0) {
+            show_queued_messages();
+            return 0;
+        }
+        snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
+    }
+    show_on_bottom_row(text);
+    return 1;
+}
+
+int quit_command(void)
+{
+    save_window_state();
+    return 1;
+}
+
+int abort_command(void)
+{
+    save_window_state();
+    abandon_file_specifications();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Writing and including
+
+void write_command(void)
+{
+    if (refused_in_directory("You cannot WRITE a directory, sorry."))
+        return;
+    const char* argument = command_argument();
+    int result;
+    if (!argument[0]) {
+        // The own file always gets the whole buffer.
+        mark_remove();
+        result = save_buffer(nullptr, current_window);
+    } else {
+        char name[NAME_SIZE];
+        if (!take_name(argument, name, true))
+            return;
+        result = save_buffer(name, current_window);
+    }
+    if (result < 0)
+        show_queued_messages();
+}
+
+void include_command(void)
+{
+    if (refused_in_directory("You can't INCLUDE a file in a directory listing."))
+        return;
+    char name[NAME_SIZE];
+    const char* argument = command_argument();
+    if (argument[0]) {
+        if (!take_name(argument, name, false))
+            return;
+    } else {
+        if (read_input_line("File to include", name, sizeof name, true) <= 0)
+            return;
+        strip_quotes(name);
+    }
+    char typed[NAME_SIZE];
+    memcpy(typed, name, sizeof typed);
+
+    text_block block;
+    init_text_block(&block);
+    void* image = nullptr;
+    int is_directory = 0;
+    int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
+                          window_table[current_window].buffer_kind, &image);
+    if (count == -1) {
+        msg_queuef("Unable to open the file %s.", typed);
+    } else if (count > 0) {
+        // One more empty piece: the included text ends with a line end.
+        insert_line_after(new_line(), block.lines.prev);
+        block.line_count = count + 1;
+        block.direction = 1;
+        insert_block(&block);
+    }
+    // The lines first: their records may live in the image.
+    clear_text_block(&block);
+    if (image)
+        unmap_file(image);
+    show_queued_messages();
+    set_modified();
+}
+
+// ---------------------------------------------------------------------------
+// Trimming
+
+void trim_command(void)
+{
+    if (refused_in_directory("You cannot TRIM a directory listing."))
+        return;
+    line_record* first = current_head->next;
+    line_record* last = current_head->prev;
+    if (select_line) {
+        // From the cursor's line to the range's other end, in buffer order.
+        bool select_first = compare_position(select_line, select_offset) < 0;
+        first = select_first ? select_line : current_line;
+        last = select_first ? current_line : select_line;
+        if (last == current_head)
+            last = current_head->prev;
+        mark_remove();
+    }
+    if (first != current_head) {
+        for (line_record* line = first;; line = line->next) {
+            bool at_last = line == last;
+            trim_line(&line);
+            if (at_last || line->next == current_head)
+                break;
+        }
+    }
+    if (current_line != current_head && cursor_offset > current_line->length)
+        cursor_offset = current_line->length;
+    cursor_column = current_line == current_head ? 1 : column_of_offset(current_line, cursor_offset);
+    // Removed blanks were invisible, but in a hex window every byte shows.
+    if (hex_display)
+        win_redraw(current_window);
+    term_move(cursor_row, cursor_column);
+    set_modified();
+}

@@ -1,0 +1,87 @@
+// The work of line-mode commands that later parts of the editor carry out:
+// the sort itself, the help viewer, the calculator, the parameters and the
+// settings file, match windows, the directory commands, substitution and
+// key-definition files.  The dispatcher has already read and checked the
+// command line; until each feature is built it fails as a command that
+// cannot act does: note_failure, nothing shown.  Replace a stub by removing
+// it here and defining it where it belongs.
+#include "commands/commands.h"
+
+#include "buffer/buffer.h"
+
+int sort_lines(bool)
+{
+    note_failure();
+    return -1;
+}
+
+void show_help(const char*)
+{
+    note_failure();
+}
+
+int calculate(const char*, int, char* output, int size)
+{
+    if (output && size > 0)
+        output[0] = '\0';
+    note_failure();
+    return -1;
+}
+
+void set_parameter(int, char*, int, int*, int*)
+{
+    note_failure();
+}
+
+void show_parameters(int)
+{
+    note_failure();
+}
+
+void store_settings(int)
+{
+    note_failure();
+}
+
+void restore_settings(int)
+{
+    note_failure();
+}
+
+int grep_command(bool)
+{
+    note_failure();
+    return -1;
+}
+
+void change_directory(const char*)
+{
+    note_failure();
+}
+
+void show_current_directory(void)
+{
+    note_failure();
+}
+
+void delete_marked_files(void)
+{
+    note_failure();
+}
+
+void substitute_command(const char*)
+{
+    note_failure();
+}
+
+int def_load(const char*)
+{
+    note_failure();
+    return -1;
+}
+
+int def_unload(const char*)
+{
+    note_failure();
+    return -1;
+}
