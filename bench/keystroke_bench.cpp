@@ -140,7 +140,7 @@ struct session_result {
     double full_count; // seconds of one record number counted from the first line
 };
 
-// One editing session on the file: `cycles` key cycles, then "^Z".
+// One editing session on the file: `cycles` key cycles, then "^Z" and QUIT.
 session_result run_session(const std::string& path, int start_line, int cycles)
 {
     set_up_console();
@@ -164,7 +164,7 @@ session_result run_session(const std::string& path, int start_line, int cycles)
     std::string keys;
     for (int i = 0; i < cycles; i++)
         keys += cycle;
-    keys += "\x1a";
+    keys += "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
     console_memory_queue_keys(keys);
     char spec[16] = "";
 

@@ -5,8 +5,8 @@
 // scrolling a long file by lines and sections, the ends of the file,
 // horizontal scrolling of a long line, tabs and coded bytes, hex display,
 // the keys a directory listing refuses, spots, further files in windows of
-// their own ("-m"), and leaving: "^Z", the File prompt, the bookmarks
-// written on the way out and the exit status.
+// their own ("-m"), and leaving: "^Z" and QUIT, the File prompt, the
+// bookmarks written on the way out and the exit status.
 #include "tests/support/e2e.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +113,7 @@ TEST(E2eEditing, MotionCommandsLandWhereTheySay)
     EXPECT_TRUE(s.cell_reverse(1, 1));  // the title
     EXPECT_FALSE(s.cell_reverse(1, 6));
     EXPECT_TRUE(s.cell_reverse(1, 80)); // the indicator
-    s.send_keys("^Z");
+    s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -152,7 +152,7 @@ TEST(E2eEditing, ScrollingByLinesAndSections)
              {at(">Rec 10000,Byt 1,Col 1"), {2, "line 9979"}, {23, "line 10000"}, {24, "[EOB]"}}, 23, 1},
             {"move-down*2", {at(">Rec 10001,Byt 1,Col 1"), {24, "[EOB]"}}, 24, 1},
         }));
-        s.send_keys("^Z");
+        s.send_keys("^Z \"quit\" return");
         EXPECT_EQ(s.wait_exit(), 0);
     }
 }
@@ -192,7 +192,7 @@ TEST(E2eEditing, HorizontalScrollingOfALongLine)
         {"^H scroll-left", {at(">Rec 1,Byt 1,Col -19"), {2, digits.substr(20, 80)}}, 2, 1},
         {"move-right", {at(">Rec 1,Byt 2,Col 2"), {2, digits.substr(0, 80)}}, 2, 2},
     }));
-    s.send_keys("^Z");
+    s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -215,7 +215,7 @@ TEST(E2eEditing, TabsAndCodedBytesTakeTheirColumns)
             {"move-right*2", {}, 3, 5},
             {"move-up", {}, 2, 2},
         }));
-        s.send_keys("^Z");
+        s.send_keys("^Z \"quit\" return");
         EXPECT_EQ(s.wait_exit(), 0);
     }
     e2e::session s;
@@ -225,7 +225,7 @@ TEST(E2eEditing, TabsAndCodedBytesTakeTheirColumns)
         {"", {{2, "<41><42><09><5a>"}, {3, "[EOB]"}}, 2, 1},
         {"gold 3 move-right", {}, 2, 13},
     }));
-    s.send_keys("^Z");
+    s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -253,13 +253,14 @@ TEST(E2eEditing, DirectoryListingRefusesOtherKeys)
     EXPECT_TRUE(s.cell_reverse(3, 41));
     e2e::run_steps(s, key_by_key({{"delete-line move-left", {}, 3, 41}}));
     EXPECT_FALSE(s.cell_reverse(3, 41));
-    s.send_keys("^Z");
+    s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// Leaving: "^Z" ends the file; its bookmark is rewritten with the cursor's
-// line and offset; with no file left the File prompt asks for more, and
-// cancelling it ends the program with status 0.
+// Leaving: "^Z" opens the Command prompt and QUIT ends the file; its
+// bookmark is rewritten with the cursor's line and offset; with no file
+// left the File prompt asks for more, and cancelling it ends the program
+// with status 0.
 TEST(E2eEditing, LeavingWritesTheBookmarkAndEnds)
 {
     e2e::session s;
@@ -271,7 +272,8 @@ TEST(E2eEditing, LeavingWritesTheBookmarkAndEnds)
         {"", {{1, title_row("a.txt", ">Rec 30,Byt 3,Col 3")}, {2, "line 19"}, {13, "line 30"},
               {24, "[EOB]"}}, 13, 3},
         {"move-down move-right", {{1, title_row("a.txt", ">Rec 31,Byt 4,Col 4")}}, 14, 4},
-        {"^Z", {{-1, "File", true}}},
+        {"^Z", {{-1, "Command>", true}}},
+        {"\"quit\" return", {{-1, "File", true}}},
     }));
     EXPECT_EQ(s.read_file("a.txt.KQbookmark"), "31,3\n");
     EXPECT_TRUE(s.running());
@@ -295,7 +297,7 @@ TEST(E2eEditing, FurtherFilesOpenInWindowsOfTheirOwn)
         {"move-down", {{13, "b.txt"}}, 17, 2},
     }));
     EXPECT_TRUE(s.cell_reverse(13, 1));
-    s.send_keys("^Z");
+    s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt.KQbookmark"), "1,0\n");
     EXPECT_EQ(s.read_file("b.txt.KQbookmark"), "4,1\n");

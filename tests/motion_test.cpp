@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -392,8 +393,26 @@ const char* const VT100[TS_COUNT] = {
     "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
 };
 
+// The console's way out of the loop: "^Z" and QUIT at the Command prompt.
+// What a pending "set-copy" was when the way out began is kept (the prompt
+// itself clears it).
+const char LEAVING_KEYS[] = "\x1aquit\r";
+size_t leaving_position = 0;
+bool copy_pending_when_leaving = false;
+
+int leaving_byte(void)
+{
+    if (leaving_position == 0)
+        copy_pending_when_leaving = editing.copy_pending;
+    if (leaving_position + 1 >= sizeof LEAVING_KEYS) {
+        ADD_FAILURE() << "the loop did not end";
+        abort();
+    }
+    return static_cast<unsigned char>(LEAVING_KEYS[leaving_position++]);
+}
+
 // The editing loop on a 24 x 80 memory console: the keys given are pushed
-// (as commands push keys) and "^Z" from the console ends the loop.
+// (as commands push keys) and "^Z" with QUIT from the console ends the loop.
 struct loop_fixture {
     explicit loop_fixture(const std::vector<std::string>& lines, bool directory = false)
     {
@@ -435,7 +454,8 @@ struct loop_fixture {
     {
         for (const auto& key : keys)
             push_key(static_cast<signed char>(key.first), key.second);
-        console_memory_queue_keys("\x1a");
+        leaving_position = 0;
+        set_key_byte_source(leaving_byte);
         char name[NAME_SIZE] = "t.txt";
         char spec[16] = "";
         editing_loop(name, false, spec, sizeof spec);
@@ -490,7 +510,7 @@ TEST(Dispatch, SetCopyWaitsOnlyForCuts)
     for (auto& c : cases) {
         loop_fixture f({"one", "two"});
         f.run({{KEY_SET_COPY, 1}, {c.key, 1}});
-        EXPECT_EQ(editing.copy_pending, c.kept) << key_name(c.key);
+        EXPECT_EQ(copy_pending_when_leaving, c.kept) << key_name(c.key);
     }
 }
 
