@@ -551,6 +551,35 @@ bool session::start(const std::vector<std::string>& extra_arguments)
     }
     report[0] = high_descriptor(report[0]);
     report[1] = high_descriptor(report[1]);
+    // Standard input from a pipe that holds the text and then ends; standard
+    // output into a file of the harness directory.
+    int stdin_fd = -1, stdout_fd = -1;
+    if (options_.stdin_pipe) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << strerror(errno);
+            close(report[0]);
+            close(report[1]);
+            return false;
+        }
+        stdin_fd = high_descriptor(ends[0]);
+        int writer = high_descriptor(ends[1]);
+        if (!options_.stdin_text.empty())
+            write_all_blocking(writer, options_.stdin_text.data(), options_.stdin_text.size());
+        close(writer);
+    }
+    if (options_.capture_stdout) {
+        stdout_fd = high_descriptor(open((harness_ + "/stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (stdout_fd < 0) {
+            ADD_FAILURE() << "cannot create " << harness_ << "/stdout: " << strerror(errno);
+            close(report[0]);
+            close(report[1]);
+            if (stdin_fd >= 0)
+                close(stdin_fd);
+            return false;
+        }
+    }
     std::string directory = work_;
     pid_t pid = fork();
     if (pid < 0) {
@@ -566,6 +595,10 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         dup2(slave_, 0);
         dup2(slave_, 1);
         dup2(slave_, 2);
+        if (stdin_fd >= 0)
+            dup2(stdin_fd, 0);
+        if (stdout_fd >= 0)
+            dup2(stdout_fd, 1);
         for (int fd = 3; fd < 1024; fd++)
             if (fd != report[1])
                 close(fd);
@@ -585,6 +618,10 @@ bool session::start(const std::vector<std::string>& extra_arguments)
     }
     pid_ = pid;
     close(report[1]);
+    if (stdin_fd >= 0)
+        close(stdin_fd);
+    if (stdout_fd >= 0)
+        close(stdout_fd);
     int reason[2] = {0, 0};
     pollfd p = {report[0], POLLIN, 0};
     ssize_t got = 0;
@@ -1143,6 +1180,14 @@ std::string session::read_file(const std::string& name) const
     std::string content;
     if (!slurp(path(name), &content))
         ADD_FAILURE() << "file " << path(name) << " cannot be read";
+    return content;
+}
+
+std::string session::captured_stdout() const
+{
+    std::string content;
+    if (!options_.capture_stdout || !slurp(harness_ + "/stdout", &content))
+        ADD_FAILURE() << "standard output was not captured";
     return content;
 }
 

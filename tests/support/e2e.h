@@ -47,7 +47,10 @@
 //   <temp>/home     HOME (the test settings name the journal "~/kq.journal")
 //   <temp>/harness  configuration and settings copies, the screen dump
 // The child gets TERM=xterm, HOME, KQ_SCREEN_DUMP; ROWS, COLS, LINES and COLUMNS
-// are removed from the inherited environment.
+// are removed from the inherited environment. Standard input, output and error
+// are the pseudo-terminal, unless launch_options::stdin_pipe gives standard input
+// a pipe (as in "echo text | kq -") or capture_stdout sends standard output to
+// <temp>/harness/stdout; the terminal stays the controlling terminal (/dev/tty).
 //
 // Waiting: settle() returns when the program has written nothing for a while,
 // has read every byte sent and is itself blocked waiting (in read, poll or
@@ -100,6 +103,9 @@ struct launch_options {
     int settle_ms = 40;                   // quiet time that counts as settled
     int timeout_ms = 5000;                // longest wait of settle/wait_exit (scaled under sanitizers)
     int grace_ms = 1000;                  // how long checks retry while output still arrives
+    bool stdin_pipe = false;              // standard input: a pipe holding stdin_text, then its end
+    std::string stdin_text;               // what that pipe holds (at most 64 KiB, a pipe's capacity)
+    bool capture_stdout = false;          // standard output goes to a file (captured_stdout())
 };
 
 // The screen the program believes it shows, as read from its dump file.
@@ -187,6 +193,8 @@ public:
     std::string read_file(const std::string& name) const; // test failure when missing
     bool file_exists(const std::string& name) const;
     std::string screen_dump_path() const { return harness_ + "/screen"; }
+    // What the program wrote to standard output when capture_stdout was set.
+    std::string captured_stdout() const;
 
 private:
     bool pump(int wait_ms);               // reads available output; true if any arrived
