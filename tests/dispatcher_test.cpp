@@ -1,0 +1,545 @@
+// The line-mode dispatcher in-process on the memory console: the keyword
+// matcher on both tables (abbreviations, the two messages, the scan
+// position, the substitution shortcut), the argument helpers, and the
+// commands carried out by the dispatcher itself, run through the editing
+// loop with "^Z" and typed command lines: BYTE's clamping, FILE's three
+// parts in text windows and listings, DATE and TIME, BIGGER, BOOK, the
+// refusal of abbreviated SORT and DELETE, and the prompt row drawn again.
+#include "commands/commands.h"
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "editing/editing.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
+#include "search/search.h"
+#include "tests/support/console_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const VT100[TS_COUNT] = {
+    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
+    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
+    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
+};
+
+// Keyboard bytes handed out one by one; before each, the screen as the
+// shadow shows it is kept, so a test can look at what a command showed.
+struct script_state {
+    std::string bytes;
+    size_t position = 0;
+    std::vector<std::string> screens; // screens[i]: the screen before byte i was read
+    int starved = 0;                  // bytes asked for after the script ended
+};
+script_state script;
+
+std::string screen_text(void)
+{
+    screen_view view = term_view();
+    std::string text;
+    for (int r = 0; r < view.rows; r++) {
+        std::string row(view.chars + r * view.columns, static_cast<size_t>(view.columns));
+        row.erase(row.find_last_not_of(' ') + 1);
+        text += row + "\n";
+    }
+    return text;
+}
+
+// Row r (1-based) of a kept screen.
+std::string row_of(const std::string& screen, int r)
+{
+    std::istringstream rows(screen);
+    std::string row;
+    for (int i = 0; i < r && std::getline(rows, row); i++) {
+    }
+    return row;
+}
+
+int scripted_byte(void)
+{
+    script.screens.push_back(screen_text());
+    if (script.position < script.bytes.size())
+        return static_cast<unsigned char>(script.bytes[script.position++]);
+    // A test that runs out of keys is broken: leave the loop all the same.
+    static const char way_out[] = "\r\x1aquit\r";
+    if (++script.starved > 200)
+        abort();
+    if (script.starved == 1)
+        ADD_FAILURE() << "the editor wanted more keys";
+    return way_out[(script.starved - 1) % (sizeof way_out - 1)];
+}
+
+bool shown_anywhere(const std::string& text)
+{
+    for (const std::string& screen : script.screens)
+        if (screen.find(text) != std::string::npos)
+            return true;
+    return screen_text().find(text) != std::string::npos;
+}
+
+std::string line_text(const line_record* line)
+{
+    return std::string(line->text ? line->text : "", static_cast<size_t>(line->length));
+}
+
+std::vector<std::string> lines_of(const line_record* head)
+{
+    std::vector<std::string> lines;
+    for (const line_record* l = head->next; l != head; l = l->next)
+        lines.push_back(line_text(l));
+    return lines;
+}
+
+// Line 1 of the paste buffer, or "<none>" when it is empty.
+std::string paste_text(void)
+{
+    if (paste_buffer.line_count == 0 || paste_buffer.lines.next == &paste_buffer.lines)
+        return "<none>";
+    EXPECT_EQ(paste_buffer.line_count, 1);
+    EXPECT_EQ(paste_buffer.direction, 1);
+    return line_text(paste_buffer.lines.next);
+}
+
+int bells_sent(void)
+{
+    term_flush();
+    std::string out = console_memory_take_output();
+    int bells = 0;
+    for (char c : out)
+        bells += c == '\007' ? 1 : 0;
+    return bells;
+}
+
+// A fresh editor on a 24 x 80 memory console, keyboard bytes from the
+// script.  With lines, window 0 shows them; run() edits them.
+struct command_fixture {
+    explicit command_fixture(const std::vector<std::string>& lines = {}, bool directory = false)
+    {
+        reset_buffer_state();
+        reset_named_blocks();
+        reset_search_state();
+        reset_editing_state();
+        reset_keyboard_state();
+        reset_input_line_state();
+        reset_window_display();
+        reset_screen_state();
+        reset_command_state();
+        reset_save_state();
+        reset_driver_state();
+        reset_file_spec_state();
+        console_memory_reset();
+        terminal_description description;
+        for (int i = 0; i < TS_COUNT; i++)
+            description.strings[i] = const_cast<char*>(VT100[i]);
+        description.pc_mode = false;
+        term_set_description(&description);
+        term_begin();
+        term_allocate_screen(24, 80);
+        set_key_byte_source(scripted_byte);
+        script = script_state();
+        last_row = 24;
+        current_head = new_head();
+        for (const std::string& text : lines)
+            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
+                              current_head->prev);
+        window_table[0] = window_record();
+        window_table[0].is_directory = directory;
+        bells_sent();
+    }
+    ~command_fixture()
+    {
+        for (int i = 0; i < window_count; i++) {
+            free_line_list(window_table[i].head);
+            release(window_table[i].file_name);
+            if (window_table[i].bookmark_file)
+                release(window_table[i].bookmark_file);
+            window_table[i] = window_record();
+        }
+        if (window_count == 0 && current_head)
+            free_line_list(current_head);
+        current_head = nullptr;
+        reset_buffer_state();
+        reset_named_blocks();
+        reset_keyboard_state();
+        reset_input_line_state();
+        reset_window_display();
+        reset_screen_state();
+        reset_command_state();
+        reset_file_spec_state();
+        console_memory_reset();
+    }
+    // Edits the buffer: the pushed keys first, then the keyboard bytes,
+    // which must end the editing ("\x1aquit\r").
+    void run(const std::string& bytes, const std::vector<std::pair<int, int>>& keys = {},
+             const char* file_name = "t.txt")
+    {
+        for (const auto& key : keys)
+            push_key(static_cast<signed char>(key.first), key.second);
+        script.bytes = bytes;
+        char name[NAME_SIZE];
+        snprintf(name, sizeof name, "%s", file_name);
+        char spec[16] = "";
+        editing_loop(name, false, spec, sizeof spec);
+        EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
+    }
+};
+
+struct keyword_case {
+    const char* line;
+    int expected;
+    int scan;            // expected scan position after a match; -1: not checked
+    const char* message; // expected message; null: none
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The keyword matcher
+
+TEST(Dispatcher, CommandWordsByTheirLeadingLetters)
+{
+    const keyword_case cases[] = {
+        {"e", COMMAND_EXIT, 1, nullptr},
+        {"ex", COMMAND_EXIT, 2, nullptr},
+        {"exit", COMMAND_EXIT, 4, nullptr},
+        {"exxon now", COMMAND_EXIT, 5, nullptr},
+        {"EXIT", COMMAND_EXIT, 4, nullptr},
+        {"q", COMMAND_QUIT, 1, nullptr},
+        {"cd", COMMAND_CD, 2, nullptr},
+        {"cdrom", COMMAND_CD, 5, nullptr},
+        {"ca", COMMAND_CALC, 2, nullptr},
+        {"  wri foo.txt", COMMAND_WRITE, 5, nullptr},
+        {"set wrap 72", COMMAND_SET, 3, nullptr},
+        {"sm", COMMAND_SMALLER, 2, nullptr},
+        {"so", COMMAND_SORT, 2, nullptr},
+        {"su", COMMAND_SUBST, 2, nullptr},
+        {"bo", COMMAND_BOOK, 2, nullptr},
+        {"unlo", COMMAND_UNLOAD, 4, nullptr},
+        {"s", KEYWORD_AMBIGUOUS, -1,
+         "Ambiguous command. It matches 'set', 'show', 'stor', 'smal', 'sort' and 'subs'."},
+        {"c", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'calc' and 'cd'."},
+        {"b x", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'byte', 'bigg' and 'book'."},
+        {"p", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'pwd' and 'perg'."},
+        {"xyz", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help.'"},
+        {"s/a/", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help.'"},
+        {"cx", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help.'"},
+        {"", KEYWORD_NONE, -1, nullptr},
+        {" \t ", KEYWORD_NONE, -1, nullptr},
+    };
+    for (const keyword_case& c : cases) {
+        command_fixture f;
+        char buffer[COMMAND_LINE_SIZE];
+        snprintf(buffer, sizeof buffer, "%s", c.line);
+        int length = static_cast<int>(strlen(buffer)), scan = 0;
+        int result = match_keyword(nullptr, buffer, sizeof buffer, &length, &scan,
+                                   command_keywords, COMMAND_COUNT, "command");
+        EXPECT_EQ(result, c.expected) << "'" << c.line << "'";
+        if (c.scan >= 0) {
+            EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
+        }
+        if (c.message) {
+            EXPECT_TRUE(shown_anywhere(c.message)) << "'" << c.line << "'\n" << screen_text();
+        } else {
+            EXPECT_EQ(screen_text().find_first_not_of('\n'), std::string::npos)
+                << "'" << c.line << "' showed something\n" << screen_text();
+        }
+    }
+}
+
+TEST(Dispatcher, ParameterWordsContinueFromTheScan)
+{
+    const keyword_case cases[] = {
+        {"set box on", 14, 7, nullptr},
+        {"set BOX", 14, 7, nullptr},
+        {"set wr 72", 2, 6, nullptr},
+        {"show keys", PARAMETER_KEYS, 9, nullptr},
+        {"set s", KEYWORD_AMBIGUOUS, -1,
+         "Ambiguous parameter. It matches 'shel', 'sect', 'sear' and 'stab'."},
+        {"set c", KEYWORD_AMBIGUOUS, -1,
+         "Ambiguous parameter. It matches 'clos', 'cfri' and 'case'."},
+        {"set zz", KEYWORD_UNRECOGNIZED, -1, "Unrecognized parameter. Try 'help.'"},
+        {"show   ", KEYWORD_NONE, -1, nullptr},
+    };
+    for (const keyword_case& c : cases) {
+        command_fixture f;
+        char buffer[COMMAND_LINE_SIZE];
+        snprintf(buffer, sizeof buffer, "%s", c.line);
+        int length = static_cast<int>(strlen(buffer));
+        int scan = static_cast<int>(strchr(buffer, ' ') - buffer);
+        int result = match_keyword(nullptr, buffer, sizeof buffer, &length, &scan,
+                                   parameter_keywords, PARAMETER_COUNT, "parameter");
+        EXPECT_EQ(result, c.expected) << "'" << c.line << "'";
+        if (c.scan >= 0) {
+            EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
+        }
+        if (c.message) {
+            EXPECT_TRUE(shown_anywhere(c.message)) << "'" << c.line << "'\n" << screen_text();
+        }
+    }
+}
+
+// Only at the Command prompt, and only for a line of five or more
+// characters whose second is no letter, is "s" the substitution command.
+TEST(Dispatcher, SubstitutionShortcut)
+{
+    struct {
+        const char* typed;
+        const char* prompt;
+        int expected;
+        const char* line_after;
+    } cases[] = {
+        {"s/a/b/", "Command", COMMAND_SUBST, " /a/b/"},
+        {"S:x:y:", "Command", COMMAND_SUBST, " :x:y:"},
+        {"s/a/", "Command", KEYWORD_UNRECOGNIZED, "s/a/"},
+        {"sa/b/c/", "Command", KEYWORD_UNRECOGNIZED, "sa/b/c/"},
+        {"s/a/b/", "Set what", KEYWORD_UNRECOGNIZED, "s/a/b/"},
+    };
+    for (const auto& c : cases) {
+        command_fixture f;
+        script.bytes = std::string(c.typed) + "\r";
+        char buffer[COMMAND_LINE_SIZE];
+        int length = 0, scan = 7;
+        const char* const* table = c.prompt[0] == 'C' ? command_keywords : parameter_keywords;
+        int entries = c.prompt[0] == 'C' ? COMMAND_COUNT : PARAMETER_COUNT;
+        int result = match_keyword(c.prompt, buffer, sizeof buffer, &length, &scan, table,
+                                   entries, "command");
+        EXPECT_EQ(result, c.expected) << c.typed;
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), c.line_after) << c.typed;
+        if (result == COMMAND_SUBST) {
+            EXPECT_EQ(scan, 0);
+            EXPECT_EQ(skip_to_argument(buffer, length), 1) << "the argument is /a/b/";
+        }
+    }
+}
+
+TEST(Dispatcher, ArgumentHelpers)
+{
+    struct {
+        const char* text;
+        int length; // -1: the whole text
+        int skipped;
+    } skips[] = {
+        {"write  my file.txt ", -1, 7}, {" /a/b/", -1, 1}, {"word", -1, 4},
+        {"", -1, 0},                    {"exit\t-n x", -1, 5}, {"abc def", 2, 2},
+    };
+    for (const auto& c : skips) {
+        int length = c.length < 0 ? static_cast<int>(strlen(c.text)) : c.length;
+        EXPECT_EQ(skip_to_argument(c.text, length), c.skipped) << "'" << c.text << "'";
+    }
+
+    struct {
+        const char* text;
+        int value;
+        int bells;
+    } numbers[] = {
+        {" 300", 300, 0},        {"", 0, 0},          {"   -5", -5, 0},
+        {" x", 0, 1},            {" 12abc", 12, 0},   {" +7", 7, 0},
+        {" 99999999999", INT_MAX, 0}, {" -99999999999", INT_MIN, 0}, {"  -", 0, 1},
+    };
+    command_fixture f;
+    for (const auto& c : numbers) {
+        std::string line = std::string("byte") + c.text;
+        EXPECT_EQ(argument_number(line.c_str() + 4, static_cast<int>(line.size()) - 4), c.value)
+            << "'" << line << "'";
+        EXPECT_EQ(bells_sent(), c.bells) << "'" << line << "'";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands carried out by the dispatcher
+
+TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
+{
+    command_fixture f({"ab"});
+    f.run("\x1a" "byte 300\r"
+          "\x1a" "byte -5\r"
+          "\x1a" "byte\r"
+          "\x1a" "byte x\r"
+          "\x1a" "quit\r");
+    EXPECT_EQ(lines_of(window_table[0].head),
+              std::vector<std::string>({std::string("\xff\0\0\0ab", 6)}));
+    EXPECT_EQ(window_table[0].cursor_offset, 4);
+    EXPECT_EQ(window_table[0].modified, 1);
+    EXPECT_EQ(bells_sent(), 1);
+}
+
+TEST(Dispatcher, ByteIsRefusedInAListing)
+{
+    std::string entry = std::string(40, ' ') + "one.txt";
+    command_fixture f({entry}, true);
+    f.run("\x1a" "byte 65\r" " " "\x1a" "quit\r", {}, "/d/");
+    EXPECT_EQ(lines_of(window_table[0].head), std::vector<std::string>({entry}));
+    EXPECT_TRUE(shown_anywhere("You cannot insert data into a directory, sorry."));
+    EXPECT_EQ(window_table[0].modified, 0);
+}
+
+TEST(Dispatcher, FileNameParts)
+{
+    struct {
+        const char* command;
+        const char* text;
+    } cases[] = {
+        {"file", "t.txt"},
+        {"file Name", "t.txt"},
+        {"file dir", "/work/sub/"},
+        {"file full", "/work/sub/t.txt"},
+        {"file x", "/work/sub/t.txt"},
+    };
+    for (const auto& c : cases) {
+        command_fixture f({"text"});
+        set_paste_text("old", 3);
+        f.run(std::string("\x1a") + c.command + "\r\x1aquit\r", {}, "/work/sub/t.txt");
+        EXPECT_EQ(paste_text(), c.text) << c.command;
+    }
+    // A name without a directory has an empty directory part.
+    command_fixture f({"text"});
+    set_paste_text("old", 3);
+    f.run("\x1a" "file d\r\x1aquit\r", {}, "t.txt");
+    EXPECT_EQ(paste_text(), "<none>");
+}
+
+TEST(Dispatcher, FileInAListingTakesTheEntryUnderTheCursor)
+{
+    std::string entry = std::string(40, ' ') + "one.txt";
+    struct {
+        const char* command;
+        const char* text;
+    } cases[] = {
+        {"file", "one.txt"},
+        {"file d", "/work/d/"},
+        {"file f", "/work/d/one.txt"},
+    };
+    for (const auto& c : cases) {
+        command_fixture f({entry}, true);
+        f.run(std::string("\x1a") + c.command + "\r\x1aquit\r", {}, "/work/d/");
+        EXPECT_EQ(paste_text(), c.text) << c.command;
+    }
+    // At the end of the listing: the bell, and the paste buffer emptied.
+    command_fixture f({entry}, true);
+    set_paste_text("old", 3);
+    f.run("\x1a" "file\r\x1aquit\r", {{KEY_MOVE_DOWN, 1}}, "/work/d/");
+    EXPECT_EQ(paste_text(), "<none>");
+    EXPECT_EQ(bells_sent(), 1);
+}
+
+TEST(Dispatcher, DateAndTimeBecomeThePasteText)
+{
+    const char* old_zone = getenv("TZ");
+    std::string kept_zone = old_zone ? old_zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct {
+        long long when;
+        const char* command;
+        const char* text;
+    } cases[] = {
+        {741476948, "date", "30-Jun-1993"}, // Wed Jun 30 21:49:08 1993
+        {741476948, "time", "21:49:08"},
+        {741513909, "da", " 1-Jul-1993"},   // Thu Jul  1 08:05:09 1993
+        {741513909, "ti", "08:05:09"},
+    };
+    for (const auto& c : cases) {
+        command_fixture f({"x"});
+        command_line.fixed_time = c.when;
+        f.run(std::string("\x1a") + c.command + "\r\x1aquit\r");
+        EXPECT_EQ(paste_text(), c.text) << c.command;
+        EXPECT_EQ(lines_of(window_table[0].head), std::vector<std::string>({"x"}));
+    }
+    if (old_zone)
+        setenv("TZ", kept_zone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// SORT and DELETE must be spelled out from the first column; DELETE
+// outside a listing says so before anything else.
+TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
+{
+    const char* sort_refusal = "You cannot abbreviate the SORT command; it's too dangerous.";
+    struct {
+        const char* command;
+        bool refused;
+    } sorts[] = {{"sor", true}, {" sort", true}, {"SoRt r", false}, {"sorting", false}};
+    for (const auto& c : sorts) {
+        command_fixture f({"pear", "apple"});
+        f.run(std::string("\x1a") + c.command + "\r" + (c.refused ? " " : "") + "\x1aquit\r");
+        EXPECT_EQ(shown_anywhere(sort_refusal), c.refused) << c.command;
+    }
+    {
+        command_fixture f({"text"});
+        f.run("\x1a" "del\r \x1aquit\r");
+        EXPECT_TRUE(shown_anywhere("The DELETE command only applies to directory-mode windows."));
+    }
+    std::string entry = std::string(40, ' ') + "one.txt";
+    {
+        command_fixture f({entry}, true);
+        f.run("\x1a" "delete\r \x1aquit\r", {}, "/work/d/");
+        EXPECT_TRUE(shown_anywhere("There are no files marked for deletion."));
+    }
+    command_fixture f({entry}, true);
+    f.run("\x1a" "del\r \x1aquit\r", {{KEY_DELETE_LINE, 1}}, "/work/d/");
+    EXPECT_TRUE(shown_anywhere("You cannot abbreviate the DELETE command; it's too dangerous."));
+}
+
+// After a command the row the prompt was typed on shows the text again.
+TEST(Dispatcher, ThePromptRowIsDrawnAgain)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; i++)
+        lines.push_back("line " + std::to_string(i));
+    command_fixture f(lines);
+    f.run("\x1a" "file\r" "\x1a" "\r" "\x1a" "quit\r");
+    // Bytes: ^Z f i l e return ^Z return ^Z q ...  Before the second and
+    // third "^Z" the prompt row shows line 23 again.
+    ASSERT_GE(script.screens.size(), 9u);
+    EXPECT_EQ(row_of(script.screens[5], 24), "Command>file");
+    EXPECT_EQ(row_of(script.screens[6], 24), "line 23");
+    EXPECT_EQ(row_of(script.screens[7], 24), "Command>");
+    EXPECT_EQ(row_of(script.screens[8], 24), "line 23");
+}
+
+TEST(Dispatcher, BookWritesTheBookmarkAtOnce)
+{
+    char directory[] = "/tmp/kq-book-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string name = std::string(directory) + "/t.txt";
+    {
+        command_fixture f({"one", "two", "three"});
+        f.run("\x1a" "book\r\x1aquit\r", {{KEY_MOVE_DOWN, 2}, {KEY_MOVE_RIGHT, 2}}, name.c_str());
+        ASSERT_NE(window_table[0].bookmark_file, nullptr);
+        EXPECT_EQ(std::string(window_table[0].bookmark_file), name + ".KQbookmark");
+    }
+    std::ifstream in(name + ".KQbookmark");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "3,2\n");
+    unlink((name + ".KQbookmark").c_str());
+    rmdir(directory);
+}
+
+// The commands that end the file answer 1 at once; a command that is
+// not carried out (unrecognised) leaves editing going on.
+TEST(Dispatcher, LeavingAndStaying)
+{
+    {
+        command_fixture f({"text"});
+        f.run("\x1a" "q\r");
+        EXPECT_EQ(window_table[0].modified, 0);
+    }
+    {
+        command_fixture f({"text"});
+        f.run("\x1a" "zap\r \x1a" "abort\r");
+        EXPECT_TRUE(file_specs.drop_rest);
+    }
+}
