@@ -620,3 +620,32 @@ TEST(Cut, HundredThousandLines)
         clear_text_block(&holder.block);
     }
 }
+
+// In a hex window a record end is cut like a line end: the records merge,
+// and no byte of the file is added or lost.
+TEST(Cut, RecordsOfAHexBufferJoinAndSplitLikeLines)
+{
+    std::string first = "0123456789abcdef0123456789ABCDEF";
+    std::string second = "ghijklmnopqrstuvwxyz0123456789-+";
+    model_start({first, second, second});
+    window_table[0].buffer_kind = KIND_HEX;
+    hex_display = true;
+    win_repaint_all();
+    block_holder holder;
+    move_cursor_to({0, 32});
+    ASSERT_EQ(cut_chars(1, &holder.block, false), 0);
+    EXPECT_EQ(buffer_text(), (model_text{first + second, second}));
+    EXPECT_EQ(block_text(&holder.block), (model_text{"", ""}));
+    EXPECT_EQ(cursor_column, 4 * 32 + 1);
+    line_record* line = current_line;
+    split_line(&line, 32);
+    EXPECT_EQ(buffer_text(), (model_text{first, second, second}));
+    win_repaint_all();
+    move_cursor_to({1, 30});
+    ASSERT_EQ(cut_chars(-33, &holder.block, false), 0);
+    EXPECT_EQ(buffer_text(), (model_text{first.substr(0, 30) + second.substr(30), second}));
+    EXPECT_EQ(block_text(&holder.block), (model_text{first.substr(30), second.substr(0, 30)}));
+    EXPECT_EQ(check_buffer(), "");
+    EXPECT_EQ(check_shadow(), "");
+    model_finish();
+}

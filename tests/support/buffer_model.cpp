@@ -423,6 +423,10 @@ std::string check_buffer(void)
         return "bottom_line is not the line on the last row";
     if (cursor_column != column_of_offset(current_line, cursor_offset))
         return "cursor_column does not match the cursor's offset";
+    int number = record_number();
+    if (number != index_of(current_line) + 1)
+        return "record number " + std::to_string(number) + " for line " +
+               std::to_string(index_of(current_line) + 1);
     return "";
 }
 

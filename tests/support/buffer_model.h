@@ -80,9 +80,9 @@ bool model_cut_chars(model_text& text, model_position& cursor, model_block& bloc
 // working copies, every mark and the select range start: "" when sound,
 // else what is wrong.
 std::string check_references(void);
-// check_references, the cursor's offset, and the window's rows: the
-// cursor's row, bottom_line and cursor_column as the window's top line and
-// the cursor make them.
+// check_references, the cursor's offset, the window's rows (the cursor's
+// row, bottom_line and cursor_column as the window's top line and the
+// cursor make them) and the cursor's record number.
 std::string check_buffer(void);
 // A block's list and line count.
 std::string check_block(const text_block* block);
