@@ -281,15 +281,20 @@ int copy_line_list(const line_record* source, line_record* destination, int sour
 {
     empty_line_list(destination);
     int count = 0;
-    if (source_kind == destination_kind) {
+    // Binary and hex buffers hold the same records, shown two ways: between
+    // them the records are copied as they are, as a line feed added to
+    // each would be a byte the file never had.
+    bool records_both = source_kind != KIND_TEXT && destination_kind != KIND_TEXT;
+    if (source_kind == destination_kind || records_both) {
         for (const line_record* line = source->next; line != source; line = line->next) {
             insert_line_after(copy_line(line), destination->prev);
             count++;
         }
         return count;
     }
-    // Between kinds: the lines, each followed by a line feed, make one
-    // stream, cut into records of BINARY_RECORD bytes and a shorter rest.
+    // Between text and records: the lines, each followed by a line feed,
+    // make one stream, cut into records of BINARY_RECORD bytes and a
+    // shorter rest.
     char record[BINARY_RECORD];
     int filled = 0;
     auto emit = [&]() {

@@ -242,6 +242,7 @@ TEST_F(line_layer, CopiesAndKindConversion)
         {{"ab"}, KIND_BINARY, KIND_TEXT, {"ab\n"}},
         {{"ab", ""}, KIND_TEXT, KIND_TEXT, {"ab", ""}},
         {{"ab", "cd"}, KIND_HEX, KIND_HEX, {"ab", "cd"}},
+        {{"ab", "cd"}, KIND_BINARY, KIND_HEX, {"ab", "cd"}}, // the same records
         {{std::string(40, 'x'), "y"}, KIND_TEXT, KIND_HEX,
          {std::string(32, 'x'), std::string(8, 'x') + "\ny\n"}},
         {{std::string(31, 'z')}, KIND_TEXT, KIND_BINARY, {std::string(31, 'z') + "\n"}},

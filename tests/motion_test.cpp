@@ -494,7 +494,8 @@ TEST(Dispatch, DirectoryListingsTakeTheirKeysOnly)
 }
 
 // Every command clears a pending "set-copy" except the cuts that consume
-// it and the few keys that leave it alone.
+// it and the few keys that leave it alone.  A cut that can act at the start
+// of the buffer consumes it (it copies); one that cannot leaves it.
 TEST(Dispatch, SetCopyWaitsOnlyForCuts)
 {
     struct {
@@ -504,8 +505,8 @@ TEST(Dispatch, SetCopyWaitsOnlyForCuts)
         {KEY_MOVE_RIGHT, false}, {KEY_FIND_NEXT, false},          {KEY_SELECT, false},
         {KEY_UNKILL, false},     {'x', false},                    {KEY_GOLD_A, false},
         {KEY_CONTROL_H, true},   {KEY_CONTROL_W, true},           {KEY_RETURN, true},
-        {KEY_KILL, true},        {KEY_DELETE_CHARACTER, true},    {KEY_DELETE, true},
-        {KEY_CONTROL_X, true},   {KEY_DELETE_TO_END_OF_LINE, true}, {KEY_SET_COPY, true},
+        {KEY_KILL, true},        {KEY_DELETE_CHARACTER, false},   {KEY_DELETE, true},
+        {KEY_CONTROL_X, true},   {KEY_DELETE_TO_END_OF_LINE, false}, {KEY_SET_COPY, true},
     };
     for (auto& c : cases) {
         loop_fixture f({"one", "two"});
