@@ -542,4 +542,7 @@ TEST(Dispatcher, LeavingAndStaying)
         f.run("\x1a" "zap\r \x1a" "abort\r");
         EXPECT_TRUE(file_specs.drop_rest);
     }
+    // EXIT from a listing leaves at once, writing nothing.
+    command_fixture f({std::string(40, ' ') + "one.txt"}, true);
+    f.run("\x1a" "exit\r", {}, "/nonexistent/d/");
 }

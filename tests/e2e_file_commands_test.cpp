@@ -22,7 +22,8 @@
 namespace {
 
 // Sends the keys one by one (blank-separated key names, no quoted text),
-// comparing the screen with the shadow after each.
+// comparing the screen with the shadow after each while the program runs
+// (a PC-mode screen is gone once it has ended).
 void keys(e2e::session& s, const std::string& names)
 {
     size_t at = 0;
@@ -35,7 +36,8 @@ void keys(e2e::session& s, const std::string& names)
             SCOPED_TRACE("key " + key);
             s.send_keys(key);
             s.settle();
-            s.expect_screen_matches_shadow();
+            if (s.running())
+                s.expect_screen_matches_shadow();
         }
         at = end + 1;
     }
@@ -120,16 +122,28 @@ void fill_disk(const std::string& path)
 
 } // namespace
 
-// EXIT writes the changed buffer and tells how many records it wrote.
+// EXIT writes the changed buffer and tells how many records it wrote; in
+// terminal mode and in PC mode (whose screen is gone once the program has
+// ended, so only the file is checked there).
 TEST(E2eFileCommands, ExitWritesTheFileWithTheRecordCount)
 {
-    e2e::session s;
-    s.write_file("a.txt", "one\ntwo\n");
-    ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    command(s, "byte 65");
-    s.expect_rows({{2, "Aone"}, {3, "two"}, {4, "[EOB]"}, {24, ""}});
-    exit_with(s, "exit", "a.txt, 2 records.");
-    EXPECT_EQ(s.read_file("a.txt"), "Aone\ntwo\n");
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        e2e::session s(options);
+        s.write_file("a.txt", "one\ntwo\n");
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        command(s, "byte 65");
+        s.expect_rows({{2, "Aone"}, {3, "two"}, {4, "[EOB]"}, {24, ""}});
+        if (std::string(configuration) == "e2e.kq") {
+            exit_with(s, "exit", "a.txt, 2 records.");
+        } else {
+            command(s, "exit");
+            EXPECT_EQ(s.wait_exit(), 0);
+        }
+        EXPECT_EQ(s.read_file("a.txt"), "Aone\ntwo\n");
+    }
 }
 
 // An unchanged buffer is not written, unless a name is given.
@@ -313,10 +327,13 @@ TEST(E2eFileCommands, Trim)
     EXPECT_EQ(s.read_file("a.txt"), "a  \nb\nc  \n");
 }
 
-// The matcher's messages over the bottom rows, a key, and the rows back.
+// The matcher's messages over the bottom rows, a key, and the rows back
+// (in PC mode, where every change goes out as cells).
 TEST(E2eFileCommands, KeywordMessagesOnScreen)
 {
-    e2e::session s;
+    e2e::launch_options options;
+    options.configuration = "e2e-pc.kq";
+    e2e::session s(options);
     s.write_file("a.txt", "one\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     command(s, "s");
