@@ -125,11 +125,13 @@ bool is_white(unsigned char byte)
 
 // Auto wrap: typing a character beyond the wrap margin moves the word
 // before the cursor to a new line through pushed keys, and types the
-// character again after it.  False when there is no place to break.
+// character again after it.  False when there is no place to break.  Not in
+// overstrike mode: there "delete" blanks and "return" breaks nothing, so the
+// keys would leave the word where it is and type over the next line.
 bool wrap_before_typing(unsigned char c)
 {
-    if (!editing_setup.auto_wrap || c == ' ' || cursor_column <= editing_setup.wrap_margin ||
-        current_line == current_head)
+    if (!editing_setup.auto_wrap || editing_setup.overstrike || c == ' ' ||
+        cursor_column <= editing_setup.wrap_margin || current_line == current_head)
         return false;
     const char* text = current_line->text;
     int b = cursor_offset;

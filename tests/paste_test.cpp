@@ -758,6 +758,18 @@ TEST(TypedText, AutoWrapBreaksBeforeTheWord)
         EXPECT_EQ(f.cursor(), std::make_pair(2, 6));
         f.expect_screen_consistent("wrapped");
     }
+    {
+        // In overstrike mode the character is typed where it is; the line
+        // below is left alone.
+        text_fixture f({"aaaa bbbb cccc dddd", "next line"});
+        editing_setup.auto_wrap = true;
+        editing_setup.overstrike = true;
+        editing_setup.wrap_margin = 10;
+        f.at(1, 12);
+        f.key('X');
+        EXPECT_EQ(f.text(), (lines_t{"aaaa bbbb ccXc dddd", "next line"}));
+        EXPECT_EQ(pushed_key_count(), 0);
+    }
     // A space never wraps; a word without a blank before it stays.
     text_fixture f({"abcdefghijklmnopqrstuvwxyz"});
     editing_setup.auto_wrap = true;
