@@ -18,7 +18,7 @@ struct startup_plan {
 
 // Where the next file names come from.
 enum name_source_kind : int {
-    SOURCE_NONE,    // nothing: take the next word of the specification
+    SOURCE_NONE,    // nothing: take the next word of the file specification
     SOURCE_SINGLE,  // one name, the word itself
     SOURCE_LIST,    // the lines of a list file (or standard input)
     SOURCE_MATCHES, // the matches of a wildcard pattern
@@ -27,7 +27,7 @@ enum name_source_kind : int {
 // State of the file-specification parser, carried from call to call.
 struct file_spec_state {
     bool started;        // a name was returned (or the prompt shown) this run
-    bool drop_rest;      // discard the rest of the specification next time
+    bool drop_rest;      // drop the rest of the file specification next
     int prompt_mode;     // 0 prompt when used up, 1 answer none once, 2 never
     int source_kind;     // a name_source_kind
     bool source_done;    // the source has reported its end
@@ -77,7 +77,7 @@ void set_message_wait(bool flag);
 void clear_multi_window(void);
 void reset_driver_state(void);
 
-// specifications.cpp: the file-specification parser and the File prompt.
+// file_specs.cpp: the file-specification parser and the File prompt.
 int next_file_specification(char* spec, int size, char* name, bool* recover,
                             char* journal_name, bool* test, bool* multi, int* kind);
 void parse_options(char* text, bool* recover, char* journal_name, bool* test,

@@ -1,5 +1,5 @@
 // The file-specification parser: options, names, list files, patterns and
-// what happens when the specification is used up.
+// what happens when the file specification is used up.
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "driver/driver.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-class SpecificationTest : public ::testing::Test {
+class FileSpecTest : public ::testing::Test {
 protected:
     std::string dir;
     std::vector<char> spec;
@@ -76,7 +76,7 @@ std::string block_text(const text_block& block)
 
 } // namespace
 
-TEST_F(SpecificationTest, OptionsApplyBeforeTheFirstNameIsReturned)
+TEST_F(FileSpecTest, OptionsApplyBeforeTheFirstNameIsReturned)
 {
     given("-1 a.c -m b.c -i25 -spattern -u -h");
     ASSERT_EQ(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
@@ -91,7 +91,7 @@ TEST_F(SpecificationTest, OptionsApplyBeforeTheFirstNameIsReturned)
     EXPECT_EQ(names(), std::vector<std::string>{"b.c"});
 }
 
-TEST_F(SpecificationTest, OptionValuesAndWordsThatAreNotOptions)
+TEST_F(FileSpecTest, OptionValuesAndWordsThatAreNotOptions)
 {
     struct {
         const char* text;
@@ -120,7 +120,7 @@ TEST_F(SpecificationTest, OptionValuesAndWordsThatAreNotOptions)
     }
 }
 
-TEST_F(SpecificationTest, PatternsListFilesAndQuotedNames)
+TEST_F(FileSpecTest, PatternsListFilesAndQuotedNames)
 {
     touch("b.h");
     touch("a.h");
@@ -134,13 +134,13 @@ TEST_F(SpecificationTest, PatternsListFilesAndQuotedNames)
     EXPECT_EQ(kind, KIND_BINARY);
 }
 
-TEST_F(SpecificationTest, PatternWithoutMatchesYieldsNothing)
+TEST_F(FileSpecTest, PatternWithoutMatchesYieldsNothing)
 {
     given("-1 " + dir + "/*.none after.c");
     EXPECT_EQ(names(), std::vector<std::string>{"after.c"});
 }
 
-TEST_F(SpecificationTest, BackupOptionSetsTheBackupDirectory)
+TEST_F(FileSpecTest, BackupOptionSetsTheBackupDirectory)
 {
     setenv("HOME", dir.c_str(), 1);
     given("-1 -k~/bak x");
@@ -149,13 +149,13 @@ TEST_F(SpecificationTest, BackupOptionSetsTheBackupDirectory)
     EXPECT_EQ(std::string(backups.directory), dir + "/bak/");
 }
 
-TEST_F(SpecificationTest, TestOptionWithoutFileEndsTheProgram)
+TEST_F(FileSpecTest, TestOptionWithoutFileEndsTheProgram)
 {
     given("-t" + dir + "/none.journal");
     EXPECT_EXIT(names(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(SpecificationTest, AbandonDropsTheRest)
+TEST_F(FileSpecTest, AbandonDropsTheRest)
 {
     given("-1 a b c");
     ASSERT_EQ(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,

@@ -1,8 +1,8 @@
-// The file-specification parser: takes the blank-separated words of a file
-// specification apart one file at a time, applying the options it meets,
-// turning each word into one or more names (a name, the lines of a list
-// file, the matches of a wildcard pattern), and asking at the "File" prompt
-// for a new specification when the string is used up.
+// The file-specification parser: takes the blank-separated words of a
+// file specification apart one file at a time, applying the options it
+// meets, turning each word into one or more names (a name, the lines of a
+// list file, the matches of a wildcard pattern), and asking at the "File"
+// prompt for a new file specification when the string is used up.
 //
 // Names never overrun the 512-byte name buffers: a word or list line that
 // does not fit is refused with a message and skipped.
