@@ -5,9 +5,32 @@
 // ---------------------------------------------------------------------------
 // Records
 
-// Parameters that other subsystems read.
+// One named tab ruler of the tab setup table.
+struct tab_setup {
+    char name[256];  // the setup's name, NUL-terminated (TAB_SETUP_TEXT_SIZE)
+    char ruler[256]; // blanks with "t" at each stop, NUL-terminated
+    int extent;      // bytes in ruler; beyond it stops fall every 8 positions
+};
+
+// The parameters that SET, SHOW and the settings file share and no other
+// subsystem keeps.  The editing switches, margins, page and paragraph
+// delimiters and parenthesis pairs are editing_setup's (editing/editing.h);
+// the word-delimiter table that words are found by is search_tables'
+// (search/search.h), built from word_delimiters here.
 struct parameter_values {
-    char default_extensions[512]; // "defext=": extensions tried for a bare name
+    char shell[256];                  // "shell=": the shell of the window command
+    tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
+    int tab_setup_count;              // entries of tab_setups in use, 1..16
+    int current_tab_setup;            // index of the setup whose ruler is in force
+    char word_delimiters[256];        // "word=": the bytes that end words, as set
+    int word_delimiter_count;         // bytes in word_delimiters
+    char search_mode[7];              // "search=": six mode letters, NUL-terminated
+    char search_table[256];           // "stable=": name of the search table file
+    char default_extensions[256];     // "defext=": extensions tried for a bare name
+    int default_extensions_length;    // bytes in default_extensions
+    int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
+    int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
+    char wildcard;                    // "wildcard=": the search wildcard byte
 };
 
 // The line typed at the Command prompt and how far the scan of it has got.
@@ -37,6 +60,35 @@ enum : int {
 constexpr int PARAMETER_COUNT = 24;   // entries of the parameter keyword table
 constexpr int PARAMETER_POSITION = 20; // "posi": SET and SHOW pass on only numbers below
 constexpr int PARAMETER_KEYS = 23;     // "keys": the last parameter
+
+// Parameter numbers that SET, SHOW and the settings file name directly.
+enum : int {
+    PARAMETER_SHELL = 0, PARAMETER_TABS = 1, PARAMETER_WRAP = 2, PARAMETER_SECTION = 3,
+    PARAMETER_WORD = 4, PARAMETER_PAGE = 5, PARAMETER_PARAGRAPH = 6, PARAMETER_SEARCH = 7,
+    PARAMETER_SEARCH_TABLE = 8, PARAMETER_CLOSE = 9, PARAMETER_PARENS = 10,
+    PARAMETER_DEFAULT_EXTENSIONS = 11, PARAMETER_AUTO_TABS = 12, PARAMETER_C_FRIENDLY = 13,
+    PARAMETER_BOX = 14, PARAMETER_AUTO_WRAP = 15, PARAMETER_CASE = 16,
+    PARAMETER_OVERSTRIKE = 17, PARAMETER_GREP = 18, PARAMETER_WILDCARD = 19,
+    PARAMETER_MODIFIED = 21, PARAMETER_VERSION = 22,
+};
+
+constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 characters
+constexpr int WORD_DELIMITER_CAPACITY = 256; // bytes the word delimiters hold
+constexpr int MAX_TAB_SETUPS = 16;           // entries of the tab setup table
+constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 255 bytes
+constexpr int SEARCH_MODE_LETTERS = 6;
+constexpr char DEFAULT_SHELL[] = "/bin/csh";
+constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
+constexpr char DEFAULT_SEARCH_MODE[] = "gbnnnc";
+constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
+constexpr char DEFAULT_EXTENSIONS[] = "c h f";
+constexpr char DEFAULT_WILDCARD = '?';
+
+// Case change values.
+enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
+
+// GREP mode values.
+enum : int { GREP_VERBOSE = 0, GREP_SILENT = 1 };
 
 // What match_keyword answers when it finds no single keyword.
 enum : int {
@@ -71,8 +123,23 @@ void trim_command(void); // the select range's lines, or the whole buffer
 void sort_strings(char** strings, int count);
 int* sort_keys(int count, char** first_key, int record_size);
 
-// parameters.cpp
+// parameters.cpp: the parameters' storage and defaults.  reset_parameters
+// gives every parameter of parameter_values its default (the table holds
+// the one setup "NORMAL"), rebuilds the word-delimiter table from them and
+// puts the NORMAL ruler in force; editing_setup's parameters get theirs
+// from reset_editing_state.
 void reset_parameters(void);
+void clear_tab_setups(void); // no setups; the default ruler stays in force
+// Appends a setup (name and ruler cut to 255 bytes): its index, or -1 when
+// the table is full.
+int add_tab_setup(const char* name, const char* ruler, int extent);
+void select_tab_setup(int index); // makes its ruler the one in force
+void set_word_delimiter_parameter(const char* bytes, int count); // cut to capacity
+
+// set_show.cpp: SET (number 0..19, with the command line and how far it
+// has been read) and SHOW (number 0..22, or -1 for 0..22).
+void set_parameter(int number, char* buffer, int size, int* length, int* scan);
+void show_parameters(int number);
 
 // settings.cpp: the settings file.  read_settings_file(-1) reads every
 // parameter at start-up; a parameter number reads only that one.
@@ -91,8 +158,6 @@ void show_help(const char* topics);      // the words after "help", maybe none
 // nothing to calculate.  -1: nothing was calculated at all (the paste
 // buffer is left alone).
 int calculate(const char* text, int length, char* output, int size);
-void set_parameter(int number, char* buffer, int size, int* length, int* scan);
-void show_parameters(int number);        // -1: every parameter
 void store_settings(int number);         // -1: every parameter
 void restore_settings(int number);       // -1: every parameter
 int grep_command(bool perg);             // 1 when a window was opened
@@ -100,6 +165,10 @@ void change_directory(const char* argument); // argument "" : ask for it
 void show_current_directory(void);
 void delete_marked_files(void);          // DELETE once it was spelled out
 void substitute_command(const char* argument); // argument "": ask for it
+// The search table file: 1 when it was read, 0 when it cannot be.  name is
+// brought into its unquoted and expanded form in place (size: its room).
+// HOOK: answers 0 (unreadable) until the search engine replaces it.
+int load_search_table(char* name, int size);
 // Key definitions read from and written to a file; they belong with the
 // key definitions (keyboard/) and move there when those land.
 int def_load(const char* path);
