@@ -389,25 +389,41 @@ void at_line_start_or_lost(int c)
         screen.cursor_lost = true;
 }
 
+// Whether the terminal's region runs from row c or above down to the
+// shadow region's bottom, as line deletion and insertion at c need.
+bool terminal_region_holds(int c)
+{
+    return terminal_bottom() == screen.region_bottom && terminal_top() > 0 && terminal_top() <= c;
+}
+
+// Sends the line deletion or insertion string with count n at row c, first
+// giving the terminal a region that ends where the shadow's does (the
+// string works from the cursor down to the region's bottom).  False when
+// the terminal's region cannot be made to fit.
+bool count_in_region(int string, int c, int n)
+{
+    int top = screen.region_top, bottom = screen.region_bottom;
+    if (!terminal_region_holds(c)) {
+        int new_top = top < bottom ? top : 1;
+        if (!send_region(new_top, bottom))
+            terminal_region_whole();
+    }
+    if (!terminal_region_holds(c))
+        return false;
+    place_row(c);
+    send_blanking_count(string, n);
+    at_line_start_or_lost(c);
+    return true;
+}
+
 // Deletes n lines at row c (1-based) of the shadow's region on the terminal,
 // before the shadow changes.  False when the terminal cannot do it.
 bool terminal_delete(int c, int n)
 {
     int top = screen.region_top, bottom = screen.region_bottom;
     if (present(TS_DELETE_LINE)) {
-        // delete_line works from the cursor down to the terminal region's
-        // bottom, which must therefore be the shadow region's.
-        if (!(terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c)) {
-            int new_top = top < bottom ? top : 1;
-            if (!send_region(new_top, bottom))
-                terminal_region_whole();
-        }
-        if (terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c) {
-            place_row(c);
-            send_blanking_count(TS_DELETE_LINE, n);
-            at_line_start_or_lost(c);
+        if (count_in_region(TS_DELETE_LINE, c, n))
             return true;
-        }
         // The terminal deletes down to the screen's last row: the rows below
         // the region come back with an insertion under it.
         if (present(TS_INSERT_LINE) && terminal_top() == 1 && terminal_bottom() == screen.rows &&
@@ -440,17 +456,8 @@ bool terminal_insert(int c, int n)
 {
     int top = screen.region_top, bottom = screen.region_bottom;
     if (present(TS_INSERT_LINE)) {
-        if (!(terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c)) {
-            int new_top = top < bottom ? top : 1;
-            if (!send_region(new_top, bottom))
-                terminal_region_whole();
-        }
-        if (terminal_bottom() == bottom && terminal_top() > 0 && terminal_top() <= c) {
-            place_row(c);
-            send_blanking_count(TS_INSERT_LINE, n);
-            at_line_start_or_lost(c);
+        if (count_in_region(TS_INSERT_LINE, c, n))
             return true;
-        }
         // The terminal pushes rows off the screen's bottom: first delete, under
         // the region, the rows the insertion pushes out of it.
         if (present(TS_DELETE_LINE) && terminal_top() == 1 && terminal_bottom() == screen.rows &&
