@@ -86,6 +86,11 @@ int move_to_line_start(int n); // "^H"
 int move_by_word(int n);       // along current_direction
 void go_to_line(int line_number, int offset);
 int compare_position(const line_record* line, int offset);
+// Where line lies from line `from` in the buffer of head, found by walking
+// both ways at once: 0 the same line, +1 after, -1 before, 2 when it is not
+// found within limit steps each way.
+int side_of_line(const line_record* from, const line_record* line, const line_record* head,
+                 int limit);
 int distance_to(const line_record* line, int offset, int comparison);
 int word_offset_in_text(int n, const char* text, int length, int offset, int direction);
 

@@ -314,24 +314,33 @@ int compare_position(const line_record* line, int offset)
 {
     if (line == current_line)
         return offset < cursor_offset ? -1 : offset > cursor_offset ? 1 : 0;
-    if (line == current_head)
+    return side_of_line(current_line, line, current_head, MOVE_ALL);
+}
+
+int side_of_line(const line_record* from, const line_record* line, const line_record* head,
+                 int limit)
+{
+    if (line == from)
+        return 0;
+    if (line == head)
         return 1;
-    if (current_line == current_head)
+    if (from == head)
         return -1;
-    const line_record* forward = current_line;
-    const line_record* backward = current_line;
-    for (;;) {
+    const line_record* forward = from;
+    const line_record* backward = from;
+    for (int step = 0; step < limit; step++) {
         forward = forward->next;
         if (forward == line)
             return 1;
-        if (forward == current_head)
+        if (forward == head)
             return -1;
         backward = backward->prev;
         if (backward == line)
             return -1;
-        if (backward == current_head)
+        if (backward == head)
             return 1;
     }
+    return 2;
 }
 
 int distance_to(const line_record* line, int offset, int comparison)

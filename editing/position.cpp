@@ -89,27 +89,7 @@ int walk_from_cache(void)
 // 2 when that is further away than NOTE_WALK_LIMIT lines (or not found).
 int side_of_cache(const line_record* line)
 {
-    if (line == cache.line)
-        return 0;
-    if (line == current_head)
-        return 1;
-    if (cache.line == current_head)
-        return -1;
-    const line_record* forward = cache.line;
-    const line_record* backward = cache.line;
-    for (int step = 0; step < NOTE_WALK_LIMIT; step++) {
-        forward = forward->next;
-        if (forward == line)
-            return 1;
-        if (forward == current_head)
-            return -1;
-        backward = backward->prev;
-        if (backward == line)
-            return -1;
-        if (backward == current_head)
-            return 1;
-    }
-    return 2;
+    return side_of_line(cache.line, line, current_head, NOTE_WALK_LIMIT);
 }
 
 } // namespace
