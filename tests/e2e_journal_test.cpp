@@ -25,12 +25,12 @@ struct silent_run {
 // Runs kq with the test configuration and settings, in its own session (no
 // controlling terminal), standard input from /dev/null, HOME as given.
 silent_run run_silently(const std::string& directory, const std::string& home,
-                        const std::vector<std::string>& specifications)
+                        const std::vector<std::string>& words)
 {
     std::string out_path = home + "/silent.out";
     std::vector<std::string> args = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
                                      std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80"};
-    args.insert(args.end(), specifications.begin(), specifications.end());
+    args.insert(args.end(), words.begin(), words.end());
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
