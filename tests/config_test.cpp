@@ -7,6 +7,8 @@
 #include "display/display.h"
 #include "tests/support/console_memory.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,10 +42,7 @@ void write_file(const std::string& path, const std::string& content)
 
 std::string read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return read_whole_file(path);
 }
 
 // The 19 terminal lines: all absent but the eob marker (PC mode), or a

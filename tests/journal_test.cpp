@@ -3,6 +3,8 @@
 #include "commands/commands.h"
 #include "journal/journal.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,13 +47,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    static std::string read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read(const std::string& path) { return read_whole_file(path); }
 };
 
 std::string first_line(const text_block& block)

@@ -6,6 +6,8 @@
 #include "display/display.h"
 #include "files/files.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -46,15 +48,7 @@ void write_file(const std::string& path, const std::string& bytes)
 
 std::string read_file(const std::string& path)
 {
-    std::string out;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char chunk[256];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-            out.append(chunk, n);
-        fclose(f);
-    }
-    return out;
+    return read_whole_file(path);
 }
 
 // A scratch directory as the working directory, a fresh loader and an

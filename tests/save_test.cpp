@@ -8,6 +8,8 @@
 #include "files/files.h"
 #include "support/console_memory.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,15 +38,7 @@ void write_file(const std::string& path, const std::string& bytes, mode_t mode =
 
 std::string read_file(const std::string& path)
 {
-    std::string out;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-            out.append(chunk, n);
-        fclose(f);
-    }
-    return out;
+    return read_whole_file(path);
 }
 
 bool exists(const std::string& path)
