@@ -15,6 +15,8 @@
 #include "search/search.h"
 #include "tests/support/console_memory.h"
 
+#include "tests/support/key_script.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -28,64 +30,19 @@
 
 namespace {
 
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
-// Keyboard bytes handed out one by one; before each, the screen as the
-// shadow shows it is kept, so a test can look at what a command showed.
-struct script_state {
-    std::string bytes;
-    size_t position = 0;
-    std::vector<std::string> screens; // screens[i]: the screen before byte i was read
-    int starved = 0;                  // bytes asked for after the script ended
-};
-script_state script;
-
-std::string screen_text(void)
-{
-    screen_view view = term_view();
-    std::string text;
-    for (int r = 0; r < view.rows; r++) {
-        std::string row(view.chars + r * view.columns, static_cast<size_t>(view.columns));
-        row.erase(row.find_last_not_of(' ') + 1);
-        text += row + "\n";
-    }
-    return text;
-}
-
 // Row r (1-based) of a kept screen.
-std::string row_of(const std::string& screen, int r)
+std::string row_of(const std::vector<std::string>& screen, int r)
 {
-    std::istringstream rows(screen);
-    std::string row;
-    for (int i = 0; i < r && std::getline(rows, row); i++) {
-    }
-    return row;
-}
-
-int scripted_byte(void)
-{
-    script.screens.push_back(screen_text());
-    if (script.position < script.bytes.size())
-        return static_cast<unsigned char>(script.bytes[script.position++]);
-    // A test that runs out of keys is broken: leave the loop all the same.
-    static const char way_out[] = "\r\x1aquit\r";
-    if (++script.starved > 200)
-        abort();
-    if (script.starved == 1)
-        ADD_FAILURE() << "the editor wanted more keys";
-    return way_out[(script.starved - 1) % (sizeof way_out - 1)];
+    return r >= 1 && r <= static_cast<int>(screen.size()) ? screen[r - 1] : "";
 }
 
 bool shown_anywhere(const std::string& text)
 {
-    for (const std::string& screen : script.screens)
-        if (screen.find(text) != std::string::npos)
-            return true;
-    return screen_text().find(text) != std::string::npos;
+    for (const auto& screen : script.screens)
+        for (const std::string& row : screen)
+            if (row.find(text) != std::string::npos)
+                return true;
+    return shadow_text().find(text) != std::string::npos;
 }
 
 std::string line_text(const line_record* line)
@@ -141,13 +98,13 @@ struct command_fixture {
         console_memory_reset();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100[i]);
+            description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
         description.pc_mode = false;
         term_set_description(&description);
         term_begin();
         term_allocate_screen(24, 80);
         set_key_byte_source(scripted_byte);
-        script = script_state();
+        script = key_script();
         last_row = 24;
         current_head = new_head();
         for (const std::string& text : lines)
@@ -249,10 +206,10 @@ TEST(Dispatcher, CommandWordsByTheirLeadingLetters)
             EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
         }
         if (c.message) {
-            EXPECT_TRUE(shown_anywhere(c.message)) << "'" << c.line << "'\n" << screen_text();
+            EXPECT_TRUE(shown_anywhere(c.message)) << "'" << c.line << "'\n" << shadow_text();
         } else {
-            EXPECT_EQ(screen_text().find_first_not_of('\n'), std::string::npos)
-                << "'" << c.line << "' showed something\n" << screen_text();
+            EXPECT_EQ(shadow_text().find_first_not_of('\n'), std::string::npos)
+                << "'" << c.line << "' showed something\n" << shadow_text();
         }
     }
 }
@@ -284,7 +241,7 @@ TEST(Dispatcher, ParameterWordsContinueFromTheScan)
             EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
         }
         if (c.message) {
-            EXPECT_TRUE(shown_anywhere(c.message)) << "'" << c.line << "'\n" << screen_text();
+            EXPECT_TRUE(shown_anywhere(c.message)) << "'" << c.line << "'\n" << shadow_text();
         }
     }
 }

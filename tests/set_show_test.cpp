@@ -15,6 +15,8 @@
 #include "search/search.h"
 #include "tests/support/console_memory.h"
 
+#include "tests/support/key_script.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,47 +25,7 @@
 
 namespace {
 
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
 const char ENTER[] = "\033OM"; // the "enter" key: ends an answer typed with line mode off
-
-// Keyboard bytes handed out one by one; before each, the screen is kept.
-struct script_state {
-    std::string bytes;
-    size_t position = 0;
-    std::vector<std::vector<std::string>> screens; // rows of the screen before byte i
-    int starved = 0;
-};
-script_state script;
-
-std::vector<std::string> screen_rows_now(void)
-{
-    screen_view view = term_view();
-    std::vector<std::string> rows;
-    for (int r = 0; r < view.rows; r++) {
-        std::string row(view.chars + r * view.columns, static_cast<size_t>(view.columns));
-        row.erase(row.find_last_not_of(' ') + 1);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-int scripted_byte(void)
-{
-    script.screens.push_back(screen_rows_now());
-    if (script.position < script.bytes.size())
-        return static_cast<unsigned char>(script.bytes[script.position++]);
-    static const char way_out[] = "\r\x1aquit\r";
-    if (++script.starved > 200)
-        abort();
-    if (script.starved == 1)
-        ADD_FAILURE() << "the editor wanted more keys";
-    return way_out[(script.starved - 1) % (sizeof way_out - 1)];
-}
 
 std::string trimmed(std::string text)
 {
@@ -94,7 +56,7 @@ std::vector<std::string> screen_with_show_all(void)
 std::string all_screens(void)
 {
     std::string text;
-    for (const std::string& row : screen_rows_now())
+    for (const std::string& row : shadow_rows())
         text += row + "\n";
     return text;
 }
@@ -119,14 +81,14 @@ struct set_fixture {
         console_memory_reset();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100[i]);
+            description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
         description.pc_mode = false;
         term_set_description(&description);
         term_begin();
         term_allocate_screen(rows, 100);
         set_key_byte_source(scripted_byte);
         add_key_string(ENTER, 3, KEY_ENTER);
-        script = script_state();
+        script = key_script();
         current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
