@@ -167,22 +167,22 @@ struct keyword_case {
 TEST(Dispatcher, CommandWordsByTheirLeadingLetters)
 {
     const keyword_case cases[] = {
-        {"e", COMMAND_EXIT, 1, nullptr},
-        {"ex", COMMAND_EXIT, 2, nullptr},
-        {"exit", COMMAND_EXIT, 4, nullptr},
-        {"exxon now", COMMAND_EXIT, 5, nullptr},
-        {"EXIT", COMMAND_EXIT, 4, nullptr},
-        {"q", COMMAND_QUIT, 1, nullptr},
-        {"cd", COMMAND_CD, 2, nullptr},
-        {"cdrom", COMMAND_CD, 5, nullptr},
-        {"ca", COMMAND_CALC, 2, nullptr},
-        {"  wri foo.txt", COMMAND_WRITE, 5, nullptr},
-        {"set wrap 72", COMMAND_SET, 3, nullptr},
-        {"sm", COMMAND_SMALLER, 2, nullptr},
-        {"so", COMMAND_SORT, 2, nullptr},
-        {"su", COMMAND_SUBST, 2, nullptr},
-        {"bo", COMMAND_BOOK, 2, nullptr},
-        {"unlo", COMMAND_UNLOAD, 4, nullptr},
+        {"e", command_number("exit"), 1, nullptr},
+        {"ex", command_number("exit"), 2, nullptr},
+        {"exit", command_number("exit"), 4, nullptr},
+        {"exxon now", command_number("exit"), 5, nullptr},
+        {"EXIT", command_number("exit"), 4, nullptr},
+        {"q", command_number("quit"), 1, nullptr},
+        {"cd", command_number("cd"), 2, nullptr},
+        {"cdrom", command_number("cd"), 5, nullptr},
+        {"ca", command_number("calc"), 2, nullptr},
+        {"  wri foo.txt", command_number("writ"), 5, nullptr},
+        {"set wrap 72", command_number("set"), 3, nullptr},
+        {"sm", command_number("smal"), 2, nullptr},
+        {"so", command_number("sort"), 2, nullptr},
+        {"su", command_number("subs"), 2, nullptr},
+        {"bo", command_number("book"), 2, nullptr},
+        {"unlo", command_number("unlo"), 4, nullptr},
         {"s", KEYWORD_AMBIGUOUS, -1,
          "Ambiguous command. It matches 'set', 'show', 'stor', 'smal', 'sort' and 'subs'."},
         {"c", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'calc' and 'cd'."},
@@ -200,7 +200,7 @@ TEST(Dispatcher, CommandWordsByTheirLeadingLetters)
         snprintf(buffer, sizeof buffer, "%s", c.line);
         int length = static_cast<int>(strlen(buffer)), scan = 0;
         int result = match_keyword(nullptr, buffer, sizeof buffer, &length, &scan,
-                                   command_keywords, COMMAND_COUNT, "command");
+                                   command_keywords, command_count, "command");
         EXPECT_EQ(result, c.expected) << "'" << c.line << "'";
         if (c.scan >= 0) {
             EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
@@ -235,7 +235,7 @@ TEST(Dispatcher, ParameterWordsContinueFromTheScan)
         int length = static_cast<int>(strlen(buffer));
         int scan = static_cast<int>(strchr(buffer, ' ') - buffer);
         int result = match_keyword(nullptr, buffer, sizeof buffer, &length, &scan,
-                                   parameter_keywords, PARAMETER_COUNT, "parameter");
+                                   parameter_keywords, parameter_count, "parameter");
         EXPECT_EQ(result, c.expected) << "'" << c.line << "'";
         if (c.scan >= 0) {
             EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
@@ -256,8 +256,8 @@ TEST(Dispatcher, SubstitutionShortcut)
         int expected;
         const char* line_after;
     } cases[] = {
-        {"s/a/b/", "Command", COMMAND_SUBST, " /a/b/"},
-        {"S:x:y:", "Command", COMMAND_SUBST, " :x:y:"},
+        {"s/a/b/", "Command", command_number("subs"), " /a/b/"},
+        {"S:x:y:", "Command", command_number("subs"), " :x:y:"},
         {"s/a/", "Command", KEYWORD_UNRECOGNIZED, "s/a/"},
         {"sa/b/c/", "Command", KEYWORD_UNRECOGNIZED, "sa/b/c/"},
         {"s/a/b/", "Set what", KEYWORD_UNRECOGNIZED, "s/a/b/"},
@@ -268,12 +268,12 @@ TEST(Dispatcher, SubstitutionShortcut)
         char buffer[COMMAND_LINE_SIZE];
         int length = 0, scan = 7;
         const char* const* table = c.prompt[0] == 'C' ? command_keywords : parameter_keywords;
-        int entries = c.prompt[0] == 'C' ? COMMAND_COUNT : PARAMETER_COUNT;
+        int entries = c.prompt[0] == 'C' ? command_count : parameter_count;
         int result = match_keyword(c.prompt, buffer, sizeof buffer, &length, &scan, table,
                                    entries, "command");
         EXPECT_EQ(result, c.expected) << c.typed;
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), c.line_after) << c.typed;
-        if (result == COMMAND_SUBST) {
+        if (result == command_number("subs")) {
             EXPECT_EQ(scan, 0);
             EXPECT_EQ(skip_to_argument(buffer, length), 1) << "the argument is /a/b/";
         }
