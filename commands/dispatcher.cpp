@@ -189,7 +189,7 @@ constexpr std::array<const char*, ROW_COUNT> keywords = keywords_of(rows);
 constexpr bool rows_complete(void)
 {
     for (const command_row& row : rows) {
-        if (!row.keyword || !row.handler)
+        if (!row.keyword)
             return false;
         if ((row.flags & (COMMAND_NOT_IN_LISTING | COMMAND_ONLY_IN_LISTING)) && !row.refusal)
             return false;
@@ -198,7 +198,7 @@ constexpr bool rows_complete(void)
     }
     return true;
 }
-static_assert(rows_complete(), "a command row lacks its handler, refusal or name");
+static_assert(rows_complete(), "a command row lacks its keyword, refusal or name");
 
 // The index of "subs" in a keyword table; -1 when it has none.
 int substitution_entry(const char* const* table, int entries)

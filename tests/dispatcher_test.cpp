@@ -331,14 +331,29 @@ TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
     EXPECT_EQ(bells_sent(), 1);
 }
 
-TEST(Dispatcher, ByteIsRefusedInAListing)
+// Commands that would change or write a listing's text are refused there
+// before they act: a bell and their own message.
+TEST(Dispatcher, CommandsRefusedInAListing)
 {
     std::string entry = std::string(40, ' ') + "one.txt";
-    command_fixture f({entry}, true);
-    f.run("\x1a" "byte 65\r" " " "\x1a" "quit\r", {}, "/d/");
-    EXPECT_EQ(lines_of(window_table[0].head), std::vector<std::string>({entry}));
-    EXPECT_TRUE(shown_anywhere("You cannot insert data into a directory, sorry."));
-    EXPECT_EQ(window_table[0].modified, 0);
+    struct {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"byte 65", "You cannot insert data into a directory, sorry."},
+        {"write /tmp/kq-never-written", "You cannot WRITE a directory, sorry."},
+        {"include /etc/passwd", "You can't INCLUDE a file in a directory listing."},
+        {"trim", "You cannot TRIM a directory listing."},
+    };
+    for (const auto& c : cases) {
+        command_fixture f({entry}, true);
+        f.run(std::string("\x1a") + c.command + "\r \x1aquit\r", {}, "/d/");
+        EXPECT_EQ(lines_of(window_table[0].head), std::vector<std::string>({entry})) << c.command;
+        EXPECT_TRUE(shown_anywhere(c.message)) << c.command;
+        EXPECT_EQ(bells_sent(), 1) << c.command;
+        EXPECT_EQ(window_table[0].modified, 0) << c.command;
+    }
+    EXPECT_NE(access("/tmp/kq-never-written", F_OK), 0);
 }
 
 TEST(Dispatcher, FileNameParts)
@@ -421,7 +436,7 @@ TEST(Dispatcher, DateAndTimeBecomeThePasteText)
 }
 
 // SORT and DELETE must be spelled out from the first column; DELETE
-// outside a listing says so before anything else.
+// outside a listing, or with nothing marked, says so before anything else.
 TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
 {
     const char* sort_refusal = "You cannot abbreviate the SORT command; it's too dangerous.";
@@ -440,10 +455,10 @@ TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
         EXPECT_TRUE(shown_anywhere("The DELETE command only applies to directory-mode windows."));
     }
     std::string entry = std::string(40, ' ') + "one.txt";
-    {
+    for (const char* typed : {"delete", "del"}) {
         command_fixture f({entry}, true);
-        f.run("\x1a" "delete\r \x1aquit\r", {}, "/work/d/");
-        EXPECT_TRUE(shown_anywhere("There are no files marked for deletion."));
+        f.run(std::string("\x1a") + typed + "\r \x1aquit\r", {}, "/work/d/");
+        EXPECT_TRUE(shown_anywhere("There are no files marked for deletion.")) << typed;
     }
     command_fixture f({entry}, true);
     f.run("\x1a" "del\r \x1aquit\r", {{KEY_DELETE_LINE, 1}}, "/work/d/");
