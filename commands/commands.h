@@ -51,14 +51,15 @@ struct command_line_state {
 struct command_row {
     const char* keyword; // the first four letters count; a shorter one ends with its NUL
     int (*handler)(void); // COMMAND_GOES_ON, COMMAND_ENDS_EDITING or COMMAND_KEEPS_SCREEN
-    unsigned flags;      // COMMAND_ENDS_FILE, COMMAND_NOT_IN_LISTING, ... below
+    unsigned flags;      // COMMAND_MAY_END, COMMAND_NOT_IN_LISTING, ... below
     const char* refusal; // COMMAND_NOT_IN_LISTING / COMMAND_ONLY_IN_LISTING: the message
     const char* name;    // COMMAND_SPELLED_OUT: the name its refusal gives ("SORT")
 };
 
-// How a parameter's value is typed after SET, shown by SHOW and written in
-// the settings file.  Each kind is a set of functions in set_show.cpp
-// and parameter_text.cpp; a new parameter of a known kind is only a row.
+// How a parameter's value is typed after SET, shown by SHOW, set back to
+// its default and written in the settings file: one case of each kind in
+// set_show.cpp, parameters.cpp and parameter_text.cpp.  A new parameter of
+// a known kind is only a row.
 enum value_kind : int {
     VALUE_TEXT,        // text cut to its room: "the rest of the line"
     VALUE_NUMBER,      // a decimal integer
@@ -81,8 +82,8 @@ struct keyword_choice {
     const char* const* shown;   // SHOW's word for each value (search mode: each word)
     const char* const* setting; // the settings file's word for each value; null: none
     int value_count;            // entries of setting
-    bool by_first_letter;       // settings file: the first letter picks (else 0); else
-                                // the value must begin with one of the words
+    bool by_first_letter;       // settings file: the value's first letter picks the word
+                                // (none: value 0); else it must begin with a whole word
 };
 
 // How the settings file holds a value's bytes.
@@ -93,8 +94,8 @@ enum setting_form : int {
 };
 
 // One parameter: a row of parameter_table, its index the parameter's
-// number.  Only the fields of the row's kind are set; parameters.cpp has
-// one builder per kind (text_row, number_row, ...) that fills them.
+// number.  Only the fields of the row's kind are set; parameter_table.cpp
+// has one builder per kind (text_row, number_row, ...) that fills them.
 struct parameter_row {
     const char* keyword;            // "wrap": the first four letters count
     const char* label;              // SHOW's label and SET's prompt; null: not shown
@@ -121,6 +122,7 @@ struct parameter_row {
 // Constants
 
 constexpr int COMMAND_LINE_SIZE = 512;
+constexpr int MAX_KEYWORDS = 64; // entries a keyword table given to match_keyword may hold
 
 // Parameter numbers that code names directly: the index of the parameter's
 // row in parameter_table, shared with the settings file.
@@ -158,7 +160,8 @@ enum : unsigned {
     COMMAND_MAY_END = 1,         // the handler's COMMAND_ENDS_EDITING ends the file's editing
     COMMAND_NOT_IN_LISTING = 2,  // refused in a directory listing: bell and the row's refusal
     COMMAND_ONLY_IN_LISTING = 4, // refused outside a directory listing: the row's refusal
-    COMMAND_NEEDS_MARKS = 8,     // refused when no entry of the listing is marked
+    COMMAND_NEEDS_MARKS = 8,     // refused when no entry of the listing is marked:
+                                 // "There are no files marked for deletion."
     COMMAND_SPELLED_OUT = 16,    // refused unless typed in full from the first column
 };
 

@@ -1,8 +1,8 @@
 // The line-mode command dispatcher: reads a line at the Command prompt,
 // recognises its command word by unambiguous abbreviation (the first four
 // letters count), refuses it as its row's flags say, and runs the row's
-// handler; the simple commands' handlers are here, the others are called
-// where they belong.  The keyword matcher serves the parameter words of
+// handler (simple_commands.cpp, file_commands.cpp, or a call into the
+// feature it belongs to).  The keyword matcher serves the parameter words of
 // SET, SHOW, STORE and RESTORE too.  The command line is a fixed 512-byte
 // buffer that the input line editor never fills past 511 bytes; every text
 // made from it is bounded by the buffer it goes into.
@@ -12,18 +12,15 @@
 
 #include "buffer/buffer.h"
 #include "display/display.h"
-#include "editing/editing.h"
-#include "files/files.h"
 #include "keyboard/keyboard.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <array>
 #include <string>
 
 command_line_state command_line;
@@ -53,7 +50,7 @@ void redraw_prompt_row(void)
 
 bool in_directory_window(void)
 {
-    return window_table[current_window].is_directory != 0;
+    return current_window >= 0 && window_table[current_window].is_directory != 0;
 }
 
 // "Ambiguous command. It matches 'calc' and 'cd'."
@@ -199,6 +196,7 @@ constexpr bool rows_complete(void)
     return true;
 }
 static_assert(rows_complete(), "a command row lacks its keyword, refusal or name");
+static_assert(ROW_COUNT <= MAX_KEYWORDS, "more commands than match_keyword can tell apart");
 
 // The index of "subs" in a keyword table; -1 when it has none.
 int substitution_entry(const char* const* table, int entries)
@@ -281,7 +279,7 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
         return KEYWORD_NONE;
     }
 
-    bool candidate[64];
+    bool candidate[MAX_KEYWORDS];
     if (entries > static_cast<int>(sizeof candidate))
         entries = static_cast<int>(sizeof candidate);
     for (int i = 0; i < entries; i++)

@@ -258,6 +258,7 @@ constexpr bool named_rows_in_place(void)
     return true;
 }
 static_assert(named_rows_in_place(), "a parameter row is out of place");
+static_assert(ROW_COUNT <= MAX_KEYWORDS, "more parameters than match_keyword can tell apart");
 
 } // namespace
 
