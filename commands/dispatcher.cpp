@@ -44,13 +44,13 @@ void show_message(const char* text)
 // The row the prompt was typed on, drawn from the buffer again.
 void redraw_prompt_row(void)
 {
-    if (current_window >= 0)
-        win_redraw_rows(current_window, last_row, last_row);
+    if (model.current_window >= 0)
+        win_redraw_rows(model.current_window, view.last_row, view.last_row);
 }
 
 bool in_directory_window(void)
 {
-    return current_window >= 0 && window_table[current_window].is_directory != 0;
+    return model.current_window >= 0 && model.window_table[model.current_window].is_directory != 0;
 }
 
 // "Ambiguous command. It matches 'calc' and 'cd'."
@@ -95,7 +95,7 @@ bool spelled_out(const char* keyword)
 
 bool listing_has_marks(void)
 {
-    for (const line_record* l = current_head->next; l != current_head; l = l->next)
+    for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
         if (l->flags & LINE_MARKED)
             return true;
     return false;
@@ -264,8 +264,8 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
         *scan = 0;
         // s/old/new/ at the Command prompt is the substitution command.
         int subst = substitution_entry(table, entries);
-        if (prompt[0] == 'C' && subst >= 0 && typed >= 5 && (buffer[0] == 's' || buffer[0] == 'S') &&
-            !isalpha(static_cast<unsigned char>(buffer[1]))) {
+        if (prompt[0] == 'C' && subst >= 0 && typed >= 5 &&
+            (buffer[0] == 's' || buffer[0] == 'S') && !isalpha(static_cast<unsigned char>(buffer[1]))) {
             buffer[0] = ' ';
             return subst;
         }
@@ -362,11 +362,11 @@ const char* command_argument(void)
 
 void set_paste_text(const char* text, int length)
 {
-    clear_text_block(&paste_buffer);
+    clear_text_block(&model.paste_buffer);
     line_record* line = length > 0 ? new_line_text(text, length) : new_line();
-    insert_line_after(line, &paste_buffer.lines);
-    paste_buffer.line_count = 1;
-    paste_buffer.direction = 1;
+    insert_line_after(line, &model.paste_buffer.lines);
+    model.paste_buffer.line_count = 1;
+    model.paste_buffer.direction = 1;
 }
 
 void reset_command_state(void)

@@ -27,7 +27,8 @@ namespace {
 constexpr const char* switch_words[] = {"off", "on", "toggle"};
 constexpr const char* switch_shown[] = {"off", "on"};
 constexpr const char* switch_setting[] = {"n", "y"};
-constexpr keyword_choice switch_choice = {switch_words, 3, 2, switch_shown, switch_setting, 2, true};
+constexpr keyword_choice switch_choice = {switch_words,   3, 2, switch_shown,
+                                          switch_setting, 2, true};
 
 constexpr const char* grep_words[] = {"verbose", "silent", "toggle"};
 constexpr const char* grep_shown[] = {"verbose", "silent"};

@@ -154,8 +154,9 @@ bool set_parameter_from_setting(int number, const char* text, int length)
     const parameter_row* row = setting_row(number);
     if (!row || length < 0)
         return false;
-    std::string value = row->setting_escape == SETTING_PLAIN ? std::string(text, static_cast<size_t>(length))
-                                                             : unescape_setting(text, length);
+    std::string value = row->setting_escape == SETTING_PLAIN
+                            ? std::string(text, static_cast<size_t>(length))
+                            : unescape_setting(text, length);
     int scanned = 0;
     switch (row->kind) {
     case VALUE_TEXT:

@@ -49,8 +49,8 @@ void set_number(int number, const char* text, int length)
         show_message(message.c_str());
         return;
     }
-    store_parameter_value(number,
-                          read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read));
+    int number_read = read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read);
+    store_parameter_value(number, number_read);
 }
 
 bool same_name_folded(const char* name, const char* text, int length)
@@ -68,17 +68,19 @@ bool same_name_folded(const char* name, const char* text, int length)
 // again (a hex window's do not depend on it).
 void recompute_cursor_columns(void)
 {
-    if (current_line)
-        cursor_column = column_of_offset(current_line, cursor_offset);
-    bool saved_hex = hex_display;
-    hex_display = false;
-    for (int w = 0; w < window_count; w++) {
-        window_record* record = &window_table[w];
-        if (w == current_window || record->buffer_kind == KIND_HEX || !record->current_line)
+    if (view.current_line)
+        view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
+    bool saved_hex = model.hex_display;
+    model.hex_display = false;
+    for (int w = 0; w < model.window_count; w++) {
+        window_record* record = &model.window_table[w];
+        if (w == model.current_window || record->buffer_kind == KIND_HEX ||
+            !record->view.current_line)
             continue;
-        record->cursor_column = column_of_offset(record->current_line, record->cursor_offset);
+        record->view.cursor_column =
+            column_of_offset(record->view.current_line, record->view.cursor_offset);
     }
-    hex_display = saved_hex;
+    model.hex_display = saved_hex;
 }
 
 void set_tab_setup(const char* text, int length)
@@ -108,7 +110,8 @@ void set_search_letter(int number, int word)
 {
     const parameter_row& row = parameter_table[number];
     char letter = row.choice->words[word][0];
-    if (letter == 't' && !load_search_table(parameters.search_table, sizeof parameters.search_table)) {
+    if (letter == 't' &&
+        !load_search_table(parameters.search_table, sizeof parameters.search_table)) {
         letter = 'n';
         show_message("Unable to read the search table.");
     }
@@ -150,7 +153,8 @@ bool is_keyword_value(value_kind kind)
 std::string display_form(const char* bytes, int length)
 {
     char* shown = nullptr;
-    int count = render_line(length, bytes, tab_ruler, tab_ruler_extent, &shown, 0, true);
+    int count =
+        render_line(length, bytes, model.tab_ruler, model.tab_ruler_extent, &shown, 0, true);
     return std::string(shown, static_cast<size_t>(count));
 }
 
@@ -252,10 +256,10 @@ std::string parameter_shown_text(int number)
 
 void show_parameters(int number)
 {
-    if (current_window < 0 || (number >= 0 && !parameter_shown(number)))
+    if (model.current_window < 0 || (number >= 0 && !parameter_shown(number)))
         return;
-    bool saved_hex = hex_display;
-    hex_display = false;
+    bool saved_hex = model.hex_display;
+    model.hex_display = false;
     for (int i = 0; i < parameter_count; i++) {
         if ((number >= 0 && i != number) || !parameter_shown(i))
             continue;
@@ -263,7 +267,7 @@ void show_parameters(int number)
         msg_queue(line.c_str());
     }
     msg_show();
-    hex_display = saved_hex;
+    model.hex_display = saved_hex;
 }
 
 // ---------------------------------------------------------------------------
@@ -275,23 +279,23 @@ void show_parameters(int number)
 std::string shown_position(void)
 {
     long long record = 1, byte = 1;
-    bool text_lines = window_table[current_window].buffer_kind == KIND_TEXT;
-    for (const line_record* l = current_head->next; l != current_line && l != current_head;
-         l = l->next) {
+    bool text_lines = model.window_table[model.current_window].buffer_kind == KIND_TEXT;
+    for (const line_record* l = model.current_head->next;
+         l != view.current_line && l != model.current_head; l = l->next) {
         record++;
         byte += l->length + (text_lines ? 1 : 0);
     }
-    if (current_line != current_head)
-        byte += cursor_offset;
+    if (view.current_line != model.current_head)
+        byte += view.cursor_offset;
     char text[128];
     snprintf(text, sizeof text, "Record: %lld, Byte: %lld, Row: %d, Column: %d", record, byte,
-             cursor_row, cursor_column);
+             view.cursor_row, view.cursor_column);
     return text;
 }
 
 std::string shown_modified(void)
 {
-    return window_table[current_window].modified ? "Yes" : "No";
+    return model.window_table[model.current_window].modified ? "Yes" : "No";
 }
 
 std::string shown_version(void)

@@ -181,9 +181,9 @@ int restore_command(void)
 int calc_command(void)
 {
     char output[COMMAND_LINE_SIZE] = "";
-    bool at_end = current_line == current_head;
-    int ok = calculate(at_end ? nullptr : current_line->text, at_end ? 0 : current_line->length,
-                       output, sizeof output);
+    bool at_end = view.current_line == model.current_head;
+    int ok = calculate(at_end ? nullptr : view.current_line->text,
+                       at_end ? 0 : view.current_line->length, output, sizeof output);
     if (ok < 0)
         return COMMAND_GOES_ON; // nothing was calculated
     output[sizeof output - 1] = '\0';
@@ -247,22 +247,23 @@ int byte_command(void)
 int file_command(void)
 {
     std::string word = first_word(command_argument());
-    char which = static_cast<char>(tolower(static_cast<unsigned char>(word.empty() ? 'n' : word[0])));
-    clear_text_block(&paste_buffer);
-    const window_record* w = &window_table[current_window];
+    char first = word.empty() ? 'n' : word[0];
+    char which = static_cast<char>(tolower(static_cast<unsigned char>(first)));
+    clear_text_block(&model.paste_buffer);
+    const window_record* w = &model.window_table[model.current_window];
     const char* file_name = w->file_name ? w->file_name : "";
     std::string text;
     if (w->is_directory) {
-        if (current_line == current_head) {
+        if (view.current_line == model.current_head) {
             note_failure();
             term_bell();
             return COMMAND_GOES_ON;
         }
         int offset = listing_name_offset();
         std::string entry;
-        if (current_line->length > offset)
-            entry.assign(current_line->text + offset,
-                         static_cast<size_t>(current_line->length - offset));
+        if (view.current_line->length > offset)
+            entry.assign(view.current_line->text + offset,
+                         static_cast<size_t>(view.current_line->length - offset));
         if (which == 'd')
             text = file_name;
         else if (which == 'n')
@@ -330,13 +331,13 @@ int sort_command(void)
 
 int book_command(void)
 {
-    window_record* w = &window_table[current_window];
+    window_record* w = &model.window_table[model.current_window];
     std::string name = std::string(w->file_name ? w->file_name : "") + ".KQbookmark";
     if (w->bookmark_file)
         release(w->bookmark_file);
     w->bookmark_file = copy_string(name.c_str());
     save_window_state();
-    if (!write_bookmark(current_window))
+    if (!write_bookmark(model.current_window))
         show_queued_messages();
     return COMMAND_GOES_ON;
 }

@@ -92,7 +92,8 @@ TEST_F(ParameterText, ValuesReadFromSettingsText)
         std::string shown; // SHOW's text afterwards
     } cases[] = {
         {"sear", "e", true, "<Exact> <Beginning> <No wild> <No table> <No Regex> <Character> "},
-        {"sear", "gbntncx", true, "<General> <Beginning> <No wild> <Table> <No Regex> <Character> "},
+        {"sear", "gbntncx", true,
+         "<General> <Beginning> <No wild> <Table> <No Regex> <Character> "},
         {"sear", "", true, "<General> <Beginning> <No wild> <No table> <No Regex> <Character> "},
         {"clos", "yes", true, "on"},
         {"clos", "Y", true, "on"},
