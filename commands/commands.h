@@ -231,19 +231,20 @@ int subst_command(void);
 void sort_strings(char** strings, int count);
 int* sort_keys(int count, char** first_key, int record_size);
 
-// parameters.cpp: the parameter table, the parameters' storage and their
-// defaults.  reset_parameters gives every parameter of the table its
-// default (the tab setup table holds the one setup "NORMAL", whose ruler is
-// put in force; the word-delimiter table is rebuilt).
+// parameter_table.cpp: the rows of parameter_table (its globals below).
 int parameter_number(const char* keyword); // the row holding exactly keyword; -1: none
 bool parameter_settable(int number);  // SET takes it
 bool parameter_shown(int number);     // SHOW shows it
+
+// parameters.cpp: the parameters' storage and defaults.  reset_parameters
+// gives every row of the parameter table its default (the tab setup table
+// holds the one setup "NORMAL", whose ruler is put in force; the word-
+// delimiter table is rebuilt).
 // A value is stored only through these two: each keeps it within the row's
 // room and runs the row's hook.  Texts, bytes, search mode letters and the
 // character take bytes; numbers, switches and choices a value.
 void store_parameter_text(int number, const char* bytes, int length);
 void store_parameter_value(int number, int value);
-void reset_parameter(int number); // one parameter back to its default
 void reset_parameters(void);
 void clear_tab_setups(void); // no setups; the default ruler stays in force
 // Appends a setup (name and ruler cut to 255 bytes): its index, or -1 when

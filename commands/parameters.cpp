@@ -79,7 +79,8 @@ void store_parameter_value(int number, int value)
     changed(row);
 }
 
-void reset_parameter(int number)
+// One parameter back to its default.
+static void reset_parameter(int number)
 {
     const parameter_row* row = row_of(number);
     if (!row)
