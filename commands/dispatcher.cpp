@@ -470,10 +470,6 @@ int carry_out(int number, bool* redraw)
     return 0;
 }
 
-struct command_defaults {
-    command_defaults() { reset_command_state(); }
-} defaults_at_start;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -624,4 +620,6 @@ void reset_command_state(void)
     command_line.length = 0;
     command_line.scan = 0;
     command_line.fixed_time = 0;
+    reset_parameters();
+    reset_settings_state();
 }

@@ -96,9 +96,3 @@ void reset_parameters(void)
     p.grep_mode = GREP_VERBOSE;
     p.wildcard = DEFAULT_WILDCARD;
 }
-
-namespace {
-struct parameter_defaults {
-    parameter_defaults() { reset_parameters(); }
-} defaults_at_start;
-} // namespace
