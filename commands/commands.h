@@ -192,6 +192,9 @@ int skip_to_argument(const char* text, int length); // past the word and its bla
 int argument_number(const char* text, int length);  // 0 for none; bell + 0 when not a number
 const char* command_argument(void); // the argument after the scan position; "" for none
 void set_paste_text(const char* text, int length); // the paste buffer holds just this text
+// The subsystem as the program starts: an empty command line, every
+// parameter at its default (which puts the NORMAL ruler and the default word
+// delimiters in force below), no settings file named.
 void reset_command_state(void);
 
 // file_commands.cpp: EXIT, QUIT and ABORT answer COMMAND_ENDS_EDITING when
@@ -280,6 +283,7 @@ void set_settings_file(const char* path);
 const char* get_settings_file(void);
 const char* get_default_journal(void); // the settings file's first line
 void read_settings_file(int argument);
+void reset_settings_state(void); // no settings file, no default journal
 
 // unbuilt.cpp: the work of line-mode commands whose features come later.
 // Until each is built it only calls note_failure (the dispatcher has read

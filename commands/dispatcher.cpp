@@ -207,10 +207,6 @@ int substitution_entry(const char* const* table, int entries)
     return -1;
 }
 
-struct command_defaults {
-    command_defaults() { reset_command_state(); }
-} defaults_at_start;
-
 } // namespace
 
 const command_row* const command_table = rows;
@@ -375,4 +371,6 @@ void reset_command_state(void)
     command_line.length = 0;
     command_line.scan = 0;
     command_line.fixed_time = 0;
+    reset_parameters();
+    reset_settings_state();
 }

@@ -141,8 +141,3 @@ void select_tab_setup(int index)
     set_tab_ruler(setup->ruler, setup->extent);
 }
 
-namespace {
-struct parameter_defaults {
-    parameter_defaults() { reset_parameters(); }
-} defaults_at_start;
-} // namespace

@@ -5,6 +5,7 @@
 #include "driver/driver.h"
 #include "files/files.h"
 #include "support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,13 @@ protected:
     {
         char pattern[] = "/tmp/kq-spec-XXXXXX";
         dir = mkdtemp(pattern);
-        console_memory_reset();
-        reset_screen_state();
+        reset_for_test();
         term_allocate_screen(24, 80);
-        reset_file_spec_state();
-        reset_driver_state();
-        reset_named_blocks();
-        reset_save_state();
     }
 
     void TearDown() override
     {
-        reset_file_spec_state();
-        reset_named_blocks();
-        reset_save_state();
+        reset_for_test();
         ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
     }
 
