@@ -7,6 +7,7 @@
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 #include "tests/support/keys.h"
 
 #include <gtest/gtest.h>
@@ -71,11 +72,7 @@ protected:
 
     void SetUp() override
     {
-        reset_screen_state();
-        console_memory_reset();
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_input_line_state();
+        reset_for_test();
         std::string message;
         ASSERT_EQ(parse_terminal_configuration(KQ_SOURCE_DIR "/tests/data/e2e.kq", &config,
                                                &message),
@@ -96,12 +93,7 @@ protected:
 
     void TearDown() override
     {
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_named_blocks();
-        reset_screen_state();
-        console_memory_reset();
-        reset_buffer_state();
+        reset_for_test();
         free_terminal_configuration(&config);
     }
 
