@@ -77,9 +77,7 @@ protected:
     {
         for (parsed& p : results)
             free_terminal_configuration(&p.config);
-        std::string command = "rm -rf '" + directory + "'";
-        int ignored = system(command.c_str());
-        (void)ignored;
+        remove_tree(directory);
     }
 
     parsed& parse(const std::string& content)

@@ -3,6 +3,7 @@
 // time-out, reaps its child with waitpid (no signal handlers), and kills the
 // child's whole process group when a test ends with the program still running.
 #include "tests/support/e2e.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -230,17 +231,9 @@ session::~session()
     }
     if (root_.compare(0, 1, "/") != 0 || root_.find("kq-e2e-") == std::string::npos)
         return;
-    // A test may have left directories without write permission: restore the
-    // owner's rights first (symbolic links are not followed).
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied,
-                                             ignored), end;
-         it != end; it.increment(ignored))
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
+    // A test may have left directories without write permission: remove_tree
+    // opens them first.
+    remove_tree(root_);
 }
 
 int session::scaled(int ms) const
