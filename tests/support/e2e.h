@@ -102,7 +102,7 @@ struct launch_options {
     std::vector<std::string> environment; // extra "NAME=value"; a bare "NAME" removes NAME
     bool wait_for_read = true;            // settle waits until the child itself waits
     bool screen_dump = true;              // set KQ_SCREEN_DUMP for the child
-    int settle_ms = 40;                   // quiet time that counts as settled when the wait cannot be seen
+    int settle_ms = 40;                   // quiet time that settles when the wait is not seen
     int timeout_ms = 5000;                // longest wait of settle/wait_exit (scaled under sanitizers)
     int grace_ms = 1000;                  // how long checks retry while output still arrives
     bool stdin_pipe = false;              // standard input: a pipe holding stdin_text, then its end

@@ -19,9 +19,9 @@ bool remove_tree(const std::string& path)
     std::error_code ignored;
     if (fs::is_directory(fs::symlink_status(path, ignored))) {
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied,
-                                                 ignored), end;
-             it != end; it.increment(ignored))
+        auto options = fs::directory_options::skip_permission_denied;
+        for (fs::recursive_directory_iterator it(path, options, ignored), end; it != end;
+             it.increment(ignored))
             if (it->is_directory(ignored) && !it->is_symlink(ignored))
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
