@@ -68,9 +68,8 @@ struct scratch {
     }
     ~scratch()
     {
-        std::error_code ignored;
         if (!root.empty())
-            fs::remove_all(root, ignored);
+            remove_tree(root);
     }
 };
 
