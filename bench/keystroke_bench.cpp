@@ -25,6 +25,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,12 @@ const char LEFT[] = "\033[D";
 const char FORWARD[] = "\033Ot";  // set-direction-forward
 const char BACKWARD[] = "\033Ou"; // set-direction-backward
 const char SECTION[] = "\033Ox";  // move-by-section
+const char END_OF_FILE[] = "\033[F";
+const char TOP_OF_FILE[] = "\033[H";
+const char END_OF_LINE[] = "\033[4~";
+const char GOLD[] = "\033OP";
+const char UNKILL[] = "\033[2~";
+const char LINE_START[] = "\b"; // "^H"
 
 double now_seconds()
 {
@@ -121,7 +128,12 @@ void set_up_console(void)
                 {LEFT, KEY_MOVE_LEFT},
                 {FORWARD, KEY_SET_DIRECTION_FORWARD},
                 {BACKWARD, KEY_SET_DIRECTION_BACKWARD},
-                {SECTION, KEY_MOVE_BY_SECTION}};
+                {SECTION, KEY_MOVE_BY_SECTION},
+                {END_OF_FILE, KEY_MOVE_TO_END_OF_FILE},
+                {TOP_OF_FILE, KEY_MOVE_TO_TOP_OF_FILE},
+                {END_OF_LINE, KEY_MOVE_TO_END_OF_LINE},
+                {GOLD, KEY_GOLD},
+                {UNKILL, KEY_UNKILL}};
     for (const auto& key : keys)
         add_key_string(key.bytes, static_cast<int>(strlen(key.bytes)),
                        static_cast<signed char>(key.code));
@@ -136,10 +148,27 @@ struct session_result {
     double full_count; // seconds of one record number counted from the first line
 };
 
+// One editing session on the file: the keys, then "^Z" and QUIT.
+session_result run_keys(const std::string& path, int start_line, const std::string& typed);
+
 // One editing session on the file: `cycles` key cycles, then "^Z" and QUIT.
 session_result run_session(const std::string& path, int start_line, int cycles)
 {
+    std::string cycle = key_cycle();
+    std::string keys;
+    for (int i = 0; i < cycles; i++)
+        keys += cycle;
+    return run_keys(path, start_line, keys);
+}
+
+// Text the paste buffer holds when a session starts ("" for none).
+std::string preset_paste;
+
+session_result run_keys(const std::string& path, int start_line, const std::string& typed)
+{
     set_up_console();
+    if (!preset_paste.empty())
+        set_block_text(preset_paste.c_str(), &model.paste_buffer);
     char name[NAME_SIZE];
     snprintf(name, sizeof name, "%s", path.c_str());
     model.current_window = -1;
@@ -154,12 +183,10 @@ session_result run_session(const std::string& path, int start_line, int cycles)
     }
     model.window_table[0] = window_record();
     model.window_table[0].file_image = image;
+    note_buffer_line_count(0, count_lines(model.current_head));
     set_initial_line(start_line);
     set_initial_offset(0);
-    std::string cycle = key_cycle();
-    std::string keys;
-    for (int i = 0; i < cycles; i++)
-        keys += cycle;
+    std::string keys = typed;
     keys += "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
     console_memory_queue_keys(keys);
     char spec[16] = "";
@@ -214,6 +241,92 @@ void measure(const std::string& path, long lines)
            full.full_count * 1e6);
 }
 
+void generate_text(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(text.data(), 1, text.size(), f) != text.size()) {
+        perror(path.c_str());
+        exit(1);
+    }
+    fclose(f);
+}
+
+// Seconds the keys take in a session on the file, beyond an empty one
+// (the best of `runs`).
+double keys_seconds(const std::string& path, const std::string& keys, int runs)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; run++) {
+        double empty = run_keys(path, 1, "").seconds;
+        double full = run_keys(path, 1, keys).seconds;
+        if (full - empty < best)
+            best = full - empty;
+    }
+    return best > 0 ? best : 0;
+}
+
+std::string repeated(const std::string& keys, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; i++)
+        all += keys;
+    return all;
+}
+
+// Keys whose cost must not follow the size of the file or the line.
+void scale_figures(const std::string& directory, bool keep)
+{
+    printf("\nat scale (position indicator on):\n");
+    std::vector<std::string> made;
+    for (long lines : {2000000L, 20000000L}) {
+        std::string path = directory + "/lines-" + std::to_string(lines) + ".txt";
+        std::string text;
+        text.reserve(static_cast<size_t>(lines) * 2);
+        for (long i = 0; i < lines; i++)
+            text += "x\n";
+        generate_text(path, text);
+        made.push_back(path);
+        double to_end = keys_seconds(path, END_OF_FILE, 3);
+        double both = keys_seconds(path, repeated(std::string(END_OF_FILE) + TOP_OF_FILE, 10), 2);
+        printf("  move-to-end-of-file, %8ld lines: %8.3f ms; with move-to-top-of-file: %8.3f ms "
+               "per key\n", lines, to_end * 1e3, both / 20 * 1e3);
+    }
+    {
+        std::string path = directory + "/long-line.txt";
+        std::string line;
+        while (line.size() < 10000000)
+            line += "a long line ";
+        generate_text(path, line + "\n");
+        made.push_back(path);
+        double first = keys_seconds(path, END_OF_LINE, 3);
+        double seconds = keys_seconds(path, repeated(std::string(END_OF_LINE) + LINE_START, 10), 3);
+        printf("  end of a 10 MB line: %8.3f ms the first time; to the end and back to its "
+               "start: %8.3f ms per key\n", first * 1e3, seconds / 20 * 1e3);
+    }
+    {
+        std::string path = directory + "/tabs.txt";
+        generate_text(path, std::string(140000000, '\t') + "\n");
+        made.push_back(path);
+        double seconds = keys_seconds(path, END_OF_LINE, 1);
+        printf("  end of a 140 MB line of tabs (column 1,120,000,001):     %8.3f s\n", seconds);
+    }
+    {
+        std::string path = directory + "/small.txt";
+        generate_text(path, "one line\n");
+        made.push_back(path);
+        preset_paste = "0123456789";
+        for (int count : {20000, 80000}) {
+            double seconds = keys_seconds(path, std::string(GOLD) + std::to_string(count) + UNKILL, 3);
+            printf("  unkill of a 10-byte block %6d times:                %8.3f ms\n", count,
+                   seconds * 1e3);
+        }
+        preset_paste.clear();
+    }
+    if (!keep)
+        for (const std::string& path : made)
+            remove(path.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -239,5 +352,6 @@ int main(int argc, char** argv)
             remove((path + ".lines").c_str());
         }
     }
+    scale_figures(directory, keep);
     return 0;
 }

@@ -60,6 +60,8 @@ struct window_record {
     void* file_image;          // image the buffer was read from, or null
     char* file_name;           // own copy of the buffer's file name
     char* bookmark_file;       // own copy of the bookmark file name, or null
+    bool line_count_known;     // line_count holds the buffer's number of lines
+    int line_count;            // kept by whatever links lines in or out
 };
 
 // ---------------------------------------------------------------------------
@@ -92,6 +94,13 @@ constexpr int MAX_WINDOWS = 8;
 constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
 constexpr int BINARY_RECORD = 32;   // bytes per record of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
+// The largest display column reported: positions beyond it (a line of a
+// few hundred million tabs) all report it, so that column arithmetic
+// (adding a screen width, a scroll step) never overflows an int.
+constexpr int COLUMN_LIMIT = 2000000000;
+// The longest line the line layer builds: insertions that would make a
+// line longer are refused.
+constexpr int MAX_LINE_LENGTH = 0x7FFFFFFF - 64;
 
 // The buffer subsystem's state: the window table and which window is
 // current, the five named text blocks, the select range, the direction,
@@ -118,6 +127,7 @@ struct buffer_state {
     int screen_columns;          // columns of the screen
     const char* tab_ruler;       // the tab ruler in force: "t" at each stop
     int tab_ruler_extent;        // bytes in tab_ruler
+    bool utf8_text;              // text is shown as UTF-8 characters (set_text_utf8)
 };
 
 // ---------------------------------------------------------------------------
@@ -127,6 +137,7 @@ struct buffer_state {
 // without memory: when the system refuses, the program ends with a message.
 void* allocate(size_t bytes);
 void release(void* block);
+size_t allocated_size(const void* block); // usable bytes of a block from allocate
 char* copy_string(const char* text); // allocate + copy incl. NUL
 // Copies text into a NAME_SIZE buffer; false (buffer unchanged) if too long.
 bool copy_name(char* to, const char* text);
@@ -152,9 +163,27 @@ int count_lines(const line_record* head);
 void reset_named_blocks(void); // the five named blocks empty, direction +1
 void note_failure(void);
 
-// columns.cpp: byte offsets, display columns and rendering.
+// columns.cpp: byte offsets, display columns and rendering.  A display
+// unit (a "character" to the motions) is one byte, except while text is
+// UTF-8: then a valid sequence of a printable character with the combining
+// marks after it.  Columns never exceed COLUMN_LIMIT.
 bool is_coded_byte(unsigned char byte);
 int next_tab_stop(int position);
+// The bytes of the valid UTF-8 sequence at bytes (its code through code),
+// 0 when none starts there.
+int utf8_sequence(const unsigned char* bytes, int available, unsigned* code);
+int utf8_encode(unsigned code, char* out); // 1..4 bytes, out needs 4
+// Columns of a character as the terminal shows it: 0 a combining mark, 2
+// a wide character, -1 not printable.
+int character_width(unsigned code);
+void set_text_utf8(bool utf8); // callers repaint
+// The start of the character after (before) the one at offset.
+int next_character(const line_record* line, int offset);
+int previous_character(const line_record* line, int offset);
+// Whoever changes a line's text in place says so: positions kept for the
+// line's bytes before `from` stay valid (free_line forgets the line).
+void note_line_text_changed(const line_record* line, int from);
+void forget_line_columns(const line_record* line);
 int column_of_offset(const line_record* line, int offset);
 struct column_span {
     int first_column; // 1-based column at which the byte starts
@@ -163,6 +192,14 @@ struct column_span {
 column_span offset_of_column(const line_record* line, int column, int* offset);
 int render_line(int length, const char* text, const char* ruler, int extent,
                 char** out, int minimum_size, bool visible_blanks);
+// The display form of what a screen row shows of line: `columns` display
+// columns from display column `left` (a unit cut by either edge shows as
+// much of its form as falls inside: blanks for a tab or a wide character).
+// The text (NUL-terminated, valid until the next rendering) goes through
+// out; the result is the columns it covers, less than `columns` when the
+// line ends first.  The cost is what is shown, not the line's length.
+int render_span(const line_record* line, int left, int columns, char** out);
+void forget_render_buffer(void); // releases the render buffer (tests)
 void set_tab_ruler(const char* ruler, int extent);
 // Gives the line its display form (tabs as blanks, coded bytes as their
 // four characters) padded with blanks to at least `column` characters, as

@@ -1,28 +1,48 @@
 // Display columns: how a line's bytes map to screen columns, and the
-// rendering of a line into the characters the screen shows.  A tab moves to
-// the next stop of the current ruler (every 8 positions beyond its extent);
-// a byte that is not printable is shown as four columns "<xx>"; in a hex
-// window every byte is shown that way.
+// rendering of a line into the characters the screen shows.  A line is a
+// run of display units: a tab moves to the next stop of the current ruler
+// (every 8 positions beyond its extent); a byte that is not printable is
+// shown as four columns "<xx>"; in a hex window every byte is shown that
+// way.  While text is UTF-8 (model.utf8_text) a valid UTF-8 sequence of a
+// printable character is one unit of the columns wcwidth gives it, with the
+// combining marks after it joined to it; a byte that belongs to no valid
+// sequence keeps its four-column code form.
+//
+// Positions are counted in 64 bits and reported as columns no larger than
+// COLUMN_LIMIT, so no line, however long, overflows the arithmetic.  For a
+// long line the positions of unit starts about every CHECKPOINT_STEP bytes
+// are kept (for one line at a time), so that looking up a column or an
+// offset, and rendering the part of a line a screen row shows, costs the
+// distance from the nearest checkpoint, not the length of the line.  The
+// line layer says when a line's text changes (note_line_text_changed);
+// the checkpoints before the change stay valid.
 #include "buffer/buffer.h"
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <locale.h>
 
 namespace {
 
+constexpr int CHECKPOINT_STEP = 4096;         // bytes between kept positions
+constexpr int KEPT_LINE_MIN = 4 * CHECKPOINT_STEP; // shorter lines are walked whole
+
 // The shared render buffer: grows by doubling, never shrinks.
 char* render_buffer = nullptr;
-int render_size = 0;
+size_t render_size = 0;
 
-void grow_render_buffer(int needed)
+void grow_render_buffer(size_t needed)
 {
     if (needed <= render_size)
         return;
-    int size = render_size ? render_size : 8192;
+    size_t size = render_size ? render_size : 8192;
     while (size < needed)
         size *= 2;
-    char* bigger = static_cast<char*>(allocate(static_cast<size_t>(size)));
+    char* bigger = static_cast<char*>(allocate(size));
     if (render_buffer) {
-        memcpy(bigger, render_buffer, static_cast<size_t>(render_size));
+        memcpy(bigger, render_buffer, render_size);
         release(render_buffer);
     }
     render_buffer = bigger;
@@ -31,13 +51,432 @@ void grow_render_buffer(int needed)
 
 const char hex_digits[] = "0123456789abcdef";
 
-// The position after a tab that starts at position.
-int tab_end(int position)
+// ---------------------------------------------------------------------------
+// Characters
+
+// The locale whose character widths apply to UTF-8 text: the user's when
+// it is UTF-8, else C.UTF-8; null when neither can be had (a small table
+// of the common ranges stands in).  Only width lookups use it: the
+// program's own locale stays "C", so no other byte handling changes.
+locale_t width_locale = nullptr;
+bool width_locale_tried = false;
+
+locale_t utf8_locale(void)
 {
-    return next_tab_stop(position);
+    if (width_locale_tried)
+        return width_locale;
+    width_locale_tried = true;
+    const char* names[] = {"", "C.UTF-8", "C.utf8", "en_US.UTF-8"};
+    for (const char* name : names) {
+        locale_t locale = newlocale(LC_CTYPE_MASK, name, nullptr);
+        if (!locale)
+            continue;
+        locale_t old = uselocale(locale);
+        bool utf8 = MB_CUR_MAX == 4 || MB_CUR_MAX == 6;
+        int check = wcwidth(0x4E00);
+        uselocale(old);
+        if (utf8 && check == 2) {
+            width_locale = locale;
+            return locale;
+        }
+        freelocale(locale);
+    }
+    return nullptr;
+}
+
+struct code_range {
+    unsigned first, last;
+};
+
+// Without a UTF-8 locale: combining marks and the wide East Asian blocks.
+const code_range fallback_marks[] = {{0x300, 0x36F}, {0x483, 0x489}, {0x591, 0x5BD},
+                                     {0x610, 0x61A}, {0x64B, 0x65F}, {0x200B, 0x200F},
+                                     {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
+const code_range fallback_wide[] = {{0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},
+                                    {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
+                                    {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F},
+                                    {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
+                                    {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+
+bool in_ranges(unsigned code, const code_range* ranges, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (code >= ranges[i].first && code <= ranges[i].last)
+            return true;
+    return false;
+}
+
+// Columns of a character: 0 for a combining mark, 2 for a wide character,
+// -1 for one that is not printable.
+int code_width(unsigned code)
+{
+    if (code < 0xA0)
+        return code >= 0x20 && code < 0x7F ? 1 : -1;
+    locale_t locale = utf8_locale();
+    if (locale) {
+        locale_t old = uselocale(locale);
+        int width = wcwidth(static_cast<wchar_t>(code));
+        uselocale(old);
+        return width;
+    }
+    if (in_ranges(code, fallback_marks, sizeof fallback_marks / sizeof fallback_marks[0]))
+        return 0;
+    if (in_ranges(code, fallback_wide, sizeof fallback_wide / sizeof fallback_wide[0]))
+        return 2;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Display units
+
+// The rules a walk follows, fixed for its duration.
+struct column_rules {
+    bool hex;          // every byte four columns
+    bool utf8;         // UTF-8 characters are units
+    const char* ruler; // tab ruler
+    int extent;
+};
+
+column_rules current_rules(void)
+{
+    return {model.hex_display, model.utf8_text && !model.hex_display, model.tab_ruler,
+            model.tab_ruler_extent};
+}
+
+long long tab_end(const column_rules& rules, long long position)
+{
+    if (position >= rules.extent)
+        return position - position % 8 + 8;
+    for (long long next = position + 1; next < rules.extent; next++)
+        if (rules.ruler[next] == 't')
+            return next;
+    return rules.extent;
+}
+
+// One unit: its length in bytes and the position after it.
+struct unit {
+    int bytes;
+    long long end;
+    int kind; // UNIT_TAB, UNIT_CODED, UNIT_TEXT
+};
+
+enum : int { UNIT_TAB, UNIT_CODED, UNIT_TEXT };
+
+// The unit that starts at offset i, at display position p.
+unit unit_at(const column_rules& rules, const unsigned char* text, int length, int i,
+             long long p)
+{
+    unsigned char byte = text[i];
+    if (rules.hex)
+        return {1, p + 4, UNIT_CODED};
+    if (byte == '\t')
+        return {1, tab_end(rules, p), UNIT_TAB};
+    if (!rules.utf8 || byte < 0x80) {
+        if (is_coded_byte(byte))
+            return {1, p + 4, UNIT_CODED};
+        if (!rules.utf8 || i + 1 >= length || text[i + 1] < 0x80)
+            return {1, p + 1, UNIT_TEXT};
+    }
+    unsigned code = 0;
+    int bytes = utf8_sequence(text + i, length - i, &code);
+    int width = bytes > 0 ? code_width(code) : -1;
+    if (width < 0)
+        return {1, p + 4, UNIT_CODED};
+    if (width == 0)
+        width = 1; // a mark with nothing before it to join: on a blank of its own
+    // Combining marks after the character belong to it.
+    while (i + bytes < length && text[i + bytes] >= 0x80) {
+        unsigned next = 0;
+        int more = utf8_sequence(text + i + bytes, length - i - bytes, &next);
+        if (more <= 0 || code_width(next) != 0)
+            break;
+        bytes += more;
+    }
+    return {bytes, p + width, UNIT_TEXT};
+}
+
+int column_of_position(long long position)
+{
+    return position >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(position) + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Kept positions of one long line
+
+struct checkpoint {
+    int offset;         // a unit start
+    long long position; // its display position
+};
+
+struct kept_columns {
+    const line_record* line; // line the checkpoints belong to; null: none
+    const char* text;        // its text when they were taken
+    column_rules rules;      // the rules they were taken with
+    unsigned ruler_hash;     // of the ruler's bytes
+    checkpoint* points;      // points[k].offset is the first unit start >= k * STEP
+    int count;
+    int capacity;
+};
+
+kept_columns kept = {};
+
+unsigned hash_ruler(const column_rules& rules)
+{
+    unsigned hash = 2166136261u;
+    for (int i = 0; i < rules.extent; i++)
+        hash = (hash ^ static_cast<unsigned char>(rules.ruler[i])) * 16777619u;
+    return hash;
+}
+
+bool same_rules(const column_rules& a, const column_rules& b)
+{
+    return a.hex == b.hex && a.utf8 == b.utf8 && a.ruler == b.ruler && a.extent == b.extent;
+}
+
+// The kept positions for line under the rules in force, started afresh
+// when they belong to another line, text or rules.
+kept_columns* kept_for(const line_record* line, const column_rules& rules)
+{
+    unsigned hash = hash_ruler(rules);
+    if (kept.line != line || kept.text != line->text || !same_rules(kept.rules, rules) ||
+        kept.ruler_hash != hash) {
+        kept.line = line;
+        kept.text = line->text;
+        kept.rules = rules;
+        kept.ruler_hash = hash;
+        kept.count = 0;
+    }
+    if (kept.count == 0) {
+        if (kept.capacity == 0) {
+            kept.capacity = 64;
+            kept.points = static_cast<checkpoint*>(allocate(64 * sizeof(checkpoint)));
+        }
+        kept.points[0] = {0, 0};
+        kept.count = 1;
+    }
+    // Text that got shorter without a note: what lies beyond it is gone.
+    while (kept.count > 1 && kept.points[kept.count - 1].offset > line->length)
+        kept.count--;
+    return &kept;
+}
+
+void add_point(kept_columns* k, int offset, long long position)
+{
+    if (k->count == k->capacity) {
+        int capacity = k->capacity * 2;
+        checkpoint* bigger =
+            static_cast<checkpoint*>(allocate(static_cast<size_t>(capacity) * sizeof(checkpoint)));
+        memcpy(bigger, k->points, static_cast<size_t>(k->count) * sizeof(checkpoint));
+        release(k->points);
+        k->points = bigger;
+        k->capacity = capacity;
+    }
+    k->points[k->count++] = {offset, position};
+}
+
+// A walk along a line from a unit start.
+struct walker {
+    const column_rules* rules;
+    const unsigned char* text;
+    int length;
+    int offset;         // unit start reached
+    long long position; // its position
+    kept_columns* k;    // checkpoints to extend, or null
+};
+
+// One unit on; checkpoints passed for the first time are kept.
+unit step(walker* w)
+{
+    unit u = unit_at(*w->rules, w->text, w->length, w->offset, w->position);
+    w->offset += u.bytes;
+    w->position = u.end;
+    if (w->k && w->offset < w->length) {
+        const checkpoint& last = w->k->points[w->k->count - 1];
+        if (w->offset >= static_cast<long long>(w->k->count) * CHECKPOINT_STEP &&
+            w->offset > last.offset)
+            add_point(w->k, w->offset, w->position);
+    }
+    return u;
+}
+
+// Walks bytes up to offset while every byte is a unit: the tight loop
+// that a line of millions of bytes needs.
+void bytes_to(walker* w, int offset)
+{
+    const column_rules& rules = *w->rules;
+    long long p = w->position;
+    int i = w->offset;
+    while (i < offset) {
+        int stop = offset;
+        long long point = w->k ? static_cast<long long>(w->k->count) * CHECKPOINT_STEP : 0;
+        if (w->k && point > i && point < stop)
+            stop = static_cast<int>(point);
+        for (; i < stop; i++) {
+            unsigned char byte = w->text[i];
+            if (byte == '\t')
+                p = p >= rules.extent ? (p & ~7LL) + 8 : tab_end(rules, p);
+            else
+                p += is_coded_byte(byte) ? 4 : 1;
+        }
+        if (w->k && i == point && i < w->length)
+            add_point(w->k, i, p);
+    }
+    w->offset = i;
+    w->position = p;
+}
+
+// A walker on line at the last unit start known not to lie beyond offset
+// (or before position, when by_position).
+walker walker_before(const line_record* line, const column_rules& rules, int offset,
+                     long long position, bool by_position)
+{
+    walker w{&rules, reinterpret_cast<const unsigned char*>(line->text), line->length, 0, 0,
+             nullptr};
+    if (line->length < KEPT_LINE_MIN || rules.hex)
+        return w;
+    kept_columns* k = kept_for(line, rules);
+    int low = 0, high = k->count - 1;
+    while (low < high) { // the last point at or before the target
+        int middle = (low + high + 1) / 2;
+        bool before = by_position ? k->points[middle].position < position
+                                  : k->points[middle].offset <= offset;
+        if (before)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    w.offset = k->points[low].offset;
+    w.position = k->points[low].position;
+    // Only a walk from the last point can pass points not yet kept.
+    if (low == k->count - 1)
+        w.k = k;
+    return w;
+}
+
+// The unit that holds byte `offset`: its start and the position of its
+// start (offset = length: the end of the line).
+walker walk_to_offset(const line_record* line, const column_rules& rules, int offset)
+{
+    walker w = walker_before(line, rules, offset, 0, false);
+    if (rules.hex) {
+        w.offset = offset;
+        w.position = 4LL * offset;
+        return w;
+    }
+    if (!rules.utf8) {
+        bytes_to(&w, offset < w.length ? offset : w.length);
+        return w;
+    }
+    while (w.offset < offset && w.offset < w.length) {
+        walker before = w;
+        step(&w);
+        if (w.offset > offset)
+            return before; // offset lies inside this unit
+    }
+    return w;
+}
+
+// The unit that holds byte `offset`, found from a byte near it that
+// surely starts a unit (an ASCII byte: no sequence holds one, and marks
+// joined to a character are never ASCII).  Unit lengths do not depend on
+// positions, so the walker's position is not meaningful here.
+walker unit_holding(const line_record* line, const column_rules& rules, int offset)
+{
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
+    int from = offset;
+    while (from > 0 && offset - from < 64 && text[from] >= 0x80)
+        from--;
+    walker w;
+    if (from == 0 || text[from] < 0x80)
+        w = walker{&rules, text, line->length, from, 0, nullptr};
+    else
+        w = walk_to_offset(line, rules, offset);
+    while (w.offset < w.length) {
+        walker before = w;
+        step(&w);
+        if (w.offset > offset) {
+            before.k = nullptr;
+            return before;
+        }
+    }
+    return w;
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Characters
+
+int utf8_sequence(const unsigned char* bytes, int available, unsigned* code)
+{
+    if (available <= 0)
+        return 0;
+    unsigned char first = bytes[0];
+    if (first < 0x80) {
+        *code = first;
+        return 1;
+    }
+    int length;
+    unsigned value, least;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+        value = first & 0x1F;
+        least = 0x80;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        value = first & 0x0F;
+        least = 0x800;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        value = first & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < length)
+        return 0;
+    for (int i = 1; i < length; i++) {
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (bytes[i] & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
+int utf8_encode(unsigned code, char* out)
+{
+    if (code < 0x80) {
+        out[0] = static_cast<char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (code >> 6));
+        out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (code >> 12));
+        out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | ((code >> 18) & 0x07));
+    out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+int character_width(unsigned code)
+{
+    return code_width(code);
+}
+
+// ---------------------------------------------------------------------------
+// Columns
 
 bool is_coded_byte(unsigned char byte)
 {
@@ -47,98 +486,197 @@ bool is_coded_byte(unsigned char byte)
 
 int next_tab_stop(int position)
 {
-    if (position >= model.tab_ruler_extent)
-        return position - position % 8 + 8;
-    for (int next = position + 1; next < model.tab_ruler_extent; next++)
-        if (model.tab_ruler[next] == 't')
-            return next;
-    return model.tab_ruler_extent;
+    long long end = tab_end(current_rules(), position);
+    return end > COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(end);
+}
+
+void set_text_utf8(bool utf8)
+{
+    model.utf8_text = utf8;
+    kept.line = nullptr;
+}
+
+void note_line_text_changed(const line_record* line, int from)
+{
+    if (kept.line != line)
+        return;
+    kept.text = line->text;
+    while (kept.count > 1 && kept.points[kept.count - 1].offset >= from)
+        kept.count--;
+}
+
+void forget_line_columns(const line_record* line)
+{
+    if (kept.line == line)
+        kept.line = nullptr;
 }
 
 int column_of_offset(const line_record* line, int offset)
 {
-    if (model.hex_display)
-        return 4 * offset + 1;
-    int position = 0;
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
-    for (int i = 0; i < offset && i < line->length; i++) {
-        if (text[i] == '\t')
-            position = tab_end(position);
-        else if (is_coded_byte(text[i]))
-            position += 4;
-        else
-            position++;
-    }
-    return position + 1;
+    if (offset > line->length)
+        offset = line->length;
+    if (offset < 0)
+        offset = 0;
+    return column_of_position(walk_to_offset(line, current_rules(), offset).position);
 }
 
 column_span offset_of_column(const line_record* line, int column, int* offset)
 {
-    if (model.hex_display) {
+    column_rules rules = current_rules();
+    if (rules.hex) {
         int index = column > 0 ? (column - 1) / 4 : 0;
         if (index < line->length) {
             *offset = index;
             return {4 * index + 1, 4 * index + 4};
         }
         *offset = line->length;
-        return {4 * line->length + 1, 4 * line->length};
+        long long end = 4LL * line->length;
+        return {column_of_position(end), end >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(end)};
     }
-    int position = 0;
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
-    for (int i = 0; i < line->length; i++) {
-        int start = position;
-        if (text[i] == '\t')
-            position = tab_end(position);
-        else if (is_coded_byte(text[i]))
-            position += 4;
-        else
-            position++;
-        if (position >= column) {
-            *offset = i;
-            return {start + 1, position};
+    walker w = walker_before(line, rules, 0, column, true);
+    while (w.offset < w.length) {
+        int start = w.offset;
+        long long from = w.position;
+        step(&w);
+        if (w.position >= column || w.position >= COLUMN_LIMIT) {
+            *offset = start;
+            return {column_of_position(from),
+                    w.position >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(w.position)};
         }
     }
     *offset = line->length;
-    return {position + 1, position};
+    return {column_of_position(w.position),
+            w.position >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(w.position)};
 }
 
-int render_line(int length, const char* text, const char* ruler, int extent,
-                char** out, int minimum_size, bool visible_blanks)
+int next_character(const line_record* line, int offset)
 {
-    grow_render_buffer(minimum_size);
-    grow_render_buffer(64);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    bool expand_tabs = !visible_blanks && !model.hex_display;
-    int position = 0;
-    for (int i = 0; i < length; i++) {
-        unsigned char byte = bytes[i];
-        if (byte == '\t' && expand_tabs) {
-            if (position < extent) {
-                do {
-                    grow_render_buffer(position + 2);
-                    render_buffer[position++] = ' ';
-                } while (position < extent && ruler[position] == ' ');
-            } else {
-                do {
-                    grow_render_buffer(position + 2);
-                    render_buffer[position++] = ' ';
-                } while (position % 8 != 0);
-            }
-            continue;
-        }
-        grow_render_buffer(position + 5);
-        if (model.hex_display || is_coded_byte(byte) || (visible_blanks && byte == ' ')) {
-            render_buffer[position++] = '<';
-            render_buffer[position++] = hex_digits[byte >> 4];
-            render_buffer[position++] = hex_digits[byte & 15];
-            render_buffer[position++] = '>';
-        } else {
-            render_buffer[position++] = static_cast<char>(byte);
-        }
+    if (offset >= line->length)
+        return line->length;
+    if (offset < 0)
+        return 0;
+    column_rules rules = current_rules();
+    if (!rules.utf8)
+        return offset + 1;
+    walker w = unit_holding(line, rules, offset);
+    step(&w);
+    return w.offset;
+}
+
+int previous_character(const line_record* line, int offset)
+{
+    if (offset <= 0)
+        return 0;
+    if (offset > line->length)
+        offset = line->length;
+    column_rules rules = current_rules();
+    if (!rules.utf8)
+        return offset - 1;
+    return unit_holding(line, rules, offset - 1).offset;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+namespace {
+
+// Appends the display form of one unit, or of the part of it from
+// position `from` to `to` (a unit cut by an edge of the screen).
+size_t put_unit(size_t at, const unsigned char* text, int start,
+                const unit& u, long long unit_start, long long from, long long to)
+{
+    long long shown = to - from;
+    grow_render_buffer(at + static_cast<size_t>(u.bytes) + 8 + static_cast<size_t>(shown));
+    if (u.kind == UNIT_TAB) {
+        for (long long i = 0; i < shown; i++)
+            render_buffer[at++] = ' ';
+        return at;
     }
-    render_buffer[position] = '\0';
+    if (u.kind == UNIT_CODED) {
+        unsigned char byte = text[start];
+        char code[4] = {'<', hex_digits[byte >> 4], hex_digits[byte & 15], '>'};
+        for (long long i = from - unit_start; i < to - unit_start && i < 4; i++)
+            render_buffer[at++] = code[i];
+        return at;
+    }
+    if (from > unit_start || to < u.end) {
+        // A wide character cut by an edge: blanks where it would be.
+        for (long long i = 0; i < shown; i++)
+            render_buffer[at++] = ' ';
+        return at;
+    }
+    memcpy(render_buffer + at, text + start, static_cast<size_t>(u.bytes));
+    return at + static_cast<size_t>(u.bytes);
+}
+
+} // namespace
+
+int render_line(int length, const char* text, const char* ruler, int extent, char** out,
+                int minimum_size, bool visible_blanks)
+{
+    grow_render_buffer(minimum_size > 0 ? static_cast<size_t>(minimum_size) : 0);
+    grow_render_buffer(64);
+    column_rules rules = current_rules();
+    rules.ruler = ruler;
+    rules.extent = extent;
+    if (visible_blanks)
+        rules.utf8 = false;
+    bool expand_tabs = !visible_blanks && !rules.hex;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t at = 0;
+    long long position = 0;
+    for (int i = 0; i < length && position < COLUMN_LIMIT;) {
+        unit u = unit_at(rules, bytes, length, i, position);
+        if ((u.kind == UNIT_TAB && !expand_tabs) || (visible_blanks && bytes[i] == ' '))
+            u = {1, position + 4, UNIT_CODED};
+        at = put_unit(at, bytes, i, u, position, position, u.end);
+        position = u.end;
+        i += u.bytes;
+    }
+    render_buffer[at] = '\0';
     *out = render_buffer;
-    return position;
+    return at > static_cast<size_t>(COLUMN_LIMIT) ? COLUMN_LIMIT : static_cast<int>(at);
+}
+
+int render_span(const line_record* line, int left, int columns, char** out)
+{
+    grow_render_buffer(static_cast<size_t>(columns > 0 ? columns : 0) * 4 + 64);
+    column_rules rules = current_rules();
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
+    long long first = left > 1 ? left - 1 : 0; // 0-based position of the first column
+    long long last = first + (columns > 0 ? columns : 0);
+    walker w;
+    if (rules.hex) {
+        int offset = static_cast<int>(first / 4 < line->length ? first / 4 : line->length);
+        w = walker{&rules, text, line->length, offset, 4LL * offset, nullptr};
+    } else {
+        w = walker_before(line, rules, 0, first + 1, true);
+    }
+    size_t at = 0;
+    long long shown_to = first;
+    while (w.offset < w.length && w.position < last) {
+        int start = w.offset;
+        long long unit_start = w.position;
+        unit u = step(&w);
+        if (u.end <= first)
+            continue;
+        long long from = unit_start > first ? unit_start : first;
+        long long to = u.end < last ? u.end : last;
+        at = put_unit(at, text, start, u, unit_start, from, to);
+        shown_to = to;
+    }
+    render_buffer[at] = '\0';
+    *out = render_buffer;
+    return static_cast<int>(shown_to - first);
+}
+
+void forget_render_buffer(void)
+{
+    release(render_buffer);
+    render_buffer = nullptr;
+    render_size = 0;
+    release(kept.points);
+    kept = {};
 }
 
 int pad_line(line_record* line, int column)
@@ -152,6 +690,7 @@ int pad_line(line_record* line, int column)
     memcpy(text, shown, static_cast<size_t>(count));
     memset(text + count, ' ', static_cast<size_t>(length - count));
     text[length] = '\0';
+    forget_line_columns(line);
     if ((line->flags & LINE_OWNS_TEXT) && line->text)
         release(line->text);
     line->text = text;

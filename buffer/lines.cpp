@@ -47,6 +47,7 @@ line_record* new_head(void)
 
 void free_line(line_record* line)
 {
+    forget_line_columns(line);
     if ((line->flags & LINE_OWNS_TEXT) && line->text)
         release(line->text);
     if (!(line->flags & LINE_IN_SLAB))
@@ -130,6 +131,7 @@ void give_line_text(line_record* line, const char* text, int length)
     if (length > 0)
         memcpy(own, text, static_cast<size_t>(length));
     own[length] = '\0';
+    forget_line_columns(line);
     if (line->flags & LINE_OWNS_TEXT)
         release(line->text);
     line->text = own;

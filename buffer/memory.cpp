@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 void* allocate(size_t bytes)
 {
@@ -19,6 +20,11 @@ void* allocate(size_t bytes)
 void release(void* block)
 {
     free(block);
+}
+
+size_t allocated_size(const void* block)
+{
+    return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
 }
 
 char* copy_string(const char* text)

@@ -102,13 +102,9 @@ void draw_line(const line_record* head, int left, const line_record* line, int r
     if (line->flags & LINE_MARKED)
         term_reverse_on();
     char* text = nullptr;
-    int count = render_line(line->length, line->text, model.tab_ruler, model.tab_ruler_extent,
-                            &text, left + model.screen_columns, false);
-    int shown = 0;
-    if (count >= left) {
-        term_put(text + left - 1);
-        shown = count - (left - 1);
-    }
+    int shown = render_span(line, left, model.screen_columns, &text);
+    if (shown > 0)
+        term_put(text);
     if (shown < model.screen_columns)
         term_clear_eol();
     term_reverse_off();

@@ -80,6 +80,19 @@ const char* check_editing_state(void)
             return description;
         }
     }
+    for (int w = 0; w < model.window_count; w++) {
+        const window_record& r = model.window_table[w];
+        const line_record* head = w == model.current_window ? model.current_head : r.head;
+        if (!r.line_count_known || !head || head != r.head)
+            continue;
+        int lines = count_lines(head);
+        if (lines != r.line_count) {
+            snprintf(description, sizeof description,
+                     "window %d: %d lines kept as its line count, %d in its buffer", w,
+                     r.line_count, lines);
+            return description;
+        }
+    }
     if (const char* fault = check_named_blocks())
         return fault;
     const struct {

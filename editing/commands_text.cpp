@@ -9,6 +9,8 @@
 #include "display/display.h"
 #include "keyboard/keyboard.h"
 
+#include <string>
+
 namespace {
 
 const char BOX_IN_BINARY[] = "You can't use box mode in binary buffers.";
@@ -102,14 +104,116 @@ int counted_cut(int n, unit_length length_of, unit_length before_last, text_bloc
     return result;
 }
 
-// Inserts block n times; modified is set also for n <= 0.
+// Copies a block holds at most per insertion of a repeated block.
+constexpr long long REPEAT_CHUNK = 1 << 20;
+
+long long block_bytes(const text_block* block)
+{
+    long long bytes = 0;
+    for (const line_record* line = block->lines.next; line != &block->lines; line = line->next)
+        bytes += line->length + 1;
+    return bytes;
+}
+
+// Into `into` (empty), what inserting `block` `copies` times in a row
+// inserts: the copies one after the other, the last line of each joined
+// to the first of the next; for a rectangle, each line repeated across.
+void build_repeated(const text_block* block, int copies, bool rectangle, text_block* into)
+{
+    into->direction = block->direction;
+    int count = 0;
+    if (rectangle) {
+        for (const line_record* piece = block->lines.next; piece != &block->lines;
+             piece = piece->next, count++) {
+            std::string text;
+            for (int i = 0; i < copies; i++)
+                text.append(piece->text ? piece->text : "", static_cast<size_t>(piece->length));
+            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
+                              into->lines.prev);
+        }
+        into->line_count = count;
+        return;
+    }
+    std::string joined; // the line being made from a last and a first piece
+    for (int i = 0; i < copies; i++) {
+        for (const line_record* piece = block->lines.next; piece != &block->lines;
+             piece = piece->next) {
+            joined.append(piece->text ? piece->text : "", static_cast<size_t>(piece->length));
+            if (piece->next == &block->lines)
+                break; // the copy's last line goes on with the next copy's first
+            insert_line_after(new_line_text(joined.data(), static_cast<int>(joined.size())),
+                              into->lines.prev);
+            joined.clear();
+            count++;
+        }
+    }
+    insert_line_after(new_line_text(joined.data(), static_cast<int>(joined.size())),
+                      into->lines.prev);
+    into->line_count = count + 1;
+}
+
+// No piece holds a tab or a byte shown in code form.
+bool plain_pieces(const text_block* block)
+{
+    for (const line_record* line = block->lines.next; line != &block->lines; line = line->next)
+        for (int i = 0; i < line->length; i++) {
+            unsigned char byte = static_cast<unsigned char>(line->text[i]);
+            if (byte == '\t' || is_coded_byte(byte))
+                return false;
+        }
+    return true;
+}
+
+void insert_once(text_block* block, bool box)
+{
+    if (box)
+        editing.box_paste_pending = true;
+    insert_block(block);
+}
+
+// Inserts block n times; modified is set also for n <= 0.  The copies go
+// in together (a chunk of them at a time), so the cost is linear in the
+// text inserted.  In overstrike mode, copies that leave the cursor where
+// it was (a rectangle, or a block put back before the cursor) all land on
+// the same text: one is enough.
 int insert_repeatedly(text_block* block, int n, bool box)
 {
     set_modified();
-    for (int i = 0; i < n && block->line_count > 0; i++) {
-        if (box)
-            editing.box_paste_pending = true;
-        insert_block(block);
+    if (n <= 0 || block->line_count <= 0 || block->lines.next == &block->lines)
+        return 0;
+    // A block of one line goes into the cursor's line whatever the mode.
+    bool rectangle = box && block->line_count > 1;
+    if (rectangle && !plain_pieces(block)) {
+        // Each rectangle gives the text it lands in its display form
+        // first, which turns the tabs of the copies before it into blanks.
+        for (int i = 0; i < n; i++)
+            insert_once(block, box);
+        return 0;
+    }
+    bool stays = rectangle || block->direction < 0;
+    if (n == 1 || (editing_setup.overstrike && stays)) {
+        insert_once(block, box);
+        return 0;
+    }
+    long long bytes = block_bytes(block);
+    if (block->line_count == 1 && bytes - 1 > 0 && (bytes - 1) * n > MAX_LINE_LENGTH)
+        return fail(); // no line can hold that many copies
+    int per_chunk = static_cast<int>(REPEAT_CHUNK / (bytes > 0 ? bytes : 1));
+    if (per_chunk < 1)
+        per_chunk = 1;
+    if (per_chunk > n)
+        per_chunk = n;
+    text_block chunk;
+    init_text_block(&chunk);
+    build_repeated(block, per_chunk, rectangle, &chunk);
+    int left = n;
+    for (; left >= per_chunk; left -= per_chunk)
+        insert_once(&chunk, box);
+    clear_text_block(&chunk);
+    if (left > 0) {
+        build_repeated(block, left, rectangle, &chunk);
+        insert_once(&chunk, box);
+        clear_text_block(&chunk);
     }
     return 0;
 }

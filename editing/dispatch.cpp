@@ -77,8 +77,7 @@ int move_by_section(int n)
 int move_to_top_of_file(int)
 {
     keep_playing_on();
-    cursor_up(MOVE_ALL);
-    move_left(MOVE_ALL);
+    move_to_start_of_buffer();
     keep_playing_off();
     view.goal_column = 0;
     return 0;
@@ -87,7 +86,7 @@ int move_to_top_of_file(int)
 int move_to_end_of_file(int)
 {
     keep_playing_on();
-    move_down(MOVE_ALL);
+    move_to_end_of_buffer();
     keep_playing_off();
     view.goal_column = 0;
     return 0;

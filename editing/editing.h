@@ -84,6 +84,11 @@ int move_to_line_end(int n);   // along current_direction
 int move_by_line(int n);       // to line starts, along current_direction
 int move_to_line_start(int n); // "^H"
 int move_by_word(int n);       // along current_direction
+// To the end-of-buffer position.  When it lies beyond the window the
+// cursor jumps there (its row the window's last, the window redrawn once),
+// so the cost is the window's rows, not the lines passed.
+int move_to_end_of_buffer(void);
+int move_to_start_of_buffer(void); // the same, to the first line's start
 void go_to_line(int line_number, int offset);
 int compare_position(const line_record* line, int offset);
 // Where line lies from line `from` in the buffer of head, found by walking
@@ -100,6 +105,11 @@ int word_offset_in_text(int n, const char* text, int length, int offset, int dir
 // precise notes keep it valid at the cost of a walk from the cached line to
 // the change; note_lines_changed makes the next record number a full count.
 int record_number(void);
+// The current buffer's number of lines: counted once, then kept by the
+// notes below; note_buffer_line_count hands over a count known already
+// (the loader's) for a window's buffer.
+int buffer_line_count(void);
+void note_buffer_line_count(int window, int lines);
 void note_lines_changed(void);
 void note_line_replaced(const line_record* old_line, const line_record* new_line);
 void note_lines_inserted(const line_record* after, int count); // after linking

@@ -1,8 +1,10 @@
 // The line layer: every change to the text of one line of the current
-// buffer.  Inserting and removing bytes, splitting a line and joining it
-// with the next build a new line record that owns its text (with a NUL after
-// it), link it where the old record was and free the old one; overwriting
-// rewrites the text of the record it is given.  Whatever referred to the old
+// buffer.  Removing bytes, splitting a line and joining it with the next
+// build a new line record that owns its text (with a NUL after it), link it
+// where the old record was and free the old one; inserting and overwriting
+// rewrite the text of the record they are given, which keeps spare room as
+// it grows (make_room), so that a long line typed or pasted into costs time
+// linear in its length.  Whatever referred to the old
 // record is brought over to the new one: the working copies of the current
 // window, the lines held by the range layer, every mark, the select range
 // start, the record-number cache and the caller's own reference.  Fixing the
@@ -11,6 +13,7 @@
 #include "editing/editing.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -46,6 +49,30 @@ void copy_bytes(char* to, const line_record* from, int start, int end)
 int clamp(int value, int low, int high)
 {
     return value < low ? low : value > high ? high : value;
+}
+
+// Gives x text of its own with room for `length` bytes and a NUL, keeping
+// its bytes.  A line that must grow gets half as much again as it needs,
+// so that a line typed or pasted byte by byte is copied a bounded number
+// of times per byte: inserting into one line is amortised linear.  The
+// record stays, so no reference to it changes.
+void make_room(line_record* x, int length)
+{
+    bool own = (x->flags & LINE_OWNS_TEXT) && x->text;
+    size_t needed = static_cast<size_t>(length) + 1;
+    if (own && allocated_size(x->text) >= needed)
+        return;
+    size_t room = needed;
+    if (own || length > 64)
+        room += needed / 2;
+    char* text = static_cast<char*>(allocate(room));
+    copy_bytes(text, x, 0, x->length);
+    text[x->length] = '\0';
+    if (own)
+        release(x->text);
+    x->text = text;
+    x->flags |= LINE_OWNS_TEXT;
+    note_line_text_changed(x, x->length);
 }
 
 // Links y where x is, unlinks x, moves the working copies, held lines and
@@ -96,26 +123,28 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
     line_record* x = *line;
     if (count <= 0 || !x || x == model.current_head)
         return;
+    if (count > MAX_LINE_LENGTH - x->length) {
+        note_failure(); // no line may grow past what a length can count
+        return;
+    }
     int a = clamp(offset, 0, x->length);
-    line_record* y = build_line(x->length + count, x);
-    copy_bytes(y->text, x, 0, a);
-    memcpy(y->text + a, bytes, static_cast<size_t>(count));
-    copy_bytes(y->text + a + count, x, a, x->length);
+    std::string own_bytes;
+    if (x->text && bytes >= x->text && bytes < x->text + x->length) {
+        own_bytes.assign(bytes, static_cast<size_t>(count)); // make_room may move them
+        bytes = own_bytes.data();
+    }
+    make_room(x, x->length + count);
+    memmove(x->text + a + count, x->text + a, static_cast<size_t>(x->length - a) + 1);
+    memmove(x->text + a, bytes, static_cast<size_t>(count));
+    x->length += count;
+    note_line_text_changed(x, a);
     for (int i = 0; i < editing.mark_count; i++) {
         mark_entry& mark = editing.marks[i];
-        if (mark.line != x)
-            continue;
-        mark.line = y;
-        if (mark.offset > a)
+        if (mark.line == x && mark.offset > a)
             mark.offset += count;
     }
-    if (model.select_line == x) {
-        model.select_line = y;
-        if (model.select_offset > a)
-            model.select_offset += count;
-    }
-    replace_line(x, y);
-    *line = y;
+    if (model.select_line == x && model.select_offset > a)
+        model.select_offset += count;
 }
 
 void overwrite_bytes(line_record** line, int offset, const char* bytes, int count)
@@ -141,9 +170,11 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
         x->text = text;
         x->length = length;
         x->flags |= LINE_OWNS_TEXT;
+        note_line_text_changed(x, a);
         return;
     }
     memmove(x->text + a, bytes, static_cast<size_t>(count));
+    note_line_text_changed(x, a);
 }
 
 void remove_bytes(line_record** line, int from, int to)

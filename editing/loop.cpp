@@ -139,8 +139,9 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
-    if (load_file(name, head, bookmark, &bookmark_line, &bookmark_offset, &is_directory, kind,
-                  &image) == -2) {
+    int lines = load_file(name, head, bookmark, &bookmark_line, &bookmark_offset, &is_directory,
+                          kind, &image);
+    if (lines == -2) {
         free_line_list(head);
         return true; // the loader has said why; the next file may do
     }
@@ -155,6 +156,7 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
         return false;
     }
     window_record* w = this_window();
+    note_buffer_line_count(model.current_window, lines);
     w->file_image = image;
     w->is_directory = is_directory;
     w->buffer_kind = kind;

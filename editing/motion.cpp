@@ -134,6 +134,49 @@ int move_down(int n)
     return steps < n ? fail() : 0;
 }
 
+int move_to_end_of_buffer(void)
+{
+    const line_record* head = model.current_head;
+    int rows = view.last_row - view.first_row + 1;
+    // Near enough, the window scrolls there as with any motion down.
+    const line_record* line = view.current_line;
+    for (int i = 0; i <= 2 * rows && line != head; i++)
+        line = line->next;
+    if (line == head)
+        return move_down(MOVE_ALL);
+    line_record* top = model.current_head;
+    for (int i = 0; i < rows - 1 && top->prev != head; i++)
+        top = top->prev;
+    view.current_line = model.current_head;
+    view.cursor_offset = 0;
+    view.cursor_column = 1;
+    view.top_line = top;
+    view.cursor_row = view.last_row;
+    win_bottom_line(model.current_window);
+    win_redraw(model.current_window);
+    return fail(); // as a motion down by as many lines as there are
+}
+
+int move_to_start_of_buffer(void)
+{
+    const line_record* first = model.current_head->next;
+    int rows = view.last_row - view.first_row + 1;
+    const line_record* line = view.current_line;
+    for (int i = 0; i <= 2 * rows && line != first && line != model.current_head; i++)
+        line = line->prev;
+    if (line == first || first == model.current_head) {
+        cursor_up(MOVE_ALL);
+        return move_left(MOVE_ALL);
+    }
+    view.current_line = view.top_line = model.current_head->next;
+    view.cursor_offset = 0;
+    view.cursor_column = view.goal_column = 1;
+    view.cursor_row = view.first_row;
+    win_bottom_line(model.current_window);
+    win_redraw(model.current_window);
+    return fail(); // as a motion up by as many lines as there are
+}
+
 int move_to_line_end(int n)
 {
     int result = 0;

@@ -93,10 +93,65 @@ int side_of_cache(const line_record* line)
     return side_of_line(cache.line, line, model.current_head, NOTE_WALK_LIMIT);
 }
 
+// The current window's record, where its buffer's line count is kept.
+window_record* tally_window(void)
+{
+    if (model.current_window < 0 || model.current_window >= model.window_count ||
+        model.window_table[model.current_window].head != model.current_head)
+        return nullptr;
+    return &model.window_table[model.current_window];
+}
+
+void tally_add(int lines)
+{
+    window_record* w = tally_window();
+    if (w && w->line_count_known)
+        w->line_count += lines;
+}
+
+void tally_forget(void)
+{
+    window_record* w = tally_window();
+    if (w)
+        w->line_count_known = false;
+}
+
 } // namespace
+
+int buffer_line_count(void)
+{
+    window_record* w = tally_window();
+    if (w && w->line_count_known)
+        return w->line_count;
+    int lines = count_lines(model.current_head);
+    if (w) {
+        w->line_count = lines;
+        w->line_count_known = true;
+    }
+    return lines;
+}
+
+void note_buffer_line_count(int window, int lines)
+{
+    if (window < 0 || window >= MAX_WINDOWS || lines < 0)
+        return;
+    model.window_table[window].line_count = lines;
+    model.window_table[window].line_count_known = true;
+}
 
 int record_number(void)
 {
+    // The end of the buffer has the number after the last line's.
+    if (view.current_line == model.current_head && tally_window() &&
+        tally_window()->line_count_known) {
+        int number = tally_window()->line_count + 1;
+        remember(view.current_line, number);
+        return number;
+    }
+    if (view.current_line == model.current_head->next) {
+        remember(view.current_line, 1);
+        return 1;
+    }
     int number = cache_usable() ? walk_from_cache() : 0;
     if (number <= 0)
         number = count_from_first_line();
@@ -107,6 +162,7 @@ int record_number(void)
 void note_lines_changed(void)
 {
     cache.valid = false;
+    tally_forget();
 }
 
 void note_line_replaced(const line_record* old_line, const line_record* new_line)
@@ -117,6 +173,8 @@ void note_line_replaced(const line_record* old_line, const line_record* new_line
 
 void note_lines_inserted(const line_record* after, int count)
 {
+    if (count > 0)
+        tally_add(count);
     if (!cache_usable() || count <= 0)
         return;
     // Inserted after the head: at the start of the buffer, before every line.
@@ -129,6 +187,16 @@ void note_lines_inserted(const line_record* after, int count)
 
 void note_lines_removing(const line_record* first, int count)
 {
+    if (count > 0) {
+        int lines = 0; // the head is no line
+        const line_record* line = first;
+        for (int i = 0; i < count && line != model.current_head; i++, line = line->next)
+            lines++;
+        if (lines < count)
+            tally_forget();
+        else
+            tally_add(-lines);
+    }
     if (!cache_usable() || count <= 0)
         return;
     const line_record* line = first;

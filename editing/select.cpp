@@ -69,12 +69,11 @@ row_picture picture_of(const line_record* line, int from, int to)
         return picture;
     }
     char* text = nullptr;
-    int count = render_line(line->length, line->text, model.tab_ruler, model.tab_ruler_extent,
-                            &text, left + columns, false);
+    int count = render_span(line, left, columns, &text);
     for (int s = 0; s < columns; s++) {
         int column = left + s; // display column of screen column s + 1
-        if (column - 1 < count)
-            picture.chars[static_cast<size_t>(s)] = shown_byte(static_cast<unsigned char>(text[column - 1]));
+        if (s < count)
+            picture.chars[static_cast<size_t>(s)] = shown_byte(static_cast<unsigned char>(text[s]));
         if (column >= from && column < to) {
             picture.reverse[static_cast<size_t>(s)] = 1;
             picture.highlighted = true;

@@ -106,6 +106,40 @@ TEST_F(line_layer, InsertedBytesPushOnlyWhatLiesAfterTheInsertionPoint)
     EXPECT_EQ(check_buffer(), "");
 }
 
+TEST_F(line_layer, AGrowingLineKeepsItsRecordAndSpareRoom)
+{
+    // A line whose text lies in a file image gets text of its own; the
+    // image is never written to.
+    char image[] = "image\nrest";
+    line_record* loaded = new_line();
+    loaded->text = image;
+    loaded->length = 5;
+    insert_line_after(loaded, model.current_head->prev);
+    line_record* line = loaded;
+    insert_bytes(&line, 5, "!", 1);
+    EXPECT_EQ(line, loaded);
+    EXPECT_EQ(text_of(line), "image!");
+    EXPECT_STREQ(image, "image\nrest");
+    // Typed byte by byte, a line is copied a bounded number of times: the
+    // text moves only when its room runs out.
+    int moves = 0;
+    const char* text = line->text;
+    for (int i = 0; i < 100000; i++) {
+        insert_bytes(&line, line->length, "x", 1);
+        if (line->text != text)
+            moves++;
+        text = line->text;
+    }
+    EXPECT_EQ(line, loaded);
+    EXPECT_EQ(line->length, 100006);
+    EXPECT_LT(moves, 40);
+    // Inserting the line's own bytes into it copies them first.
+    line = line_at(0);
+    insert_bytes(&line, 0, line->text + 7, 3);
+    EXPECT_EQ(text_of(line), "hijabcdefghij");
+    EXPECT_EQ(check_buffer(), "");
+}
+
 TEST_F(line_layer, OverwritingKeepsTheRecordAndExtendsTheLine)
 {
     line_record* line = line_at(1); // "second"
@@ -117,9 +151,9 @@ TEST_F(line_layer, OverwritingKeepsTheRecordAndExtendsTheLine)
     EXPECT_EQ(line, record);
     EXPECT_EQ(text_of(line), "sECoXYZW");
     EXPECT_EQ(line->text[line->length], '\0');
-    // At the line's end it is an insertion: a new record.
+    // At the line's end it is an insertion, which grows the record too.
     overwrite_bytes(&line, 8, "!", 1);
-    EXPECT_NE(line, record);
+    EXPECT_EQ(line, record);
     EXPECT_EQ(text_of(line), "sECoXYZW!");
     EXPECT_EQ(line_at(1), line);
 

@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/buffer_model.h"
 
 #include <gtest/gtest.h>
 
@@ -536,4 +537,46 @@ TEST(Dispatch, SpotsGoldAndModified)
     loop_fixture f({"alpha"});
     f.run({{KEY_CONTROL_U, 1}});
     EXPECT_EQ(model.window_table[0].modified, 1);
+}
+
+// "move-to-end-of-file" (and "move-to-top-of-file") far from the end jumps: the window shows the
+// buffer's last lines with the end-of-buffer row on its last row, as the
+// motion down would leave it, and the record number comes from the line
+// count without a walk over the lines.
+TEST(Motion, TheEndOfALongBufferIsReachedWithoutWalkingIt)
+{
+    for (int lines : {5, 30, 100000}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        model_text text;
+        for (int i = 0; i < lines; i++)
+            text.push_back("line " + std::to_string(i + 1));
+        model_start(text);
+        note_buffer_line_count(0, lines);
+        EXPECT_EQ(record_number(), 1);
+        long long before = editing.record_steps;
+        dispatch_key(static_cast<signed char>(KEY_MOVE_TO_END_OF_FILE), 1);
+        EXPECT_EQ(view.current_line, model.current_head);
+        EXPECT_EQ(record_number(), lines + 1);
+        EXPECT_LE(editing.record_steps - before, 70);
+        EXPECT_EQ(check_buffer(), "");
+        if (lines > 23) {
+            EXPECT_EQ(view.cursor_row, view.last_row);
+            EXPECT_EQ(view.bottom_line, model.current_head);
+        }
+        before = editing.record_steps;
+        dispatch_key(static_cast<signed char>(KEY_MOVE_TO_TOP_OF_FILE), 1);
+        EXPECT_EQ(record_number(), 1);
+        EXPECT_LE(editing.record_steps - before, 70);
+        EXPECT_EQ(check_buffer(), "");
+        EXPECT_EQ(check_shadow(), "");
+        dispatch_key(static_cast<signed char>(KEY_MOVE_TO_END_OF_FILE), 1);
+        // Lines that come and go keep the count.
+        dispatch_key(static_cast<signed char>(KEY_MOVE_UP), 2);
+        dispatch_key(static_cast<signed char>(KEY_RETURN), 3);
+        dispatch_key(static_cast<signed char>(KEY_DELETE_LINE), 1);
+        EXPECT_EQ(buffer_line_count(), lines + 2);
+        EXPECT_EQ(check_editing_state(), nullptr);
+        EXPECT_EQ(check_shadow(), "");
+        model_finish();
+    }
 }

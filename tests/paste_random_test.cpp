@@ -2,8 +2,8 @@
 // small window, against the plain model of tests/support: block insertion
 // in every form (stream, overstrike, rectangle, both directions, at the end
 // of the buffer), line breaks with and without auto indentation, open-line,
-// typed runs, cuts into a block that is pasted back, and kill / unkill of a
-// select range in stream and box mode.  After every step the text, the
+// typed runs, cuts into a block that is pasted back, kill / unkill of a
+// select range in stream and box mode, and counted unkill.  After every step the text, the
 // cursor, the references, the window and the shadow screen must agree with
 // the model and with a full repaint.
 #include "editing/editing.h"
@@ -155,7 +155,7 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
             editing_setup.box_cut = box;
             editing_setup.auto_tabs = random() % 2 == 0;
             std::string what;
-            switch (random() % 8) {
+            switch (random() % 9) {
             case 0: {
                 cursor = random_position(random, text);
                 move_cursor_to(cursor);
@@ -268,6 +268,18 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
                 what = std::string("kill and unkill") + (box ? " box" : "");
                 break;
             }
+            case 8: {
+                // A counted unkill: as many insertions as the count.
+                model_block b = random_block(random);
+                fill(&model.paste_buffer, b);
+                int n = static_cast<int>(random() % 5);
+                editing_setup.box_cut = false;
+                do_unkill(n);
+                for (int i = 0; i < n; i++)
+                    model_insert(text, cursor, b, overstrike, false);
+                what = "unkill " + std::to_string(n) + " " + joined(b.lines);
+                break;
+            }
             }
             std::string context = "seed " + std::to_string(seed) + " step " +
                                   std::to_string(step) + " " + what +
@@ -282,5 +294,49 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
         }
         clear_text_block(&block);
         model_finish();
+    }
+}
+
+// A counted unkill does what as many single ones in a row do, in every
+// mode: stream and rectangle, insert and overstrike, both directions.
+TEST(PasteRandom, CountedUnkillIsUnkillRepeated)
+{
+    for (unsigned seed = 1; seed <= 300; seed++) {
+        std::mt19937 random(seed);
+        model_text text;
+        int start_lines = static_cast<int>(random() % 12);
+        for (int i = 0; i < start_lines; i++)
+            text.push_back(random_text(random, 12));
+        model_position at = random_position(random, text);
+        model_block b = random_block(random);
+        bool overstrike = random() % 3 == 0;
+        bool box = random() % 3 == 0;
+        int n = 2 + static_cast<int>(random() % 5);
+        model_text expected;
+        model_position expected_cursor{};
+        for (int run = 0; run < 2; run++) {
+            model_start(text, 12, 40);
+            editing_setup.overstrike = overstrike;
+            editing_setup.box_cut = box;
+            move_cursor_to(at);
+            fill(&model.paste_buffer, b);
+            if (run == 0) {
+                for (int i = 0; i < n; i++)
+                    do_unkill(1);
+                expected = buffer_text();
+                expected_cursor = cursor_position();
+            } else {
+                do_unkill(n);
+                std::string context = "seed " + std::to_string(seed) + " unkill " +
+                                      std::to_string(n) + (box ? " box" : "") +
+                                      (overstrike ? " overstrike " : " ") + joined(b.lines);
+                ASSERT_EQ(buffer_text(), expected) << context;
+                ASSERT_EQ(cursor_position().line, expected_cursor.line) << context;
+                ASSERT_EQ(cursor_position().offset, expected_cursor.offset) << context;
+                ASSERT_EQ(check_buffer(), "") << context;
+                ASSERT_EQ(check_shadow(), "") << context;
+            }
+            model_finish();
+        }
     }
 }
