@@ -157,6 +157,6 @@ int pad_line(line_record* line, int column)
     line->text = text;
     line->length = length;
     // A record in a load slab stays one: free_line must not release it.
-    line->flags = LINE_OWNS_TEXT | (line->flags & (LINE_IN_SLAB | LINE_MARKED));
+    line->flags = LINE_OWNS_TEXT | (line->flags & (LINE_IN_SLAB | LINE_MARKED | LINE_CR_END));
     return column - 1;
 }

@@ -154,6 +154,16 @@ int count_lines(const line_record* head)
     return count;
 }
 
+int buffer_format(const line_record* head)
+{
+    return head->flags & FORMAT_FLAGS;
+}
+
+void set_buffer_format(line_record* head, int format)
+{
+    head->flags = (head->flags & ~FORMAT_FLAGS) | (format & FORMAT_FLAGS);
+}
+
 // A failed motion or command stops running key definitions; until key
 // definitions exist there is nothing to stop.
 void note_failure(void)

@@ -255,6 +255,10 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     save_window_state();
 
     open_further_windows(multi_window, spec_string, spec_size);
+    // What the loader had to say about the files (a short read, a UTF-16
+    // file) is seen before the first key is taken.
+    if (msg_queued_count() > 0)
+        msg_show();
 
     while (run_once() == 0) {
     }

@@ -71,6 +71,7 @@ struct output {
     size_t capacity;  // size of the buffer
     size_t used;      // bytes gathered
     int writes;       // write() calls made so far
+    bool utf16;       // text goes out as 16-bit units, low byte first
 };
 
 bool flush_output(output* out)
@@ -80,40 +81,67 @@ bool flush_output(output* out)
     return ok;
 }
 
-// Gathers length bytes, followed by a line end when asked.
-bool put_bytes(output* out, const char* bytes, size_t length, bool line_end)
+// Gathers length bytes as they are.
+bool put_bytes(output* out, const char* bytes, size_t length)
 {
-    size_t total = length + (line_end ? 1 : 0);
-    if (out->used + total > out->capacity && !flush_output(out))
+    if (out->used + length > out->capacity && !flush_output(out))
         return false;
-    if (total > out->capacity) {
-        // A piece larger than the buffer goes out directly.
-        if (!write_fully(out->fd, bytes, length, &out->writes))
-            return false;
-        return !line_end || put_bytes(out, "\n", 1, false);
-    }
+    if (length > out->capacity)
+        return write_fully(out->fd, bytes, length, &out->writes); // too big to gather
     if (length > 0)
         memcpy(out->buffer + out->used, bytes, length);
     out->used += length;
-    if (line_end)
-        out->buffer[out->used++] = '\n';
     return true;
 }
 
-// Writes the lines of a list: text lines each followed by a line end (a NUL
-// inside a line is written like any other byte), binary records as their
-// bytes alone.  Answers false when a write fails; *records gets the lines,
-// or for binary kinds the 512-byte records, written.
-bool write_lines(output* out, const line_record* head, bool binary, long long* records)
+// Gathers text: as it is, or each byte widened to a 16-bit unit.
+bool put_text(output* out, const char* bytes, size_t length)
 {
+    if (!out->utf16)
+        return put_bytes(out, bytes, length);
+    char wide[4096];
+    while (length > 0) {
+        size_t n = length < sizeof wide / 2 ? length : sizeof wide / 2;
+        for (size_t i = 0; i < n; i++) {
+            wide[2 * i] = bytes[i];
+            wide[2 * i + 1] = '\0';
+        }
+        if (!put_bytes(out, wide, 2 * n))
+            return false;
+        bytes += n;
+        length -= n;
+    }
+    return true;
+}
+
+// Writes the lines of a list: binary records as their bytes alone, text
+// lines (a NUL inside a line is written like any other byte) each followed
+// by the line end the file had (format, a line head's FORMAT_* bits): CR LF
+// or LF, none after the last line of a file that had none, the whole in
+// UTF-16 after its byte-order mark when the file was so.  Answers false
+// when a write fails; *records gets the lines, or for binary kinds the
+// 512-byte records, written.
+bool write_lines(output* out, const line_record* head, bool binary, int format,
+                 long long* records)
+{
+    if (binary)
+        format = 0;
+    out->utf16 = (format & FORMAT_UTF16) != 0;
+    if (out->utf16 && !put_bytes(out, "\xFF\xFE", 2))
+        return false;
     long long lines = 0;
     long long bytes = 0;
     for (const line_record* l = head->next; l != head; l = l->next) {
         size_t length = l->length > 0 ? static_cast<size_t>(l->length) : 0;
-        if (!put_bytes(out, l->text, length, !binary))
+        if (!put_text(out, l->text, length))
             return false;
         lines++;
         bytes += static_cast<long long>(length);
+        if (binary || (l->next == head && (format & FORMAT_NO_FINAL_END)))
+            continue;
+        bool cr = (format & FORMAT_CRLF) || ((format & FORMAT_MIXED) && (l->flags & LINE_CR_END));
+        if (!put_text(out, "\r\n" + (cr ? 0 : 1), cr ? 2 : 1))
+            return false;
     }
     if (!flush_output(out))
         return false;
@@ -297,20 +325,20 @@ void report_disk_full(void)
     msg_queue(DISK_FULL);
 }
 
-int save_to_standard_output(const line_record* head, bool binary, output* out)
+int save_to_standard_output(const line_record* head, bool binary, int format, output* out)
 {
     fflush(stdout); // keep anything already printed ahead of the text
     out->fd = STDOUT_FILENO;
     long long records = 0;
-    if (!write_lines(out, head, binary, &records)) {
+    if (!write_lines(out, head, binary, format, &records)) {
         report_disk_full();
         return -1;
     }
     return clamp_count(records);
 }
 
-int save_to_file(const char* target, const line_record* head, bool binary, bool skip_backup,
-                 output* out)
+int save_to_file(const char* target, const line_record* head, bool binary, int format,
+                 bool skip_backup, output* out)
 {
     std::string path = expand_tilde(target);
     struct stat old = {};
@@ -331,7 +359,7 @@ int save_to_file(const char* target, const line_record* head, bool binary, bool 
     }
     out->fd = fd;
     long long records = 0;
-    bool written = write_lines(out, head, binary, &records);
+    bool written = write_lines(out, head, binary, format, &records);
     bool moded = written && give_mode(fd, existed, old);
     bool synced = moded && !save_fault.fail_fsync && fsync(fd) == 0;
     bool closed = close(fd) == 0;
@@ -433,11 +461,15 @@ void take_stream_range(const line_record* head, text_block* block)
 
 // The lines to write: the select range's text in block when the window is
 // the current one and has a select range, else the window's whole buffer.
-const line_record* lines_to_write(int window, text_block* block)
+// *format gets how they are written: the file's own way, except that the
+// pieces of a range each end with a line end, of the file's usual kind.
+const line_record* lines_to_write(int window, text_block* block, int* format)
 {
     const line_record* head = window_table[window].head;
+    *format = buffer_format(head);
     if (window != current_window || !select_line || !current_line)
         return head;
+    *format &= ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
     if (!take_box_range(block))
         take_stream_range(head, block);
     return &block->lines;
@@ -471,7 +503,8 @@ int save_buffer(const char* name, int window)
 
     text_block range;
     init_text_block(&range);
-    const line_record* lines = lines_to_write(window, &range);
+    int format = 0;
+    const line_record* lines = lines_to_write(window, &range, &format);
     bool binary = w->buffer_kind != KIND_TEXT;
 
     output out;
@@ -480,10 +513,11 @@ int save_buffer(const char* name, int window)
     out.buffer = static_cast<char*>(allocate(out.capacity));
     out.used = 0;
     out.writes = 0;
+    out.utf16 = false;
 
     int result = strcmp(target, STDIN_NAME) == 0
-                     ? save_to_standard_output(lines, binary, &out)
-                     : save_to_file(target, lines, binary, skip_backup, &out);
+                     ? save_to_standard_output(lines, binary, format, &out)
+                     : save_to_file(target, lines, binary, format, skip_backup, &out);
     release(out.buffer);
     clear_text_block(&range);
     return result;

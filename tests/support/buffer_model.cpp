@@ -359,7 +359,7 @@ std::string check_references(void)
                 return "line " + std::to_string(count) + ": no text";
             if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
                 return "line " + std::to_string(count) + ": no NUL after its own text";
-            if (line->flags & ~(LINE_OWNS_TEXT | LINE_MARKED | LINE_IN_SLAB))
+            if (line->flags & ~(LINE_OWNS_TEXT | LINE_MARKED | LINE_IN_SLAB | LINE_CR_END))
                 return "line " + std::to_string(count) + ": unknown flags";
             lines.insert(line);
         }
