@@ -31,6 +31,15 @@ struct text_block {
     line_record lines; // list head; only next and prev are ever used
 };
 
+// What a buffer's file was on disk when it was last read or written, so
+// that a save notices a change that someone else made meanwhile.
+struct disk_identity {
+    bool known;         // the file was read or written under the window's name
+    bool existed;       // it existed then
+    long long size;     // its size in bytes
+    long long mtime_ns; // its modification time, in nanoseconds
+};
+
 // One window onto a buffer.  While the window is current, the twelve
 // cursor and scroll fields are stale: the working copies below hold them.
 struct window_record {
@@ -53,6 +62,7 @@ struct window_record {
     void* file_image;          // image the buffer was read from, or null
     char* file_name;           // own copy of the buffer's file name
     char* bookmark_file;       // own copy of the bookmark file name, or null
+    disk_identity disk;        // the file as last read or written
 };
 
 // ---------------------------------------------------------------------------

@@ -234,6 +234,12 @@ void resize_command(bool bigger)
 void book_command(void)
 {
     window_record* w = &window_table[current_window];
+    if (w->is_directory) {
+        // A listing has no file of its own to keep a place in.
+        term_bell();
+        show_message("You cannot BOOK a directory listing.");
+        return;
+    }
     std::string name = std::string(w->file_name ? w->file_name : "") + ".KQbookmark";
     if (w->bookmark_file)
         release(w->bookmark_file);

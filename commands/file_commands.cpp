@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "editing/editing.h"
 #include "files/files.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
 #include <cctype>
@@ -66,15 +67,72 @@ bool take_name(const char* argument, char* name, bool expand)
     return true;
 }
 
-// Where the line holds a blank followed by "-n" (either case), the
-// position just after the "-n"; -1 when it holds none.
+// Where the line holds the word "-n" (either case) of its own, outside
+// double quotes, the position just after it; -1 when it holds none.  A name
+// such as report -new.txt holds no such word.
 int no_backup_option(void)
 {
     const char* text = command_line.text;
-    for (int i = 0; i + 2 < command_line.length; i++)
-        if (is_blank(text[i]) && text[i + 1] == '-' && tolower(static_cast<unsigned char>(text[i + 2])) == 'n')
+    int length = command_line.length;
+    bool quoted = false;
+    for (int i = 0; i < length; i++) {
+        if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
+            quoted = !quoted;
+        if (quoted || !is_blank(text[i]) || i + 2 >= length || text[i + 1] != '-' ||
+            tolower(static_cast<unsigned char>(text[i + 2])) != 'n')
+            continue;
+        if (i + 3 == length || is_blank(text[i + 3]) || !text[i + 3])
             return i + 3;
+    }
     return -1;
+}
+
+// The name a save goes to and whether "-n" asked for no backup: the name
+// follows the "-n" when there is one, else it is the command's argument;
+// unquoted and expanded.  False, after a message, when it does not fit.
+bool save_arguments(char* name, int* after_option)
+{
+    const char* argument = command_argument();
+    *after_option = no_backup_option();
+    if (*after_option >= 0)
+        argument = command_line.text + *after_option +
+                   skip_to_argument(command_line.text + *after_option,
+                                    command_line.length - *after_option);
+    name[0] = '\0';
+    return !argument[0] || take_name(argument, name, true);
+}
+
+// Before a save would write over the window's own file that someone else
+// has changed since it was read, asks the user; false when the answer is
+// no.  Whether the question comes depends on the world outside, so it is
+// recorded in the journal, and a replay asks it exactly where the recorded
+// run did, taking the answer from the recorded keys.
+bool may_overwrite(const char* name, int window)
+{
+    int recorded = journal_recorded_question();
+    bool ask = recorded == 1;
+    if (recorded < 0 && !driver.journal_test && changed_on_disk(name, window)) {
+        journal_note_question();
+        ask = true;
+    }
+    if (!ask)
+        return true;
+    const char* shown = name ? name : window_table[window].file_name;
+    char prompt[NAME_SIZE + 96];
+    snprintf(prompt, sizeof prompt, "'%s' changed on disk since it was read. Overwrite it? (y/n)",
+             shown);
+    char answer[8];
+    int length = read_input_line(prompt, answer, sizeof answer, true);
+    return length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+// save_buffer after may_overwrite: -1 when the user said no (nothing is
+// shown) or the save failed (its message is queued).
+int save_checked(const char* name, int window)
+{
+    if (!may_overwrite(name, window))
+        return -1;
+    return save_buffer(name, window);
 }
 
 // The text on a fresh bottom row: the whole screen scrolls up by one, and
@@ -113,21 +171,16 @@ int exit_command(void)
     if (window_table[0].is_directory)
         return 1;
 
-    // " -n": no backup, and the name follows the word that holds it.
-    const char* argument = command_argument();
-    int after_option = no_backup_option();
-    if (after_option >= 0)
-        argument = command_line.text + after_option +
-                   skip_to_argument(command_line.text + after_option,
-                                    command_line.length - after_option);
-    char name[NAME_SIZE] = "";
-    if (argument[0] && !take_name(argument, name, true))
+    // "-n": no backup, and the name follows the word.
+    char name[NAME_SIZE];
+    int after_option = -1;
+    if (!save_arguments(name, &after_option))
         return 0;
 
     // Another window's changed buffer goes to its own file first; when that
     // fails the user stays, or those changes would be lost unseen.
     if (current_window != 0 && window_table[current_window].modified &&
-        save_buffer(nullptr, current_window) < 0) {
+        save_checked(nullptr, current_window) < 0) {
         show_queued_messages();
         return 0;
     }
@@ -138,9 +191,12 @@ int exit_command(void)
         snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
     } else {
         // Set only now, so that it is this save that makes no backup.
+        const char* target = name[0] ? name : nullptr;
+        if (!may_overwrite(target, 0))
+            return 0;
         if (after_option >= 0)
             skip_backup_once();
-        int records = save_buffer(name[0] ? name : nullptr, 0);
+        int records = save_buffer(target, 0);
         if (records < 0) {
             show_queued_messages();
             return 0;
@@ -171,19 +227,19 @@ void write_command(void)
 {
     if (refused_in_directory("You cannot WRITE a directory, sorry."))
         return;
-    const char* argument = command_argument();
-    int result;
-    if (!argument[0]) {
-        // The own file always gets the whole buffer.
+    char name[NAME_SIZE];
+    int after_option = -1;
+    if (!save_arguments(name, &after_option))
+        return;
+    // The own file always gets the whole buffer.
+    if (!name[0])
         mark_remove();
-        result = save_buffer(nullptr, current_window);
-    } else {
-        char name[NAME_SIZE];
-        if (!take_name(argument, name, true))
-            return;
-        result = save_buffer(name, current_window);
-    }
-    if (result < 0)
+    const char* target = name[0] ? name : nullptr;
+    if (!may_overwrite(target, current_window))
+        return;
+    if (after_option >= 0)
+        skip_backup_once();
+    if (save_buffer(target, current_window) < 0 || msg_queued_count() > 0)
         show_queued_messages();
 }
 
@@ -210,6 +266,13 @@ void include_command(void)
     int is_directory = 0;
     int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
                           window_table[current_window].buffer_kind, &image);
+    if (is_directory) {
+        // Its listing is no text to include.
+        clear_text_block(&block);
+        term_bell();
+        show_message("You can't INCLUDE a directory.");
+        return;
+    }
     if (count == -1) {
         msg_queuef("Unable to open the file %s.", typed);
     } else if (count > 0) {
@@ -234,6 +297,12 @@ void trim_command(void)
 {
     if (refused_in_directory("You cannot TRIM a directory listing."))
         return;
+    if (window_table[current_window].buffer_kind != KIND_TEXT) {
+        // Trailing blanks of a record are bytes of the file.
+        term_bell();
+        show_message("You cannot TRIM a binary or hex buffer.");
+        return;
+    }
     line_record* first = current_head->next;
     line_record* last = current_head->prev;
     if (select_line) {

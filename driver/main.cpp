@@ -77,6 +77,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     w->file_image = image;
     w->is_directory = is_directory;
     w->buffer_kind = kind;
+    w->disk = loader.last_read;
     if (bookmark[0]) {
         w->bookmark_file = copy_string(bookmark);
         set_initial_line(bookmark_line);

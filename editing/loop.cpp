@@ -169,6 +169,7 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
     w->file_image = image;
     w->is_directory = is_directory;
     w->buffer_kind = kind;
+    w->disk = loader.last_read;
     if (bookmark[0]) {
         w->bookmark_file = copy_string(bookmark);
         if (bookmark_line - 1 > 0)

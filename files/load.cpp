@@ -28,7 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX};
+loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX, {}};
 
 namespace {
 
@@ -56,6 +56,7 @@ struct image_entry {
 
 image_entry* first_image = nullptr;
 image_entry* last_image = nullptr;
+disk_identity last_mapped = {}; // the file map_file read last
 
 // Large blocks are filled at once, page after page: asking for huge pages
 // saves most of the page faults.  Only whole huge pages inside the block
@@ -186,8 +187,9 @@ int load_image(char* name, const char* path, line_record* head, char* bookmark_n
     }
     if (file_image)
         *file_image = block;
+    loader.last_read = last_mapped;
     if (kind == KIND_TEXT && (buffer_format(head) & FORMAT_UTF16))
-        msg_queuef("%s was read as UTF-16 text; it will be written back as UTF-16.", path);
+        msg_queuef("'%s' was read as UTF-16 text; it will be written back as UTF-16.", path);
     int offset = 0;
     char scratch[NAME_SIZE];
     char* mark_name = bookmark_name ? bookmark_name : scratch;
@@ -242,6 +244,10 @@ void* map_file(const char* path, size_t* size)
     }
     // Only a regular file has a meaningful size; a device or pipe reads as
     // empty rather than blocking.
+    last_mapped.known = S_ISREG(status.st_mode);
+    last_mapped.existed = true;
+    last_mapped.size = static_cast<long long>(status.st_size);
+    last_mapped.mtime_ns = modification_ns(status);
     uintmax_t file_size = S_ISREG(status.st_mode) && status.st_size > 0
                               ? static_cast<uintmax_t>(status.st_size) : 0;
     if (file_size >= SIZE_MAX / 2) {
@@ -603,6 +609,7 @@ void reset_loader_state(void)
     loader.binary_note = 0;
     loader.line_limit = INT_MAX - 1;
     loader.count_limit = INT_MAX;
+    loader.last_read = disk_identity{};
     while (first_image) {
         image_entry* entry = first_image;
         first_image = entry->next;
@@ -628,6 +635,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
 
     loader.binary_note = 0;
     loader.read_error = false;
+    loader.last_read = disk_identity{};
     if (loader.binary_request) {
         loader.binary_request = false;
         kind = KIND_BINARY;
@@ -682,6 +690,9 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
                            kind, file_image);
     if (count != -1)
         return count;
+    // No such file: a file that appears under the name later was made by
+    // someone else.
+    loader.last_read = disk_identity{true, false, 0, 0};
     const char* extension = extension_of(copy);
     if (extension && extension[0])
         return -1;

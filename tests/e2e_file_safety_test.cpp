@@ -71,7 +71,7 @@ TEST(E2eFileSafety, UneditedFilesComeBackByteForByte)
     command(s, "exit");
     EXPECT_EQ(s.read_file("dos.txt"), "one\r\nXtwo\r\nthr\x1a" "ee");
 
-    EXPECT_TRUE(on_screen(s, "wide.txt was read as UTF-16 text; it will be written back as "
+    EXPECT_TRUE(on_screen(s, "'wide.txt' was read as UTF-16 text; it will be written back as "
                              "UTF-16."))
         << s.screen_picture();
     keys(s, "space");

@@ -170,7 +170,7 @@ TEST_F(Load, TextFilesSplitAtLineEnds)
         EXPECT_EQ(is_directory, 0);
         bool utf16 = (c.format & FORMAT_UTF16) != 0;
         EXPECT_EQ(messages(), utf16 ? std::vector<std::string>{
-                                          "f.txt was read as UTF-16 text; it will be written "
+                                          "'f.txt' was read as UTF-16 text; it will be written "
                                           "back as UTF-16."}
                                     : std::vector<std::string>{});
         msg_clear();
