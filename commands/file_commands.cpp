@@ -1,6 +1,8 @@
 // The file commands of the Command prompt: EXIT, QUIT and ABORT end the
 // editing of the file, WRITE writes the buffer (or its select range),
-// INCLUDE reads a file in at the cursor and TRIM removes trailing blanks.
+// INCLUDE reads a file in at the cursor and TRIM removes trailing blanks
+// (the last three are refused in directory listings by their rows of the
+// command table before they run).
 //
 // The rule kept here: EXIT leaves only once everything it was asked to
 // write has been written.  A save that fails keeps the user in the editor
@@ -40,16 +42,6 @@ void show_queued_messages(void)
         msg_show();
 }
 
-// Refuses a command in a directory listing: bell and the message.
-bool refused_in_directory(const char* message)
-{
-    if (!window_table[current_window].is_directory)
-        return false;
-    term_bell();
-    show_message(message);
-    return true;
-}
-
 // The name an argument gives, unquoted and, when asked, with "~/" and
 // variables expanded.  False, after a message, when it does not fit.
 bool take_name(const char* argument, char* name, bool expand)
@@ -81,7 +73,7 @@ int no_backup_option(void)
         if (quoted || !is_blank(text[i]) || i + 2 >= length || text[i + 1] != '-' ||
             tolower(static_cast<unsigned char>(text[i + 2])) != 'n')
             continue;
-        if (i + 3 == length || is_blank(text[i + 3]) || !text[i + 3])
+        if (i + 3 == length || !text[i + 3] || is_blank(text[i + 3]))
             return i + 3;
     }
     return -1;
@@ -117,7 +109,7 @@ bool may_overwrite(const char* name, int window)
     }
     if (!ask)
         return true;
-    const char* shown = name ? name : window_table[window].file_name;
+    const char* shown = name ? name : model.window_table[window].file_name;
     char prompt[NAME_SIZE + 96];
     snprintf(prompt, sizeof prompt, "'%s' changed on disk since it was read. Overwrite it? (y/n)",
              shown);
@@ -126,22 +118,13 @@ bool may_overwrite(const char* name, int window)
     return length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-// save_buffer after may_overwrite: -1 when the user said no (nothing is
-// shown) or the save failed (its message is queued).
-int save_checked(const char* name, int window)
-{
-    if (!may_overwrite(name, window))
-        return -1;
-    return save_buffer(name, window);
-}
-
 // The text on a fresh bottom row: the whole screen scrolls up by one, and
 // the text stays there in reverse video while the next file is read.
 void show_on_bottom_row(const char* text)
 {
-    term_set_region(1, screen_rows);
-    left_column = 1;
-    term_move(screen_rows, 1);
+    term_set_region(1, model.screen_rows);
+    view.left_column = 1;
+    term_move(model.screen_rows, 1);
     term_newline();
     term_reverse_on();
     term_put(text);
@@ -168,93 +151,93 @@ int exit_command(void)
 {
     mark_remove();
     save_window_state();
-    if (window_table[0].is_directory)
-        return 1;
+    if (model.window_table[0].is_directory)
+        return COMMAND_ENDS_EDITING;
 
     // "-n": no backup, and the name follows the word.
     char name[NAME_SIZE];
     int after_option = -1;
     if (!save_arguments(name, &after_option))
-        return 0;
+        return COMMAND_GOES_ON;
 
     // Another window's changed buffer goes to its own file first; when that
-    // fails the user stays, or those changes would be lost unseen.
-    if (current_window != 0 && window_table[current_window].modified &&
-        save_checked(nullptr, current_window) < 0) {
+    // fails (or the user would rather not overwrite) the user stays, or
+    // those changes would be lost unseen.
+    int other = model.current_window;
+    if (other != 0 && model.window_table[other].modified &&
+        (!may_overwrite(nullptr, other) || save_buffer(nullptr, other) < 0)) {
         show_queued_messages();
-        return 0;
+        return COMMAND_GOES_ON;
     }
 
-    const window_record* w = &window_table[0];
+    const window_record* w = &model.window_table[0];
     char text[NAME_SIZE + 64];
     if (!w->modified && !name[0]) {
         snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
     } else {
-        // Set only now, so that it is this save that makes no backup.
         const char* target = name[0] ? name : nullptr;
         if (!may_overwrite(target, 0))
-            return 0;
+            return COMMAND_GOES_ON;
+        // Set only now, so that it is this save that makes no backup.
         if (after_option >= 0)
             skip_backup_once();
         int records = save_buffer(target, 0);
         if (records < 0) {
             show_queued_messages();
-            return 0;
+            return COMMAND_GOES_ON;
         }
         snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
     }
     show_on_bottom_row(text);
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 int quit_command(void)
 {
     save_window_state();
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 int abort_command(void)
 {
     save_window_state();
     abandon_file_specifications();
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 // ---------------------------------------------------------------------------
 // Writing and including
 
-void write_command(void)
+int write_command(void)
 {
-    if (refused_in_directory("You cannot WRITE a directory, sorry."))
-        return;
     char name[NAME_SIZE];
     int after_option = -1;
     if (!save_arguments(name, &after_option))
-        return;
+        return COMMAND_GOES_ON;
     // The own file always gets the whole buffer.
     if (!name[0])
         mark_remove();
     const char* target = name[0] ? name : nullptr;
-    if (!may_overwrite(target, current_window))
-        return;
+    if (!may_overwrite(target, model.current_window))
+        return COMMAND_GOES_ON;
     if (after_option >= 0)
         skip_backup_once();
-    if (save_buffer(target, current_window) < 0 || msg_queued_count() > 0)
-        show_queued_messages();
+    save_buffer(target, model.current_window);
+    // A failure, or a note such as a write in place, is seen at once.
+    show_queued_messages();
+    return COMMAND_GOES_ON;
 }
 
-void include_command(void)
+int include_command(void)
 {
-    if (refused_in_directory("You can't INCLUDE a file in a directory listing."))
-        return;
     char name[NAME_SIZE];
     const char* argument = command_argument();
     if (argument[0]) {
         if (!take_name(argument, name, false))
-            return;
+            return COMMAND_GOES_ON;
     } else {
         if (read_input_line("File to include", name, sizeof name, true) <= 0)
-            return;
+            return COMMAND_GOES_ON;
         strip_quotes(name);
     }
     char typed[NAME_SIZE];
@@ -265,13 +248,13 @@ void include_command(void)
     void* image = nullptr;
     int is_directory = 0;
     int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
-                          window_table[current_window].buffer_kind, &image);
+                          model.window_table[model.current_window].buffer_kind, &image);
     if (is_directory) {
         // Its listing is no text to include.
         clear_text_block(&block);
         term_bell();
         show_message("You can't INCLUDE a directory.");
-        return;
+        return COMMAND_GOES_ON;
     }
     if (count == -1) {
         msg_queuef("Unable to open the file %s.", typed);
@@ -288,46 +271,48 @@ void include_command(void)
         unmap_file(image);
     show_queued_messages();
     set_modified();
+    return COMMAND_GOES_ON;
 }
 
 // ---------------------------------------------------------------------------
 // Trimming
 
-void trim_command(void)
+int trim_command(void)
 {
-    if (refused_in_directory("You cannot TRIM a directory listing."))
-        return;
-    if (window_table[current_window].buffer_kind != KIND_TEXT) {
+    if (model.window_table[model.current_window].buffer_kind != KIND_TEXT) {
         // Trailing blanks of a record are bytes of the file.
         term_bell();
         show_message("You cannot TRIM a binary or hex buffer.");
-        return;
+        return COMMAND_GOES_ON;
     }
-    line_record* first = current_head->next;
-    line_record* last = current_head->prev;
-    if (select_line) {
+    line_record* first = model.current_head->next;
+    line_record* last = model.current_head->prev;
+    if (model.select_line) {
         // From the cursor's line to the range's other end, in buffer order.
-        bool select_first = compare_position(select_line, select_offset) < 0;
-        first = select_first ? select_line : current_line;
-        last = select_first ? current_line : select_line;
-        if (last == current_head)
-            last = current_head->prev;
+        bool select_first = compare_position(model.select_line, model.select_offset) < 0;
+        first = select_first ? model.select_line : view.current_line;
+        last = select_first ? view.current_line : model.select_line;
+        if (last == model.current_head)
+            last = model.current_head->prev;
         mark_remove();
     }
-    if (first != current_head) {
+    if (first != model.current_head) {
         for (line_record* line = first;; line = line->next) {
             bool at_last = line == last;
             trim_line(&line);
-            if (at_last || line->next == current_head)
+            if (at_last || line->next == model.current_head)
                 break;
         }
     }
-    if (current_line != current_head && cursor_offset > current_line->length)
-        cursor_offset = current_line->length;
-    cursor_column = current_line == current_head ? 1 : column_of_offset(current_line, cursor_offset);
+    if (view.current_line != model.current_head && view.cursor_offset > view.current_line->length)
+        view.cursor_offset = view.current_line->length;
+    view.cursor_column = view.current_line == model.current_head
+                             ? 1
+                             : column_of_offset(view.current_line, view.cursor_offset);
     // Removed blanks were invisible, but in a hex window every byte shows.
-    if (hex_display)
-        win_redraw(current_window);
-    term_move(cursor_row, cursor_column);
+    if (model.hex_display)
+        win_redraw(model.current_window);
+    term_move(view.cursor_row, view.cursor_column);
     set_modified();
+    return COMMAND_GOES_ON;
 }

@@ -127,6 +127,9 @@ long long content_size(const save_content* content); // bytes write_content writ
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);
+// The subsystem as the program starts: the loader's and the saver's state
+// reset (every file image left is released).
+void reset_files_state(void);
 
 // save_target.cpp: writing a file without ever losing it.  save_to_path
 // writes content to target ("~/" expanded, symbolic links followed): by a

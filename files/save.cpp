@@ -304,10 +304,10 @@ int clamp_offset(const line_record* line, const line_record* head, int offset)
 // the start of the last line; one piece when both ends are on one line.
 void take_stream_range(const line_record* head, text_block* block)
 {
-    const line_record* first = select_line;
-    int first_offset = clamp_offset(select_line, head, select_offset);
-    const line_record* last = current_line;
-    int last_offset = clamp_offset(current_line, head, cursor_offset);
+    const line_record* first = model.select_line;
+    int first_offset = clamp_offset(model.select_line, head, model.select_offset);
+    const line_record* last = view.current_line;
+    int last_offset = clamp_offset(view.current_line, head, view.cursor_offset);
     if (!comes_first(head, first, first_offset, last, last_offset)) {
         std::swap(first, last);
         std::swap(first_offset, last_offset);
@@ -331,9 +331,9 @@ void take_stream_range(const line_record* head, text_block* block)
 // pieces of a range each end with a line end, of the file's usual kind.
 const line_record* lines_to_write(int window, text_block* block, int* format)
 {
-    const line_record* head = window_table[window].head;
+    const line_record* head = model.window_table[window].head;
     *format = buffer_format(head);
-    if (window != current_window || !select_line || !current_line)
+    if (window != model.current_window || !model.select_line || !view.current_line)
         return head;
     *format &= ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
     if (!take_box_range(block))
@@ -370,7 +370,7 @@ long long content_size(const save_content* content)
 
 bool is_own_file(const char* name, int window)
 {
-    const window_record* w = &window_table[window];
+    const window_record* w = &model.window_table[window];
     if (!name)
         return true;
     return w->file_name && expand_tilde(name) == expand_tilde(w->file_name);
@@ -378,9 +378,9 @@ bool is_own_file(const char* name, int window)
 
 bool changed_on_disk(const char* name, int window)
 {
-    if (window < 0 || window >= MAX_WINDOWS || !window_table[window].head)
+    if (window < 0 || window >= MAX_WINDOWS || !model.window_table[window].head)
         return false;
-    const window_record* w = &window_table[window];
+    const window_record* w = &model.window_table[window];
     const char* target = name ? name : w->file_name;
     if (!w->disk.known || !target || strcmp(target, STDIN_NAME) == 0 || !is_own_file(name, window))
         return false;
@@ -397,11 +397,11 @@ int save_buffer(const char* name, int window)
     bool skip_backup = backups.skip_once;
     backups.skip_once = false;
 
-    if (window < 0 || window >= MAX_WINDOWS || !window_table[window].head) {
+    if (window < 0 || window >= MAX_WINDOWS || !model.window_table[window].head) {
         msg_queue("Unable to create output file: there is no such window.");
         return -1;
     }
-    window_record* w = &window_table[window];
+    window_record* w = &model.window_table[window];
     const char* target = name ? name : w->file_name;
     if (!target || !target[0]) {
         msg_queue("Unable to create output file: the buffer has no file name.");
@@ -470,4 +470,10 @@ void reset_save_state(void)
     backups.skip_once = false;
     save_fault = save_fault_plan{};
     reset_backup_record();
+}
+
+void reset_files_state(void)
+{
+    reset_loader_state();
+    reset_save_state();
 }

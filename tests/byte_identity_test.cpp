@@ -128,27 +128,27 @@ protected:
     {
         char name[NAME_SIZE];
         snprintf(name, sizeof name, "%s", file);
-        empty_line_list(current_head);
+        empty_line_list(model.current_head);
         if (image)
             unmap_file(image);
         image = nullptr;
         int directory = 0;
-        int count = load_file(name, current_head, nullptr, nullptr, nullptr, &directory,
+        int count = load_file(name, model.current_head, nullptr, nullptr, nullptr, &directory,
                               KIND_TEXT, &image);
-        window_table[0].file_image = image;
-        current_line = top_line = current_head->next;
-        cursor_offset = 0;
+        model.window_table[0].file_image = image;
+        view.current_line = view.top_line = model.current_head->next;
+        view.cursor_offset = 0;
         msg_clear();
         return count;
     }
 
     void unload()
     {
-        empty_line_list(current_head);
+        empty_line_list(model.current_head);
         if (image)
             unmap_file(image);
         image = nullptr;
-        window_table[0].file_image = nullptr;
+        model.window_table[0].file_image = nullptr;
     }
 
     std::string scratch;
@@ -171,7 +171,7 @@ TEST_F(ByteIdentity, RandomFilesComeBackAsTheyWereAndAnEditChangesOnlyItsPlace)
         ASSERT_EQ(read_whole_file("g.txt"), original);
 
         // One byte typed into one line.
-        bool utf16 = (buffer_format(current_head) & FORMAT_UTF16) != 0;
+        bool utf16 = (buffer_format(model.current_head) & FORMAT_UTF16) != 0;
         std::string text = utf16 ? std::string() : original;
         if (utf16)
             for (size_t i = 2; i < original.size(); i += 2)
