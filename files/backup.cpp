@@ -237,6 +237,10 @@ void note_saved(const char* path)
 bool make_backup(const char* path, const char* backup, bool may_link)
 {
     std::string directory = directory_of(backup);
+    struct stat file, kept;
+    if (may_link && stat(path, &file) == 0 && lstat(backup, &kept) == 0 &&
+        file.st_dev == kept.st_dev && file.st_ino == kept.st_ino)
+        return true; // a save cut short already made it (a rename would do nothing)
     int error = 0;
     for (int attempt = 0; attempt < 2; attempt++) {
         remove_stale_temporaries(directory.c_str());

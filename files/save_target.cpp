@@ -58,9 +58,13 @@ bool resolve_links(const std::string& path, std::string* real)
     std::string at = path;
     for (int depth = 0;; depth++) {
         struct stat status;
-        if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        if (lstat(at.c_str(), &status) != 0) {
             if (errno == ELOOP)
                 return false;
+            *real = at; // not there (yet): the file to make
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode)) {
             *real = at;
             return true;
         }
