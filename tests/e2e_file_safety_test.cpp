@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,38 @@ bool on_screen(e2e::session& s, const std::string& text)
     });
 }
 
+// Runs kq with the test configuration and settings and no terminal at all
+// (a session of its own, standard input from /dev/null): for "-t" replays.
+int run_silently(const e2e::session& s, const std::vector<std::string>& words)
+{
+    std::vector<std::string> args = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
+                                     std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80"};
+    args.insert(args.end(), words.begin(), words.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int none = open("/dev/null", O_RDWR);
+        dup2(none, 0);
+        dup2(none, 1);
+        dup2(none, 2);
+        if (chdir(s.directory().c_str()) != 0)
+            _exit(126);
+        setenv("HOME", s.home().c_str(), 1);
+        unsetenv("KQ_SCREEN_DUMP");
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+const char CHANGED_QUESTION[] = "'f.txt' changed on disk since it was read. Overwrite it? (y/n)";
+
 } // namespace
 
 // A DOS file with a Ctrl-Z in its last line and no final line end comes
@@ -80,4 +115,86 @@ TEST(E2eFileSafety, UneditedFilesComeBackByteForByte)
     EXPECT_EQ(s.read_file("copy.txt"), utf16);
     command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A save through a symbolic link writes the file it names and leaves the
+// link a link; a file with two names is written in place, so both see it.
+TEST(E2eFileSafety, LinksAreKept)
+{
+    e2e::session s;
+    s.write_file("real/t.txt", "target\n");
+    s.write_file("h.txt", "linked\n");
+    ASSERT_EQ(symlink("real/t.txt", s.path("l.txt").c_str()), 0);
+    ASSERT_EQ(link(s.path("h.txt").c_str(), s.path("h2.txt").c_str()), 0);
+    ASSERT_TRUE(s.start({"-1", "l.txt", "h.txt"}));
+    keys(s, "X");
+    command(s, "exit");
+    EXPECT_EQ(s.read_file("real/t.txt"), "Xtarget\n");
+    struct stat status;
+    ASSERT_EQ(lstat(s.path("l.txt").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    keys(s, "Y");
+    command(s, "exit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("h2.txt"), "Ylinked\n");
+}
+
+// A file that someone else changed since it was read is not overwritten
+// unasked: "n" keeps the user editing with the buffer, "y" writes it.  The
+// question is in the journal, so a replay with "-t", where nothing changes
+// on disk, asks it at the same places and comes to the same file.
+TEST(E2eFileSafety, AFileChangedOnDiskIsNotOverwrittenUnasked)
+{
+    e2e::session s;
+    s.write_file("f.txt", "base\n");
+    ASSERT_TRUE(s.start({"-1", "f.txt"}));
+    keys(s, "A");
+    s.write_file("f.txt", "someone else's text\n");
+    command(s, "exit");
+    EXPECT_TRUE(on_screen(s, CHANGED_QUESTION)) << s.screen_picture();
+    s.send_text("n");
+    keys(s, "return");
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.read_file("f.txt"), "someone else's text\n");
+    s.expect_rows({{2, "Abase"}});
+    keys(s, "B");
+    command(s, "write");
+    EXPECT_TRUE(on_screen(s, CHANGED_QUESTION)) << s.screen_picture();
+    s.send_text("y");
+    keys(s, "return");
+    EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
+    command(s, "exit"); // written by the editor itself since: no question
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
+
+    // Replayed, the first EXIT must not leave: its question comes again.
+    s.write_file("f.txt", "base\n");
+    EXPECT_EQ(run_silently(s, {"-t" + s.home() + "/kq.journal", "f.txt"}), 0);
+    EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
+}
+
+// The backup holds the file as it was before the session, however often
+// it is saved; two files whose backup names meet keep both backups, and
+// the user is told.
+TEST(E2eFileSafety, BackupsHoldTheFileAsItWasBeforeTheSession)
+{
+    e2e::session s;
+    s.write_file("prog.c", "c before\n");
+    s.write_file("prog.h", "h before\n");
+    ASSERT_TRUE(s.start({"-1", "-k", "prog.c", "prog.h"}));
+    keys(s, "1");
+    command(s, "write");
+    keys(s, "2");
+    command(s, "exit");
+    EXPECT_EQ(s.read_file("prog.c"), "12c before\n");
+    EXPECT_EQ(s.read_file("prog.BAK"), "c before\n");
+    keys(s, "H");
+    command(s, "exit");
+    EXPECT_TRUE(on_screen(s, "The backup of 'prog.h' is 'prog.h.BAK', as 'prog.BAK' keeps the "
+                             "backup of"))
+        << s.screen_picture();
+    keys(s, "space");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("prog.h.BAK"), "h before\n");
+    EXPECT_EQ(s.read_file("prog.BAK"), "c before\n");
 }
