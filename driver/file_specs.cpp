@@ -266,7 +266,10 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
         char found[NAME_SIZE];
         for (;;) {
             if (next_name(found)) {
-                parse_options(found, recover, journal_name, test, multi, kind);
+                // Options may stand in a list file's lines; a quoted word or
+                // a match of a pattern is a name, whatever it holds.
+                if (file_specs.source_kind == SOURCE_LIST)
+                    parse_options(found, recover, journal_name, test, multi, kind);
                 if (strspn(found, " ") == strlen(found))
                     continue;
                 copy_name(name, found);

@@ -58,6 +58,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
     set_message_wait(false);
+    request_plain_name(); // the file specification took the options out
     int count = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
                           &is_directory, flags->kind, &image);
     if (count == -2) {

@@ -139,6 +139,7 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
+    request_plain_name(); // the file specification took the options out
     if (load_file(name, head, bookmark, &bookmark_line, &bookmark_offset, &is_directory, kind,
                   &image) == -2) {
         free_line_list(head);

@@ -30,6 +30,9 @@ struct match_list {
 struct loader_state {
     bool read_error;       // map_file met a file it could not read
     bool binary_request;   // the next load is KIND_BINARY (one shot)
+    bool plain_name;       // the next load takes its name as it stands, with
+                           // no "-b" word in it (one shot): the file
+                           // specification has applied its options already
     int binary_note;       // 1: "-b" in the name, 2: the one-shot request
     int line_limit;        // longest text line accepted (tests lower it)
     int count_limit;       // most lines or records one read may make
@@ -105,6 +108,7 @@ void* map_file(const char* path, size_t* size);
 void unmap_file(void* block);
 int took_binary_option(void);
 void request_binary_load(void);
+void request_plain_name(void);
 int split_text(char* image, size_t size, line_record* head);
 int split_binary(char* image, size_t size, line_record* head);
 int read_stdin_text(char* name, line_record* head);

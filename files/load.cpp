@@ -28,7 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX, {}};
+loader_state loader = {false, false, false, 0, INT_MAX - 1, INT_MAX, {}};
 
 namespace {
 
@@ -602,10 +602,16 @@ void request_binary_load(void)
     loader.binary_request = true;
 }
 
+void request_plain_name(void)
+{
+    loader.plain_name = true;
+}
+
 void reset_loader_state(void)
 {
     loader.read_error = false;
     loader.binary_request = false;
+    loader.plain_name = false;
     loader.binary_note = 0;
     loader.line_limit = INT_MAX - 1;
     loader.count_limit = INT_MAX;
@@ -636,6 +642,8 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     loader.binary_note = 0;
     loader.read_error = false;
     loader.last_read = disk_identity{};
+    bool plain = loader.plain_name;
+    loader.plain_name = false;
     if (loader.binary_request) {
         loader.binary_request = false;
         kind = KIND_BINARY;
@@ -653,7 +661,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         return -2;
     }
 
-    if (kind == KIND_TEXT && take_flag(copy, 'b')) {
+    if (kind == KIND_TEXT && !plain && take_flag(copy, 'b')) {
         if (copy[0]) {
             kind = KIND_BINARY;
             loader.binary_note = 1;
