@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "buffer/buffer.h"
 #include "driver/driver.h"
+#include "files/files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,9 @@ void reset_settings_state(void)
 
 void read_settings_file(int)
 {
-    FILE* file = fopen(settings_file, "r");
+    // A FIFO or device named as the settings file would hold start-up up.
+    const char* why_not = nullptr;
+    FILE* file = open_regular_stream(settings_file, false, &why_not);
     if (!file)
         fatal_exit("Unable to open the setup file.\r\n", -1);
     char line[NAME_SIZE];

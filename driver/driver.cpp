@@ -35,6 +35,17 @@ void fatal_exit(const char* message, int status)
     exit(status);
 }
 
+void end_with_report(const std::string& text, int status)
+{
+    fflush(stdout);
+    con_end();
+    if (!text.empty()) {
+        fputs(text.c_str(), stderr);
+        fflush(stderr);
+    }
+    exit(status);
+}
+
 void out_of_memory(void)
 {
     term_move(model.screen_rows, 1);
@@ -84,6 +95,7 @@ void reset_driver_state(void)
     driver.multi_window = false;
     driver.journal_test = 0;
     driver.message_wait = false;
+    driver.unread.clear();
     reset_file_spec_state();
 }
 

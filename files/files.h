@@ -5,6 +5,7 @@
 #include "buffer/buffer.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -164,6 +165,14 @@ bool make_backup(const char* path, const char* backup, bool may_link);
 bool is_backup_of(const char* path, const struct stat* status);
 void note_saved(const char* path);
 void reset_backup_record(void);
+
+// open_regular.cpp: opening the editor's own files (settings, journals,
+// list files) without ever blocking.  Only a regular file is opened (or, when
+// pipe_on_purpose, a pipe named as an open descriptor: /dev/fd/N,
+// /dev/stdin, /proc/self/fd/N); otherwise -1 or null with *why_not the
+// reason, for a message.  flags are open's (O_RDONLY, O_WRONLY|O_CREAT...).
+int open_regular(const char* path, int flags, bool pipe_on_purpose, const char** why_not);
+FILE* open_regular_stream(const char* path, bool pipe_on_purpose, const char** why_not);
 
 // paths.cpp: name transformations and wildcard expansion.
 void strip_quotes(char* name);

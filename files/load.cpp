@@ -691,8 +691,15 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     if (copy[0] == '.' && copy[1] == '/')
         memmove(copy, copy + 2, strlen(copy + 2) + 1);
 
-    if (strcmp(copy, "-") == 0)
+    if (strcmp(copy, "-") == 0) {
+        // The terminal is the keyboard, read in raw mode: nothing would end
+        // the text.
+        if (isatty(STDIN_FILENO)) {
+            msg_queue("Standard input is a terminal: give the text through a pipe or a file.");
+            return -2;
+        }
         return kind == KIND_TEXT ? read_stdin_text(name, head) : read_stdin_binary(name, head);
+    }
 
     int count = load_image(name, copy, head, bookmark_name, bookmark_line, bookmark_offset,
                            kind, file_image);

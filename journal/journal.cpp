@@ -70,9 +70,12 @@ void write_all(const char* bytes, size_t length)
     }
 }
 
+// A FIFO or device named as the journal is refused: opening or writing it
+// could hold the editor up for ever.
 int open_for_writing(const char* path, int flags)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0600);
+    const char* why_not = nullptr;
+    int fd = open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW | flags, false, &why_not);
     if (fd >= 0)
         fchmod(fd, 0600);
     return fd;
@@ -158,7 +161,8 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     char clean[NAME_SIZE];
     if (!clean_path(path, clean))
         journal_fatal("Unable to open the journal file %s.\r\n", path);
-    FILE* file = fopen(clean, "r");
+    const char* why_not = nullptr;
+    FILE* file = open_regular_stream(clean, false, &why_not);
     if (!file)
         journal_fatal("Unable to open the journal file %s.\r\n", clean);
     std::string line;
