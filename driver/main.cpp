@@ -150,6 +150,7 @@ int main(int argc, char** argv)
     reset_all_state();
     // A closed output pipe is a failed save, not the end of the edit.
     signal(SIGPIPE, SIG_IGN);
+    set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();
         return 0;

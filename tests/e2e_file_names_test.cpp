@@ -17,30 +17,6 @@
 
 namespace {
 
-void keys(e2e::session& s, const std::string& names)
-{
-    size_t at = 0;
-    while (at < names.size()) {
-        size_t end = names.find(' ', at);
-        if (end == std::string::npos)
-            end = names.size();
-        if (end > at) {
-            s.send_keys(names.substr(at, end - at));
-            s.settle();
-        }
-        at = end + 1;
-    }
-}
-
-void command(e2e::session& s, const std::string& line)
-{
-    SCOPED_TRACE("command " + line);
-    keys(s, "enter-command");
-    s.send_text(line);
-    s.settle();
-    keys(s, "return");
-}
-
 bool on_screen(e2e::session& s, const std::string& text)
 {
     return s.wait_until([&]() {
@@ -68,20 +44,20 @@ TEST(E2eFileNames, QuotedNamesAndNamesWithLineEndsAreNames)
     s.write_file("two\nlines", "newline\n");
     ASSERT_TRUE(s.start({"Trip -Paris.txt", "two\nlines"}));
     s.expect_rows({{1, "Trip -Paris.txt", true}, {2, "paris"}});
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     s.expect_rows({{2, "newline"}});
-    command(s, "exit report -new.txt");
+    e2e::type_command(s, "exit report -new.txt");
     EXPECT_EQ(s.read_file("report -new.txt"), "newline\n");
 
     EXPECT_TRUE(on_screen(s, "File>")) << s.screen_picture();
     s.send_text("\"Trip -Paris.txt\"");
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     s.expect_rows({{2, "paris"}});
-    keys(s, "X");
-    command(s, "exit");
+    e2e::type_keys(s, "X");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("Trip -Paris.txt"), "Xparis\n");
     EXPECT_FALSE(s.file_exists("Trip"));
-    keys(s, "enter"); // the File prompt is cancelled
+    e2e::type_keys(s, "enter"); // the File prompt is cancelled
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -94,26 +70,26 @@ TEST(E2eFileNames, CommandsRefuseWhatTheyCannotDo)
     s.write_file("sub/inside.txt", "x\n");
     s.write_file("a.txt", "a\n");
     ASSERT_TRUE(s.start({"-1", "-h", "rec.bin", "sub", "a.txt"}));
-    command(s, "trim");
+    e2e::type_command(s, "trim");
     EXPECT_TRUE(on_screen(s, "You cannot TRIM a binary or hex buffer.")) << s.screen_picture();
-    keys(s, "space");
-    command(s, "exit");
+    e2e::type_keys(s, "space");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("rec.bin"), "data   \n   ");
 
     EXPECT_TRUE(s.wait_until([&]() { return s.row_text(2).find("inside.txt") != std::string::npos ||
                                             s.row_text(3).find("inside.txt") != std::string::npos; }))
         << s.screen_picture();
-    command(s, "book");
+    e2e::type_command(s, "book");
     EXPECT_TRUE(on_screen(s, "You cannot BOOK a directory listing.")) << s.screen_picture();
-    keys(s, "space");
-    command(s, "exit");
+    e2e::type_keys(s, "space");
+    e2e::type_command(s, "exit");
 
     s.expect_rows({{2, "a"}});
-    command(s, "include sub");
+    e2e::type_command(s, "include sub");
     EXPECT_TRUE(on_screen(s, "You can't INCLUDE a directory.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{2, "a"}, {3, "[EOB]"}});
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_FALSE(s.file_exists("sub.KQbookmark"));
 }
@@ -127,20 +103,20 @@ TEST(E2eFileNames, StandardInputThatIsTheTerminalIsRefused)
     s.write_file("a.txt", "a\n");
     ASSERT_TRUE(s.start({"-", "a.txt"}));
     EXPECT_TRUE(on_screen(s, refusal)) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{2, "a"}});
-    command(s, "include -");
+    e2e::type_command(s, "include -");
     EXPECT_TRUE(on_screen(s, refusal)) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{2, "a"}, {3, "[EOB]"}});
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_TRUE(on_screen(s, "File>")) << s.screen_picture();
     s.send_text("-f");
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     EXPECT_TRUE(on_screen(s, "Standard input is a terminal: give the list of names through a "
                              "pipe or a file."))
         << s.screen_picture();
-    keys(s, "enter");
+    e2e::type_keys(s, "enter");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -155,8 +131,8 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
         options.stdin_text = "piped text\n";
         e2e::session s(options);
         ASSERT_TRUE(s.start({"-1", "-"}));
-        keys(s, "X");
-        command(s, "exit");
+        e2e::type_keys(s, "X");
+        e2e::type_command(s, "exit");
         EXPECT_EQ(s.wait_exit(), 0);
         // Written after the editor's last control string.
         const std::string& out = s.output();
@@ -172,16 +148,16 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     e2e::session s(options);
     ASSERT_TRUE(s.start());
     s.expect_rows({{2, "piped"}});
-    keys(s, "X");
-    command(s, "exit");
+    e2e::type_keys(s, "X");
+    e2e::type_command(s, "exit");
     EXPECT_TRUE(on_screen(s, "I am unable to write standard output: Broken pipe."))
         << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
     s.expect_rows({{2, "Xpiped"}});
-    command(s, "write kept.txt");
+    e2e::type_command(s, "write kept.txt");
     EXPECT_EQ(s.read_file("kept.txt"), "Xpiped\n");
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -206,12 +182,12 @@ TEST(E2eFileNames, FifosNeverBlock)
         ASSERT_TRUE(s.start({"-flist.fifo", "a.txt"}));
         EXPECT_TRUE(on_screen(s, "Unable to read the list file 'list.fifo': Not a regular file."))
             << s.screen_picture();
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         s.expect_rows({{2, "a"}});
-        keys(s, "Y");
-        command(s, "exit");
+        e2e::type_keys(s, "Y");
+        e2e::type_command(s, "exit");
         EXPECT_EQ(s.read_file("a.txt"), "Ya\n");
-        keys(s, "enter");
+        e2e::type_keys(s, "enter");
         EXPECT_EQ(s.wait_exit(), 0);
     }
     e2e::session probe;
@@ -238,15 +214,15 @@ TEST(E2eFileNames, LoadFailuresAreShownWhenTheyHappen)
         ASSERT_TRUE(s.start({"notes", std::string(300, 'n') + ".txt", "*.none", "b.txt"}));
         EXPECT_TRUE(on_screen(s, "Unable to open file 'notes.c'. Is a directory"))
             << s.screen_picture();
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         EXPECT_TRUE(on_screen(s, "Unable to open file 'nnnnnnnn")) << s.screen_picture();
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         EXPECT_TRUE(on_screen(s, "No files match *.none.")) << s.screen_picture();
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         s.expect_rows({{2, "b"}});
-        command(s, "quit");
+        e2e::type_command(s, "quit");
         EXPECT_TRUE(on_screen(s, "File>")) << s.screen_picture();
-        keys(s, "enter");
+        e2e::type_keys(s, "enter");
         EXPECT_EQ(s.wait_exit(), 0);
     }
     e2e::session s;

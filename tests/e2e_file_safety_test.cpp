@@ -18,32 +18,6 @@
 
 namespace {
 
-// Sends blank-separated key names one at a time, each settled.
-void keys(e2e::session& s, const std::string& names)
-{
-    size_t at = 0;
-    while (at < names.size()) {
-        size_t end = names.find(' ', at);
-        if (end == std::string::npos)
-            end = names.size();
-        if (end > at) {
-            s.send_keys(names.substr(at, end - at));
-            s.settle();
-        }
-        at = end + 1;
-    }
-}
-
-// A line typed at the Command prompt.
-void command(e2e::session& s, const std::string& line)
-{
-    SCOPED_TRACE("command " + line);
-    keys(s, "enter-command");
-    s.send_text(line);
-    s.settle();
-    keys(s, "return");
-}
-
 // Whether some row of the screen holds the text.
 bool on_screen(e2e::session& s, const std::string& text)
 {
@@ -100,20 +74,20 @@ TEST(E2eFileSafety, UneditedFilesComeBackByteForByte)
     s.write_file("dos.txt", dos);
     s.write_file("wide.txt", utf16);
     ASSERT_TRUE(s.start({"-1", "dos.txt", "wide.txt"}));
-    command(s, "write copy.txt");
+    e2e::type_command(s, "write copy.txt");
     EXPECT_EQ(s.read_file("copy.txt"), dos);
-    keys(s, "move-down X");
-    command(s, "exit");
+    e2e::type_keys(s, "move-down X");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("dos.txt"), "one\r\nXtwo\r\nthr\x1a" "ee");
 
     EXPECT_TRUE(on_screen(s, "'wide.txt' was read as UTF-16 text; it will be written back as "
                              "UTF-16."))
         << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{2, "hi"}});
-    command(s, "write copy.txt");
+    e2e::type_command(s, "write copy.txt");
     EXPECT_EQ(s.read_file("copy.txt"), utf16);
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -127,14 +101,14 @@ TEST(E2eFileSafety, LinksAreKept)
     ASSERT_EQ(symlink("real/t.txt", s.path("l.txt").c_str()), 0);
     ASSERT_EQ(link(s.path("h.txt").c_str(), s.path("h2.txt").c_str()), 0);
     ASSERT_TRUE(s.start({"-1", "l.txt", "h.txt"}));
-    keys(s, "X");
-    command(s, "exit");
+    e2e::type_keys(s, "X");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("real/t.txt"), "Xtarget\n");
     struct stat status;
     ASSERT_EQ(lstat(s.path("l.txt").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
-    keys(s, "Y");
-    command(s, "exit");
+    e2e::type_keys(s, "Y");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("h2.txt"), "Ylinked\n");
 }
@@ -148,22 +122,22 @@ TEST(E2eFileSafety, AFileChangedOnDiskIsNotOverwrittenUnasked)
     e2e::session s;
     s.write_file("f.txt", "base\n");
     ASSERT_TRUE(s.start({"-1", "f.txt"}));
-    keys(s, "A");
+    e2e::type_keys(s, "A");
     s.write_file("f.txt", "someone else's text\n");
-    command(s, "exit");
+    e2e::type_command(s, "exit");
     EXPECT_TRUE(on_screen(s, CHANGED_QUESTION)) << s.screen_picture();
     s.send_text("n");
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     EXPECT_TRUE(s.running());
     EXPECT_EQ(s.read_file("f.txt"), "someone else's text\n");
     s.expect_rows({{2, "Abase"}});
-    keys(s, "B");
-    command(s, "write");
+    e2e::type_keys(s, "B");
+    e2e::type_command(s, "write");
     EXPECT_TRUE(on_screen(s, CHANGED_QUESTION)) << s.screen_picture();
     s.send_text("y");
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
-    command(s, "exit"); // written by the editor itself since: no question
+    e2e::type_command(s, "exit"); // written by the editor itself since: no question
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
 
@@ -182,18 +156,18 @@ TEST(E2eFileSafety, BackupsHoldTheFileAsItWasBeforeTheSession)
     s.write_file("prog.c", "c before\n");
     s.write_file("prog.h", "h before\n");
     ASSERT_TRUE(s.start({"-1", "-k", "prog.c", "prog.h"}));
-    keys(s, "1");
-    command(s, "write");
-    keys(s, "2");
-    command(s, "exit");
+    e2e::type_keys(s, "1");
+    e2e::type_command(s, "write");
+    e2e::type_keys(s, "2");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("prog.c"), "12c before\n");
     EXPECT_EQ(s.read_file("prog.BAK"), "c before\n");
-    keys(s, "H");
-    command(s, "exit");
+    e2e::type_keys(s, "H");
+    e2e::type_command(s, "exit");
     EXPECT_TRUE(on_screen(s, "The backup of 'prog.h' is 'prog.h.BAK', as 'prog.BAK' keeps the "
                              "backup of"))
         << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("prog.h.BAK"), "h before\n");
     EXPECT_EQ(s.read_file("prog.BAK"), "c before\n");
