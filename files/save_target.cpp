@@ -372,6 +372,13 @@ int save_to_path(const char* target, const save_content* content, bool skip_back
     if (links > 1 && is_backup_of(path.c_str(), &old))
         links--;
     bool in_place = links > 1;
+    if (in_place && !can_write_in_place(path)) {
+        // A read-only file with other names: a new file is the only way;
+        // the other names keep the old text, and the user is told.
+        msg_queuef("'%s' is read-only: it is replaced, and its other hard links keep the old "
+                   "text.", path.c_str());
+        in_place = false;
+    }
 
     std::string directory = directory_of(path);
     std::string temporary;

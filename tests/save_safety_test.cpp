@@ -290,6 +290,9 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
     write_file("theirs/shared.txt", "shared\n", 0666);
     write_file("mine/given.txt", "given\n", 0666);  // root's file, writable by all
     write_file("mine/locked.txt", "locked\n", 0644); // root's file, read-only to nobody
+    write_file("mine/linked.txt", "linked\n", 0444); // nobody's, read-only, two names
+    ASSERT_EQ(chown("mine/linked.txt", NOBODY, NOBODY), 0);
+    ASSERT_EQ(link("mine/linked.txt", "mine/linked2"), 0);
     struct {
         const char* file;
         std::string message;
@@ -302,6 +305,9 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
          true, 0},
         {"mine/given.txt", "", true, 0},
         {"mine/locked.txt", "'mine/locked.txt' now belongs to you: its owner could not be kept.",
+         false, NOBODY},
+        {"mine/linked.txt", "'mine/linked.txt' is read-only: it is replaced, and its other hard "
+                            "links keep the old text.",
          false, NOBODY},
     };
     for (const auto& c : cases) {
@@ -331,7 +337,9 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
         EXPECT_EQ(status_of(c.file).st_uid, c.owner);
     }
     EXPECT_EQ(entries("theirs"), texts{"shared.txt"});
-    EXPECT_EQ(entries("mine"), (texts{"given.txt", "locked.txt"}));
+    EXPECT_EQ(entries("mine"), (texts{"given.txt", "linked.txt", "linked2", "locked.txt"}));
+    EXPECT_EQ(read_whole_file("mine/linked2"), "linked\n");
+    EXPECT_EQ(status_of("mine/linked.txt").st_mode & 07777, 0444u);
 }
 
 // The backup is a hard link to the old file where one can be made, else a
