@@ -407,20 +407,10 @@ void cut_lines(const cut_range& range)
         line_record* line = first;
         for (int i = 0; i < between; i++) {
             line_record* next = line->next;
-            // References into the freed lines go to the range's start,
-            // which the join below carries to the cursor's position.
-            for (int m = 0; m < editing.mark_count; m++) {
-                if (editing.marks[m].line == line) {
-                    editing.marks[m].line = start;
-                    editing.marks[m].offset = start_offset;
-                }
-            }
-            if (model.select_line == line) {
-                model.select_line = start;
-                model.select_offset = start_offset;
-            }
-            if (view.current_line == line)
-                view.current_line = start;
+            // References into the freed lines go to the range's start
+            // (the start line ends there now), which the join below
+            // carries to the cursor's position.
+            move_references(line, 0, 0, start, 0, start_offset);
             free_line(line);
             line = next;
         }

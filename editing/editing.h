@@ -159,14 +159,31 @@ void join_with_next(line_record** line);
 line_record* copy_line(const line_record* line);
 int copy_line_list(const line_record* source, line_record* destination,
                    int source_kind, int destination_kind);
-// Wherever top_line, bottom_line, current_line or a held line equals
-// old_line it becomes new_line; called before a line is freed or replaced.
-void retarget_line(line_record* old_line, line_record* new_line);
-// A line reference that retarget_line keeps valid while it is held (the
+// The one rule by which references follow a change of text: every mark on
+// old_line at an offset of at least marks_from, and the select range start
+// there at one of at least select_from, go to new_line with the offset
+// moved by delta, kept between floor and new_line's length.  A move of
+// everything from offset 0 takes the references to the whole record too:
+// top_line, bottom_line, current_line and the held lines.  Called before
+// old_line is freed or when its text has moved to new_line.
+void move_references(line_record* old_line, int marks_from, int select_from,
+                     line_record* new_line, int delta, int floor);
+// A line reference that move_references keeps valid while it is held (the
 // end line of a range being cut, a line kept as the next top line); at most
 // four at a time, each let go before it goes out of scope.
 void hold_line(line_record** reference);
 void let_go_line(line_record** reference);
+// A tab or coded byte at offset becomes as many blanks as columns it
+// spans; every reference keeps its display column.  Answers the columns
+// the byte spans (0 past the line's end).
+int widen_byte(line_record** line, int offset);
+// Makes display column `column` of the line start a byte, so that a
+// rectangle edge there cuts no byte in two: a tab or coded byte that spans
+// it from an earlier column is widened into blanks.  A line that ends
+// before the column is left as it is, or, with pad, given the blanks up to
+// it.  Answers the byte offset at which the column starts (the line's
+// length when it ends before it and pad is off).
+int open_column(line_record** line, int column, bool pad);
 
 // cut.cpp: the range layer.  A positive n cuts forward from the cursor, a
 // negative one backward; line ends count as one character.
