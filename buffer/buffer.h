@@ -151,10 +151,15 @@ column_span offset_of_column(const line_record* line, int column, int* offset);
 int render_line(int length, const char* text, const char* ruler, int extent,
                 char** out, int minimum_size, bool visible_blanks);
 void set_tab_ruler(const char* ruler, int extent);
-// Gives the line its display form (tabs as blanks, coded bytes as their
-// four characters) padded with blanks to at least `column` characters, as
-// text of its own; answers column - 1, the offset of display column column.
-int pad_line(line_record* line, int column);
+// The 0-based display position after `length` bytes of text that start
+// at display position `position`.
+int advance_columns(int position, const char* text, int length);
+// Appends to block a piece holding display columns first..last of line:
+// the bytes that lie wholly inside as they are, a blank for each column
+// inside of a tab or coded byte that crosses an edge, and blanks for the
+// columns beyond the line's end.  The line is not changed; line_count is
+// left to the caller.
+void append_columns(text_block* block, const line_record* line, int first, int last);
 
 // windows.cpp: the window table and the working copy of the current view.
 void save_window_state(void);
