@@ -65,6 +65,16 @@ struct window_record {
 // ---------------------------------------------------------------------------
 // Constants
 
+// KQ_ASSERT(condition) states what cannot happen.  In a checking build
+// (KQ_CHECKS) a false condition ends the program through check_failed; in
+// any other it is not evaluated.
+#if KQ_CHECKS
+#define KQ_ASSERT(condition) \
+    ((condition) ? static_cast<void>(0) : assertion_failed(#condition, __FILE__, __LINE__))
+#else
+#define KQ_ASSERT(condition) static_cast<void>(sizeof(condition))
+#endif
+
 enum : int {
     LINE_OWNS_TEXT = 1, // text was allocated for this line alone
     LINE_MARKED = 2,    // directory listing line marked for deletion
@@ -132,11 +142,14 @@ void free_line_list(line_record* head);           // lines and the head
 void empty_line_list(line_record* head);          // lines only
 void init_text_block(text_block* block);
 text_block* clear_text_block(text_block* block);
+// An empty block with direction +1, whether it was in use (its lines are
+// released) or never set up (all zero, as a block is before the reset).
+void reset_text_block(text_block* block);
 void append_piece(text_block* block, const line_record* line, int from, int to);
 void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
-void reset_named_blocks(void); // empties the five named blocks
+void reset_named_blocks(void); // the five named blocks empty, direction +1
 void note_failure(void);
 
 // columns.cpp: byte offsets, display columns and rendering.
@@ -161,6 +174,29 @@ int advance_columns(int position, const char* text, int length);
 // left to the caller.
 void append_columns(text_block* block, const line_record* line, int first, int last);
 
+// checks.cpp: invariant checks and the fatal path of a broken invariant.
+// A check answers null when all is sound, else a description of the first
+// fault (text of the checker's own, valid until the next check).
+struct checked_position {
+    const line_record* line; // must be a line of the list (or its head)
+    int offset;              // must lie within that line: 0..length; -1: any
+    const char* name;        // what the position is, for the description
+};
+constexpr int MAX_CHECKED_POSITIONS = 32;
+// The list's links both ways, every line's length, text, NUL after its own
+// text and flags, and that each position lies on one of its lines.
+const char* check_line_list(const line_record* head, const checked_position* positions,
+                            int count);
+const char* check_text_block(const text_block* block); // its list and line_count
+const char* check_named_blocks(void);                  // the five named blocks
+// Ends the program through the fatal handler with "Invariant broken: " and
+// what; the handler restores the terminal, prints and aborts.  Until one is
+// set (tests), the message goes to standard error before the abort.
+[[noreturn]] void check_failed(const char* what);
+[[noreturn]] void assertion_failed(const char* condition, const char* file, int line);
+// handler must not return; null: back to printing on standard error.
+void set_fatal_handler(void (*handler)(const char* message));
+
 // windows.cpp: the window table and the working copy of the current view.
 void save_window_state(void);
 void load_window_state(int index);
@@ -168,6 +204,9 @@ int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int window);
+// The subsystem as the program starts: no windows (the table is forgotten,
+// not freed: the buffers' owners free them), empty named blocks, no select
+// range, direction +1, a 24 x 80 screen and the default tab ruler.
 void reset_buffer_state(void);
 
 // ---------------------------------------------------------------------------

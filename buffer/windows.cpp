@@ -66,6 +66,7 @@ void save_window_state(void)
 
 void load_window_state(int index)
 {
+    KQ_ASSERT(index >= 0 && index < MAX_WINDOWS);
     if (index != model.current_window)
         mark_remove();
     const window_record* w = &model.window_table[index];
@@ -90,19 +91,14 @@ int register_window(const char* file_name)
 
 window_view* view_of_window(int window)
 {
+    KQ_ASSERT(window == model.current_window || (window >= 0 && window < MAX_WINDOWS));
     return window == model.current_window ? &view : &model.window_table[window].view;
 }
 
 void reset_buffer_state(void)
 {
-    memset(model.window_table, 0, sizeof model.window_table);
-    model.window_count = 0;
-    model.current_window = -1;
-    model.current_head = nullptr;
+    reset_named_blocks(); // releases what the blocks hold
+    model = initial_model();
     view = initial_view();
-    model.hex_display = false;
-    model.current_direction = 1;
-    model.select_line = nullptr;
-    model.select_offset = 0;
-    set_tab_ruler(nullptr, 0);
+    reset_named_blocks(); // links the fresh, all-zero blocks as empty lists
 }

@@ -67,6 +67,9 @@ bool is_decimal_text(const char* text);
 // Restores the terminal, then prints message on standard output and ends
 // the program: the message must not vanish with the editor's screen.
 [[noreturn]] void fatal_exit(const char* message, int status);
+// The same for a broken invariant, which aborts instead (main installs it
+// as the buffer's fatal handler).
+[[noreturn]] void fatal_abort(const char* message);
 [[noreturn]] void out_of_memory(void);
 const char* get_program_path(void);
 const char* get_version(void);
@@ -75,7 +78,13 @@ void set_initial_offset(int offset);
 void set_journal_test(int flag);
 void set_message_wait(bool flag);
 void clear_multi_window(void);
+// The driver's per-file flags cleared and the file-specification parser
+// reset; what start-up found (program path, largest char) stays.
 void reset_driver_state(void);
+// Every subsystem as the program starts, bottom layer first: buffer,
+// search, files, journal, display, keyboard, editing, commands, driver.
+// Window buffers are not freed: their owners free them before.
+void reset_all_state(void);
 
 // file_specs.cpp: the file-specification parser and the File prompt.
 int next_file_specification(char* spec, int size, char* name, bool* recover,
