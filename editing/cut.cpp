@@ -4,6 +4,10 @@
 // display columns, in insert mode (the text goes) or overstrike mode (it is
 // blanked), and the counts that turn lines and words into characters.
 //
+// A rectangle changes only its own columns: a copy changes no text, and a
+// cut turns into blanks only a tab or coded byte that the rectangle's edge
+// cuts in two; the block's pieces hold the bytes inside as they are.
+//
 // A cut keeps every reference valid: the line layer moves the ones on the
 // lines it rebuilds, and marks or the select range start on lines a cut
 // frees go to the cursor's position after the cut, the range's start.  A cut

@@ -3,7 +3,9 @@
 // line is written into the cursor's line; a block of several lines breaks
 // the cursor's line in insert mode, is written over the lines below in
 // overstrike mode, and is written as a rectangle of display columns when a
-// box paste is pending.  The screen follows with terminal line insertion or
+// box paste is pending; a rectangle changes only the columns it covers, and
+// pads a line with blanks only up to where its piece begins.  The screen
+// follows with terminal line insertion or
 // deletion and redraws only the rows whose text changed, so the cost on the
 // screen does not grow with the size of the block.
 #include "editing/editing.h"

@@ -5,7 +5,8 @@
 // every counted cut with a count and once, each with its undelete, the
 // select range highlighted, killed and put back, append, set-copy; the same
 // in overstrike mode and the select range as a rectangle in box cut mode,
-// both turned on with SET at the Command prompt, with the marks the
+// both turned on with SET at the Command prompt (tabs and coded bytes kept
+// whole by a rectangle's copy, cut and unkill), with the marks the
 // position indicator shows and SHOW's message; EXIT writes what the screen
 // showed.
 #include "tests/support/e2e.h"
@@ -347,8 +348,8 @@ TEST(E2eText, OverstrikeAppendAndSetCopy)
 }
 
 // Box cut mode: the select range is a rectangle of display columns,
-// highlighted as one; "kill" takes it out (a short line is padded to it
-// first), "unkill" puts it back as a rectangle at the cursor, making lines
+// highlighted as one; "kill" takes it out (a short line gives the block
+// blanks), "unkill" puts it back as a rectangle at the cursor, making lines
 // at the end of the buffer; in overstrike mode the rectangle is blanked
 // and written back over the blanks.
 TEST(E2eText, BoxSelectKillAndUnkill)
@@ -384,6 +385,30 @@ TEST(E2eText, BoxSelectKillAndUnkill)
     });
     exit_editor(s);
     EXPECT_EQ(s.read_file("b.txt"), "a   efgh\ni    \nqrstubcd\nlast j  \ncde\n   \nstu\n");
+}
+
+// Box cut mode on lines with tabs and coded bytes that the rectangle holds
+// whole: a copy changes nothing, a cut takes out exactly those bytes, and
+// "unkill" at the same place puts them back, so the file is written back
+// byte for byte.
+TEST(E2eText, BoxCopyCutAndUnkillKeepTabsAndCodedBytes)
+{
+    e2e::session s;
+    const std::string text = "\x01" "ab\tcd\nefgh\x02\tij\nwxyz1234\tq\n";
+    s.write_file("t.txt", text);
+    ASSERT_TRUE(s.start({"-1", "t.txt"}));
+    command(s, "set box on");
+    const std::vector<e2e::expected_row> shown = {
+        {2, "<01>ab  cd"}, {3, "efgh<02>        ij"}, {4, "wxyz1234        q"}, {5, "[EOB]"}};
+    const std::string columns_5_to_8 = "move-right select move-down*2 move-right*3";
+    run_key_by_key(s, {
+        {columns_5_to_8 + " set-copy kill", shown, 4, 8},
+        {"move-to-top-of-file " + columns_5_to_8 + " kill",
+         {{2, "<01>cd"}, {3, "efgh    ij"}, {4, "wxyz    q"}}, 2, 5},
+        {"unkill", shown, 2, 5},
+    });
+    exit_editor(s);
+    EXPECT_EQ(s.read_file("t.txt"), text);
 }
 
 // SET and SHOW on the screen: the modes' marks in the position indicator
