@@ -206,11 +206,9 @@ int cut_columns(line_record** line, int lo, int hi)
         remove_bytes(line, from, to);
         return from;
     }
-    // Every column becomes a blank: wide bytes inside are widened first
-    // (from the right, so the offsets before them stay), then each byte
-    // left is one column.
-    for (int i = to - 1; i >= from; i--)
-        to += widen_byte(line, i) - 1;
+    // Every column becomes a blank: wide bytes inside are widened first,
+    // so that each byte left is one column.
+    to = widen_bytes(line, from, to);
     blank_bytes(line, from, to);
     return from;
 }

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -238,25 +239,53 @@ void join_with_next(line_record** line)
     *line = y;
 }
 
-int widen_byte(line_record** line, int offset)
+int widen_bytes(line_record** line, int from, int to)
 {
     line_record* x = *line;
-    if (!x || x == model.current_head || offset < 0 || offset >= x->length)
-        return 0;
-    int start = column_of_offset(x, offset);
-    int width = column_of_offset(x, offset + 1) - start;
-    if (width <= 1)
-        return width;
-    line_record* y = build_line(x->length + width - 1, x);
-    copy_bytes(y->text, x, 0, offset);
-    memset(y->text + offset, ' ', static_cast<size_t>(width));
-    copy_bytes(y->text + offset + width, x, offset + 1, x->length);
-    // Each reference keeps its display column: one on the byte stays on
-    // the first blank.
-    move_references(x, offset + 1, offset + 1, y, width - 1, 0);
+    if (!x || x == model.current_head)
+        return to;
+    int a = clamp(from, 0, x->length);
+    int b = clamp(to, a, x->length);
+    // The columns each byte of [a, b) spans, and the length they make.
+    std::vector<int> widths(static_cast<size_t>(b - a));
+    int position = column_of_offset(x, a) - 1;
+    int length = x->length;
+    for (int i = a; i < b; i++) {
+        int end = advance_columns(position, x->text + i, 1);
+        widths[static_cast<size_t>(i - a)] = end - position;
+        length += end - position > 1 ? end - position - 1 : 0;
+        position = end;
+    }
+    if (length == x->length)
+        return b;
+    line_record* y = build_line(length, x);
+    copy_bytes(y->text, x, 0, a);
+    char* out = y->text + a;
+    for (int i = a; i < b; i++) {
+        int width = widths[static_cast<size_t>(i - a)];
+        if (width > 1) {
+            memset(out, ' ', static_cast<size_t>(width));
+            out += width;
+        } else {
+            *out++ = x->text[i];
+        }
+    }
+    copy_bytes(out, x, b, x->length);
+    // Each reference keeps its display column: one on a widened byte stays
+    // on its first blank, and what follows moves on by the blanks added
+    // before it (taken from the right, so each moves once).
+    int added = length - x->length;
+    int shift = added;
+    for (int i = b - 1; i >= a && shift > 0; i--) {
+        int width = widths[static_cast<size_t>(i - a)];
+        if (width <= 1)
+            continue;
+        move_references(x, i + 1, i + 1, y, shift, 0);
+        shift -= width - 1;
+    }
     replace_line(x, y);
     *line = y;
-    return width;
+    return b + added;
 }
 
 int open_column(line_record** line, int column, bool pad)
@@ -268,7 +297,7 @@ int open_column(line_record** line, int column, bool pad)
     column_span span = offset_of_column(x, column, &offset);
     if (offset < x->length) {
         if (span.first_column < column)
-            widen_byte(line, offset);
+            widen_bytes(line, offset, offset + 1);
         return offset + (column - span.first_column);
     }
     // Beyond the end: the line's last column is span.first_column - 1.

@@ -316,6 +316,30 @@ TEST_F(line_layer, OpeningAColumnWidensOnlyTheByteItCutsAndPadsOnlyWhatIsMissing
     }
 }
 
+// Widening a run of bytes turns each tab and coded byte in it into blanks
+// and nothing else, and every mark keeps its display column.
+TEST_F(line_layer, WideningBytesKeepsEveryMarksColumn)
+{
+    model_finish();
+    const std::string text = "a\tb\x01" "c\td\x7f";
+    model_start({text});
+    line_record* line = line_at(0);
+    std::vector<int> columns, offsets;
+    for (int offset = 0; offset <= 7; offset++) {
+        offsets.push_back(offset);
+        columns.push_back(column_of_offset(line, offset));
+    }
+    set_marks(line, offsets);
+    EXPECT_EQ(widen_bytes(&line, 1, 6), 16);
+    EXPECT_EQ(text_of(line), "a       b    c  d\x7f");
+    for (int i = 0; i < editing.mark_count; i++)
+        EXPECT_EQ(column_of_offset(line, editing.marks[i].offset), columns[i]) << "mark " << i;
+    line_record* same = line;
+    EXPECT_EQ(widen_bytes(&line, 0, 3), 3); // nothing wide left there: the record stays
+    EXPECT_EQ(line, same);
+    EXPECT_EQ(check_buffer(), "");
+}
+
 // Reading a rectangle's piece leaves the line alone: whole bytes come as
 // they are, a crossed edge gives blanks, the room beyond the end blanks.
 TEST_F(line_layer, ColumnsOfALineComeWholeBytesAndBlanksAtCutEdges)
