@@ -8,7 +8,7 @@
 // start, the record-number cache and the caller's own reference, all by
 // one rule (move_references).  Fixing the references scans the eight marks
 // at most, so a change costs the length of the line, never the size of the
-// buffer.  Widening a byte and opening a column serve the rectangles of box
+// buffer.  Widening bytes and opening a column serve the rectangles of box
 // cut mode: they turn only a tab or coded byte that a rectangle's edge cuts
 // into blanks, and pad a line only up to where a rectangle begins.
 #include "editing/editing.h"

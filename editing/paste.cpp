@@ -5,9 +5,9 @@
 // overstrike mode, and is written as a rectangle of display columns when a
 // box paste is pending; a rectangle changes only the columns it covers, and
 // pads a line with blanks only up to where its piece begins.  The screen
-// follows with terminal line insertion or
-// deletion and redraws only the rows whose text changed, so the cost on the
-// screen does not grow with the size of the block.
+// follows with terminal line insertion or deletion and redraws only the
+// rows whose text changed, so the cost on the screen does not grow with
+// the size of the block.
 #include "editing/editing.h"
 #include "display/display.h"
 
@@ -126,12 +126,15 @@ int write_at_column(line_record** line, int c, const line_record* piece, bool ov
         insert_bytes(line, from, piece->text, piece->length);
         return from;
     }
-    int width = advance_columns(c - 1, piece->text, piece->length) - (c - 1);
+    int start = c - 1; // display position of column c
+    int width = advance_columns(start, piece->text, piece->length) - start;
     int to = open_column(line, c + width, false);
+    int covered = to - from;
     bool narrow = width == piece->length &&
-                  (to <= from || advance_columns(c - 1, (*line)->text + from, to - from) - (c - 1) == to - from);
+                  (covered <= 0 ||
+                   advance_columns(start, (*line)->text + from, covered) - start == covered);
     if (narrow) {
-        // Byte for column on both sides: written over in place.
+        // A byte for each column on both sides: written over in place.
         overwrite_bytes(line, from, piece->text, piece->length);
     } else {
         remove_bytes(line, from, to);
