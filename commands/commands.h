@@ -169,10 +169,6 @@ void substitute_command(const char* argument); // argument "": ask for it
 // brought into its unquoted and expanded form in place (size: its room).
 // HOOK: answers 0 (unreadable) until the search engine replaces it.
 int load_search_table(char* name, int size);
-// Key definitions read from and written to a file; they belong with the
-// key definitions (keyboard/) and move there when those land.
-int def_load(const char* path);
-int def_unload(const char* path);
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -362,7 +362,9 @@ int show_command(void)
     int number = parameter_word(nullptr);
     if (number < KEYWORD_NONE)
         return 1;
-    if (number != PARAMETER_KEYS)
+    if (number == PARAMETER_KEYS)
+        show_key_definitions();
+    else
         show_parameters(number);
     return 0;
 }

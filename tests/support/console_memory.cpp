@@ -126,6 +126,12 @@ int con_read_key(void)
     return byte;
 }
 
+// A byte is waiting when one is queued; the memory console has no clock.
+bool con_key_waiting(int)
+{
+    return !console().keys.empty();
+}
+
 void con_begin(void)
 {
     console().screen.begins++;
