@@ -5,15 +5,10 @@
 
 #include <cstring>
 
-text_block search_buffer;
-text_block paste_buffer;
-text_block line_buffer;
-text_block word_buffer;
-text_block char_buffer;
-
 namespace {
-text_block* const named_blocks[] = {&search_buffer, &paste_buffer, &line_buffer,
-                                    &word_buffer, &char_buffer};
+text_block* const named_blocks[] = {&model.search_buffer, &model.paste_buffer,
+                                    &model.line_buffer, &model.word_buffer,
+                                    &model.char_buffer};
 
 // The named blocks are empty lists from the start of the run.
 struct named_block_setup {

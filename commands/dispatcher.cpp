@@ -66,13 +66,13 @@ void show_queued_messages(void)
 // The row the prompt was typed on, drawn from the buffer again.
 void redraw_prompt_row(void)
 {
-    if (current_window >= 0)
-        win_redraw_rows(current_window, last_row, last_row);
+    if (model.current_window >= 0)
+        win_redraw_rows(model.current_window, view.last_row, view.last_row);
 }
 
 bool in_directory_window(void)
 {
-    return window_table[current_window].is_directory != 0;
+    return model.window_table[model.current_window].is_directory != 0;
 }
 
 // "Ambiguous command. It matches 'calc' and 'cd'."
@@ -185,21 +185,21 @@ void file_command(void)
 {
     std::string word = first_word(command_argument());
     char which = static_cast<char>(tolower(static_cast<unsigned char>(word.empty() ? 'n' : word[0])));
-    clear_text_block(&paste_buffer);
-    const window_record* w = &window_table[current_window];
+    clear_text_block(&model.paste_buffer);
+    const window_record* w = &model.window_table[model.current_window];
     const char* file_name = w->file_name ? w->file_name : "";
     std::string text;
     if (w->is_directory) {
-        if (current_line == current_head) {
+        if (view.current_line == model.current_head) {
             note_failure();
             term_bell();
             return;
         }
         int offset = listing_name_offset();
         std::string entry;
-        if (current_line->length > offset)
-            entry.assign(current_line->text + offset,
-                         static_cast<size_t>(current_line->length - offset));
+        if (view.current_line->length > offset)
+            entry.assign(view.current_line->text + offset,
+                         static_cast<size_t>(view.current_line->length - offset));
         if (which == 'd')
             text = file_name;
         else if (which == 'n')
@@ -233,13 +233,13 @@ void resize_command(bool bigger)
 
 void book_command(void)
 {
-    window_record* w = &window_table[current_window];
+    window_record* w = &model.window_table[model.current_window];
     std::string name = std::string(w->file_name ? w->file_name : "") + ".KQbookmark";
     if (w->bookmark_file)
         release(w->bookmark_file);
     w->bookmark_file = copy_string(name.c_str());
     save_window_state();
-    if (!write_bookmark(current_window))
+    if (!write_bookmark(model.current_window))
         show_queued_messages();
 }
 
@@ -270,7 +270,7 @@ void sort_command(void)
 
 bool listing_has_marks(void)
 {
-    for (const line_record* l = current_head->next; l != current_head; l = l->next)
+    for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
         if (l->flags & LINE_MARKED)
             return true;
     return false;
@@ -296,9 +296,9 @@ void delete_command(void)
 void calc_command(void)
 {
     char output[COMMAND_LINE_SIZE] = "";
-    bool at_end = current_line == current_head;
-    int ok = calculate(at_end ? nullptr : current_line->text, at_end ? 0 : current_line->length,
-                       output, sizeof output);
+    bool at_end = view.current_line == model.current_head;
+    int ok = calculate(at_end ? nullptr : view.current_line->text,
+                       at_end ? 0 : view.current_line->length, output, sizeof output);
     if (ok < 0)
         return; // nothing was calculated
     output[sizeof output - 1] = '\0';
@@ -613,11 +613,11 @@ const char* command_argument(void)
 
 void set_paste_text(const char* text, int length)
 {
-    clear_text_block(&paste_buffer);
+    clear_text_block(&model.paste_buffer);
     line_record* line = length > 0 ? new_line_text(text, length) : new_line();
-    insert_line_after(line, &paste_buffer.lines);
-    paste_buffer.line_count = 1;
-    paste_buffer.direction = 1;
+    insert_line_after(line, &model.paste_buffer.lines);
+    model.paste_buffer.line_count = 1;
+    model.paste_buffer.direction = 1;
 }
 
 void reset_command_state(void)

@@ -192,17 +192,19 @@ bool same_name_folded(const char* name, const char* text, int length)
 // again (a hex window's do not depend on it).
 void recompute_cursor_columns(void)
 {
-    if (current_line)
-        cursor_column = column_of_offset(current_line, cursor_offset);
-    bool saved_hex = hex_display;
-    hex_display = false;
-    for (int w = 0; w < window_count; w++) {
-        window_record* record = &window_table[w];
-        if (w == current_window || record->buffer_kind == KIND_HEX || !record->current_line)
+    if (view.current_line)
+        view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
+    bool saved_hex = model.hex_display;
+    model.hex_display = false;
+    for (int w = 0; w < model.window_count; w++) {
+        window_record* record = &model.window_table[w];
+        if (w == model.current_window || record->buffer_kind == KIND_HEX ||
+            !record->view.current_line)
             continue;
-        record->cursor_column = column_of_offset(record->current_line, record->cursor_offset);
+        record->view.cursor_column =
+            column_of_offset(record->view.current_line, record->view.cursor_offset);
     }
-    hex_display = saved_hex;
+    model.hex_display = saved_hex;
 }
 
 void set_tab_setup(const char* text, int length)
@@ -261,7 +263,8 @@ void set_keyword(int number, char* buffer, int size, int* length, int* scan)
 std::string display_form(const char* bytes, int length)
 {
     char* shown = nullptr;
-    int count = render_line(length, bytes, tab_ruler, tab_ruler_extent, &shown, 0, true);
+    int count =
+        render_line(length, bytes, model.tab_ruler, model.tab_ruler_extent, &shown, 0, true);
     return std::string(shown, static_cast<size_t>(count));
 }
 
@@ -281,17 +284,17 @@ std::string search_mode_text(void)
 std::string position_text(void)
 {
     long long record = 1, byte = 1;
-    bool text_lines = window_table[current_window].buffer_kind == KIND_TEXT;
-    for (const line_record* l = current_head->next; l != current_line && l != current_head;
-         l = l->next) {
+    bool text_lines = model.window_table[model.current_window].buffer_kind == KIND_TEXT;
+    for (const line_record* l = model.current_head->next;
+         l != view.current_line && l != model.current_head; l = l->next) {
         record++;
         byte += l->length + (text_lines ? 1 : 0);
     }
-    if (current_line != current_head)
-        byte += cursor_offset;
+    if (view.current_line != model.current_head)
+        byte += view.cursor_offset;
     char text[128];
     snprintf(text, sizeof text, "Record: %lld, Byte: %lld, Row: %d, Column: %d", record, byte,
-             cursor_row, cursor_column);
+             view.cursor_row, view.cursor_column);
     return text;
 }
 
@@ -318,8 +321,10 @@ std::string value_text(int number)
         return p.case_change >= 0 && p.case_change < 4 ? case_names[p.case_change] : "";
     case PARAMETER_GREP: return p.grep_mode == GREP_SILENT ? "silent" : "verbose";
     case PARAMETER_WILDCARD: return std::string(1, p.wildcard);
-    case PARAMETER_POSITION: return position_text();
-    case PARAMETER_MODIFIED: return window_table[current_window].modified ? "Yes" : "No";
+    case PARAMETER_POSITION:
+        return position_text();
+    case PARAMETER_MODIFIED:
+        return model.window_table[model.current_window].modified ? "Yes" : "No";
     case PARAMETER_VERSION: return version_string;
     default: return "";
     }
@@ -377,16 +382,16 @@ void set_parameter(int number, char* buffer, int size, int* length, int* scan)
 
 void show_parameters(int number)
 {
-    if (number >= PARAMETER_KEYS || current_window < 0)
+    if (number >= PARAMETER_KEYS || model.current_window < 0)
         return;
     int first = number < 0 ? 0 : number;
     int last = number < 0 ? PARAMETER_KEYS - 1 : number;
-    bool saved_hex = hex_display;
-    hex_display = false;
+    bool saved_hex = model.hex_display;
+    model.hex_display = false;
     for (int i = first; i <= last; i++) {
         std::string line = std::string(rows[i].label) + ": " + value_text(i);
         msg_queue(line.c_str());
     }
     msg_show();
-    hex_display = saved_hex;
+    model.hex_display = saved_hex;
 }

@@ -650,8 +650,8 @@ void term_allocate_screen(int rows, int columns)
     screen.region_top = 1;
     screen.region_bottom = rows;
     screen.cursor_lost = true;
-    screen_rows = rows;
-    screen_columns = columns;
+    model.screen_rows = rows;
+    model.screen_columns = columns;
     release(screen.dump_path);
     screen.dump_path = nullptr;
     const char* dump = getenv("KQ_SCREEN_DUMP");
@@ -801,7 +801,7 @@ void term_move(int row, int column)
 {
     if (!screen.chars)
         return;
-    column -= left_column - 1;
+    column -= view.left_column - 1;
     if (row < 1)
         row = 1;
     if (row > screen.rows)

@@ -30,7 +30,7 @@ void fatal_exit(const char* message, int status)
 
 void out_of_memory(void)
 {
-    term_move(screen_rows, 1);
+    term_move(model.screen_rows, 1);
     term_flush();
     fatal_exit("\r\n\nRan out of memory, sorry.\r\n", -1);
 }

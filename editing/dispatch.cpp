@@ -25,7 +25,7 @@ struct command_entry {
 
 bool in_directory_window(void)
 {
-    return window_table[current_window].is_directory != 0;
+    return model.window_table[model.current_window].is_directory != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -40,13 +40,13 @@ int move_up(int n)
 
 int move_by_character(int n)
 {
-    return current_direction > 0 ? move_right(n) : move_left(n);
+    return model.current_direction > 0 ? move_right(n) : move_left(n);
 }
 
 int move_by_line_key(int n)
 {
     // A listing moves back by whole entries.
-    if (in_directory_window() && current_direction < 0) {
+    if (in_directory_window() && model.current_direction < 0) {
         push_key(static_cast<signed char>(KEY_MOVE_UP), n);
         return 0;
     }
@@ -56,13 +56,13 @@ int move_by_line_key(int n)
 int move_by_section(int n)
 {
     int section = editing_setup.section_lines;
-    long long per_step = section > 0 ? section : last_row - first_row + section;
+    long long per_step = section > 0 ? section : view.last_row - view.first_row + section;
     long long lines = static_cast<long long>(n) * per_step;
     if (lines < 1)
         lines = 1;
     if (lines > INT_MAX)
         lines = INT_MAX;
-    if (current_direction > 0)
+    if (model.current_direction > 0)
         return move_down(static_cast<int>(lines));
     cursor_up(static_cast<int>(lines));
     return 0;
@@ -76,7 +76,7 @@ int move_to_top_of_file(int)
     cursor_up(MOVE_ALL);
     move_left(MOVE_ALL);
     keep_playing_off();
-    goal_column = 0;
+    view.goal_column = 0;
     return 0;
 }
 
@@ -85,19 +85,19 @@ int move_to_end_of_file(int)
     keep_playing_on();
     move_down(MOVE_ALL);
     keep_playing_off();
-    goal_column = 0;
+    view.goal_column = 0;
     return 0;
 }
 
 int set_direction_forward(int)
 {
-    current_direction = 1;
+    model.current_direction = 1;
     return 0;
 }
 
 int set_direction_backward(int)
 {
-    current_direction = -1;
+    model.current_direction = -1;
     return 0;
 }
 
@@ -106,8 +106,8 @@ int set_direction_backward(int)
 
 bool is_current_spot(const mark_entry& entry)
 {
-    return entry.window == current_window && entry.line == current_line &&
-           entry.offset == cursor_offset;
+    return entry.window == model.current_window && entry.line == view.current_line &&
+           entry.offset == view.cursor_offset;
 }
 
 int mark_spot(int)
@@ -121,7 +121,8 @@ int mark_spot(int)
         return 0;
     }
     if (editing.mark_count < MAX_MARKS)
-        editing.marks[editing.mark_count++] = {current_window, current_line, cursor_offset};
+        editing.marks[editing.mark_count++] = {model.current_window, view.current_line,
+                                               view.cursor_offset};
     return 0;
 }
 
@@ -129,7 +130,7 @@ int return_to_spot(int)
 {
     for (int i = editing.mark_count - 1; i >= 0; i--) {
         mark_entry entry = editing.marks[i];
-        if (is_current_spot(entry) || entry.window >= window_count)
+        if (is_current_spot(entry) || entry.window >= model.window_count)
             continue;
         save_window_state();
         load_window_state(entry.window);
@@ -149,20 +150,20 @@ int return_to_spot(int)
 
 int scroll_left(int)
 {
-    left_column += screen_columns / 4;
-    win_redraw(current_window);
+    view.left_column += model.screen_columns / 4;
+    win_redraw(model.current_window);
     editing.skip_adjust_once = true;
     return 0;
 }
 
 int scroll_right(int)
 {
-    if (left_column <= 1)
+    if (view.left_column <= 1)
         return 0;
-    left_column -= screen_columns / 4;
-    if (left_column < 1)
-        left_column = 1;
-    win_redraw(current_window);
+    view.left_column -= model.screen_columns / 4;
+    if (view.left_column < 1)
+        view.left_column = 1;
+    win_redraw(model.current_window);
     editing.skip_adjust_once = true;
     return 0;
 }
@@ -176,7 +177,7 @@ int repaint(int)
 // Shown at the cursor; it stays until its row is drawn again.
 int gold(int)
 {
-    term_move(cursor_row, cursor_column);
+    term_move(view.cursor_row, view.cursor_column);
     term_reverse_on();
     term_put("That was interesting.");
     term_reverse_off();
@@ -217,10 +218,10 @@ int delete_line_key(int n)
     if (!in_directory_window())
         return do_delete_line(n);
     // In a listing the entry is marked for deletion, or unmarked.
-    if (current_line == current_head)
+    if (view.current_line == model.current_head)
         return 0;
-    current_line->flags ^= LINE_MARKED;
-    win_redraw_rows(current_window, cursor_row, cursor_row);
+    view.current_line->flags ^= LINE_MARKED;
+    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
     return 0;
 }
 
@@ -364,8 +365,8 @@ bool accepted_in_directory(signed char key)
 
 void set_modified(void)
 {
-    if (current_window >= 0)
-        window_table[current_window].modified = 1;
+    if (model.current_window >= 0)
+        model.window_table[model.current_window].modified = 1;
 }
 
 int dispatch_key(signed char key, int n)

@@ -564,7 +564,7 @@ int read_key(signed char* key)
             if (def_output_was_suspended() && !driver.journal_test) {
                 term_output_on();
                 win_repaint_all();
-                term_move(cursor_row, cursor_column);
+                term_move(view.cursor_row, view.cursor_column);
             }
         }
         if (journal_replaying()) {

@@ -376,10 +376,10 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
         unlink(settings.c_str());
         read_terminal_configuration(configuration.c_str(), settings.c_str(), c.rows_text,
                                     c.columns_text);
-        EXPECT_EQ(screen_rows, c.rows) << c.rows_text;
-        EXPECT_EQ(screen_columns, c.columns) << c.columns_text;
-        EXPECT_EQ(last_row, screen_rows);
-        EXPECT_EQ(left_column, 1);
+        EXPECT_EQ(model.screen_rows, c.rows) << c.rows_text;
+        EXPECT_EQ(model.screen_columns, c.columns) << c.columns_text;
+        EXPECT_EQ(view.last_row, model.screen_rows);
+        EXPECT_EQ(view.left_column, 1);
         EXPECT_TRUE(terminal.pc_mode);
         EXPECT_EQ(read_file(settings), "~/.kq.journal\n");
     }

@@ -61,11 +61,12 @@ std::vector<std::string> lines_of(const line_record* head)
 // Line 1 of the paste buffer, or "<none>" when it is empty.
 std::string paste_text(void)
 {
-    if (paste_buffer.line_count == 0 || paste_buffer.lines.next == &paste_buffer.lines)
+    if (model.paste_buffer.line_count == 0 ||
+        model.paste_buffer.lines.next == &model.paste_buffer.lines)
         return "<none>";
-    EXPECT_EQ(paste_buffer.line_count, 1);
-    EXPECT_EQ(paste_buffer.direction, 1);
-    return line_text(paste_buffer.lines.next);
+    EXPECT_EQ(model.paste_buffer.line_count, 1);
+    EXPECT_EQ(model.paste_buffer.direction, 1);
+    return line_text(model.paste_buffer.lines.next);
 }
 
 int bells_sent(void)
@@ -105,27 +106,27 @@ struct command_fixture {
         term_allocate_screen(24, 80);
         set_key_byte_source(scripted_byte);
         script = key_script();
-        last_row = 24;
-        current_head = new_head();
+        view.last_row = 24;
+        model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              current_head->prev);
-        window_table[0] = window_record();
-        window_table[0].is_directory = directory;
+                              model.current_head->prev);
+        model.window_table[0] = window_record();
+        model.window_table[0].is_directory = directory;
         bells_sent();
     }
     ~command_fixture()
     {
-        for (int i = 0; i < window_count; i++) {
-            free_line_list(window_table[i].head);
-            release(window_table[i].file_name);
-            if (window_table[i].bookmark_file)
-                release(window_table[i].bookmark_file);
-            window_table[i] = window_record();
+        for (int i = 0; i < model.window_count; i++) {
+            free_line_list(model.window_table[i].head);
+            release(model.window_table[i].file_name);
+            if (model.window_table[i].bookmark_file)
+                release(model.window_table[i].bookmark_file);
+            model.window_table[i] = window_record();
         }
-        if (window_count == 0 && current_head)
-            free_line_list(current_head);
-        current_head = nullptr;
+        if (model.window_count == 0 && model.current_head)
+            free_line_list(model.current_head);
+        model.current_head = nullptr;
         reset_buffer_state();
         reset_named_blocks();
         reset_keyboard_state();
@@ -324,10 +325,10 @@ TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
           "\x1a" "byte\r"
           "\x1a" "byte x\r"
           "\x1a" "quit\r");
-    EXPECT_EQ(lines_of(window_table[0].head),
+    EXPECT_EQ(lines_of(model.window_table[0].head),
               std::vector<std::string>({std::string("\xff\0\0\0ab", 6)}));
-    EXPECT_EQ(window_table[0].cursor_offset, 4);
-    EXPECT_EQ(window_table[0].modified, 1);
+    EXPECT_EQ(model.window_table[0].view.cursor_offset, 4);
+    EXPECT_EQ(model.window_table[0].modified, 1);
     EXPECT_EQ(bells_sent(), 1);
 }
 
@@ -336,9 +337,9 @@ TEST(Dispatcher, ByteIsRefusedInAListing)
     std::string entry = std::string(40, ' ') + "one.txt";
     command_fixture f({entry}, true);
     f.run("\x1a" "byte 65\r" " " "\x1a" "quit\r", {}, "/d/");
-    EXPECT_EQ(lines_of(window_table[0].head), std::vector<std::string>({entry}));
+    EXPECT_EQ(lines_of(model.window_table[0].head), std::vector<std::string>({entry}));
     EXPECT_TRUE(shown_anywhere("You cannot insert data into a directory, sorry."));
-    EXPECT_EQ(window_table[0].modified, 0);
+    EXPECT_EQ(model.window_table[0].modified, 0);
 }
 
 TEST(Dispatcher, FileNameParts)
@@ -411,7 +412,7 @@ TEST(Dispatcher, DateAndTimeBecomeThePasteText)
         command_line.fixed_time = c.when;
         f.run(std::string("\x1a") + c.command + "\r\x1aquit\r");
         EXPECT_EQ(paste_text(), c.text) << c.command;
-        EXPECT_EQ(lines_of(window_table[0].head), std::vector<std::string>({"x"}));
+        EXPECT_EQ(lines_of(model.window_table[0].head), std::vector<std::string>({"x"}));
     }
     if (old_zone)
         setenv("TZ", kept_zone.c_str(), 1);
@@ -475,8 +476,8 @@ TEST(Dispatcher, BookWritesTheBookmarkAtOnce)
     {
         command_fixture f({"one", "two", "three"});
         f.run("\x1a" "book\r\x1aquit\r", {{KEY_MOVE_DOWN, 2}, {KEY_MOVE_RIGHT, 2}}, name.c_str());
-        ASSERT_NE(window_table[0].bookmark_file, nullptr);
-        EXPECT_EQ(std::string(window_table[0].bookmark_file), name + ".KQbookmark");
+        ASSERT_NE(model.window_table[0].bookmark_file, nullptr);
+        EXPECT_EQ(std::string(model.window_table[0].bookmark_file), name + ".KQbookmark");
     }
     std::ifstream in(name + ".KQbookmark");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -492,7 +493,7 @@ TEST(Dispatcher, LeavingAndStaying)
     {
         command_fixture f({"text"});
         f.run("\x1a" "q\r");
-        EXPECT_EQ(window_table[0].modified, 0);
+        EXPECT_EQ(model.window_table[0].modified, 0);
     }
     {
         command_fixture f({"text"});

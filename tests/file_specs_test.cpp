@@ -84,7 +84,7 @@ TEST_F(FileSpecTest, OptionsApplyBeforeTheFirstNameIsReturned)
     EXPECT_STREQ(name, "a.c");
     EXPECT_TRUE(multi);
     EXPECT_EQ(driver.initial_line, 25);
-    EXPECT_EQ(block_text(search_buffer), "pattern");
+    EXPECT_EQ(block_text(model.search_buffer), "pattern");
     EXPECT_EQ(file_specs.given_blocks, 1);
     EXPECT_TRUE(file_specs.status_line);
     EXPECT_EQ(kind, KIND_HEX);

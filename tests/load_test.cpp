@@ -589,18 +589,18 @@ TEST_F(Load, WritingABookmark)
 {
     write_file("ten.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
     ASSERT_EQ(load("ten.txt"), 10);
-    window_record saved = window_table[0];
-    window_record& w = window_table[0];
+    window_record saved = model.window_table[0];
+    window_record& w = model.window_table[0];
     w.head = head;
     w.bookmark_file = copy_string("ten.txt.KQbookmark");
 
-    w.current_line = head->next->next->next;
-    w.cursor_offset = 4;
+    w.view.current_line = head->next->next->next;
+    w.view.cursor_offset = 4;
     EXPECT_EQ(write_bookmark(0), 1);
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "3,4\n");
 
-    w.current_line = head; // end of the buffer
-    w.cursor_offset = 0;
+    w.view.current_line = head; // end of the buffer
+    w.view.cursor_offset = 0;
     EXPECT_EQ(write_bookmark(0), 1);
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "11,0\n");
     release(w.bookmark_file);
@@ -613,5 +613,5 @@ TEST_F(Load, WritingABookmark)
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "Unable to update bookmark file 'no/such/dir.KQbookmark'."});
     release(w.bookmark_file);
-    window_table[0] = saved;
+    model.window_table[0] = saved;
 }

@@ -255,12 +255,12 @@ public:
             int row = random_row();
             int column = pick(0, 3) == 0 ? columns_ - pick(0, 2) : pick(0, columns_ + 2);
             if (pick(0, 9) == 0) {
-                left_column = pick(1, 5);
-                what << "left_column " << left_column << ", ";
+                view.left_column = pick(1, 5);
+                what << "left_column " << view.left_column << ", ";
             }
             what << "move " << row << "," << column;
             term_move(row, column);
-            left_column = 1;
+            view.left_column = 1;
         } else if (choice < 42) {
             std::string text = random_text();
             what << "put " << text.size() << " bytes";
@@ -360,7 +360,7 @@ protected:
     {
         reset_screen_state();
         console_memory_reset();
-        left_column = 1;
+        view.left_column = 1;
     }
 
     // Runs `steps` random operations; a failure names the seed and the last
@@ -374,7 +374,7 @@ protected:
         reset_screen_state();
         console_memory_reset();
         console_memory_set_size(rows, columns);
-        left_column = 1;
+        view.left_column = 1;
         std::string reason;
         if (!install_description(c, &reason)) {
             std::printf("[ skipped ] %s: %s\n", c.name.c_str(), reason.c_str());
