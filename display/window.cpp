@@ -383,14 +383,14 @@ void win_redraw_title(int window)
 {
     if (!term_output_enabled() || !valid_window(window))
         return;
-    draw_title(window, view_of(window).first - 1);
+    draw_title(window, view_of_window(window)->first_row - 1);
 }
 
 void win_show_in_title(int window, const char* text)
 {
     if (!term_output_enabled() || !valid_window(window))
         return;
-    int row = view_of(window).first - 1;
+    int row = view_of_window(window)->first_row - 1;
     if (row < 1)
         return;
     move_screen(row, 1);

@@ -18,7 +18,7 @@ constexpr int RECORDING_WINDOW = 0;
 
 void back_to_cursor(void)
 {
-    term_move(cursor_row, cursor_column);
+    term_move(view.cursor_row, view.cursor_column);
 }
 
 void release_recording(void)

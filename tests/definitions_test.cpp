@@ -124,23 +124,23 @@ struct definition_fixture {
         set_key_byte_source(recording_byte);
         script = key_script();
         sent_before.clear();
-        last_row = 24;
-        current_head = new_head();
+        view.last_row = 24;
+        model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              current_head->prev);
-        window_table[0] = window_record();
+                              model.current_head->prev);
+        model.window_table[0] = window_record();
         term_flush();
         console_memory_take_output();
     }
     ~definition_fixture()
     {
-        for (int i = 0; i < window_count; i++) {
-            free_line_list(window_table[i].head);
-            release(window_table[i].file_name);
-            window_table[i] = window_record();
+        for (int i = 0; i < model.window_count; i++) {
+            free_line_list(model.window_table[i].head);
+            release(model.window_table[i].file_name);
+            model.window_table[i] = window_record();
         }
-        current_head = nullptr;
+        model.current_head = nullptr;
         reset_buffer_state();
         reset_named_blocks();
         reset_keyboard_state();
@@ -161,7 +161,7 @@ struct definition_fixture {
         editing_loop(name, false, spec, sizeof spec);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
-    std::vector<std::string> text(void) const { return lines_of(window_table[0].head); }
+    std::vector<std::string> text(void) const { return lines_of(model.window_table[0].head); }
     // Row 1 (the title row) as it was before byte i was read.
     std::string title_before(size_t i) const
     {
