@@ -291,10 +291,15 @@ void free_terminal_configuration(terminal_configuration* config)
 // ---------------------------------------------------------------------------
 // Screen size
 
+// An empty text is no size at all, as "0" is: the terminal's own size.
 bool parse_screen_size(const char* text, int* value)
 {
-    if (!text || !*text)
+    if (!text)
         return false;
+    if (!*text) {
+        *value = 0;
+        return true;
+    }
     int number = 0;
     for (const char* p = text; *p; p++) {
         if (*p < '0' || *p > '9')

@@ -272,7 +272,7 @@ TEST(ScreenSize, TextAndEnvironment)
         int value;
     } texts[] = {
         {"0", true, 0}, {"24", true, 24}, {"2000", true, 2000}, {"2001", false, 0},
-        {"99999999999", false, 0}, {"", false, 0}, {"24x", false, 0}, {"-5", false, 0},
+        {"99999999999", false, 0}, {"", true, 0}, {"24x", false, 0}, {"-5", false, 0},
         {" 24", false, 0},
     };
     for (const auto& t : texts) {
