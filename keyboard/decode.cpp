@@ -28,7 +28,18 @@ static_assert(sizeof(keyboard_state::match) == MATCH_SIZE, "match buffer size");
 static_assert(sizeof(terminal_configuration::keys) / sizeof(key_string) == MAX_KEY_STRINGS,
               "key string table size");
 
-keyboard_state keyboard;
+namespace {
+// No key tree, nothing pending and nothing to match afresh: the decoder
+// before the first configuration arrives.
+constexpr keyboard_state initial_keyboard(void)
+{
+    keyboard_state k{};
+    k.escape_delay = DEFAULT_ESCAPE_DELAY;
+    return k;
+}
+} // namespace
+
+keyboard_state keyboard = initial_keyboard();
 
 // ---------------------------------------------------------------------------
 // The key tree
@@ -115,7 +126,7 @@ void install_key_tree(const terminal_configuration* config)
 {
     int (*source)(void) = keyboard.byte_source;
     bool (*waiting)(int) = keyboard.byte_waiting;
-    reset_keyboard_state();
+    reset_key_decoder();
     keyboard.byte_source = source;
     keyboard.byte_waiting = waiting;
     tree_root();
@@ -145,14 +156,20 @@ void set_escape_delay(int milliseconds)
     keyboard.escape_delay = milliseconds > 0 ? milliseconds : 0;
 }
 
-void reset_keyboard_state(void)
+void reset_key_decoder(void)
 {
     free_tree(keyboard.root);
     release(keyboard.pairs);
     release(keyboard.queue_keys);
     release(keyboard.queue_counts);
-    memset(&keyboard, 0, sizeof keyboard);
-    keyboard.escape_delay = DEFAULT_ESCAPE_DELAY;
+    keyboard = initial_keyboard();
+}
+
+void reset_keyboard_state(void)
+{
+    reset_key_decoder();
+    reset_input_line_state();
+    reset_definition_state();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "tests/support/console_memory.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -370,9 +371,7 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
         else
             unsetenv("ROWS");
         unsetenv("COLS");
-        console_memory_reset();
-        reset_screen_state();
-        reset_keyboard_state();
+        reset_for_test();
         unlink(settings.c_str());
         read_terminal_configuration(configuration.c_str(), settings.c_str(), c.rows_text,
                                     c.columns_text);
@@ -393,9 +392,7 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
     EXPECT_EQ(read_key(&key), 1);
     EXPECT_EQ(key, KEY_MOVE_UP);
 
-    reset_keyboard_state();
-    reset_screen_state();
-    console_memory_reset();
+    reset_for_test();
     driver.program_path = saved_program;
 }
 
@@ -456,10 +453,13 @@ TEST_F(ConfigTest, ProgramEndsWithTheMessageAndStatus255)
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
-        {{good, settings, "", "80"}, "Number of screen lines is illegible (specified as ).\r\n"},
         {{good, settings, "99999", "80"},
          "Number of screen lines is illegible (specified as 99999).\r\n"},
-        {{good, settings, "24", ""}, "Number of screen columns is illegible (specified as ).\r\n"},
+        {{good, settings, "24", "2001"},
+         "Number of screen columns is illegible (specified as 2001).\r\n"},
+        // Empty sizes are the terminal's size: the program gets as far as
+        // reading a key, and there is no terminal here.
+        {{good, settings, "", ""}, "No terminal to read keys from.\r\n"},
         {{missing, settings, "24", "80"}, "Can't open configuration file " + missing + ".\r\n"},
         {{short_file, settings, "24", "80"}, "Error reading configuration file.\r\n"},
         {{few_keys, settings, "24", "80"}, "Error reading key strings from configuration file.\r\n"},

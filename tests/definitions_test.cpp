@@ -14,6 +14,7 @@
 #include "editing/editing.h"
 #include "files/files.h"
 #include "search/search.h"
+#include "tests/support/clean_state.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
@@ -96,19 +97,7 @@ int recording_byte(void)
 struct definition_fixture {
     explicit definition_fixture(const std::vector<std::string>& lines = {""})
     {
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_search_state();
-        reset_editing_state();
-        reset_keyboard_state();
-        reset_definition_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_driver_state();
-        reset_file_spec_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
@@ -141,16 +130,7 @@ struct definition_fixture {
             model.window_table[i] = window_record();
         }
         model.current_head = nullptr;
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_keyboard_state();
-        reset_definition_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_file_spec_state();
-        console_memory_reset();
+        reset_for_test();
     }
     // Edits the buffer with the keyboard bytes, which must end the editing.
     void run(const std::string& bytes)
