@@ -277,6 +277,12 @@ int con_read_key(void)
     }
 }
 
+bool con_has_keyboard(void)
+{
+    open_terminal();
+    return console.input >= 0;
+}
+
 bool con_key_waiting(int milliseconds)
 {
     if (console.input < 0)
