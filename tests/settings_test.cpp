@@ -459,7 +459,7 @@ TEST_F(SettingsFile, RandomValuesSurviveStoreAndAFreshStart)
                 break;
             }
             case VALUE_NUMBER:
-                store_parameter_value(i, static_cast<int>(random()) - (1 << 30));
+                store_parameter_value(i, static_cast<int>(random() % 2000000000u) - 1000000000);
                 break;
             default:
                 store_parameter_value(i, any(row.choice->value_count));
