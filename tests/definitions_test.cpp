@@ -129,6 +129,8 @@ struct definition_fixture {
             release(model.window_table[i].file_name);
             model.window_table[i] = window_record();
         }
+        if (model.window_count == 0 && model.current_head)
+            free_line_list(model.current_head); // the loop never ran
         model.current_head = nullptr;
         reset_for_test();
     }
