@@ -150,7 +150,11 @@ void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
 void reset_named_blocks(void); // the five named blocks empty, direction +1
+// A command that cannot act calls note_failure; it shows nothing.  The
+// layer that plays key definitions back registers what a failure does to
+// a playback (the handler is called on every failure).
 void note_failure(void);
+void set_failure_handler(void (*handler)(void));
 
 // columns.cpp: byte offsets, display columns and rendering.
 bool is_coded_byte(unsigned char byte);

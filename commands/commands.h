@@ -90,7 +90,6 @@ struct keyword_choice {
 enum setting_form : int {
     SETTING_PLAIN,        // as they are
     SETTING_ESCAPED,      // escaped when written and decoded when read
-    SETTING_READ_ESCAPED, // decoded when read, written as they are
 };
 
 // One parameter: a row of parameter_table, its index the parameter's
@@ -118,10 +117,21 @@ struct parameter_row {
                                     // the default in the settings file's form
 };
 
+// One line of the settings file.
+struct settings_line {
+    char* text;      // own buffer: the line without its line end, NUL-terminated
+    int length;      // bytes of text
+    int size;        // room of text
+    char end[3];     // the line end read: "\n", "\r\n", or "" at the end of the file
+    bool too_long;   // longer than SETTINGS_LINE_LIMIT (text holds the first part)
+};
+
 // ---------------------------------------------------------------------------
 // Constants
 
 constexpr int COMMAND_LINE_SIZE = 512;
+constexpr int SETTINGS_LINE_LIMIT = 4096; // the longest settings line (an escaped
+                                          // set of 256 word delimiters takes 1029)
 constexpr int MAX_KEYWORDS = 64; // entries a keyword table given to match_keyword may hold
 
 // Parameter numbers that code names directly: the index of the parameter's
@@ -271,19 +281,40 @@ std::string shown_version(void);
 std::string parameter_setting_text(int number);
 std::string parameter_default_setting_text(int number); // what STORE adds for a missing key
 // False, with nothing changed, when the text is malformed (a missing
-// number, an unknown case change word); the settings reader then reports
-// the file as in error.
+// number, a number beyond an int, an unknown case change word, a text or
+// delimiter longer than its room); the settings reader then reports the
+// file as in error.
 bool set_parameter_from_setting(int number, const char* text, int length);
+// The same test without changing anything: whether the text would be taken.
+bool check_parameter_setting(int number, const char* text, int length);
 std::string escape_setting(const char* bytes, int length); // bytes 0-32, 128-255 as GS + "%03d"
 std::string unescape_setting(const char* text, int length);
 
 // settings.cpp: the settings file.  read_settings_file(-1) reads every
-// parameter at start-up; a parameter number reads only that one.
+// parameter at start-up (a file in error ends the program: settings_error);
+// RESTORE reads every parameter (-1) or one, and a file in error changes
+// nothing and says so.  The file is checked whole before anything is taken
+// from it.
 void set_settings_file(const char* path);
 const char* get_settings_file(void);
 const char* get_default_journal(void); // the settings file's first line
 void read_settings_file(int argument);
+void restore_settings(int number);
+[[noreturn]] void settings_error(void);
 void reset_settings_state(void); // no settings file, no default journal
+// Shared by the reader and STORE: one line of the file, its text without
+// the line end (kept in end, so a line is copied byte for byte).
+bool read_settings_line(void* file, settings_line* line); // false at the end
+void release_settings_line(settings_line* line);
+bool is_settings_comment(const settings_line* line);
+// The parameter number of the setting key that comes first in the line,
+// and where its value begins; -1 when it holds none.
+int settings_key_of(const settings_line* line, int* value_at);
+bool scan_settings_number(const char* text, int length, long long* value);
+
+// settings_store.cpp: STORE of every parameter (-1) or one, through an
+// exclusive temporary file renamed over the settings file.
+void store_settings(int number);
 
 // unbuilt.cpp: the work of line-mode commands whose features come later.
 // Until each is built it only calls note_failure (the dispatcher has read
@@ -295,8 +326,6 @@ void show_help(const char* topics);      // the words after "help", maybe none
 // nothing to calculate.  -1: nothing was calculated at all (the paste
 // buffer is left alone).
 int calculate(const char* text, int length, char* output, int size);
-void store_settings(int number);         // -1: every parameter
-void restore_settings(int number);       // -1: every parameter
 int grep_command(bool perg);             // 1 when a window was opened
 void change_directory(const char* argument); // argument "" : ask for it
 void show_current_directory(void);
@@ -306,10 +335,6 @@ void substitute_command(const char* argument); // argument "": ask for it
 // brought into its unquoted and expanded form in place (size: its room).
 // HOOK: answers 0 (unreadable) until the search engine replaces it.
 int load_search_table(char* name, int size);
-// Key definitions read from and written to a file; they belong with the
-// key definitions (keyboard/) and move there when those land.
-int def_load(const char* path);
-int def_unload(const char* path);
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -192,8 +192,10 @@ constexpr parameter_row rows[] = {
     text_row("stab", "Search table", p.search_table, nullptr, DEFAULT_SEARCH_TABLE, "stable="),
     switch_row("clos", "Paren matching", &e.paren_matching, true, "paren matching status",
                "close="),
+    // Read escaped, so written escaped too: a blank or a line end among the
+    // pairs must not end up raw on the line.
     text_row("pare", "Parenthesis pairs", e.parens, &e.parens_length, DEFAULT_PARENS, "parens=",
-             SETTING_READ_ESCAPED),
+             SETTING_ESCAPED),
     text_row("defa", "Default extensions", p.default_extensions, &p.default_extensions_length,
              DEFAULT_EXTENSIONS, "defext="),
     switch_row("auto", "Auto tabs", &e.auto_tabs, false, "auto tabs status", "auto="),

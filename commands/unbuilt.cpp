@@ -1,7 +1,6 @@
 // The work of line-mode commands that later parts of the editor carry out:
-// the sort itself, the help viewer, the calculator, the settings file, the
-// search table, match windows, the directory commands, substitution and
-// key-definition files.  The dispatcher has already read and checked the
+// the sort itself, the help viewer, the calculator, the search table, match
+// windows, the directory commands and substitution.  The dispatcher has already read and checked the
 // command line; until each feature is built it fails as a command that
 // cannot act does: note_failure, nothing shown.  Replace a stub by removing
 // it here and defining it where it belongs.
@@ -26,16 +25,6 @@ int calculate(const char*, int, char* output, int size)
         output[0] = '\0';
     note_failure();
     return -1;
-}
-
-void store_settings(int)
-{
-    note_failure();
-}
-
-void restore_settings(int)
-{
-    note_failure();
 }
 
 // Not a command: SET SEARCH TABLE takes the table as unreadable and keeps
@@ -69,16 +58,4 @@ void delete_marked_files(void)
 void substitute_command(const char*)
 {
     note_failure();
-}
-
-int def_load(const char*)
-{
-    note_failure();
-    return -1;
-}
-
-int def_unload(const char*)
-{
-    note_failure();
-    return -1;
 }

@@ -152,11 +152,6 @@ void close_brace(void);
 void show_matching(char opener, char closer, int direction);
 // "kill" of a select range in a directory listing marks its entries.
 void mark_range_entries(void);
-// Key-definition hooks: failures between the two do not stop key
-// definitions being played back.  They belong with the key definitions
-// (keyboard/) and move there when those land.
-void keep_playing_on(void);
-void keep_playing_off(void);
 
 // lines.cpp: the line layer.  Each change builds a new line record and keeps
 // every reference to the old one valid (working copies, marks, the select

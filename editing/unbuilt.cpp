@@ -31,6 +31,3 @@ void show_matching(char, char, int) {}                 // replaced by parenthesi
 // Replaced by brace placement: until then the "}" goes in as typed.
 void close_brace(void) { insert_block(&editing.typed_character); }
 void mark_range_entries(void) { not_built(); }         // replaced by the listing keys
-
-void keep_playing_on(void) {}
-void keep_playing_off(void) {}

@@ -499,6 +499,17 @@ bool edit_key(line_edit* edit, signed char key, int n)
         define_key_command();
         return false;
     }
+    // "^H" goes to the start of the line in the text, and so here: a
+    // backspace byte in an answer is never what was meant.
+    if (key == KEY_CONTROL_H) {
+        edit->cursor = 0;
+        return false;
+    }
+    // A gold letter or extra key without a definition has no command.
+    if (key < -KEYPAD_KEYS) {
+        term_bell();
+        return false;
+    }
     if (key < 0 || (key == KEY_RETURN && edit->line_mode))
         return true;
     insert_repeated(edit, static_cast<unsigned char>(key), n);
