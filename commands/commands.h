@@ -15,8 +15,9 @@ struct tab_setup {
 // The parameters that SET, SHOW and the settings file share and no other
 // subsystem keeps.  The editing switches, margins, page and paragraph
 // delimiters and parenthesis pairs are editing_setup's (editing/editing.h);
-// the word-delimiter table that words are found by is search_tables'
-// (search/search.h), built from word_delimiters here.
+// the search mode letters and the wildcard are search_tables', with the
+// word-delimiter table that words are found by (search/search.h), which is
+// built from word_delimiters here.
 struct parameter_values {
     char shell[256];                  // "shell=": the shell of the window command
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
@@ -24,13 +25,11 @@ struct parameter_values {
     int current_tab_setup;            // index of the setup whose ruler is in force
     char word_delimiters[256];        // "word=": the bytes that end words, as set
     int word_delimiter_count;         // bytes in word_delimiters
-    char search_mode[7];              // "search=": six mode letters, NUL-terminated
     char search_table[256];           // "stable=": name of the search table file
     char default_extensions[256];     // "defext=": extensions tried for a bare name
     int default_extensions_length;    // bytes in default_extensions
     int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
-    char wildcard;                    // "wildcard=": the search wildcard byte
 };
 
 // The line typed at the Command prompt and how far the scan of it has got.
@@ -76,13 +75,10 @@ constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 charact
 constexpr int WORD_DELIMITER_CAPACITY = 256; // bytes the word delimiters hold
 constexpr int MAX_TAB_SETUPS = 16;           // entries of the tab setup table
 constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 255 bytes
-constexpr int SEARCH_MODE_LETTERS = 6;
 constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
-constexpr char DEFAULT_SEARCH_MODE[] = "gbnnnc";
 constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
 constexpr char DEFAULT_EXTENSIONS[] = "c h f";
-constexpr char DEFAULT_WILDCARD = '?';
 
 // Case change values.
 enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
@@ -136,6 +132,11 @@ int add_tab_setup(const char* name, const char* ruler, int extent);
 void select_tab_setup(int index); // makes its ruler the one in force
 void set_word_delimiter_parameter(const char* bytes, int count); // cut to capacity
 
+// search_table.cpp: the search table file: 1 when it was read, 0 when it
+// cannot be.  name is brought into its unquoted and expanded form in place
+// when that fits its room (size).
+int load_search_table(char* name, int size);
+
 // set_show.cpp: SET (number 0..19, with the command line and how far it
 // has been read) and SHOW (number 0..22, or -1 for 0..22).
 void set_parameter(int number, char* buffer, int size, int* length, int* scan);
@@ -165,10 +166,6 @@ void change_directory(const char* argument); // argument "" : ask for it
 void show_current_directory(void);
 void delete_marked_files(void);          // DELETE once it was spelled out
 void substitute_command(const char* argument); // argument "": ask for it
-// The search table file: 1 when it was read, 0 when it cannot be.  name is
-// brought into its unquoted and expanded form in place (size: its room).
-// HOOK: answers 0 (unreadable) until the search engine replaces it.
-int load_search_table(char* name, int size);
 // Key definitions read from and written to a file; they belong with the
 // key definitions (keyboard/) and move there when those land.
 int def_load(const char* path);

@@ -86,7 +86,7 @@ void reset_parameters(void)
     add_normal_setup();
     select_tab_setup(0);
     set_word_delimiter_parameter(DEFAULT_WORD_DELIMITERS, DEFAULT_WORD_DELIMITER_COUNT);
-    copy_cut(p.search_mode, sizeof p.search_mode, DEFAULT_SEARCH_MODE,
+    copy_cut(search_tables.search_mode, sizeof search_tables.search_mode, DEFAULT_SEARCH_MODE,
              sizeof DEFAULT_SEARCH_MODE - 1);
     copy_cut(p.search_table, sizeof p.search_table, DEFAULT_SEARCH_TABLE,
              sizeof DEFAULT_SEARCH_TABLE - 1);
@@ -94,7 +94,7 @@ void reset_parameters(void)
                                            DEFAULT_EXTENSIONS, sizeof DEFAULT_EXTENSIONS - 1);
     p.case_change = CASE_OPPOSITE;
     p.grep_mode = GREP_VERBOSE;
-    p.wildcard = DEFAULT_WILDCARD;
+    search_tables.wildcard = DEFAULT_WILDCARD;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "editing/editing.h"
 #include "keyboard/keyboard.h"
+#include "search/search.h"
 
 #include <cctype>
 #include <cerrno>
@@ -233,7 +234,7 @@ void set_search_letter(int word)
         letter = 'n';
         show_message("Unable to read the search table.");
     }
-    parameters.search_mode[position] = letter;
+    search_tables.search_mode[position] = letter;
 }
 
 void set_keyword(int number, char* buffer, int size, int* length, int* scan)
@@ -269,7 +270,7 @@ std::string search_mode_text(void)
 {
     std::string text;
     for (int i = 0; i < SEARCH_MODE_LETTERS; i++) {
-        bool first = parameters.search_mode[i] == search_words[2 * i][0];
+        bool first = search_tables.search_mode[i] == search_words[2 * i][0];
         text += std::string("<") + search_names[2 * i + (first ? 0 : 1)] + "> ";
     }
     return text;
@@ -317,7 +318,7 @@ std::string value_text(int number)
     case PARAMETER_CASE:
         return p.case_change >= 0 && p.case_change < 4 ? case_names[p.case_change] : "";
     case PARAMETER_GREP: return p.grep_mode == GREP_SILENT ? "silent" : "verbose";
-    case PARAMETER_WILDCARD: return std::string(1, p.wildcard);
+    case PARAMETER_WILDCARD: return std::string(1, search_tables.wildcard);
     case PARAMETER_POSITION: return position_text();
     case PARAMETER_MODIFIED: return window_table[current_window].modified ? "Yes" : "No";
     case PARAMETER_VERSION: return version_string;
@@ -368,7 +369,7 @@ void set_parameter(int number, char* buffer, int size, int* length, int* scan)
         set_keyword(number, buffer, size, length, scan);
         break;
     case VALUE_CHARACTER:
-        parameters.wildcard = value[0];
+        search_tables.wildcard = value[0];
         break;
     case VALUE_COMPUTED:
         break;

@@ -1,6 +1,6 @@
 // The work of line-mode commands that later parts of the editor carry out:
 // the sort itself, the help viewer, the calculator, the settings file, the
-// search table, match windows, the directory commands, substitution and
+// match windows, the directory commands, substitution and
 // key-definition files.  The dispatcher has already read and checked the
 // command line; until each feature is built it fails as a command that
 // cannot act does: note_failure, nothing shown.  Replace a stub by removing
@@ -36,13 +36,6 @@ void store_settings(int)
 void restore_settings(int)
 {
     note_failure();
-}
-
-// Not a command: SET SEARCH TABLE takes the table as unreadable and keeps
-// the letter "n".
-int load_search_table(char*, int)
-{
-    return 0;
 }
 
 int grep_command(bool)

@@ -92,7 +92,6 @@ int compare_position(const line_record* line, int offset);
 int side_of_line(const line_record* from, const line_record* line, const line_record* head,
                  int limit);
 int distance_to(const line_record* line, int offset, int comparison);
-int word_offset_in_text(int n, const char* text, int length, int offset, int direction);
 
 // position.cpp: the record number and the position indicator (shown while
 // the file specification's "-u" is in force).  Whatever

@@ -11,6 +11,7 @@
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "editing/editing.h"
+#include "search/search.h"
 
 #include <cstring>
 #include <string>
