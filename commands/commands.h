@@ -132,6 +132,14 @@ int add_tab_setup(const char* name, const char* ruler, int extent);
 void select_tab_setup(int index); // makes its ruler the one in force
 void set_word_delimiter_parameter(const char* bytes, int count); // cut to capacity
 
+// subst.cpp: SUBST with its argument (the delimited strings; "": asked
+// for).  substitute_all replaces every occurrence of the search buffer,
+// `length` characters each, by the paste buffer from the start of the
+// buffer; one_at_a_time does it with the cursor at each occurrence (as in
+// binary and hex buffers) instead of building each changed line once.
+void substitute_command(const char* argument);
+void substitute_all(int length, bool one_at_a_time);
+
 // search_table.cpp: the search table file: 1 when it was read, 0 when it
 // cannot be.  name is brought into its unquoted and expanded form in place
 // when that fits its room (size).
@@ -165,7 +173,6 @@ int grep_command(bool perg);             // 1 when a window was opened
 void change_directory(const char* argument); // argument "" : ask for it
 void show_current_directory(void);
 void delete_marked_files(void);          // DELETE once it was spelled out
-void substitute_command(const char* argument); // argument "": ask for it
 // Key definitions read from and written to a file; they belong with the
 // key definitions (keyboard/) and move there when those land.
 int def_load(const char* path);

@@ -1,9 +1,9 @@
 // The work of line-mode commands that later parts of the editor carry out:
 // the sort itself, the help viewer, the calculator, the settings file, the
-// match windows, the directory commands, substitution and
-// key-definition files.  The dispatcher has already read and checked the
-// command line; until each feature is built it fails as a command that
-// cannot act does: note_failure, nothing shown.  Replace a stub by removing
+// match windows, the directory commands and key-definition files.  The
+// dispatcher has already read and checked the command line; until each
+// feature is built it fails as a command that cannot act does:
+// note_failure, nothing shown.  Replace a stub by removing
 // it here and defining it where it belongs.
 #include "commands/commands.h"
 
@@ -55,11 +55,6 @@ void show_current_directory(void)
 }
 
 void delete_marked_files(void)
-{
-    note_failure();
-}
-
-void substitute_command(const char*)
 {
     note_failure();
 }

@@ -269,6 +269,22 @@ void join_with_next(line_record** line)
     *line = y;
 }
 
+void replace_line_text(line_record* line, const char* text, int length)
+{
+    if (!line || line == current_head)
+        return;
+    give_line_text(line, text, length);
+    // The record stays, so every reference to it does; offsets past the
+    // new end go to it.
+    for (int i = 0; i < editing.mark_count; i++)
+        if (editing.marks[i].line == line && editing.marks[i].offset > length)
+            editing.marks[i].offset = length;
+    if (select_line == line && select_offset > length)
+        select_offset = length;
+    if (current_line == line && cursor_offset > length)
+        cursor_offset = length;
+}
+
 line_record* copy_line(const line_record* line)
 {
     line_record* copy = build_line(line->length, nullptr);
