@@ -103,11 +103,7 @@ constexpr int CYCLE_KEYS = 20;
 
 void set_up_console(void)
 {
-    reset_buffer_state();
-    reset_editing_state();
-    reset_keyboard_state();
-    reset_window_display();
-    reset_screen_state();
+    reset_all_state();
     console_memory_reset();
     terminal_description description;
     for (int i = 0; i < TS_COUNT; i++)
@@ -146,18 +142,18 @@ session_result run_session(const std::string& path, int start_line, int cycles)
     set_up_console();
     char name[NAME_SIZE];
     snprintf(name, sizeof name, "%s", path.c_str());
-    current_window = -1;
-    current_head = new_head();
+    model.current_window = -1;
+    model.current_head = new_head();
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
-    if (load_file(name, current_head, bookmark, &bookmark_line, &bookmark_offset, &is_directory,
-                  KIND_TEXT, &image) < 0) {
+    if (load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
+                  &is_directory, KIND_TEXT, &image) < 0) {
         fprintf(stderr, "cannot read %s\n", path.c_str());
         exit(1);
     }
-    window_table[0] = window_record();
-    window_table[0].file_image = image;
+    model.window_table[0] = window_record();
+    model.window_table[0].file_image = image;
     set_initial_line(start_line);
     set_initial_offset(0);
     std::string cycle = key_cycle();
@@ -179,13 +175,13 @@ session_result run_session(const std::string& path, int start_line, int cycles)
     record_number();
     result.full_count = now_seconds() - count_start;
 
-    free_line_list(window_table[0].head);
-    release(window_table[0].file_name);
+    free_line_list(model.window_table[0].head);
+    release(model.window_table[0].file_name);
     unmap_file(image);
-    window_table[0] = window_record();
-    window_count = 0;
-    current_window = -1;
-    current_head = nullptr;
+    model.window_table[0] = window_record();
+    model.window_count = 0;
+    model.current_window = -1;
+    model.current_head = nullptr;
     result.bytes = static_cast<double>(console_memory_take_output().size());
     return result;
 }

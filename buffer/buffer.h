@@ -3,8 +3,9 @@
 // A buffer is a circular doubly linked list of line records through a line
 // head that holds no text.  Free-standing text (paste buffer, undelete
 // buffers, search string) lives in text blocks.  Windows look onto buffers;
-// the current window's cursor and scroll fields are global working copies
-// that save_window_state / load_window_state exchange with its record.
+// the current window's cursor and scroll state is the working copy `view`
+// that save_window_state / load_window_state exchange with its record.  The
+// rest of the subsystem's state is the record `model`.
 // All editor data is allocated through allocate / release.
 #pragma once
 
@@ -30,10 +31,10 @@ struct text_block {
     line_record lines; // list head; only next and prev are ever used
 };
 
-// One window onto a buffer.  While the window is current, the twelve
-// cursor and scroll fields are stale: the working copies below hold them.
-struct window_record {
-    line_record* head;         // line head of the buffer shown
+// Where a window stands: its cursor and scroll state.  The current
+// window's is kept in the working copy `view`; every other window's in its
+// record.  save_window_state and load_window_state move it between the two.
+struct window_view {
     line_record* current_line; // line of the cursor; head at end of buffer
     line_record* top_line;     // line on the first text row
     line_record* bottom_line;  // line on the last text row, or null
@@ -46,6 +47,13 @@ struct window_record {
     int cursor_column;         // display column of the cursor in the line
     int left_column;           // display column at the first screen column
     int goal_column;           // column vertical motion tries to keep
+};
+
+// One window onto a buffer.  While the window is current, its view is
+// stale: the working copy `view` holds it.
+struct window_record {
+    line_record* head;         // line head of the buffer shown
+    window_view view;          // cursor and scroll state (stale while current)
     int modified;              // buffer changed since the window was made
     int is_directory;          // buffer is a directory listing
     int buffer_kind;           // KIND_TEXT, KIND_BINARY or KIND_HEX
@@ -75,6 +83,33 @@ constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
 constexpr int BINARY_RECORD = 32;   // bytes per record of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
 
+// The buffer subsystem's state: the window table and which window is
+// current, the five named text blocks, the select range, the direction,
+// the screen size and the tab ruler in force.
+struct buffer_state {
+    window_record window_table[MAX_WINDOWS]; // the windows, top to bottom
+    int window_count;            // records in use, 0..8
+    int current_window;          // index of the current window; -1 for none
+    line_record* current_head;   // line head of the current window's buffer
+    bool hex_display;            // current window is KIND_HEX
+    // The five named text blocks, live for the whole run: what searches
+    // look for, what kill and unkill move, and what the three delete
+    // commands put away for undelete.
+    text_block search_buffer;
+    text_block paste_buffer;
+    text_block line_buffer;
+    text_block word_buffer;
+    text_block char_buffer;
+    int current_direction;       // +1 (advance) or -1 (backup)
+    line_record* select_line;    // start of the select range (the other end
+                                 // is the cursor); null: no select range
+    int select_offset;           // byte offset of the select range's start
+    int screen_rows;             // rows of the screen
+    int screen_columns;          // columns of the screen
+    const char* tab_ruler;       // the tab ruler in force: "t" at each stop
+    int tab_ruler_extent;        // bytes in tab_ruler
+};
+
 // ---------------------------------------------------------------------------
 // Operations
 
@@ -97,11 +132,14 @@ void free_line_list(line_record* head);           // lines and the head
 void empty_line_list(line_record* head);          // lines only
 void init_text_block(text_block* block);
 text_block* clear_text_block(text_block* block);
+// An empty block with direction +1, whether it was in use (its lines are
+// released) or never set up (all zero, as a block is before the reset).
+void reset_text_block(text_block* block);
 void append_piece(text_block* block, const line_record* line, int from, int to);
 void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
-void reset_named_blocks(void); // empties the five named blocks
+void reset_named_blocks(void); // the five named blocks empty, direction +1
 void note_failure(void);
 
 // columns.cpp: byte offsets, display columns and rendering.
@@ -121,54 +159,20 @@ void set_tab_ruler(const char* ruler, int extent);
 // text of its own; answers column - 1, the offset of display column column.
 int pad_line(line_record* line, int column);
 
-// windows.cpp: window table and the working copies.
+// windows.cpp: the window table and the working copy of the current view.
 void save_window_state(void);
 void load_window_state(int index);
 int register_window(const char* file_name);
+// The view of a window as it stands now: the working copy for the current
+// window, the record's own for every other.
+window_view* view_of_window(int window);
+// The subsystem as the program starts: no windows (the table is forgotten,
+// not freed: the buffers' owners free them), empty named blocks, no select
+// range, direction +1, a 24 x 80 screen and the default tab ruler.
 void reset_buffer_state(void);
 
 // ---------------------------------------------------------------------------
 // Globals
 
-extern window_record window_table[MAX_WINDOWS];
-extern int window_count;   // records in use, 0..8
-extern int current_window; // index of the current window; -1 for none
-extern line_record* current_head;
-
-// Working copies of the current window's cursor and scroll fields.
-extern line_record* current_line;
-extern line_record* top_line;
-extern line_record* bottom_line;
-extern int cursor_offset;
-extern int first_row;
-extern int last_row;
-extern int zone_top;
-extern int zone_bottom;
-extern int cursor_row;
-extern int cursor_column;
-extern int left_column;
-extern int goal_column;
-
-extern bool hex_display; // current window is KIND_HEX
-
-// The five named text blocks, live for the whole run: what searches look
-// for, what kill and unkill move, and what the three delete commands put
-// away for undelete.
-extern text_block search_buffer;
-extern text_block paste_buffer;
-extern text_block line_buffer;
-extern text_block word_buffer;
-extern text_block char_buffer;
-
-// +1 (advance) or -1 (backup): the way directional commands go.
-extern int current_direction;
-
-// The select range: its start (the other end is the cursor); null: none.
-extern line_record* select_line;
-extern int select_offset;
-extern int screen_rows;
-extern int screen_columns;
-
-// The current tab ruler ("t" at each stop) and its extent.
-extern const char* tab_ruler;
-extern int tab_ruler_extent;
+extern buffer_state model;
+extern window_view view; // working copy of the current window's view

@@ -47,17 +47,17 @@ bool is_coded_byte(unsigned char byte)
 
 int next_tab_stop(int position)
 {
-    if (position >= tab_ruler_extent)
+    if (position >= model.tab_ruler_extent)
         return position - position % 8 + 8;
-    for (int next = position + 1; next < tab_ruler_extent; next++)
-        if (tab_ruler[next] == 't')
+    for (int next = position + 1; next < model.tab_ruler_extent; next++)
+        if (model.tab_ruler[next] == 't')
             return next;
-    return tab_ruler_extent;
+    return model.tab_ruler_extent;
 }
 
 int column_of_offset(const line_record* line, int offset)
 {
-    if (hex_display)
+    if (model.hex_display)
         return 4 * offset + 1;
     int position = 0;
     const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
@@ -74,7 +74,7 @@ int column_of_offset(const line_record* line, int offset)
 
 column_span offset_of_column(const line_record* line, int column, int* offset)
 {
-    if (hex_display) {
+    if (model.hex_display) {
         int index = column > 0 ? (column - 1) / 4 : 0;
         if (index < line->length) {
             *offset = index;
@@ -108,7 +108,7 @@ int render_line(int length, const char* text, const char* ruler, int extent,
     grow_render_buffer(minimum_size);
     grow_render_buffer(64);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    bool expand_tabs = !visible_blanks && !hex_display;
+    bool expand_tabs = !visible_blanks && !model.hex_display;
     int position = 0;
     for (int i = 0; i < length; i++) {
         unsigned char byte = bytes[i];
@@ -127,7 +127,7 @@ int render_line(int length, const char* text, const char* ruler, int extent,
             continue;
         }
         grow_render_buffer(position + 5);
-        if (hex_display || is_coded_byte(byte) || (visible_blanks && byte == ' ')) {
+        if (model.hex_display || is_coded_byte(byte) || (visible_blanks && byte == ' ')) {
             render_buffer[position++] = '<';
             render_buffer[position++] = hex_digits[byte >> 4];
             render_buffer[position++] = hex_digits[byte & 15];
@@ -145,8 +145,8 @@ int pad_line(line_record* line, int column)
 {
     // Rendered first: the rendering is built from the old text.
     char* shown = nullptr;
-    int count = render_line(line->length, line->text, tab_ruler, tab_ruler_extent, &shown, 0,
-                            false);
+    int count = render_line(line->length, line->text, model.tab_ruler, model.tab_ruler_extent,
+                            &shown, 0, false);
     int length = count < column ? column : count;
     char* text = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
     memcpy(text, shown, static_cast<size_t>(count));

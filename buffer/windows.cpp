@@ -1,127 +1,102 @@
-// The window table and the working copies of the current window's cursor
-// and scroll state.  Only save_window_state and load_window_state move the
-// twelve working fields between the globals and a record.
+// The buffer subsystem's state: the window table, the working copy of the
+// current window's view, and the rest of the record `model`.  Only
+// save_window_state and load_window_state move a view between the working
+// copy and a record.
 #include "buffer/buffer.h"
 #include "display/display.h"
 
 #include <cstring>
 
-window_record window_table[MAX_WINDOWS];
-int window_count = 0;
-int current_window = -1;
-line_record* current_head = nullptr;
-
-line_record* current_line = nullptr;
-line_record* top_line = nullptr;
-line_record* bottom_line = nullptr;
-int cursor_offset = 0;
-int first_row = 1;
-int last_row = 1;
-int zone_top = 1;
-int zone_bottom = 1;
-int cursor_row = 1;
-int cursor_column = 1;
-int left_column = 1;
-int goal_column = 1;
-
-bool hex_display = false;
-int current_direction = 1;
-line_record* select_line = nullptr;
-int select_offset = 0;
-int screen_rows = 24;
-int screen_columns = 80;
-
 namespace {
 
 // The default ruler: a stop every eighth position, 161 positions long.
-char default_ruler[DEFAULT_RULER + 1];
+struct ruler_text {
+    char bytes[DEFAULT_RULER + 1];
+};
 
-const char* make_default_ruler()
+constexpr ruler_text make_default_ruler(void)
 {
+    ruler_text ruler{};
     for (int i = 0; i < DEFAULT_RULER; i++)
-        default_ruler[i] = i % 8 == 0 ? 't' : ' ';
-    default_ruler[DEFAULT_RULER] = '\0';
-    return default_ruler;
+        ruler.bytes[i] = i % 8 == 0 ? 't' : ' ';
+    return ruler;
+}
+
+constexpr ruler_text default_ruler = make_default_ruler();
+
+// Both records are constants before the program starts, so no other
+// file's start-up code can see them unset.
+constexpr window_view initial_view(void)
+{
+    window_view v{};
+    v.first_row = v.last_row = v.zone_top = v.zone_bottom = v.cursor_row = 1;
+    v.cursor_column = v.left_column = v.goal_column = 1;
+    return v;
+}
+
+constexpr buffer_state initial_model(void)
+{
+    buffer_state m{};
+    m.current_window = -1;
+    m.current_direction = 1;
+    m.screen_rows = 24;
+    m.screen_columns = 80;
+    m.tab_ruler = default_ruler.bytes;
+    m.tab_ruler_extent = DEFAULT_RULER;
+    return m;
 }
 
 } // namespace
 
-const char* tab_ruler = make_default_ruler();
-int tab_ruler_extent = DEFAULT_RULER;
+buffer_state model = initial_model();
+window_view view = initial_view();
 
 void set_tab_ruler(const char* ruler, int extent)
 {
-    tab_ruler = ruler ? ruler : default_ruler;
-    tab_ruler_extent = ruler ? extent : DEFAULT_RULER;
+    model.tab_ruler = ruler ? ruler : default_ruler.bytes;
+    model.tab_ruler_extent = ruler ? extent : DEFAULT_RULER;
 }
 
 void save_window_state(void)
 {
-    if (current_window < 0)
+    if (model.current_window < 0)
         return;
-    window_record* w = &window_table[current_window];
-    w->current_line = current_line;
-    w->top_line = top_line;
-    w->bottom_line = bottom_line;
-    w->cursor_offset = cursor_offset;
-    w->first_row = first_row;
-    w->last_row = last_row;
-    w->zone_top = zone_top;
-    w->zone_bottom = zone_bottom;
-    w->cursor_row = cursor_row;
-    w->cursor_column = cursor_column;
-    w->left_column = left_column;
-    w->goal_column = goal_column;
+    model.window_table[model.current_window].view = view;
 }
 
 void load_window_state(int index)
 {
-    if (index != current_window)
+    if (index != model.current_window)
         mark_remove();
-    const window_record* w = &window_table[index];
-    current_window = index;
-    current_head = w->head;
-    current_line = w->current_line;
-    top_line = w->top_line;
-    bottom_line = w->bottom_line;
-    cursor_offset = w->cursor_offset;
-    first_row = w->first_row;
-    last_row = w->last_row;
-    zone_top = w->zone_top;
-    zone_bottom = w->zone_bottom;
-    cursor_row = w->cursor_row;
-    cursor_column = w->cursor_column;
-    left_column = w->left_column;
-    goal_column = w->goal_column;
-    hex_display = w->buffer_kind == KIND_HEX;
-    term_set_region(first_row, last_row);
+    const window_record* w = &model.window_table[index];
+    model.current_window = index;
+    model.current_head = w->head;
+    view = w->view;
+    model.hex_display = w->buffer_kind == KIND_HEX;
+    term_set_region(view.first_row, view.last_row);
 }
 
 int register_window(const char* file_name)
 {
-    if (window_count >= MAX_WINDOWS - 1)
+    if (model.window_count >= MAX_WINDOWS - 1)
         return -1;
-    window_record* w = &window_table[window_count];
-    w->head = current_head;
+    window_record* w = &model.window_table[model.window_count];
+    w->head = model.current_head;
     w->modified = 0;
     save_window_state();
     w->file_name = copy_string(file_name);
-    return window_count++;
+    return model.window_count++;
+}
+
+window_view* view_of_window(int window)
+{
+    return window == model.current_window ? &view : &model.window_table[window].view;
 }
 
 void reset_buffer_state(void)
 {
-    memset(window_table, 0, sizeof window_table);
-    window_count = 0;
-    current_window = -1;
-    current_head = nullptr;
-    current_line = top_line = bottom_line = nullptr;
-    cursor_offset = 0;
-    first_row = last_row = zone_top = zone_bottom = cursor_row = 1;
-    cursor_column = left_column = goal_column = 1;
-    hex_display = false;
-    current_direction = 1;
-    select_line = nullptr;
-    select_offset = 0;
-    set_tab_ruler(nullptr, 0);
+    reset_named_blocks(); // releases what the blocks hold
+    model = initial_model();
+    view = initial_view();
+    reset_named_blocks(); // links the fresh, all-zero blocks as empty lists
 }

@@ -1,6 +1,8 @@
 // The file commands of the Command prompt: EXIT, QUIT and ABORT end the
 // editing of the file, WRITE writes the buffer (or its select range),
-// INCLUDE reads a file in at the cursor and TRIM removes trailing blanks.
+// INCLUDE reads a file in at the cursor and TRIM removes trailing blanks
+// (the last three are refused in directory listings by their rows of the
+// command table before they run).
 //
 // The rule kept here: EXIT leaves only once everything it was asked to
 // write has been written.  A save that fails keeps the user in the editor
@@ -39,16 +41,6 @@ void show_queued_messages(void)
         msg_show();
 }
 
-// Refuses a command in a directory listing: bell and the message.
-bool refused_in_directory(const char* message)
-{
-    if (!window_table[current_window].is_directory)
-        return false;
-    term_bell();
-    show_message(message);
-    return true;
-}
-
 // The name an argument gives, unquoted and, when asked, with "~/" and
 // variables expanded.  False, after a message, when it does not fit.
 bool take_name(const char* argument, char* name, bool expand)
@@ -81,9 +73,9 @@ int no_backup_option(void)
 // the text stays there in reverse video while the next file is read.
 void show_on_bottom_row(const char* text)
 {
-    term_set_region(1, screen_rows);
-    left_column = 1;
-    term_move(screen_rows, 1);
+    term_set_region(1, model.screen_rows);
+    view.left_column = 1;
+    term_move(model.screen_rows, 1);
     term_newline();
     term_reverse_on();
     term_put(text);
@@ -110,8 +102,8 @@ int exit_command(void)
 {
     mark_remove();
     save_window_state();
-    if (window_table[0].is_directory)
-        return 1;
+    if (model.window_table[0].is_directory)
+        return COMMAND_ENDS_EDITING;
 
     // " -n": no backup, and the name follows the word that holds it.
     const char* argument = command_argument();
@@ -122,17 +114,17 @@ int exit_command(void)
                                     command_line.length - after_option);
     char name[NAME_SIZE] = "";
     if (argument[0] && !take_name(argument, name, true))
-        return 0;
+        return COMMAND_GOES_ON;
 
     // Another window's changed buffer goes to its own file first; when that
     // fails the user stays, or those changes would be lost unseen.
-    if (current_window != 0 && window_table[current_window].modified &&
-        save_buffer(nullptr, current_window) < 0) {
+    if (model.current_window != 0 && model.window_table[model.current_window].modified &&
+        save_buffer(nullptr, model.current_window) < 0) {
         show_queued_messages();
-        return 0;
+        return COMMAND_GOES_ON;
     }
 
-    const window_record* w = &window_table[0];
+    const window_record* w = &model.window_table[0];
     char text[NAME_SIZE + 64];
     if (!w->modified && !name[0]) {
         snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
@@ -143,62 +135,59 @@ int exit_command(void)
         int records = save_buffer(name[0] ? name : nullptr, 0);
         if (records < 0) {
             show_queued_messages();
-            return 0;
+            return COMMAND_GOES_ON;
         }
         snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
     }
     show_on_bottom_row(text);
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 int quit_command(void)
 {
     save_window_state();
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 int abort_command(void)
 {
     save_window_state();
     abandon_file_specifications();
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 // ---------------------------------------------------------------------------
 // Writing and including
 
-void write_command(void)
+int write_command(void)
 {
-    if (refused_in_directory("You cannot WRITE a directory, sorry."))
-        return;
     const char* argument = command_argument();
     int result;
     if (!argument[0]) {
         // The own file always gets the whole buffer.
         mark_remove();
-        result = save_buffer(nullptr, current_window);
+        result = save_buffer(nullptr, model.current_window);
     } else {
         char name[NAME_SIZE];
         if (!take_name(argument, name, true))
-            return;
-        result = save_buffer(name, current_window);
+            return COMMAND_GOES_ON;
+        result = save_buffer(name, model.current_window);
     }
     if (result < 0)
         show_queued_messages();
+    return COMMAND_GOES_ON;
 }
 
-void include_command(void)
+int include_command(void)
 {
-    if (refused_in_directory("You can't INCLUDE a file in a directory listing."))
-        return;
     char name[NAME_SIZE];
     const char* argument = command_argument();
     if (argument[0]) {
         if (!take_name(argument, name, false))
-            return;
+            return COMMAND_GOES_ON;
     } else {
         if (read_input_line("File to include", name, sizeof name, true) <= 0)
-            return;
+            return COMMAND_GOES_ON;
         strip_quotes(name);
     }
     char typed[NAME_SIZE];
@@ -209,7 +198,7 @@ void include_command(void)
     void* image = nullptr;
     int is_directory = 0;
     int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
-                          window_table[current_window].buffer_kind, &image);
+                          model.window_table[model.current_window].buffer_kind, &image);
     if (count == -1) {
         msg_queuef("Unable to open the file %s.", typed);
     } else if (count > 0) {
@@ -225,40 +214,42 @@ void include_command(void)
         unmap_file(image);
     show_queued_messages();
     set_modified();
+    return COMMAND_GOES_ON;
 }
 
 // ---------------------------------------------------------------------------
 // Trimming
 
-void trim_command(void)
+int trim_command(void)
 {
-    if (refused_in_directory("You cannot TRIM a directory listing."))
-        return;
-    line_record* first = current_head->next;
-    line_record* last = current_head->prev;
-    if (select_line) {
+    line_record* first = model.current_head->next;
+    line_record* last = model.current_head->prev;
+    if (model.select_line) {
         // From the cursor's line to the range's other end, in buffer order.
-        bool select_first = compare_position(select_line, select_offset) < 0;
-        first = select_first ? select_line : current_line;
-        last = select_first ? current_line : select_line;
-        if (last == current_head)
-            last = current_head->prev;
+        bool select_first = compare_position(model.select_line, model.select_offset) < 0;
+        first = select_first ? model.select_line : view.current_line;
+        last = select_first ? view.current_line : model.select_line;
+        if (last == model.current_head)
+            last = model.current_head->prev;
         mark_remove();
     }
-    if (first != current_head) {
+    if (first != model.current_head) {
         for (line_record* line = first;; line = line->next) {
             bool at_last = line == last;
             trim_line(&line);
-            if (at_last || line->next == current_head)
+            if (at_last || line->next == model.current_head)
                 break;
         }
     }
-    if (current_line != current_head && cursor_offset > current_line->length)
-        cursor_offset = current_line->length;
-    cursor_column = current_line == current_head ? 1 : column_of_offset(current_line, cursor_offset);
+    if (view.current_line != model.current_head && view.cursor_offset > view.current_line->length)
+        view.cursor_offset = view.current_line->length;
+    view.cursor_column = view.current_line == model.current_head
+                             ? 1
+                             : column_of_offset(view.current_line, view.cursor_offset);
     // Removed blanks were invisible, but in a hex window every byte shows.
-    if (hex_display)
-        win_redraw(current_window);
-    term_move(cursor_row, cursor_column);
+    if (model.hex_display)
+        win_redraw(model.current_window);
+    term_move(view.cursor_row, view.cursor_column);
     set_modified();
+    return COMMAND_GOES_ON;
 }

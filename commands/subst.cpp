@@ -55,22 +55,22 @@ void append(text_builder* b, const char* bytes, int count)
 
 search_target current_target(void)
 {
-    return {current_head, window_table[current_window].buffer_kind};
+    return {model.current_head, model.window_table[model.current_window].buffer_kind};
 }
 
 // The cursor at (line, offset) with the line on the zone's bottom row, or
 // higher when the buffer begins closer, as a motion down to it leaves it.
 void place_at(line_record* line, int offset)
 {
-    current_line = line;
-    cursor_offset = offset;
-    top_line = line;
-    cursor_row = first_row;
-    win_bottom_line(current_window);
-    cursor_row += win_scroll_down(zone_bottom - first_row);
+    view.current_line = line;
+    view.cursor_offset = offset;
+    view.top_line = line;
+    view.cursor_row = view.first_row;
+    win_bottom_line(model.current_window);
+    view.cursor_row += win_scroll_down(view.zone_bottom - view.first_row);
     fill_window_end();
-    cursor_column = column_of_offset(current_line, cursor_offset);
-    goal_column = cursor_column;
+    view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
+    view.goal_column = view.cursor_column;
 }
 
 // Deletes `length` characters at the cursor, or all that are left when
@@ -81,12 +81,12 @@ void delete_occurrence(int length)
         cut_chars(length, nullptr, false);
         return;
     }
-    long long rest = current_line->length - cursor_offset + 1;
-    for (const line_record* l = current_line->next; l != current_head; l = l->next)
+    long long rest = view.current_line->length - view.cursor_offset + 1;
+    for (const line_record* l = view.current_line->next; l != model.current_head; l = l->next)
         rest += l->length + 1;
     if (rest > 0x7fffffff)
         rest = 0x7fffffff;
-    if (current_line != current_head)
+    if (view.current_line != model.current_head)
         cut_chars(static_cast<int>(rest), nullptr, false);
 }
 
@@ -95,13 +95,13 @@ void replace_at_cursor(int length)
 {
     set_modified();
     delete_occurrence(length);
-    insert_block(&paste_buffer);
+    insert_block(&model.paste_buffer);
 }
 
 // The occurrence at or after (line, offset): its position, false if none.
 bool next_occurrence(line_record* line, int offset, search_position* found)
 {
-    return find_forward(current_target(), line, offset, &search_buffer, found) != 0;
+    return find_forward(current_target(), line, offset, &model.search_buffer, found) != 0;
 }
 
 // Occurrence by occurrence with the cursor: the definition, used where
@@ -109,7 +109,7 @@ bool next_occurrence(line_record* line, int offset, search_position* found)
 void substitute_one_at_a_time(int length)
 {
     search_position found;
-    while (next_occurrence(current_line, cursor_offset, &found)) {
+    while (next_occurrence(view.current_line, view.cursor_offset, &found)) {
         place_at(found.line, found.offset);
         replace_at_cursor(length);
     }
@@ -158,9 +158,9 @@ bool context_differs(const line_work& w)
 
 void substitute_by_lines(int length)
 {
-    const line_record* piece = paste_buffer.lines.next;
-    bool one_line_paste = paste_buffer.line_count == 1 && piece != &paste_buffer.lines;
-    line_work w = {current_line, cursor_offset, false, {nullptr, 0, 0}};
+    const line_record* piece = model.paste_buffer.lines.next;
+    bool one_line_paste = model.paste_buffer.line_count == 1 && piece != &model.paste_buffer.lines;
+    line_work w = {view.current_line, view.cursor_offset, false, {nullptr, 0, 0}};
     line_record* last_line = nullptr; // the cursor after the last replacement
     int last_offset = 0;
     search_position found;
@@ -193,11 +193,11 @@ void substitute_by_lines(int length)
         finish_line(&w);
         place_at(w.line, at + shift);
         replace_at_cursor(length);
-        w.line = current_line;
-        w.consumed = cursor_offset;
-        last_line = current_line;
-        last_offset = cursor_offset;
-        if (w.line == current_head)
+        w.line = view.current_line;
+        w.consumed = view.cursor_offset;
+        last_line = view.current_line;
+        last_offset = view.cursor_offset;
+        if (w.line == model.current_head)
             break;
     }
     finish_line(&w);
@@ -214,16 +214,16 @@ void substitute_all(int length, bool one_at_a_time)
     bool output_was_on = term_output_enabled();
     if (output_was_on)
         term_output_off();
-    goal_column = 0;
+    view.goal_column = 0;
     cursor_up(MOVE_ALL);
-    cursor_offset = 0;
-    paste_buffer.direction = 1;
+    view.cursor_offset = 0;
+    model.paste_buffer.direction = 1;
     bool overstrike = editing_setup.overstrike;
     editing_setup.overstrike = false;
     char end_letter = search_tables.search_mode[LETTER_END];
     search_tables.search_mode[LETTER_END] = 'b';
     set_search_mode(search_tables.search_mode);
-    if (one_at_a_time || window_table[current_window].buffer_kind != KIND_TEXT)
+    if (one_at_a_time || model.window_table[model.current_window].buffer_kind != KIND_TEXT)
         substitute_one_at_a_time(length);
     else
         substitute_by_lines(length);
@@ -232,7 +232,7 @@ void substitute_all(int length, bool one_at_a_time)
     if (output_was_on) {
         term_output_on();
         win_repaint_all();
-        term_move(cursor_row, cursor_column);
+        term_move(view.cursor_row, view.cursor_column);
     }
     // A regular expression the engine cannot use, once output is back.
     if (const char* message = take_search_message()) {
@@ -244,7 +244,7 @@ void substitute_all(int length, bool one_at_a_time)
 
 void substitute_command(const char* argument)
 {
-    if (window_table[current_window].is_directory) {
+    if (model.window_table[model.current_window].is_directory) {
         term_bell();
         msg_queue(IN_LISTING);
         msg_show();
@@ -274,7 +274,7 @@ void substitute_command(const char* argument)
         return;
     }
     int first_length = static_cast<int>(second - text - 1);
-    set_block_from_string(&search_buffer, text + 1, first_length);
-    set_block_from_string(&paste_buffer, second + 1, static_cast<int>(third - second - 1));
+    set_block_from_string(&model.search_buffer, text + 1, first_length);
+    set_block_from_string(&model.paste_buffer, second + 1, static_cast<int>(third - second - 1));
     substitute_all(first_length, false);
 }

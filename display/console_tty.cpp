@@ -234,9 +234,9 @@ void con_size(int* rows, int* columns)
 // size con_size gave.
 uint16_t* con_cells(void)
 {
-    if (screen_rows > 0 && screen_columns > 0 &&
-        (screen_rows != console.rows || screen_columns != console.columns))
-        size_cells(screen_rows, screen_columns);
+    if (model.screen_rows > 0 && model.screen_columns > 0 &&
+        (model.screen_rows != console.rows || model.screen_columns != console.columns))
+        size_cells(model.screen_rows, model.screen_columns);
     return console.cells;
 }
 

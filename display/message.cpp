@@ -42,7 +42,7 @@ void drop_messages(int n)
 void show_without_windows(void)
 {
     term_reverse_on();
-    term_move(last_row, 1);
+    term_move(view.last_row, 1);
     for (int i = 0; i < queue.count; i++) {
         int row = term_view().cursor_row + 1;
         term_invalidate_rows(row, row);
@@ -69,8 +69,9 @@ void restore_rows(int first, int prompt_row)
 {
     int holder = -1;
     save_window_state();
-    for (int w = 0; w < window_count; w++) {
-        if (first >= window_table[w].first_row - 1 && first <= window_table[w].last_row) {
+    for (int w = 0; w < model.window_count; w++) {
+        if (first >= model.window_table[w].view.first_row - 1 &&
+            first <= model.window_table[w].view.last_row) {
             holder = w;
             break;
         }
@@ -79,12 +80,12 @@ void restore_rows(int first, int prompt_row)
         win_repaint_all();
         return;
     }
-    if (first == window_table[holder].first_row - 1)
+    if (first == model.window_table[holder].view.first_row - 1)
         win_redraw(holder);
     else
-        win_redraw_rows(holder, first, window_table[holder].last_row);
-    for (int w = holder + 1; w < window_count; w++)
-        if (window_table[w].first_row <= prompt_row)
+        win_redraw_rows(holder, first, model.window_table[holder].view.last_row);
+    for (int w = holder + 1; w < model.window_count; w++)
+        if (model.window_table[w].view.first_row <= prompt_row)
             win_redraw(w);
 }
 
@@ -93,15 +94,15 @@ void restore_rows(int first, int prompt_row)
 void show_with_windows(void)
 {
     term_reverse_on();
-    int rows = screen_rows;
+    int rows = model.screen_rows;
     int total_shown = 0;
     int first_message_row = 0;
     int prompt_row = 0;
     for (;;) {
         int q = queue.count;
         int first;
-        if (q < last_row)
-            first = last_row - q;
+        if (q < view.last_row)
+            first = view.last_row - q;
         else if (q < rows)
             first = rows - q;
         else
@@ -155,7 +156,7 @@ void msg_queuef(const char* format, ...)
 
 void msg_show(void)
 {
-    if (window_count == 0)
+    if (model.window_count == 0)
         show_without_windows();
     else
         show_with_windows();

@@ -8,14 +8,14 @@
 
 int keep_cursor_in_zone(void)
 {
-    if (cursor_row > zone_bottom) {
-        int scrolled = win_scroll_up(cursor_row - zone_bottom);
-        cursor_row -= scrolled;
+    if (view.cursor_row > view.zone_bottom) {
+        int scrolled = win_scroll_up(view.cursor_row - view.zone_bottom);
+        view.cursor_row -= scrolled;
         return scrolled;
     }
-    if (cursor_row < zone_top) {
-        int scrolled = win_scroll_down(zone_top - cursor_row);
-        cursor_row += scrolled;
+    if (view.cursor_row < view.zone_top) {
+        int scrolled = win_scroll_down(view.zone_top - view.cursor_row);
+        view.cursor_row += scrolled;
         return scrolled;
     }
     return 0;
@@ -23,53 +23,54 @@ int keep_cursor_in_zone(void)
 
 void fill_window_end(void)
 {
-    if (bottom_line || !current_head)
+    if (view.bottom_line || !model.current_head)
         return;
-    int rows = last_row - first_row + 1;
+    int rows = view.last_row - view.first_row + 1;
     int lines = 0;
-    for (const line_record* line = top_line ? top_line : current_head->next;
-         line != current_head; line = line->next) {
+    for (const line_record* line = view.top_line ? view.top_line : model.current_head->next;
+         line != model.current_head; line = line->next) {
         // More lines than rows: the buffer does not end in the window, and
         // bottom_line was stale.
         if (++lines >= rows) {
-            win_bottom_line(current_window);
+            win_bottom_line(model.current_window);
             return;
         }
     }
-    int end_row = first_row + lines;
-    if (end_row < last_row)
-        cursor_row += win_scroll_down(last_row - end_row);
+    int end_row = view.first_row + lines;
+    if (end_row < view.last_row)
+        view.cursor_row += win_scroll_down(view.last_row - end_row);
 }
 
 int place_cursor(void)
 {
-    cursor_column = column_of_offset(current_line, cursor_offset);
+    view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
     keep_cursor_in_zone();
     fill_window_end();
-    term_move(cursor_row, cursor_column);
-    goal_column = cursor_column;
-    return cursor_column;
+    term_move(view.cursor_row, view.cursor_column);
+    view.goal_column = view.cursor_column;
+    return view.cursor_column;
 }
 
 void cursor_up(int count)
 {
-    const line_record* first_line = current_head->next;
+    const line_record* first_line = model.current_head->next;
     int moved = 0;
-    if (current_line != first_line && count > 0) {
-        while (moved < count && current_line != first_line) {
-            current_line = current_line->prev;
-            cursor_row--;
+    if (view.current_line != first_line && count > 0) {
+        while (moved < count && view.current_line != first_line) {
+            view.current_line = view.current_line->prev;
+            view.cursor_row--;
             moved++;
         }
     }
     if (moved < count)
         note_failure();
-    int end = column_of_offset(current_line, current_line->length);
-    if (goal_column < end) {
-        cursor_column = offset_of_column(current_line, goal_column, &cursor_offset).first_column;
+    int end = column_of_offset(view.current_line, view.current_line->length);
+    if (view.goal_column < end) {
+        view.cursor_column =
+            offset_of_column(view.current_line, view.goal_column, &view.cursor_offset).first_column;
     } else {
-        cursor_offset = current_line->length;
-        cursor_column = end;
+        view.cursor_offset = view.current_line->length;
+        view.cursor_column = end;
     }
     keep_cursor_in_zone();
 }

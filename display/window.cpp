@@ -34,57 +34,35 @@ struct window_display_state {
 
 window_display_state display;
 
-// What drawing needs of a window.
-struct window_view {
-    line_record* head; // buffer shown
-    line_record* top;  // line on the first text row
-    int first;         // first text row
-    int last;          // last text row
-    int left;          // display column at screen column 1
-    int kind;          // buffer kind (hex display or not)
-};
-
-window_view view_of(int w)
+// The line head a window shows: for the current window the current head,
+// which a command may have just replaced.
+line_record* head_of(int w)
 {
-    const window_record* r = &window_table[w];
-    window_view v;
-    v.kind = r->buffer_kind;
-    if (w == current_window) {
-        v.head = current_head;
-        v.top = top_line;
-        v.first = first_row;
-        v.last = last_row;
-        v.left = left_column;
-    } else {
-        v.head = r->head;
-        v.top = r->top_line;
-        v.first = r->first_row;
-        v.last = r->last_row;
-        v.left = r->left_column;
-    }
-    if (v.head && !v.top)
-        v.top = v.head->next;
-    if (v.left < 1)
-        v.left = 1;
-    return v;
+    return w == model.current_window ? model.current_head : model.window_table[w].head;
+}
+
+// The display column at screen column 1 of a view.
+int left_of(const window_view& v)
+{
+    return v.left_column < 1 ? 1 : v.left_column;
 }
 
 bool valid_window(int w)
 {
-    return w >= 0 && w < window_count;
+    return w >= 0 && w < model.window_count;
 }
 
 // term_move takes a text column of the current window; this takes a screen
 // column, whichever window is being drawn.
 void move_screen(int row, int column)
 {
-    term_move(row, column + left_column - 1);
+    term_move(row, column + view.left_column - 1);
 }
 
 // To column 1 of the row after `row`: a newline where that cannot scroll.
 void next_row(int row)
 {
-    if (row == term_view().region_bottom || row >= screen_rows)
+    if (row == term_view().region_bottom || row >= model.screen_rows)
         move_screen(row + 1, 1);
     else
         term_newline();
@@ -105,7 +83,7 @@ void draw_marker(const line_record* head, const line_record* line, int offset)
         shown = term_eob_char();
     } else if (offset >= line->length) {
         shown = ' ';
-    } else if (hex_display) {
+    } else if (model.hex_display) {
         shown = '<';
     } else {
         unsigned char byte = static_cast<unsigned char>(line->text[offset]);
@@ -117,64 +95,67 @@ void draw_marker(const line_record* head, const line_record* line, int offset)
     term_reverse_off();
 }
 
-// One text row from column 1 of the row the cursor is on.
-void draw_line(const window_view& v, const line_record* line, int row)
+// One text row from column 1 of the row the cursor is on; left is the
+// display column shown at screen column 1.
+void draw_line(const line_record* head, int left, const line_record* line, int row)
 {
     if (line->flags & LINE_MARKED)
         term_reverse_on();
     char* text = nullptr;
-    int count = render_line(line->length, line->text, tab_ruler, tab_ruler_extent, &text,
-                            v.left + screen_columns, false);
+    int count = render_line(line->length, line->text, model.tab_ruler, model.tab_ruler_extent,
+                            &text, left + model.screen_columns, false);
     int shown = 0;
-    if (count >= v.left) {
-        term_put(text + v.left - 1);
-        shown = count - (v.left - 1);
+    if (count >= left) {
+        term_put(text + left - 1);
+        shown = count - (left - 1);
     }
-    if (shown < screen_columns)
+    if (shown < model.screen_columns)
         term_clear_eol();
     term_reverse_off();
-    if (line != select_line)
+    if (line != model.select_line)
         return;
-    int offset = select_offset < line->length ? select_offset : line->length;
-    int column = column_of_offset(line, offset) - (v.left - 1);
-    if (column >= 1 && column <= screen_columns) {
+    int offset = model.select_offset < line->length ? model.select_offset : line->length;
+    int column = column_of_offset(line, offset) - (left - 1);
+    if (column >= 1 && column <= model.screen_columns) {
         move_screen(row, column);
-        draw_marker(v.head, line, offset);
+        draw_marker(head, line, offset);
     }
 }
 
 // The row after the buffer's last line.
-void draw_end_row(const window_view& v, int row)
+void draw_end_row(const line_record* head, int left, int row)
 {
-    if (v.left != 1) {
+    if (left != 1) {
         term_clear_eol();
         return;
     }
     term_put_eob_marker();
-    if (eob_marker_length() < screen_columns)
+    if (eob_marker_length() < model.screen_columns)
         term_clear_eol();
-    if (select_line == v.head) {
+    if (model.select_line == head) {
         move_screen(row, 1);
-        draw_marker(v.head, v.head, 0);
+        draw_marker(head, head, 0);
     }
 }
 
 void draw_rows(int w, int r1, int r2)
 {
-    window_view v = view_of(w);
-    if (!v.head)
+    const line_record* head = head_of(w);
+    if (!head)
         return;
-    if (r1 < v.first)
-        r1 = v.first;
-    if (r2 > v.last)
-        r2 = v.last;
+    const window_view& v = *view_of_window(w);
+    if (r1 < v.first_row)
+        r1 = v.first_row;
+    if (r2 > v.last_row)
+        r2 = v.last_row;
     if (r1 > r2)
         return;
-    bool saved_hex = hex_display;
-    hex_display = v.kind == KIND_HEX;
-    const line_record* line = v.top;
-    int row = v.first;
-    while (row < r1 && line != v.head) {
+    bool saved_hex = model.hex_display;
+    model.hex_display = model.window_table[w].buffer_kind == KIND_HEX;
+    const line_record* line = v.top_line ? v.top_line : head->next;
+    int left = left_of(v);
+    int row = v.first_row;
+    while (row < r1 && line != head) {
         line = line->next;
         row++;
     }
@@ -186,15 +167,15 @@ void draw_rows(int w, int r1, int r2)
             next_row(row - 1);
         if (ended) {
             term_clear_eol();
-        } else if (line != v.head) {
-            draw_line(v, line, row);
+        } else if (line != head) {
+            draw_line(head, left, line, row);
             line = line->next;
         } else {
-            draw_end_row(v, row);
+            draw_end_row(head, left, row);
             ended = true;
         }
     }
-    hex_display = saved_hex;
+    model.hex_display = saved_hex;
 }
 
 void draw_title(int w, int row)
@@ -206,7 +187,7 @@ void draw_title(int w, int row)
     term_reverse_on();
     term_put(title);
     term_reverse_off();
-    if (static_cast<int>(strlen(title)) < screen_columns)
+    if (static_cast<int>(strlen(title)) < model.screen_columns)
         term_clear_eol();
 }
 
@@ -218,10 +199,10 @@ void shift_pending(int d)
         return;
     int first = display.pending_first + d;
     int last = display.pending_last + d;
-    if (first < first_row)
-        first = first_row;
-    if (last > last_row)
-        last = last_row;
+    if (first < view.first_row)
+        first = view.first_row;
+    if (last > view.last_row)
+        last = view.last_row;
     set_pending_rows(first, last);
 }
 
@@ -230,25 +211,17 @@ void shift_pending(int d)
 
 window_record* record(int w)
 {
-    return &window_table[w];
+    return &model.window_table[w];
 }
 
-int rows_of(const window_record* r)
+int rows_of(const window_view* v)
 {
-    return r->last_row - r->first_row + 1;
-}
-
-// Rows of window w as they stand now (the working copies for the current).
-int rows_now(int w)
-{
-    if (w == current_window)
-        return last_row - first_row + 1;
-    return rows_of(record(w));
+    return v->last_row - v->first_row + 1;
 }
 
 int spare_of(const window_record* r)
 {
-    int spare = rows_of(r) - KEPT_ROWS;
+    int spare = rows_of(&r->view) - KEPT_ROWS;
     return spare > 0 ? spare : 0;
 }
 
@@ -265,26 +238,26 @@ line_record* bottom_of(line_record* head, line_record* top, int first, int last)
 
 void set_zone(window_record* r)
 {
-    zone_rows zone = win_zone(r->first_row, r->last_row);
-    r->zone_top = zone.top;
-    r->zone_bottom = zone.bottom;
+    zone_rows zone = win_zone(r->view.first_row, r->view.last_row);
+    r->view.zone_top = zone.top;
+    r->view.zone_bottom = zone.bottom;
 }
 
 // bottom_line and zone after the window's rows changed.
 void refit(window_record* r)
 {
-    r->bottom_line = bottom_of(r->head, r->top_line, r->first_row, r->last_row);
+    r->view.bottom_line = bottom_of(r->head, r->view.top_line, r->view.first_row, r->view.last_row);
     set_zone(r);
 }
 
 // The window moves d rows down the screen with its text.
 void move_rows(window_record* r, int d)
 {
-    r->first_row += d;
-    r->last_row += d;
-    r->zone_top += d;
-    r->zone_bottom += d;
-    r->cursor_row += d;
+    r->view.first_row += d;
+    r->view.last_row += d;
+    r->view.zone_top += d;
+    r->view.zone_bottom += d;
+    r->view.cursor_row += d;
 }
 
 // Loads window w while the records are the truth.  A switch drops the select
@@ -292,8 +265,8 @@ void move_rows(window_record* r, int d)
 // marker row is redrawn where the window now stands.
 void make_current(int w)
 {
-    if (w != current_window && current_window >= 0 && select_line) {
-        load_window_state(current_window);
+    if (w != model.current_window && model.current_window >= 0 && model.select_line) {
+        load_window_state(model.current_window);
         mark_remove();
     }
     load_window_state(w);
@@ -304,10 +277,10 @@ void make_current(int w)
 void follow_cursor_up(int w)
 {
     window_record* r = record(w);
-    if (r->cursor_row <= r->zone_bottom)
+    if (r->view.cursor_row <= r->view.zone_bottom)
         return;
     make_current(w);
-    cursor_row -= win_scroll_up(cursor_row - zone_bottom);
+    view.cursor_row -= win_scroll_up(view.cursor_row - view.zone_bottom);
     save_window_state();
 }
 
@@ -317,13 +290,13 @@ void follow_cursor_up(int w)
 void extend_to(int w, int new_last)
 {
     window_record* r = record(w);
-    int old_last = r->last_row;
-    r->last_row = new_last;
+    int old_last = r->view.last_row;
+    r->view.last_row = new_last;
     refit(r);
     make_current(w);
-    win_redraw_rows(w, old_last + 1, last_row);
-    if (cursor_row < zone_top)
-        cursor_row += win_scroll_down(zone_top - cursor_row);
+    win_redraw_rows(w, old_last + 1, view.last_row);
+    if (view.cursor_row < view.zone_top)
+        view.cursor_row += win_scroll_down(view.zone_top - view.cursor_row);
     fill_window_end();
     save_window_state();
 }
@@ -334,25 +307,25 @@ void raise_below(int w, int m)
 {
     window_record* r = record(w);
     draw_title(w, m);
-    int gained = r->first_row - (m + 1);
-    r->first_row = m + 1;
+    int gained = r->view.first_row - (m + 1);
+    r->view.first_row = m + 1;
     set_zone(r);
     make_current(w);
-    const line_record* first_line = current_head->next;
+    const line_record* first_line = model.current_head->next;
     int moved = 0;
-    while (moved < gained && top_line != first_line) {
-        top_line = top_line->prev;
+    while (moved < gained && view.top_line != first_line) {
+        view.top_line = view.top_line->prev;
         moved++;
     }
     if (moved == gained) {
-        win_redraw_rows(w, first_row, first_row + gained - 1);
+        win_redraw_rows(w, view.first_row, view.first_row + gained - 1);
     } else {
         win_bottom_line(w);
-        cursor_row -= gained - moved;
-        win_redraw_rows(w, first_row, last_row);
+        view.cursor_row -= gained - moved;
+        win_redraw_rows(w, view.first_row, view.last_row);
     }
-    if (cursor_row > zone_bottom)
-        cursor_row -= win_scroll_up(cursor_row - zone_bottom);
+    if (view.cursor_row > view.zone_bottom)
+        view.cursor_row -= win_scroll_up(view.cursor_row - view.zone_bottom);
     fill_window_end();
     save_window_state();
 }
@@ -361,9 +334,9 @@ void raise_below(int w, int m)
 // buffer ends above its last row; then window c is current again.
 void show_grown(int w, int c)
 {
-    term_set_region(1, screen_rows);
+    term_set_region(1, model.screen_rows);
     win_redraw(w);
-    if (record(w)->bottom_line)
+    if (record(w)->view.bottom_line)
         return;
     make_current(w);
     fill_window_end();
@@ -390,19 +363,19 @@ const char* win_title(int window)
 {
     if (window == recording_window())
         return DEFINING_TITLE;
-    if (!valid_window(window) || !window_table[window].file_name)
+    if (!valid_window(window) || !model.window_table[window].file_name)
         return "";
-    return window_table[window].file_name;
+    return model.window_table[window].file_name;
 }
 
 void win_redraw(int window)
 {
     if (!term_output_enabled() || !valid_window(window))
         return;
-    window_view v = view_of(window);
-    draw_title(window, v.first - 1);
-    draw_rows(window, v.first, v.last);
-    if (window == current_window)
+    const window_view& v = *view_of_window(window);
+    draw_title(window, v.first_row - 1);
+    draw_rows(window, v.first_row, v.last_row);
+    if (window == model.current_window)
         set_pending_rows(0, 0); // nothing is highlighted any more
 }
 
@@ -419,7 +392,7 @@ void win_repaint_all(void)
         return;
     term_clear_screen();
     set_pending_rows(0, 0);
-    for (int w = 0; w < window_count; w++)
+    for (int w = 0; w < model.window_count; w++)
         win_redraw(w);
 }
 
@@ -440,14 +413,16 @@ zone_rows win_zone(int first, int last)
 
 void win_bottom_line(int window)
 {
-    if (window < 0 || window == current_window) {
-        if (current_head)
-            bottom_line = bottom_of(current_head, top_line, first_row, last_row);
+    if (window < 0 || window == model.current_window) {
+        if (model.current_head)
+            view.bottom_line =
+                bottom_of(model.current_head, view.top_line, view.first_row, view.last_row);
         return;
     }
     window_record* r = valid_window(window) ? record(window) : nullptr;
     if (r && r->head)
-        r->bottom_line = bottom_of(r->head, r->top_line, r->first_row, r->last_row);
+        r->view.bottom_line =
+            bottom_of(r->head, r->view.top_line, r->view.first_row, r->view.last_row);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,50 +430,50 @@ void win_bottom_line(int window)
 
 int win_scroll_up(int n)
 {
-    if (!current_head)
+    if (!model.current_head)
         return 0;
     int k = 0;
-    while (k < n && bottom_line && bottom_line != current_head) {
-        top_line = top_line->next;
-        bottom_line = bottom_line->next;
+    while (k < n && view.bottom_line && view.bottom_line != model.current_head) {
+        view.top_line = view.top_line->next;
+        view.bottom_line = view.bottom_line->next;
         k++;
     }
-    if (k == 0 || !valid_window(current_window))
+    if (k == 0 || !valid_window(model.current_window))
         return k;
-    if (k > last_row - first_row) {
-        win_redraw(current_window);
+    if (k > view.last_row - view.first_row) {
+        win_redraw(model.current_window);
         return k;
     }
-    term_set_region(first_row, last_row);
-    move_screen(first_row, 1);
+    term_set_region(view.first_row, view.last_row);
+    move_screen(view.first_row, 1);
     term_delete_lines(k);
     shift_pending(-k);
-    win_redraw_rows(current_window, last_row - k + 1, last_row);
+    win_redraw_rows(model.current_window, view.last_row - k + 1, view.last_row);
     return k;
 }
 
 int win_scroll_down(int n)
 {
-    if (!current_head)
+    if (!model.current_head)
         return 0;
-    const line_record* first_line = current_head->next;
+    const line_record* first_line = model.current_head->next;
     int k = 0;
-    while (k < n && top_line != first_line) {
-        top_line = top_line->prev;
+    while (k < n && view.top_line != first_line) {
+        view.top_line = view.top_line->prev;
         k++;
     }
-    if (k > 0 && valid_window(current_window)) {
-        if (k > last_row - first_row) {
-            win_redraw(current_window);
+    if (k > 0 && valid_window(model.current_window)) {
+        if (k > view.last_row - view.first_row) {
+            win_redraw(model.current_window);
         } else {
-            term_set_region(first_row, last_row);
-            move_screen(first_row, 1);
+            term_set_region(view.first_row, view.last_row);
+            move_screen(view.first_row, 1);
             term_insert_lines(k);
             shift_pending(k);
-            win_redraw_rows(current_window, first_row, first_row + k - 1);
+            win_redraw_rows(model.current_window, view.first_row, view.first_row + k - 1);
         }
     }
-    win_bottom_line(current_window);
+    win_bottom_line(model.current_window);
     return k;
 }
 
@@ -507,15 +482,15 @@ int win_scroll_down(int n)
 
 bool win_can_open(void)
 {
-    if (window_count < 1 || window_count >= MAX_WINDOWS)
+    if (model.window_count < 1 || model.window_count >= MAX_WINDOWS)
         return false;
-    int last = window_count - 1;
-    int rows = rows_now(last);
+    int last = model.window_count - 1;
+    int rows = rows_of(view_of_window(last));
     if ((rows + 1) / 2 > 3)
         return true; // the last window is split in two
     int available = 0;
     for (int w = 0; w < last; w++) {
-        int spare = rows_now(w) - KEPT_ROWS;
+        int spare = rows_of(view_of_window(w)) - KEPT_ROWS;
         if (spare > 0)
             available += spare;
     }
@@ -534,14 +509,14 @@ void win_open(const char* title, line_record* head, int kind)
     }
     mark_remove();
     save_window_state();
-    int last = window_count - 1;
+    int last = model.window_count - 1;
     window_record* lw = record(last);
-    int a = (lw->last_row - lw->first_row + 2) / 2;
-    int shown_to = lw->last_row; // the last window's text is on the screen down to here
+    int a = (lw->view.last_row - lw->view.first_row + 2) / 2;
+    int shown_to = lw->view.last_row; // the last window's text is on the screen down to here
     if (a <= 3) {
         // Too small to split: rows come from the windows above, top down,
         // each keeping KEPT_ROWS; the windows below each giver move up.
-        int wanted = 6 - (lw->last_row - lw->first_row);
+        int wanted = 6 - (lw->view.last_row - lw->view.first_row);
         for (int w = 0; w < last && wanted > 0; w++) {
             window_record* r = record(w);
             int g = spare_of(r);
@@ -549,86 +524,86 @@ void win_open(const char* title, line_record* head, int kind)
                 g = wanted;
             if (g <= 0)
                 continue;
-            term_set_region(1, screen_rows);
-            move_screen(r->last_row - g + 1, 1);
+            term_set_region(1, model.screen_rows);
+            move_screen(r->view.last_row - g + 1, 1);
             term_delete_lines(g);
-            r->last_row -= g;
+            r->view.last_row -= g;
             refit(r);
             for (int below = w + 1; below <= last; below++)
                 move_rows(record(below), -g);
             follow_cursor_up(w);
             wanted -= g;
         }
-        shown_to = lw->last_row;
+        shown_to = lw->view.last_row;
         a = 4;
     }
-    lw->last_row = screen_rows - a;
+    lw->view.last_row = model.screen_rows - a;
     refit(lw);
     make_current(last);
     // Rows taken from above beyond what the new window needs are the last
     // window's own now: they came up blank.
-    if (last_row > shown_to)
-        win_redraw_rows(last, shown_to + 1, last_row);
-    if (cursor_row > zone_bottom)
-        cursor_row -= win_scroll_up(cursor_row - zone_bottom);
+    if (view.last_row > shown_to)
+        win_redraw_rows(last, shown_to + 1, view.last_row);
+    if (view.cursor_row > view.zone_bottom)
+        view.cursor_row -= win_scroll_up(view.cursor_row - view.zone_bottom);
     save_window_state();
 
-    int index = window_count;
+    int index = model.window_count;
     window_record* nw = record(index);
     memset(nw, 0, sizeof *nw);
     nw->head = head;
-    nw->first_row = nw->cursor_row = screen_rows - a + 2;
-    nw->last_row = screen_rows;
-    nw->current_line = nw->top_line = head->next;
-    nw->cursor_column = nw->left_column = nw->goal_column = 1;
+    nw->view.first_row = nw->view.cursor_row = model.screen_rows - a + 2;
+    nw->view.last_row = model.screen_rows;
+    nw->view.current_line = nw->view.top_line = head->next;
+    nw->view.cursor_column = nw->view.left_column = nw->view.goal_column = 1;
     nw->buffer_kind = kind;
     nw->file_name = copy_string(title ? title : "");
     refit(nw);
-    window_count++;
+    model.window_count++;
     make_current(index);
-    move_screen(first_row, 1);
+    move_screen(view.first_row, 1);
     term_clear_eos();
     win_redraw(index);
 }
 
 void win_close(int window)
 {
-    if (window < 1 || window >= window_count)
+    if (window < 1 || window >= model.window_count)
         return;
-    int last = window_count - 1;
-    int was_current = current_window;
+    int last = model.window_count - 1;
+    int was_current = model.current_window;
     // Every case but this one makes another window current, which drops
     // the select range; when the closed window is current the range lies in
     // the buffer about to be freed.
-    if (!(window == last && current_window == window - 1))
+    if (!(window == last && model.current_window == window - 1))
         mark_remove();
     save_window_state();
     write_bookmark(window);
     window_record* closed = record(window);
-    int first = closed->first_row;
-    int final_row = closed->last_row;
-    if (current_window == window) {
+    int first = closed->view.first_row;
+    int final_row = closed->view.last_row;
+    if (model.current_window == window) {
         set_pending_rows(0, 0);
-        current_window = -1; // its working copies point into the freed buffer
+        model.current_window = -1; // its working copies point into the freed buffer
     }
     release_window(closed);
 
     if (window == last) {
-        extend_to(window - 1, screen_rows);
+        extend_to(window - 1, model.screen_rows);
     } else {
         int m = (first + final_row) / 2;
         extend_to(window - 1, m - 1);
         raise_below(window + 1, m);
     }
-    for (int w = window; w < window_count - 1; w++)
-        window_table[w] = window_table[w + 1];
-    memset(&window_table[window_count - 1], 0, sizeof window_table[0]);
-    window_count--;
+    for (int w = window; w < model.window_count - 1; w++)
+        model.window_table[w] = model.window_table[w + 1];
+    memset(&model.window_table[model.window_count - 1], 0, sizeof model.window_table[0]);
+    model.window_count--;
 
     // The window loaded last was saved, so loading from the record is exact.
     int now = was_current >= window ? was_current - 1 : was_current;
     load_window_state(now);
-    term_move(cursor_row, cursor_column);
+    term_move(view.cursor_row, view.cursor_column);
 }
 
 void win_grow(int n)
@@ -637,13 +612,13 @@ void win_grow(int n)
         win_shrink(n == INT_MIN ? INT_MAX : -n);
         return;
     }
-    if (window_count <= 1 || !valid_window(current_window) || n == 0)
+    if (model.window_count <= 1 || !valid_window(model.current_window) || n == 0)
         return;
     redraw_pending_rows();
     save_window_state();
-    int c = current_window;
+    int c = model.current_window;
     int above = 0, below = 0;
-    for (int w = 0; w < window_count; w++) {
+    for (int w = 0; w < model.window_count; w++) {
         if (w < c)
             above += spare_of(record(w));
         else if (w > c)
@@ -676,39 +651,39 @@ void win_grow(int n)
             g = up;
         if (g <= 0)
             continue;
-        int from = r->last_row - g + 1;
-        term_set_region(from, cr->last_row);
+        int from = r->view.last_row - g + 1;
+        term_set_region(from, cr->view.last_row);
         move_screen(from, 1);
         term_delete_lines(g);
-        r->last_row -= g;
+        r->view.last_row -= g;
         refit(r);
         for (int between = w + 1; between < c; between++)
             move_rows(record(between), -g);
-        cr->first_row -= g;
-        cr->cursor_row -= g;
+        cr->view.first_row -= g;
+        cr->view.cursor_row -= g;
         follow_cursor_up(w);
         up -= g;
     }
 
     // From below, the last window first: the rows from just below the
     // current window to the giver's last row move down.
-    for (int w = window_count - 1; w > c && down > 0; w--) {
+    for (int w = model.window_count - 1; w > c && down > 0; w--) {
         window_record* r = record(w);
         int g = spare_of(r);
         if (g > down)
             g = down;
         if (g <= 0)
             continue;
-        int at = cr->last_row + 1;
-        term_set_region(at, r->last_row);
+        int at = cr->view.last_row + 1;
+        term_set_region(at, r->view.last_row);
         move_screen(at, 1);
         term_insert_lines(g);
-        r->first_row += g;
-        r->cursor_row += g;
+        r->view.first_row += g;
+        r->view.cursor_row += g;
         refit(r);
         for (int between = c + 1; between < w; between++)
             move_rows(record(between), g);
-        cr->last_row += g;
+        cr->view.last_row += g;
         follow_cursor_up(w);
         down -= g;
     }
@@ -727,22 +702,22 @@ void win_shrink(int n)
         win_grow(n == INT_MIN ? INT_MAX : -n);
         return;
     }
-    if (window_count <= 1 || !valid_window(current_window) || n == 0)
+    if (model.window_count <= 1 || !valid_window(model.current_window) || n == 0)
         return;
-    if (last_row - first_row + 1 <= KEPT_ROWS)
+    if (view.last_row - view.first_row + 1 <= KEPT_ROWS)
         return;
     redraw_pending_rows();
     save_window_state();
-    int c = current_window;
+    int c = model.current_window;
     window_record* cr = record(c);
-    int room = rows_of(cr) - KEPT_ROWS;
+    int room = rows_of(&cr->view) - KEPT_ROWS;
     if (n > room)
         n = room;
     int up, down;
     if (c == 0) {
         up = 0;
         down = n;
-    } else if (c == window_count - 1) {
+    } else if (c == model.window_count - 1) {
         up = n;
         down = 0;
     } else {
@@ -751,21 +726,21 @@ void win_shrink(int n)
     }
     if (up > 0) {
         window_record* r = record(c - 1);
-        r->last_row += up;
+        r->view.last_row += up;
         refit(r);
-        cr->first_row += up;
+        cr->view.first_row += up;
     }
     if (down > 0) {
         // The window below moves up with its text: the terminal moves its
         // title and rows, so that drawing it writes only its new bottom rows.
         window_record* r = record(c + 1);
-        int new_last = cr->last_row - down;
-        term_set_region(new_last + 1, r->last_row);
+        int new_last = cr->view.last_row - down;
+        term_set_region(new_last + 1, r->view.last_row);
         move_screen(new_last + 1, 1);
         term_delete_lines(down);
-        cr->last_row = new_last;
-        r->first_row -= down;
-        r->cursor_row -= down;
+        cr->view.last_row = new_last;
+        r->view.first_row -= down;
+        r->view.cursor_row -= down;
         refit(r);
     }
     if (up > 0)
@@ -775,17 +750,17 @@ void win_shrink(int n)
 
     // The current window puts its cursor line in the middle of its zone.
     set_zone(cr);
-    cr->cursor_row = (cr->zone_top + cr->zone_bottom) / 2;
+    cr->view.cursor_row = (cr->view.zone_top + cr->view.zone_bottom) / 2;
     const line_record* first_line = cr->head->next;
-    line_record* top = cr->current_line;
+    line_record* top = cr->view.current_line;
     int steps = 0;
-    int wanted = cr->cursor_row - cr->first_row;
+    int wanted = cr->view.cursor_row - cr->view.first_row;
     while (steps < wanted && top != first_line) {
         top = top->prev;
         steps++;
     }
-    cr->top_line = top;
-    cr->cursor_row = cr->first_row + steps;
+    cr->view.top_line = top;
+    cr->view.cursor_row = cr->view.first_row + steps;
     refit(cr);
     make_current(c);
     win_redraw(c);
@@ -798,25 +773,25 @@ void win_shrink(int n)
 
 void mark_draw(const line_record* line, int offset)
 {
-    draw_marker(current_head, line, offset);
+    draw_marker(model.current_head, line, offset);
 }
 
 void mark_remove(void)
 {
-    if (!select_line)
+    if (!model.select_line)
         return;
     redraw_pending_rows();
-    const line_record* line = select_line;
-    select_line = nullptr;
-    if (!valid_window(current_window) || !current_head)
+    const line_record* line = model.select_line;
+    model.select_line = nullptr;
+    if (!valid_window(model.current_window) || !model.current_head)
         return;
-    const line_record* shown = top_line ? top_line : current_head->next;
-    for (int row = first_row; row <= last_row; row++) {
+    const line_record* shown = view.top_line ? view.top_line : model.current_head->next;
+    for (int row = view.first_row; row <= view.last_row; row++) {
         if (shown == line) {
-            win_redraw_rows(current_window, row, row);
+            win_redraw_rows(model.current_window, row, row);
             return;
         }
-        if (shown == current_head)
+        if (shown == model.current_head)
             return;
         shown = shown->next;
     }
@@ -830,8 +805,8 @@ void redraw_pending_rows(void)
     int last = display.pending_last;
     set_pending_rows(0, 0);
     term_reverse_off();
-    if (valid_window(current_window))
-        win_redraw_rows(current_window, first, last);
+    if (valid_window(model.current_window))
+        win_redraw_rows(model.current_window, first, last);
 }
 
 void set_pending_rows(int first, int last)

@@ -32,8 +32,8 @@ struct block_option {
 };
 
 const block_option block_options[] = {
-    {'s', &search_buffer, 1}, {'p', &paste_buffer, 2}, {'l', &line_buffer, 4},
-    {'w', &word_buffer, 8},   {'c', &char_buffer, 16},
+    {'s', &model.search_buffer, 1}, {'p', &model.paste_buffer, 2}, {'l', &model.line_buffer, 4},
+    {'w', &model.word_buffer, 8},   {'c', &model.char_buffer, 16},
 };
 
 void refuse_long_name(const char* name)
@@ -75,20 +75,13 @@ bool parse_number(const char* text, int* value)
     return true;
 }
 
+// The value goes to the saver as typed: it expands "~" and variables and
+// appends the "/", once.  A directory too long to hold is refused with the
+// saver's message; backups then go beside the files.
 void set_backups_from_option(const char* value)
 {
-    char directory[NAME_SIZE] = "";
-    if (value[0]) {
-        if (!copy_name(directory, value) || !expand_home(directory)) {
-            refuse_long_name(value);
-            directory[0] = '\0';
-        } else {
-            size_t length = strlen(directory);
-            if (directory[length - 1] != '/' && length + 1 < sizeof directory)
-                strcat(directory, "/");
-        }
-    }
-    set_backups(true, directory);
+    if (set_backups(true, value) < 0)
+        set_backups(true, "");
 }
 
 void release_source(void)
@@ -313,7 +306,7 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
                 *multi = false;
                 return 0;
             }
-            term_move(screen_rows, 1);
+            term_move(model.screen_rows, 1);
             term_newline();
             return 0;
         }
@@ -324,13 +317,13 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
         *recover = false;
         *test = false;
         file_specs.given_blocks = 0;
-        term_set_region(1, screen_rows);
-        term_move(screen_rows, 1);
+        term_set_region(1, model.screen_rows);
+        term_move(model.screen_rows, 1);
         if (file_specs.started)
             term_newline();
         else
             file_specs.started = true;
-        last_row = screen_rows;
+        view.last_row = model.screen_rows;
         read_input_line("File", spec, size, true);
         if (input_end_key() != KEY_RETURN) {
             term_clear_eol();

@@ -23,13 +23,13 @@ struct file_flags {
 // frees every window: its lines before the image their records may live in.
 static void free_windows(void)
 {
-    for (int i = 0; i < window_count; i++)
-        if (window_table[i].bookmark_file)
+    for (int i = 0; i < model.window_count; i++)
+        if (model.window_table[i].bookmark_file)
             write_bookmark(i);
     if (msg_queued_count() > 0)
         msg_show();
-    for (int i = 0; i < window_count; i++) {
-        window_record* w = &window_table[i];
+    for (int i = 0; i < model.window_count; i++) {
+        window_record* w = &model.window_table[i];
         if (w->head)
             free_line_list(w->head);
         if (w->file_name)
@@ -40,29 +40,29 @@ static void free_windows(void)
             release(w->bookmark_file);
         *w = window_record();
     }
-    current_head = nullptr;
+    model.current_head = nullptr;
 }
 
 // Reads one file into a fresh buffer and edits it; false when it could not
 // be read (the loader has said why).
 static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 {
-    current_window = -1;
+    model.current_window = -1;
     set_journal_test(flags->test ? 1 : 0);
     strip_quotes(name);
     expand_home(name);
     if (!flags->recover)
         journal_open(name);
-    current_head = new_head();
+    model.current_head = new_head();
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
     set_message_wait(false);
-    int count = load_file(name, current_head, bookmark, &bookmark_line, &bookmark_offset,
+    int count = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
                           &is_directory, flags->kind, &image);
     if (count == -2) {
-        free_line_list(current_head);
-        current_head = nullptr;
+        free_line_list(model.current_head);
+        model.current_head = nullptr;
         if (!flags->recover)
             journal_close();
         return false;
@@ -72,7 +72,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     int kind = flags->kind;
     if (took_binary_option() && kind == KIND_TEXT)
         kind = KIND_BINARY;
-    window_record* w = &window_table[0];
+    window_record* w = &model.window_table[0];
     *w = window_record();
     w->file_image = image;
     w->is_directory = is_directory;
@@ -112,14 +112,15 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         if (!flags.test)
             flags.recover = false;
         flags.kind = KIND_TEXT;
-        window_count = 0;
-        current_window = -1;
-        term_set_region(1, screen_rows);
+        model.window_count = 0;
+        model.current_window = -1;
+        term_set_region(1, model.screen_rows);
     }
 }
 
 int main(int argc, char** argv)
 {
+    reset_all_state();
     if (wants_version(argc, argv)) {
         print_version();
         return 0;

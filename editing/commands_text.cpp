@@ -15,12 +15,12 @@ const char BOX_IN_BINARY[] = "You can't use box mode in binary buffers.";
 
 bool in_directory_window(void)
 {
-    return window_table[current_window].is_directory != 0;
+    return model.window_table[model.current_window].is_directory != 0;
 }
 
 bool text_window(void)
 {
-    return window_table[current_window].buffer_kind == KIND_TEXT;
+    return model.window_table[model.current_window].buffer_kind == KIND_TEXT;
 }
 
 int fail(void)
@@ -42,7 +42,7 @@ int cut_select_range(int distance, bool append)
         }
         editing.box_cut_pending = true;
     }
-    return cut_chars(distance, &paste_buffer, append);
+    return cut_chars(distance, &model.paste_buffer, append);
 }
 
 // "kill" and "append" without a select range take the text the search
@@ -52,8 +52,8 @@ int cut_search_match(bool append)
     int length = search_match_length_at_cursor();
     if (length == 0)
         return 0;
-    int result = cut_chars(length, &paste_buffer, append);
-    paste_buffer.direction = 1;
+    int result = cut_chars(length, &model.paste_buffer, append);
+    model.paste_buffer.direction = 1;
     return result;
 }
 
@@ -131,10 +131,10 @@ bool is_white(unsigned char byte)
 bool wrap_before_typing(unsigned char c)
 {
     if (!editing_setup.auto_wrap || editing_setup.overstrike || c == ' ' ||
-        cursor_column <= editing_setup.wrap_margin || current_line == current_head)
+        view.cursor_column <= editing_setup.wrap_margin || view.current_line == model.current_head)
         return false;
-    const char* text = current_line->text;
-    int b = cursor_offset;
+    const char* text = view.current_line->text;
+    int b = view.cursor_offset;
     while (b >= 1 && !(is_white(static_cast<unsigned char>(text[b - 1])) &&
                        b <= editing_setup.wrap_margin + 1))
         b--;
@@ -143,7 +143,7 @@ bool wrap_before_typing(unsigned char c)
     int a = b - 1;
     while (a > 0 && is_white(static_cast<unsigned char>(text[a - 1])))
         a--;
-    int word = cursor_offset - b;
+    int word = view.cursor_offset - b;
     push_key(static_cast<signed char>(KEY_MOVE_LEFT), word);
     push_key(static_cast<signed char>(KEY_DELETE), b - a);
     push_key(static_cast<signed char>(KEY_RETURN), 1);
@@ -179,19 +179,19 @@ int do_kill(int)
     // HOOK: the search mode is set from the user's setting here once the
     // search engine exists.
     if (in_directory_window()) {
-        if (select_line) {
+        if (model.select_line) {
             mark_range_entries();
             return 0;
         }
         return fail(); // a listing's text is never cut
     }
     set_modified();
-    if (!select_line)
+    if (!model.select_line)
         return cut_search_match(false);
     int distance = select_distance();
     if (cut_select_range(distance, false) < 0)
         return -1;
-    paste_buffer.direction = distance < 0 ? 1 : -1;
+    model.paste_buffer.direction = distance < 0 ? 1 : -1;
     return 0;
 }
 
@@ -199,34 +199,34 @@ int do_append(int)
 {
     // HOOK: the search mode is set here, as for "kill".
     set_modified();
-    if (!select_line)
+    if (!model.select_line)
         return cut_search_match(true);
     int result = cut_select_range(select_distance(), true);
     if (result < 0)
         return -1;
-    paste_buffer.direction = 1;
+    model.paste_buffer.direction = 1;
     return 0;
 }
 
 int do_unkill(int n)
 {
     // A rectangle needs display columns that are bytes: not in binary buffers.
-    return insert_repeatedly(&paste_buffer, n, editing_setup.box_cut && text_window());
+    return insert_repeatedly(&model.paste_buffer, n, editing_setup.box_cut && text_window());
 }
 
 int do_undelete_line(int n)
 {
-    return insert_repeatedly(&line_buffer, n, false);
+    return insert_repeatedly(&model.line_buffer, n, false);
 }
 
 int do_undelete_word(int n)
 {
-    return insert_repeatedly(&word_buffer, n, false);
+    return insert_repeatedly(&model.word_buffer, n, false);
 }
 
 int do_undelete_character(int n)
 {
-    return insert_repeatedly(&char_buffer, n, false);
+    return insert_repeatedly(&model.char_buffer, n, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,37 +234,37 @@ int do_undelete_character(int n)
 
 int do_delete_character(int n)
 {
-    return counted_cut(n, characters_forward, characters_forward, &char_buffer, -1);
+    return counted_cut(n, characters_forward, characters_forward, &model.char_buffer, -1);
 }
 
 int do_delete_backward(int n)
 {
-    return counted_cut(n, characters_backward, characters_backward, &char_buffer, 1);
+    return counted_cut(n, characters_backward, characters_backward, &model.char_buffer, 1);
 }
 
 int do_delete_word(int n)
 {
-    return counted_cut(n, words_forward, words_forward, &word_buffer, -1);
+    return counted_cut(n, words_forward, words_forward, &model.word_buffer, -1);
 }
 
 int do_delete_word_backward(int n)
 {
-    return counted_cut(n, words_backward, words_backward, &word_buffer, 1);
+    return counted_cut(n, words_backward, words_backward, &model.word_buffer, 1);
 }
 
 int do_delete_line(int n)
 {
-    return counted_cut(n, through_line_ends, through_line_ends, &line_buffer, -1);
+    return counted_cut(n, through_line_ends, through_line_ends, &model.line_buffer, -1);
 }
 
 int do_delete_to_end_of_line(int n)
 {
-    return counted_cut(n, to_line_ends, through_line_ends, &line_buffer, -1);
+    return counted_cut(n, to_line_ends, through_line_ends, &model.line_buffer, -1);
 }
 
 int do_delete_to_line_start(int n)
 {
-    return counted_cut(n, line_starts_backward, line_starts_backward, &line_buffer, 1);
+    return counted_cut(n, line_starts_backward, line_starts_backward, &model.line_buffer, 1);
 }
 
 // ---------------------------------------------------------------------------

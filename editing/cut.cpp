@@ -37,7 +37,7 @@ struct cut_range {
 
 bool is_head(const line_record* line)
 {
-    return line == current_head;
+    return line == model.current_head;
 }
 
 int fail(void)
@@ -51,8 +51,8 @@ int fail(void)
 // stops the walk.
 bool step_from_cursor(int n, position* to, int* lines)
 {
-    line_record* line = current_line;
-    int offset = cursor_offset;
+    line_record* line = view.current_line;
+    int offset = view.cursor_offset;
     int count = 1;
     long long left = n < 0 ? -static_cast<long long>(n) : n;
     if (n >= 0) {
@@ -67,7 +67,7 @@ bool step_from_cursor(int n, position* to, int* lines)
         offset += static_cast<int>(left);
     } else {
         while (left > offset) {
-            if (line->prev == current_head)
+            if (line->prev == model.current_head)
                 return false; // the first line's start (or an empty buffer)
             left -= offset + 1;
             line = line->prev;
@@ -87,39 +87,39 @@ int find_range(int n, bool box, cut_range* range)
 {
     range->backward = n < 0;
     range->moved_up = false;
-    if (n >= 0 && is_head(current_line))
+    if (n >= 0 && is_head(view.current_line))
         return -1;
-    line_record* saved_line = current_line;
-    int saved_offset = cursor_offset, saved_row = cursor_row;
-    int saved_column = cursor_column, saved_goal = goal_column;
-    if (n < 0 && box && is_head(current_line)) {
-        if (current_head->next == current_head)
+    line_record* saved_line = view.current_line;
+    int saved_offset = view.cursor_offset, saved_row = view.cursor_row;
+    int saved_column = view.cursor_column, saved_goal = view.goal_column;
+    if (n < 0 && box && is_head(view.current_line)) {
+        if (model.current_head->next == model.current_head)
             return 1;
         // A rectangle needs a real line at its bottom: the last line's start.
-        current_line = current_head->prev;
-        cursor_offset = 0;
-        cursor_row--;
-        cursor_column = goal_column = 1;
+        view.current_line = model.current_head->prev;
+        view.cursor_offset = 0;
+        view.cursor_row--;
+        view.cursor_column = view.goal_column = 1;
         range->moved_up = true;
-        n += current_line->length + 1;
+        n += view.current_line->length + 1;
     }
     position other;
     int lines = 0;
     if (!step_from_cursor(n, &other, &lines)) {
-        current_line = saved_line;
-        cursor_offset = saved_offset;
-        cursor_row = saved_row;
-        cursor_column = saved_column;
-        goal_column = saved_goal;
+        view.current_line = saved_line;
+        view.cursor_offset = saved_offset;
+        view.cursor_row = saved_row;
+        view.cursor_column = saved_column;
+        view.goal_column = saved_goal;
         range->moved_up = false;
         return -1;
     }
-    position cursor = {current_line, cursor_offset};
+    position cursor = {view.current_line, view.cursor_offset};
     range->start = n >= 0 ? cursor : other;
     range->end = n >= 0 ? other : cursor;
     range->lines = lines;
     if (box && is_head(range->end.line)) {
-        range->end = {current_head->prev, 0};
+        range->end = {model.current_head->prev, 0};
         range->lines--;
     }
     return 0;
@@ -186,17 +186,17 @@ void pad_keeping_places(line_record* line, int column)
     for (int i = 0; i < editing.mark_count; i++)
         if (editing.marks[i].line == line)
             mark_columns[i] = column_of_offset(line, editing.marks[i].offset);
-    int select_column = select_line == line ? column_of_offset(line, select_offset) : 0;
-    int cursor_at = current_line == line ? column_of_offset(line, cursor_offset) : 0;
+    int select_column = model.select_line == line ? column_of_offset(line, model.select_offset) : 0;
+    int cursor_at = view.current_line == line ? column_of_offset(line, view.cursor_offset) : 0;
     pad_line(line, column);
     auto offset_of = [line](int at) { return at - 1 < line->length ? at - 1 : line->length; };
     for (int i = 0; i < editing.mark_count; i++)
         if (editing.marks[i].line == line)
             editing.marks[i].offset = offset_of(mark_columns[i]);
-    if (select_line == line)
-        select_offset = offset_of(select_column);
-    if (current_line == line)
-        cursor_offset = offset_of(cursor_at);
+    if (model.select_line == line)
+        model.select_offset = offset_of(select_column);
+    if (view.current_line == line)
+        view.cursor_offset = offset_of(cursor_at);
 }
 
 void blank_bytes(line_record** line, int from, int to)
@@ -212,30 +212,31 @@ void blank_bytes(line_record** line, int from, int to)
 
 bool window_shown(void)
 {
-    return term_output_enabled() && current_window >= 0 && current_window < window_count;
+    return term_output_enabled() && model.current_window >= 0 &&
+           model.current_window < model.window_count;
 }
 
 void redraw(long long from, long long to)
 {
-    if (from < first_row)
-        from = first_row;
-    if (to > last_row)
-        to = last_row;
+    if (from < view.first_row)
+        from = view.first_row;
+    if (to > view.last_row)
+        to = view.last_row;
     if (from <= to)
-        win_redraw_rows(current_window, static_cast<int>(from), static_cast<int>(to));
+        win_redraw_rows(model.current_window, static_cast<int>(from), static_cast<int>(to));
 }
 
 void delete_rows(int row, int count)
 {
-    term_set_region(first_row, last_row);
-    term_move(row, left_column);
+    term_set_region(view.first_row, view.last_row);
+    term_move(row, view.left_column);
     term_delete_lines(count);
 }
 
 void insert_rows(int row, int count)
 {
-    term_set_region(first_row, last_row);
-    term_move(row, left_column);
+    term_set_region(view.first_row, view.last_row);
+    term_move(row, view.left_column);
     term_insert_lines(count);
 }
 
@@ -243,7 +244,7 @@ void insert_rows(int row, int count)
 // there; *moved: how many it went up.
 line_record* line_above(line_record* line, int count, int* moved)
 {
-    const line_record* first = current_head->next;
+    const line_record* first = model.current_head->next;
     int steps = 0;
     while (steps < count && line != first) {
         line = line->prev;
@@ -257,13 +258,13 @@ line_record* line_above(line_record* line, int count, int* moved)
 // `row`; last_row + 1 when it lies below the window.
 int end_of_buffer_row(int row)
 {
-    if (is_head(current_line))
+    if (is_head(view.current_line))
         return row;
-    const line_record* line = current_line->next;
-    for (int r = row + 1; r <= last_row; r++, line = line->next)
+    const line_record* line = view.current_line->next;
+    for (int r = row + 1; r <= view.last_row; r++, line = line->next)
         if (is_head(line))
             return r;
-    return last_row + 1;
+    return view.last_row + 1;
 }
 
 // After a forward cut that removed `removed` lines below the cursor's row:
@@ -274,30 +275,30 @@ int end_of_buffer_row(int row)
 void show_forward_cut(int row, int removed)
 {
     int above = 0;
-    top_line = line_above(current_line, row - first_row, &above);
-    cursor_row = first_row + above;
-    if (!window_shown() || row < first_row || row > last_row) {
-        win_bottom_line(current_window);
+    view.top_line = line_above(view.current_line, row - view.first_row, &above);
+    view.cursor_row = view.first_row + above;
+    if (!window_shown() || row < view.first_row || row > view.last_row) {
+        win_bottom_line(model.current_window);
         if (window_shown())
-            win_redraw(current_window);
+            win_redraw(model.current_window);
         return;
     }
-    row = cursor_row;
-    int below = last_row - row;
+    row = view.cursor_row;
+    int below = view.last_row - row;
     int end_row = end_of_buffer_row(row);
-    int wanted = end_row < last_row ? last_row - end_row : 0;
+    int wanted = end_row < view.last_row ? view.last_row - end_row : 0;
     int from_above = 0;
-    line_above(top_line, wanted, &from_above);
+    line_above(view.top_line, wanted, &from_above);
     int gone = removed < below ? removed : below;
     if (gone > 0) {
         delete_rows(row + 1, gone);
-        int drawn_to = last_row - from_above;
-        redraw(last_row - gone + 1, end_row < drawn_to ? end_row : drawn_to);
+        int drawn_to = view.last_row - from_above;
+        redraw(view.last_row - gone + 1, end_row < drawn_to ? end_row : drawn_to);
     }
     redraw(row, row);
-    win_bottom_line(current_window);
+    win_bottom_line(model.current_window);
     if (from_above > 0)
-        cursor_row += win_scroll_down(from_above);
+        view.cursor_row += win_scroll_down(from_above);
 }
 
 // After a backward cut of `lines` lines that ended on the cursor's row: lines
@@ -305,33 +306,34 @@ void show_forward_cut(int row, int removed)
 // closed by moving the cursor's row up and deleting rows below it.
 void show_backward_cut(int row, int lines, bool reached_end)
 {
-    int room = row - first_row > 0 ? row - first_row : 0;
+    int room = row - view.first_row > 0 ? row - view.first_row : 0;
     int above = 0;
-    top_line = line_above(current_line, room, &above);
-    int new_row = first_row + above;
-    cursor_row = new_row;
+    view.top_line = line_above(view.current_line, room, &above);
+    int new_row = view.first_row + above;
+    view.cursor_row = new_row;
     int start_row = row - (lines - 1);
-    int kept_rows = start_row > first_row ? start_row - first_row : 0; // lines above the range
+    int kept_rows =
+        start_row > view.first_row ? start_row - view.first_row : 0; // lines above the range
     int brought = above - kept_rows;
-    if (!window_shown() || row < first_row || row > last_row || brought < 0) {
-        win_bottom_line(current_window);
+    if (!window_shown() || row < view.first_row || row > view.last_row || brought < 0) {
+        win_bottom_line(model.current_window);
         if (window_shown())
-            win_redraw(current_window);
+            win_redraw(model.current_window);
         return;
     }
-    int first_stale = start_row > first_row ? start_row : first_row;
+    int first_stale = start_row > view.first_row ? start_row : view.first_row;
     int closed = row - new_row;
     if (row - first_stale > 0)
         delete_rows(first_stale + 1, row - first_stale);
     if (brought > 0)
-        insert_rows(first_row, brought);
+        insert_rows(view.first_row, brought);
     int end_row = end_of_buffer_row(new_row);
-    redraw(first_row, first_row + brought - 1);
+    redraw(view.first_row, view.first_row + brought - 1);
     redraw(new_row, new_row);
     if (reached_end && new_row + 1 <= end_row)
         redraw(new_row + 1, new_row + 1); // the end-of-buffer marker
-    redraw(last_row - closed + 1, end_row < last_row ? end_row : last_row);
-    win_bottom_line(current_window);
+    redraw(view.last_row - closed + 1, end_row < view.last_row ? end_row : view.last_row);
+    win_bottom_line(model.current_window);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,11 +371,11 @@ void take_box(const cut_range& range, text_block* block, bool append, bool cut)
     }
     if (!cut)
         return;
-    current_line = first;
-    cursor_offset = lo - 1;
+    view.current_line = first;
+    view.cursor_offset = lo - 1;
     if (range.backward)
-        cursor_row -= range.lines - 1;
-    redraw(cursor_row, static_cast<long long>(cursor_row) + range.lines - 1);
+        view.cursor_row -= range.lines - 1;
+    redraw(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
 }
 
 // A stream of several lines in insert mode: the first line's part goes, the
@@ -384,15 +386,15 @@ void cut_lines(const cut_range& range)
     int pending_first = 0, pending_last = 0;
     if (get_pending_rows(&pending_first, &pending_last))
         redraw_pending_rows(); // the highlighted rows are about to move
-    int row = cursor_row;
+    int row = view.cursor_row;
     line_record* start = range.start.line;
     line_record* end = range.end.line;
     int start_offset = range.start.offset;
     bool reached_end = is_head(end);
     // The window's lines are found again from the cursor afterwards; until
     // then they must not point into the lines that go.
-    top_line = start;
-    bottom_line = nullptr;
+    view.top_line = start;
+    view.bottom_line = nullptr;
     hold_line(&end);
     remove_bytes(&start, start_offset, start->length);
 
@@ -413,12 +415,12 @@ void cut_lines(const cut_range& range)
                     editing.marks[m].offset = start_offset;
                 }
             }
-            if (select_line == line) {
-                select_line = start;
-                select_offset = start_offset;
+            if (model.select_line == line) {
+                model.select_line = start;
+                model.select_offset = start_offset;
             }
-            if (current_line == line)
-                current_line = start;
+            if (view.current_line == line)
+                view.current_line = start;
             free_line(line);
             line = next;
         }
@@ -427,8 +429,8 @@ void cut_lines(const cut_range& range)
         remove_bytes(&end, 0, range.end.offset);
     let_go_line(&end);
     join_with_next(&start);
-    current_line = start;
-    cursor_offset = is_head(start) ? 0 : start_offset;
+    view.current_line = start;
+    view.cursor_offset = is_head(start) ? 0 : start_offset;
 
     int removed = between + (reached_end ? (is_head(start) ? 1 : 0) : 1);
     if (range.backward)
@@ -446,9 +448,9 @@ void cut_stream(const cut_range& range)
             blank_bytes(&start, from, range.end.offset);
         else
             remove_bytes(&start, from, range.end.offset);
-        current_line = start;
-        cursor_offset = from;
-        redraw(cursor_row, cursor_row);
+        view.current_line = start;
+        view.cursor_offset = from;
+        redraw(view.cursor_row, view.cursor_row);
         return;
     }
     if (!editing_setup.overstrike) {
@@ -467,11 +469,11 @@ void cut_stream(const cut_range& range)
     }
     if (!is_head(line))
         blank_bytes(&line, 0, range.end.offset);
-    current_line = start;
-    cursor_offset = from;
+    view.current_line = start;
+    view.cursor_offset = from;
     if (range.backward)
-        cursor_row -= range.lines - 1;
-    redraw(cursor_row, static_cast<long long>(cursor_row) + range.lines - 1);
+        view.cursor_row -= range.lines - 1;
+    redraw(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
 }
 
 } // namespace
@@ -516,7 +518,7 @@ int copy_chars(int n, text_block* block, bool append, bool box)
             clear_text_block(block);
         return 0;
     }
-    int saved_column = cursor_column, saved_goal = goal_column;
+    int saved_column = view.cursor_column, saved_goal = view.goal_column;
     cut_range range;
     int found = find_range(n, box, &range);
     if (found > 0) {
@@ -533,11 +535,11 @@ int copy_chars(int n, text_block* block, bool append, bool box)
     }
     take_box(range, block, append, false);
     if (range.moved_up) {
-        current_line = current_head;
-        cursor_offset = 0;
-        cursor_row++;
-        cursor_column = saved_column;
-        goal_column = saved_goal;
+        view.current_line = model.current_head;
+        view.cursor_offset = 0;
+        view.cursor_row++;
+        view.cursor_column = saved_column;
+        view.goal_column = saved_goal;
     }
     return 0;
 }
@@ -548,7 +550,7 @@ int chars_available(int n)
         return 0;
     position to;
     int lines = 0;
-    if (n > 0 && is_head(current_line))
+    if (n > 0 && is_head(view.current_line))
         return 0;
     return step_from_cursor(n, &to, &lines) ? n : 0;
 }
@@ -556,10 +558,10 @@ int chars_available(int n)
 int chars_to_line_end(int n)
 {
     if (n > 0) {
-        if (is_head(current_line))
+        if (is_head(view.current_line))
             return 0;
-        const line_record* line = current_line;
-        long long total = line->length - cursor_offset + 1;
+        const line_record* line = view.current_line;
+        long long total = line->length - view.cursor_offset + 1;
         for (int i = 1; i < n; i++) {
             line = line->next;
             if (is_head(line))
@@ -569,14 +571,14 @@ int chars_to_line_end(int n)
         return total > MOVE_ALL ? 0 : static_cast<int>(total);
     }
     if (n < 0) {
-        const line_record* line = current_line;
-        int offset = cursor_offset;
+        const line_record* line = view.current_line;
+        int offset = view.cursor_offset;
         long long total = 0;
         for (int i = 0; i < -static_cast<long long>(n); i++) {
             if (offset > 0) {
                 total += offset;
             } else {
-                if (line->prev == current_head)
+                if (line->prev == model.current_head)
                     return 0;
                 line = line->prev;
                 total += line->length + 1;
@@ -592,8 +594,8 @@ int chars_in_words(int n)
 {
     if (n == 0)
         return 0;
-    const line_record* line = current_line;
-    int offset = cursor_offset;
+    const line_record* line = view.current_line;
+    int offset = view.cursor_offset;
     long long total = 0;
     long long steps = n > 0 ? n : -static_cast<long long>(n);
     for (long long i = 0; i < steps; i++) {
@@ -623,7 +625,7 @@ int chars_in_words(int n)
             offset = at;
         } else {
             if (offset == 0) {
-                if (line->prev == current_head)
+                if (line->prev == model.current_head)
                     return 0;
                 line = line->prev;
                 offset = line->length;

@@ -13,18 +13,23 @@ namespace {
 
 typedef int (*command_action)(int n);
 
+// Flags of a key's row.
+enum : unsigned {
+    KEEPS_COPY = 1, // a pending "set-copy" is left for the command
+    IN_LISTING = 2, // accepted in a directory listing
+    MAY_END = 4,    // a result of 1 ends editing of the file
+};
+
 // One keypad command or control key.
 struct command_entry {
     int code;              // key code
     command_action action; // what the key does with its repeat count
-    bool keeps_copy;       // a pending "set-copy" is left for the command
-    bool in_directory;     // accepted in a directory listing
-    bool may_end;          // a result of 1 ends editing of the file
+    unsigned flags;        // KEEPS_COPY, IN_LISTING, MAY_END
 };
 
 bool in_directory_window(void)
 {
-    return window_table[current_window].is_directory != 0;
+    return model.window_table[model.current_window].is_directory != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -39,13 +44,13 @@ int move_up(int n)
 
 int move_by_character(int n)
 {
-    return current_direction > 0 ? move_right(n) : move_left(n);
+    return model.current_direction > 0 ? move_right(n) : move_left(n);
 }
 
 int move_by_line_key(int n)
 {
     // A listing moves back by whole entries.
-    if (in_directory_window() && current_direction < 0) {
+    if (in_directory_window() && model.current_direction < 0) {
         push_key(static_cast<signed char>(KEY_MOVE_UP), n);
         return 0;
     }
@@ -55,13 +60,13 @@ int move_by_line_key(int n)
 int move_by_section(int n)
 {
     int section = editing_setup.section_lines;
-    long long per_step = section > 0 ? section : last_row - first_row + section;
+    long long per_step = section > 0 ? section : view.last_row - view.first_row + section;
     long long lines = static_cast<long long>(n) * per_step;
     if (lines < 1)
         lines = 1;
     if (lines > INT_MAX)
         lines = INT_MAX;
-    if (current_direction > 0)
+    if (model.current_direction > 0)
         return move_down(static_cast<int>(lines));
     cursor_up(static_cast<int>(lines));
     return 0;
@@ -75,7 +80,7 @@ int move_to_top_of_file(int)
     cursor_up(MOVE_ALL);
     move_left(MOVE_ALL);
     keep_playing_off();
-    goal_column = 0;
+    view.goal_column = 0;
     return 0;
 }
 
@@ -84,19 +89,19 @@ int move_to_end_of_file(int)
     keep_playing_on();
     move_down(MOVE_ALL);
     keep_playing_off();
-    goal_column = 0;
+    view.goal_column = 0;
     return 0;
 }
 
 int set_direction_forward(int)
 {
-    current_direction = 1;
+    model.current_direction = 1;
     return 0;
 }
 
 int set_direction_backward(int)
 {
-    current_direction = -1;
+    model.current_direction = -1;
     return 0;
 }
 
@@ -105,8 +110,8 @@ int set_direction_backward(int)
 
 bool is_current_spot(const mark_entry& entry)
 {
-    return entry.window == current_window && entry.line == current_line &&
-           entry.offset == cursor_offset;
+    return entry.window == model.current_window && entry.line == view.current_line &&
+           entry.offset == view.cursor_offset;
 }
 
 int mark_spot(int)
@@ -120,7 +125,8 @@ int mark_spot(int)
         return 0;
     }
     if (editing.mark_count < MAX_MARKS)
-        editing.marks[editing.mark_count++] = {current_window, current_line, cursor_offset};
+        editing.marks[editing.mark_count++] = {model.current_window, view.current_line,
+                                               view.cursor_offset};
     return 0;
 }
 
@@ -128,7 +134,7 @@ int return_to_spot(int)
 {
     for (int i = editing.mark_count - 1; i >= 0; i--) {
         mark_entry entry = editing.marks[i];
-        if (is_current_spot(entry) || entry.window >= window_count)
+        if (is_current_spot(entry) || entry.window >= model.window_count)
             continue;
         save_window_state();
         load_window_state(entry.window);
@@ -148,20 +154,20 @@ int return_to_spot(int)
 
 int scroll_left(int)
 {
-    left_column += screen_columns / 4;
-    win_redraw(current_window);
+    view.left_column += model.screen_columns / 4;
+    win_redraw(model.current_window);
     editing.skip_adjust_once = true;
     return 0;
 }
 
 int scroll_right(int)
 {
-    if (left_column <= 1)
+    if (view.left_column <= 1)
         return 0;
-    left_column -= screen_columns / 4;
-    if (left_column < 1)
-        left_column = 1;
-    win_redraw(current_window);
+    view.left_column -= model.screen_columns / 4;
+    if (view.left_column < 1)
+        view.left_column = 1;
+    win_redraw(model.current_window);
     editing.skip_adjust_once = true;
     return 0;
 }
@@ -175,7 +181,7 @@ int repaint(int)
 // Shown at the cursor; it stays until its row is drawn again.
 int gold(int)
 {
-    term_move(cursor_row, cursor_column);
+    term_move(view.cursor_row, view.cursor_column);
     term_reverse_on();
     term_put("That was interesting.");
     term_reverse_off();
@@ -216,10 +222,10 @@ int delete_line_key(int n)
     if (!in_directory_window())
         return do_delete_line(n);
     // In a listing the entry is marked for deletion, or unmarked.
-    if (current_line == current_head)
+    if (view.current_line == model.current_head)
         return 0;
-    current_line->flags ^= LINE_MARKED;
-    win_redraw_rows(current_window, cursor_row, cursor_row);
+    view.current_line->flags ^= LINE_MARKED;
+    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
     return 0;
 }
 
@@ -260,63 +266,63 @@ int control_z(int n)
 
 // Keypad commands in code order: row i is key code -(i + 1).
 constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
-    {KEY_MOVE_UP, move_up, false, true, false},
-    {KEY_MOVE_DOWN, move_down, false, true, false},
-    {KEY_MOVE_RIGHT, move_right, false, true, false},
-    {KEY_MOVE_LEFT, move_left, false, true, false},
-    {KEY_MOVE_BY_LINE, move_by_line_key, false, true, false},
-    {KEY_MOVE_BY_WORD, move_by_word, false, true, false},
-    {KEY_MOVE_TO_END_OF_LINE, move_to_line_end, false, true, false},
-    {KEY_MOVE_BY_CHARACTER, move_by_character, false, true, false},
-    {KEY_SET_DIRECTION_FORWARD, set_direction_forward, false, true, false},
-    {KEY_SET_DIRECTION_BACKWARD, set_direction_backward, false, true, false},
-    {KEY_KILL, do_kill, true, true, false},
-    {KEY_MOVE_BY_PAGE, do_move_by_page, false, true, false},
-    {KEY_MOVE_BY_SECTION, move_by_section, false, true, false},
-    {KEY_APPEND, do_append, true, false, false},
-    {KEY_DELETE_WORD, do_delete_word, true, false, false},
-    {KEY_DELETE_CHARACTER, do_delete_character, true, false, false},
-    {KEY_SELECT, select_key, false, true, false},
-    {KEY_ENTER, nothing, false, true, false},
-    {KEY_GOLD, gold, false, true, false},
-    {KEY_SET_COPY, set_copy, false, true, false},
-    {KEY_FIND_NEXT, do_find_next, false, true, false},
-    {KEY_DELETE_LINE, delete_line_key, true, true, false},
-    {KEY_OPEN_LINE, do_open_line, false, false, false},
-    {KEY_CHANGE_CASE, do_change_case, false, false, false},
-    {KEY_DELETE_TO_END_OF_LINE, do_delete_to_end_of_line, true, false, false},
-    {KEY_SPECIAL_INSERT, special_insert, false, false, false},
-    {KEY_MOVE_TO_END_OF_FILE, move_to_end_of_file, false, true, false},
-    {KEY_MOVE_TO_TOP_OF_FILE, move_to_top_of_file, false, true, false},
-    {KEY_UNKILL, do_unkill, false, false, false},
-    {KEY_ENTER_COMMAND, do_enter_command, false, true, true},
-    {KEY_WORD_FILL, do_word_fill, false, false, false},
-    {KEY_REPLACE, do_replace, false, false, false},
-    {KEY_UNDELETE_WORD, do_undelete_word, false, false, false},
-    {KEY_UNDELETE_CHARACTER, do_undelete_character, false, false, false},
-    {KEY_UNSELECT, unselect, false, true, false},
-    {KEY_SUBSTITUTE, do_substitute, false, false, false},
-    {KEY_GOLD_GOLD, nothing, false, true, false},
-    {KEY_WINDOW_COMMAND, do_window_command, false, true, false},
-    {KEY_FIND, do_find, false, true, false},
-    {KEY_UNDELETE_LINE, do_undelete_line, false, false, false},
-    {KEY_RETURN_TO_SPOT, return_to_spot, false, true, false},
-    {KEY_MARK_SPOT, mark_spot, false, true, false},
-    {KEY_SCROLL_RIGHT, scroll_right, false, true, false},
-    {KEY_SCROLL_LEFT, scroll_left, false, true, false},
+    {KEY_MOVE_UP, move_up, IN_LISTING},
+    {KEY_MOVE_DOWN, move_down, IN_LISTING},
+    {KEY_MOVE_RIGHT, move_right, IN_LISTING},
+    {KEY_MOVE_LEFT, move_left, IN_LISTING},
+    {KEY_MOVE_BY_LINE, move_by_line_key, IN_LISTING},
+    {KEY_MOVE_BY_WORD, move_by_word, IN_LISTING},
+    {KEY_MOVE_TO_END_OF_LINE, move_to_line_end, IN_LISTING},
+    {KEY_MOVE_BY_CHARACTER, move_by_character, IN_LISTING},
+    {KEY_SET_DIRECTION_FORWARD, set_direction_forward, IN_LISTING},
+    {KEY_SET_DIRECTION_BACKWARD, set_direction_backward, IN_LISTING},
+    {KEY_KILL, do_kill, KEEPS_COPY | IN_LISTING},
+    {KEY_MOVE_BY_PAGE, do_move_by_page, IN_LISTING},
+    {KEY_MOVE_BY_SECTION, move_by_section, IN_LISTING},
+    {KEY_APPEND, do_append, KEEPS_COPY},
+    {KEY_DELETE_WORD, do_delete_word, KEEPS_COPY},
+    {KEY_DELETE_CHARACTER, do_delete_character, KEEPS_COPY},
+    {KEY_SELECT, select_key, IN_LISTING},
+    {KEY_ENTER, nothing, IN_LISTING},
+    {KEY_GOLD, gold, IN_LISTING},
+    {KEY_SET_COPY, set_copy, IN_LISTING},
+    {KEY_FIND_NEXT, do_find_next, IN_LISTING},
+    {KEY_DELETE_LINE, delete_line_key, KEEPS_COPY | IN_LISTING},
+    {KEY_OPEN_LINE, do_open_line, 0},
+    {KEY_CHANGE_CASE, do_change_case, 0},
+    {KEY_DELETE_TO_END_OF_LINE, do_delete_to_end_of_line, KEEPS_COPY},
+    {KEY_SPECIAL_INSERT, special_insert, 0},
+    {KEY_MOVE_TO_END_OF_FILE, move_to_end_of_file, IN_LISTING},
+    {KEY_MOVE_TO_TOP_OF_FILE, move_to_top_of_file, IN_LISTING},
+    {KEY_UNKILL, do_unkill, 0},
+    {KEY_ENTER_COMMAND, do_enter_command, IN_LISTING | MAY_END},
+    {KEY_WORD_FILL, do_word_fill, 0},
+    {KEY_REPLACE, do_replace, 0},
+    {KEY_UNDELETE_WORD, do_undelete_word, 0},
+    {KEY_UNDELETE_CHARACTER, do_undelete_character, 0},
+    {KEY_UNSELECT, unselect, IN_LISTING},
+    {KEY_SUBSTITUTE, do_substitute, 0},
+    {KEY_GOLD_GOLD, nothing, IN_LISTING},
+    {KEY_WINDOW_COMMAND, do_window_command, IN_LISTING},
+    {KEY_FIND, do_find, IN_LISTING},
+    {KEY_UNDELETE_LINE, do_undelete_line, 0},
+    {KEY_RETURN_TO_SPOT, return_to_spot, IN_LISTING},
+    {KEY_MARK_SPOT, mark_spot, IN_LISTING},
+    {KEY_SCROLL_RIGHT, scroll_right, IN_LISTING},
+    {KEY_SCROLL_LEFT, scroll_left, IN_LISTING},
 };
 
 // Control keys with a command of their own.
 constexpr command_entry control_keys[] = {
-    {KEY_CONTROL_H, move_to_line_start, true, true, false},
-    {KEY_CONTROL_J, do_delete_word_backward, true, false, false},
-    {KEY_CONTROL_K, define_key, true, true, false},
-    {KEY_RETURN, return_key, true, true, false},
-    {KEY_CONTROL_U, control_u, true, false, false},
-    {KEY_CONTROL_W, repaint, true, true, false},
-    {KEY_CONTROL_X, do_delete_to_line_start, true, false, false},
-    {KEY_CONTROL_Z, control_z, true, true, false},
-    {KEY_DELETE, do_delete_backward, true, false, false},
+    {KEY_CONTROL_H, move_to_line_start, KEEPS_COPY | IN_LISTING},
+    {KEY_CONTROL_J, do_delete_word_backward, KEEPS_COPY},
+    {KEY_CONTROL_K, define_key, KEEPS_COPY | IN_LISTING},
+    {KEY_RETURN, return_key, KEEPS_COPY | IN_LISTING},
+    {KEY_CONTROL_U, control_u, KEEPS_COPY},
+    {KEY_CONTROL_W, repaint, KEEPS_COPY | IN_LISTING},
+    {KEY_CONTROL_X, do_delete_to_line_start, KEEPS_COPY},
+    {KEY_CONTROL_Z, control_z, KEEPS_COPY | IN_LISTING},
+    {KEY_DELETE, do_delete_backward, KEEPS_COPY},
 };
 
 // The letters a listing takes (they open the entry under the cursor).
@@ -357,24 +363,24 @@ bool accepted_in_directory(signed char key)
 {
     const command_entry* entry = entry_of(key);
     if (entry)
-        return entry->in_directory;
+        return (entry->flags & IN_LISTING) != 0;
     return is_listing_letter(key);
 }
 
 void set_modified(void)
 {
-    if (current_window >= 0)
-        window_table[current_window].modified = 1;
+    if (model.current_window >= 0)
+        model.window_table[model.current_window].modified = 1;
 }
 
 int dispatch_key(signed char key, int n)
 {
     const command_entry* entry = entry_of(key);
-    if (!(entry && entry->keeps_copy))
+    if (!(entry && (entry->flags & KEEPS_COPY)))
         editing.copy_pending = false;
     if (entry) {
         int result = entry->action(n);
-        return entry->may_end && result == 1 ? 1 : 0;
+        return (entry->flags & MAY_END) && result == 1 ? 1 : 0;
     }
     if (in_directory_window() && is_listing_letter(key)) {
         do_directory_key(key, n);

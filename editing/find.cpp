@@ -24,7 +24,7 @@ int fail(void)
 
 search_target current_target(void)
 {
-    return {current_head, window_table[current_window].buffer_kind};
+    return {model.current_head, model.window_table[model.current_window].buffer_kind};
 }
 
 // The cursor goes by the signed steps a search answered.
@@ -40,7 +40,7 @@ void move_by(int steps)
 // direction, in the user's mode: the steps to it, 0 when there is none.
 int user_search(line_record* line, int offset, int direction, int n)
 {
-    int steps = search_from(current_target(), line, offset, direction, &search_buffer,
+    int steps = search_from(current_target(), line, offset, direction, &model.search_buffer,
                             search_tables.search_mode, n);
     show_search_message();
     return steps;
@@ -50,7 +50,7 @@ int user_search(line_record* line, int offset, int direction, int n)
 int user_match_at_cursor(void)
 {
     set_search_mode(search_tables.search_mode);
-    int m = match_at(current_target(), current_line, cursor_offset, &search_buffer);
+    int m = match_at(current_target(), view.current_line, view.cursor_offset, &model.search_buffer);
     show_search_message();
     return m;
 }
@@ -81,22 +81,22 @@ int do_find(int n)
 {
     char answer[SEARCH_ANSWER_SIZE];
     int length = read_input_line(SEARCH_PROMPT, answer, sizeof answer, false);
-    win_redraw_rows(current_window, last_row, last_row);
+    win_redraw_rows(model.current_window, view.last_row, view.last_row);
     if (length <= 0)
         return 0;
     int end_key = input_end_key();
     if (end_key == KEY_SET_DIRECTION_FORWARD)
-        current_direction = 1;
+        model.current_direction = 1;
     else if (end_key == KEY_SET_DIRECTION_BACKWARD)
-        current_direction = -1;
-    set_block_from_string(&search_buffer, answer, length);
-    if (search_tables.search_mode[LETTER_WORD] == 'w' && search_buffer.line_count > 1) {
-        clear_text_block(&search_buffer);
+        model.current_direction = -1;
+    set_block_from_string(&model.search_buffer, answer, length);
+    if (search_tables.search_mode[LETTER_WORD] == 'w' && model.search_buffer.line_count > 1) {
+        clear_text_block(&model.search_buffer);
         msg_queue(EMBEDDED_RETURNS);
         msg_show();
         return 0;
     }
-    int steps = user_search(current_line, cursor_offset, current_direction, n);
+    int steps = user_search(view.current_line, view.cursor_offset, model.current_direction, n);
     if (steps == 0) {
         discard_pushed_keys();
         return not_found_with_bell();
@@ -109,13 +109,13 @@ int do_find_next(int n)
 {
     // A listing searched backward starts from the start of the entry, so
     // the entry's own name is found again.
-    bool from_line_start = window_table[current_window].is_directory && current_direction < 0;
-    int saved_offset = cursor_offset;
+    bool from_line_start = model.window_table[model.current_window].is_directory && model.current_direction < 0;
+    int saved_offset = view.cursor_offset;
     if (from_line_start)
-        cursor_offset = 0;
-    int steps = user_search(current_line, cursor_offset, current_direction, n);
+        view.cursor_offset = 0;
+    int steps = user_search(view.current_line, view.cursor_offset, model.current_direction, n);
     if (steps == 0) {
-        cursor_offset = saved_offset;
+        view.cursor_offset = saved_offset;
         return not_found_with_bell();
     }
     move_by(steps);
@@ -128,7 +128,7 @@ int do_replace(int)
     if (m == 0)
         return fail();
     cut_chars(m, &editing.scratch, false);
-    insert_block(&paste_buffer);
+    insert_block(&model.paste_buffer);
     set_modified();
     return 0;
 }
@@ -137,7 +137,7 @@ int do_substitute(int n)
 {
     if (user_match_at_cursor() == 0)
         return fail();
-    paste_buffer.direction = current_direction;
+    model.paste_buffer.direction = model.current_direction;
     bool output_was_on = term_output_enabled();
     if (n < 2)
         switch_matching_display();
@@ -147,14 +147,14 @@ int do_substitute(int n)
     bool ran_out = false;
     for (int i = 0; i < n; i++) {
         set_search_mode(search_tables.search_mode);
-        int m = match_at(current_target(), current_line, cursor_offset, &search_buffer);
+        int m = match_at(current_target(), view.current_line, view.cursor_offset, &model.search_buffer);
         cut_chars(m, &editing.scratch, false);
         set_modified();
-        if (paste_buffer.line_count > 0)
-            insert_block(&paste_buffer);
-        if (current_direction > 0)
+        if (model.paste_buffer.line_count > 0)
+            insert_block(&model.paste_buffer);
+        if (model.current_direction > 0)
             move_left(1);
-        int steps = user_search(current_line, cursor_offset, current_direction, 1);
+        int steps = user_search(view.current_line, view.cursor_offset, model.current_direction, 1);
         if (steps == 0) {
             ran_out = true;
             discard_pushed_keys();
@@ -163,7 +163,7 @@ int do_substitute(int n)
         }
         move_by(steps);
     }
-    paste_buffer.direction = 1;
+    model.paste_buffer.direction = 1;
     if (n < 2) {
         switch_matching_display();
     } else if (output_was_on) {
@@ -184,13 +184,13 @@ int do_move_by_page(int n)
     text_block* delimiter = &editing.scratch;
     set_block_from_string(delimiter, editing_setup.page_delimiter, editing_setup.page_length);
     set_search_mode(INTERNAL_SEARCH_MODE);
-    if (current_direction < 0 &&
-        match_at(current_target(), current_line, cursor_offset, delimiter) == 0)
+    if (model.current_direction < 0 &&
+        match_at(current_target(), view.current_line, view.cursor_offset, delimiter) == 0)
         n++;
-    int steps = search_from(current_target(), current_line, cursor_offset, current_direction,
+    int steps = search_from(current_target(), view.current_line, view.cursor_offset, model.current_direction,
                             delimiter, INTERNAL_SEARCH_MODE, n);
     if (steps == 0) {
-        push_key(static_cast<signed char>(current_direction > 0 ? KEY_MOVE_TO_END_OF_FILE
+        push_key(static_cast<signed char>(model.current_direction > 0 ? KEY_MOVE_TO_END_OF_FILE
                                                                 : KEY_MOVE_TO_TOP_OF_FILE),
                  1);
         return fail();
@@ -201,11 +201,11 @@ int do_move_by_page(int n)
     // what there is (no failure of the command), and the cursor never goes
     // back above the delimiter's line, or paging forward would find the
     // same delimiter again.
-    if (cursor_row <= zone_bottom) {
-        int down = zone_bottom - first_row;
-        int below = zone_top - first_row;
+    if (view.cursor_row <= view.zone_bottom) {
+        int down = view.zone_bottom - view.first_row;
+        int below = view.zone_top - view.first_row;
         int moved = 0;
-        for (const line_record* l = current_line; moved < down && l != current_head; l = l->next)
+        for (const line_record* l = view.current_line; moved < down && l != model.current_head; l = l->next)
             moved++;
         keep_playing_on();
         move_down(down);

@@ -64,12 +64,12 @@ void replace_line(line_record* x, line_record* y)
 
 void retarget_line(line_record* old_line, line_record* new_line)
 {
-    if (top_line == old_line)
-        top_line = new_line;
-    if (bottom_line == old_line)
-        bottom_line = new_line;
-    if (current_line == old_line)
-        current_line = new_line;
+    if (view.top_line == old_line)
+        view.top_line = new_line;
+    if (view.bottom_line == old_line)
+        view.bottom_line = new_line;
+    if (view.current_line == old_line)
+        view.current_line = new_line;
     for (int i = 0; i < layer.held_count; i++)
         if (*layer.held[i] == old_line)
             *layer.held[i] = new_line;
@@ -94,7 +94,7 @@ void let_go_line(line_record** reference)
 void insert_bytes(line_record** line, int offset, const char* bytes, int count)
 {
     line_record* x = *line;
-    if (count <= 0 || !x || x == current_head)
+    if (count <= 0 || !x || x == model.current_head)
         return;
     int a = clamp(offset, 0, x->length);
     line_record* y = build_line(x->length + count, x);
@@ -109,10 +109,10 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
         if (mark.offset > a)
             mark.offset += count;
     }
-    if (select_line == x) {
-        select_line = y;
-        if (select_offset > a)
-            select_offset += count;
+    if (model.select_line == x) {
+        model.select_line = y;
+        if (model.select_offset > a)
+            model.select_offset += count;
     }
     replace_line(x, y);
     *line = y;
@@ -121,7 +121,7 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
 void overwrite_bytes(line_record** line, int offset, const char* bytes, int count)
 {
     line_record* x = *line;
-    if (count <= 0 || !x || x == current_head)
+    if (count <= 0 || !x || x == model.current_head)
         return;
     int a = clamp(offset, 0, x->length);
     if (a == x->length) {
@@ -149,7 +149,7 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
 void remove_bytes(line_record** line, int from, int to)
 {
     line_record* x = *line;
-    if (!x || x == current_head)
+    if (!x || x == model.current_head)
         return;
     int a = clamp(from, 0, x->length);
     int b = clamp(to, 0, x->length);
@@ -172,12 +172,12 @@ void remove_bytes(line_record** line, int from, int to)
         else if (mark.offset >= a)
             mark.offset = a > 0 ? a - 1 : 0;
     }
-    if (select_line == x) {
-        select_line = y;
-        if (select_offset > a && select_offset >= b)
-            select_offset -= removed;
-        else if (select_offset > a)
-            select_offset = a > 0 ? a - 1 : 0;
+    if (model.select_line == x) {
+        model.select_line = y;
+        if (model.select_offset > a && model.select_offset >= b)
+            model.select_offset -= removed;
+        else if (model.select_offset > a)
+            model.select_offset = a > 0 ? a - 1 : 0;
     }
     replace_line(x, y);
     *line = y;
@@ -188,7 +188,7 @@ void split_line(line_record** line, int offset)
     line_record* x = *line;
     if (!x)
         return;
-    if (x == current_head) {
+    if (x == model.current_head) {
         // At the end of the buffer: a new empty last line.
         line_record* z = build_line(0, nullptr);
         insert_line_after(z, x->prev);
@@ -206,9 +206,9 @@ void split_line(line_record** line, int offset)
             mark.offset -= a;
         }
     }
-    if (select_line == x && select_offset > a) {
-        select_line = z;
-        select_offset -= a;
+    if (model.select_line == x && model.select_offset > a) {
+        model.select_line = z;
+        model.select_offset -= a;
     }
     remove_bytes(line, a, x->length);
     insert_line_after(z, *line);
@@ -218,10 +218,10 @@ void split_line(line_record** line, int offset)
 void join_with_next(line_record** line)
 {
     line_record* x = *line;
-    if (!x || x == current_head)
+    if (!x || x == model.current_head)
         return;
     line_record* n = x->next;
-    if (n == current_head) {
+    if (n == model.current_head) {
         // The last line: only an empty one goes, its references to the end
         // of the buffer.
         if (x->length != 0)
@@ -235,9 +235,9 @@ void join_with_next(line_record** line)
                 editing.marks[i].offset = 0;
             }
         }
-        if (select_line == x) {
-            select_line = n;
-            select_offset = 0;
+        if (model.select_line == x) {
+            model.select_line = n;
+            model.select_offset = 0;
         }
         free_line(x);
         *line = n;
@@ -255,11 +255,11 @@ void join_with_next(line_record** line)
             mark.line = y;
         }
     }
-    if (select_line == n) {
-        select_line = y;
-        select_offset += x->length;
-    } else if (select_line == x) {
-        select_line = y;
+    if (model.select_line == n) {
+        model.select_line = y;
+        model.select_offset += x->length;
+    } else if (model.select_line == x) {
+        model.select_line = y;
     }
     note_lines_removing(n, 1);
     unlink_line(n);
@@ -271,7 +271,7 @@ void join_with_next(line_record** line)
 
 void replace_line_text(line_record* line, const char* text, int length)
 {
-    if (!line || line == current_head)
+    if (!line || line == model.current_head)
         return;
     give_line_text(line, text, length);
     // The record stays, so every reference to it does; offsets past the
@@ -279,10 +279,10 @@ void replace_line_text(line_record* line, const char* text, int length)
     for (int i = 0; i < editing.mark_count; i++)
         if (editing.marks[i].line == line && editing.marks[i].offset > length)
             editing.marks[i].offset = length;
-    if (select_line == line && select_offset > length)
-        select_offset = length;
-    if (current_line == line && cursor_offset > length)
-        cursor_offset = length;
+    if (model.select_line == line && model.select_offset > length)
+        model.select_offset = length;
+    if (view.current_line == line && view.cursor_offset > length)
+        view.cursor_offset = length;
 }
 
 line_record* copy_line(const line_record* line)

@@ -40,7 +40,7 @@ void reset_settings(void)
 // own, the typed-run block gets its text for each use.
 void set_up_one_line_block(text_block* block, int length)
 {
-    clear_text_block(block);
+    reset_text_block(block);
     line_record* line = length > 0 ? new_line_text(" ", length) : new_line();
     insert_line_after(line, &block->lines);
     block->line_count = 1;
@@ -55,29 +55,18 @@ void reset_loop_state(void)
     editing.box_cut_pending = false;
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
-    editing.indicator_start = screen_columns;
+    editing.indicator_start = model.screen_columns;
     editing.record.valid = false;
     // The remembered line table of directory listings starts at zeros
     // here once directory navigation exists.
-    clear_text_block(&editing.scratch);
+    reset_text_block(&editing.scratch);
     set_up_one_line_block(&editing.typed_character, 1);
     set_up_one_line_block(&editing.typed_run, 0);
 }
 
-struct editing_defaults {
-    editing_defaults()
-    {
-        init_text_block(&editing.scratch);
-        init_text_block(&editing.typed_character);
-        init_text_block(&editing.typed_run);
-        reset_settings();
-        editing.indicator_start = 80;
-    }
-} defaults_at_start;
-
 window_record* this_window(void)
 {
-    return &window_table[current_window];
+    return &model.window_table[model.current_window];
 }
 
 // Keeps the cursor inside the screen's columns, never in the last one:
@@ -89,33 +78,33 @@ void adjust_horizontally(void)
         editing.skip_adjust_once = false;
         return;
     }
-    int left = left_column;
-    if (cursor_column >= left_column + screen_columns - 1) {
-        left = cursor_column - screen_columns + 10;
-        if (left > cursor_column) // a screen narrower than ten columns
-            left = cursor_column;
-    } else if (cursor_column < left_column) {
-        left = cursor_column - 10;
+    int left = view.left_column;
+    if (view.cursor_column >= view.left_column + model.screen_columns - 1) {
+        left = view.cursor_column - model.screen_columns + 10;
+        if (left > view.cursor_column) // a screen narrower than ten columns
+            left = view.cursor_column;
+    } else if (view.cursor_column < view.left_column) {
+        left = view.cursor_column - 10;
         if (left < 1)
             left = 1;
     }
-    if (left != left_column) {
-        left_column = left;
-        win_redraw(current_window);
+    if (left != view.left_column) {
+        view.left_column = left;
+        win_redraw(model.current_window);
     }
 }
 
 // In a listing the cursor stays on the name column of an entry.
 void keep_to_name_column(void)
 {
-    if (!this_window()->is_directory || current_line == current_head)
+    if (!this_window()->is_directory || view.current_line == model.current_head)
         return;
     int name = listing_name_offset();
-    if (name > current_line->length)
-        name = current_line->length;
-    if (cursor_offset < name) {
-        cursor_offset = name;
-        cursor_column = column_of_offset(current_line, name);
+    if (name > view.current_line->length)
+        name = view.current_line->length;
+    if (view.cursor_offset < name) {
+        view.cursor_offset = name;
+        view.cursor_column = column_of_offset(view.current_line, name);
     }
 }
 
@@ -124,8 +113,8 @@ void keep_to_name_column(void)
 int spare_rows(void)
 {
     int spare = 0;
-    for (int i = 0; i < window_count; i++) {
-        int rows = window_table[i].last_row - window_table[i].first_row - 2;
+    for (int i = 0; i < model.window_count; i++) {
+        int rows = model.window_table[i].view.last_row - model.window_table[i].view.first_row - 2;
         if (rows > 0)
             spare += rows;
     }
@@ -157,9 +146,9 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
     }
     if (took_binary_option() && kind == KIND_TEXT)
         kind = KIND_BINARY;
-    int before = window_count;
+    int before = model.window_count;
     win_open(name, head, kind);
-    if (window_count == before) { // no room after all
+    if (model.window_count == before) { // no room after all
         free_line_list(head);
         if (image)
             unmap_file(image);
@@ -185,10 +174,10 @@ void open_further_windows(bool multi_window, char* spec_string, int spec_size)
 {
     if (!multi_window)
         return;
-    int kind = window_table[0].buffer_kind;
+    int kind = model.window_table[0].buffer_kind;
     for (;;) {
         save_window_state();
-        if (window_count > 7 || spare_rows() < 4 || !win_can_open())
+        if (model.window_count > 7 || spare_rows() < 4 || !win_can_open())
             break;
         if (!open_further_window(kind, spec_string, spec_size))
             break;
@@ -201,11 +190,11 @@ void open_further_windows(bool multi_window, char* spec_string, int spec_size)
 int run_once(void)
 {
     adjust_horizontally();
-    if (select_line)
+    if (model.select_line)
         show_select_range();
     show_position_indicator();
     keep_to_name_column();
-    term_move(cursor_row, cursor_column);
+    term_move(view.cursor_row, view.cursor_column);
     signed char key = 0;
     int n = read_key(&key);
     // A matching-character highlight left by the previous key is removed
@@ -223,35 +212,35 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
 {
     reset_loop_state();
 
-    first_row = 2;
-    last_row = screen_rows;
-    zone_rows zone = win_zone(first_row, last_row);
-    zone_top = zone.top;
-    zone_bottom = zone.bottom;
-    cursor_row = 2;
-    cursor_column = 1;
-    left_column = 1;
-    goal_column = 1;
-    window_count = 0;
-    current_window = register_window(file_name);
+    view.first_row = 2;
+    view.last_row = model.screen_rows;
+    zone_rows zone = win_zone(view.first_row, view.last_row);
+    view.zone_top = zone.top;
+    view.zone_bottom = zone.bottom;
+    view.cursor_row = 2;
+    view.cursor_column = 1;
+    view.left_column = 1;
+    view.goal_column = 1;
+    model.window_count = 0;
+    model.current_window = register_window(file_name);
 
-    current_direction = 1;
-    select_line = nullptr;
-    select_offset = 0;
-    hex_display = this_window()->buffer_kind == KIND_HEX;
-    cursor_offset = 0;
+    model.current_direction = 1;
+    model.select_line = nullptr;
+    model.select_offset = 0;
+    model.hex_display = this_window()->buffer_kind == KIND_HEX;
+    view.cursor_offset = 0;
 
     if (driver.initial_line > 0) {
         go_to_line(driver.initial_line, driver.initial_offset);
         set_initial_line(0);
         set_initial_offset(0);
     } else {
-        current_line = top_line = current_head->next;
+        view.current_line = view.top_line = model.current_head->next;
     }
-    win_bottom_line(current_window);
+    win_bottom_line(model.current_window);
 
     win_repaint_all();
-    term_set_region(first_row, last_row);
+    term_set_region(view.first_row, view.last_row);
     save_window_state();
 
     open_further_windows(multi_window, spec_string, spec_size);

@@ -15,12 +15,12 @@ namespace {
 
 bool is_end_of_buffer(const line_record* line)
 {
-    return line == current_head;
+    return line == model.current_head;
 }
 
 bool is_first_line(const line_record* line)
 {
-    return line->prev == current_head;
+    return line->prev == model.current_head;
 }
 
 unsigned char byte_at(const line_record* line, int offset)
@@ -31,26 +31,27 @@ unsigned char byte_at(const line_record* line, int offset)
 // cursor_column from cursor_offset; horizontal motions also set the goal.
 void set_column(void)
 {
-    cursor_column = column_of_offset(current_line, cursor_offset);
+    view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
 }
 
 void set_column_and_goal(void)
 {
     set_column();
-    goal_column = cursor_column;
+    view.goal_column = view.cursor_column;
 }
 
 // The column rule of vertical motion: the byte whose span holds the goal
 // column, or the end of the line when the goal lies beyond it.
 void take_goal_column(void)
 {
-    int end = column_of_offset(current_line, current_line->length);
-    if (goal_column < end) {
-        column_span span = offset_of_column(current_line, goal_column, &cursor_offset);
-        cursor_column = span.first_column;
+    int end = column_of_offset(view.current_line, view.current_line->length);
+    if (view.goal_column < end) {
+        column_span span =
+            offset_of_column(view.current_line, view.goal_column, &view.cursor_offset);
+        view.cursor_column = span.first_column;
     } else {
-        cursor_offset = current_line->length;
-        cursor_column = end;
+        view.cursor_offset = view.current_line->length;
+        view.cursor_column = end;
     }
 }
 
@@ -64,9 +65,9 @@ int fail(void)
 // motion stops when it runs into an end of the buffer.
 int fail_at_line_start(void)
 {
-    cursor_offset = 0;
-    cursor_column = 1;
-    goal_column = 1;
+    view.cursor_offset = 0;
+    view.cursor_column = 1;
+    view.goal_column = 1;
     keep_cursor_in_zone();
     return fail();
 }
@@ -78,18 +79,18 @@ int move_right(int n)
     if (n <= 0)
         return 0;
     int result = 0;
-    while (current_line->length - cursor_offset < n) {
-        if (is_end_of_buffer(current_line)) {
+    while (view.current_line->length - view.cursor_offset < n) {
+        if (is_end_of_buffer(view.current_line)) {
             result = fail();
             n = 0;
             break;
         }
-        n -= current_line->length - cursor_offset + 1;
-        current_line = current_line->next;
-        cursor_offset = 0;
-        cursor_row++;
+        n -= view.current_line->length - view.cursor_offset + 1;
+        view.current_line = view.current_line->next;
+        view.cursor_offset = 0;
+        view.cursor_row++;
     }
-    cursor_offset += n;
+    view.cursor_offset += n;
     set_column_and_goal();
     keep_cursor_in_zone();
     return result;
@@ -100,19 +101,19 @@ int move_left(int n)
     if (n <= 0)
         return 0;
     int result = 0;
-    while (cursor_offset < n) {
-        n -= cursor_offset + 1;
-        if (is_first_line(current_line)) {
-            cursor_offset = 0;
+    while (view.cursor_offset < n) {
+        n -= view.cursor_offset + 1;
+        if (is_first_line(view.current_line)) {
+            view.cursor_offset = 0;
             result = fail();
             n = 0;
             break;
         }
-        current_line = current_line->prev;
-        cursor_offset = current_line->length;
-        cursor_row--;
+        view.current_line = view.current_line->prev;
+        view.cursor_offset = view.current_line->length;
+        view.cursor_row--;
     }
-    cursor_offset -= n;
+    view.cursor_offset -= n;
     set_column_and_goal();
     keep_cursor_in_zone();
     return result;
@@ -123,9 +124,9 @@ int move_down(int n)
     if (n <= 0)
         return 0;
     int steps = 0;
-    while (steps < n && !is_end_of_buffer(current_line)) {
-        current_line = current_line->next;
-        cursor_row++;
+    while (steps < n && !is_end_of_buffer(view.current_line)) {
+        view.current_line = view.current_line->next;
+        view.cursor_row++;
         steps++;
     }
     take_goal_column();
@@ -137,25 +138,25 @@ int move_to_line_end(int n)
 {
     int result = 0;
     for (int i = 0; i < n; i++) {
-        if (current_direction > 0) {
-            if (is_end_of_buffer(current_line)) {
-                cursor_offset = 0;
+        if (model.current_direction > 0) {
+            if (is_end_of_buffer(view.current_line)) {
+                view.cursor_offset = 0;
                 result = fail();
                 break;
             }
-            if (cursor_offset == current_line->length) {
-                current_line = current_line->next;
-                cursor_row++;
+            if (view.cursor_offset == view.current_line->length) {
+                view.current_line = view.current_line->next;
+                view.cursor_row++;
             }
-            cursor_offset = current_line->length;
+            view.cursor_offset = view.current_line->length;
         } else {
-            if (is_first_line(current_line)) {
+            if (is_first_line(view.current_line)) {
                 result = fail();
                 break;
             }
-            current_line = current_line->prev;
-            cursor_row--;
-            cursor_offset = current_line->length;
+            view.current_line = view.current_line->prev;
+            view.cursor_row--;
+            view.cursor_offset = view.current_line->length;
         }
     }
     set_column_and_goal();
@@ -167,13 +168,13 @@ int move_to_line_start(int n)
 {
     if (n <= 0)
         return 0;
-    int rows_up = cursor_column == 1 ? n : n - 1;
-    cursor_offset = 0;
-    cursor_column = 1;
-    goal_column = 1;
+    int rows_up = view.cursor_column == 1 ? n : n - 1;
+    view.cursor_offset = 0;
+    view.cursor_column = 1;
+    view.goal_column = 1;
     if (rows_up > 0)
         cursor_up(rows_up);
-    goal_column = cursor_column;
+    view.goal_column = view.cursor_column;
     keep_cursor_in_zone();
     return 0;
 }
@@ -182,8 +183,8 @@ int move_by_line(int n)
 {
     if (n <= 0)
         return 0;
-    goal_column = 1;
-    if (current_direction < 0) {
+    view.goal_column = 1;
+    if (model.current_direction < 0) {
         move_to_line_start(1);
         if (n != 1)
             cursor_up(n - 1);
@@ -197,43 +198,43 @@ int move_by_word(int n)
     if (n <= 0)
         return 0;
     for (int i = 0; i < n; i++) {
-        if (current_direction > 0) {
-            if (is_end_of_buffer(current_line))
+        if (model.current_direction > 0) {
+            if (is_end_of_buffer(view.current_line))
                 return fail_at_line_start();
-            int length = current_line->length;
-            if (cursor_offset >= length) {
-                current_line = current_line->next;
-                cursor_offset = 0;
-                cursor_row++;
+            int length = view.current_line->length;
+            if (view.cursor_offset >= length) {
+                view.current_line = view.current_line->next;
+                view.cursor_offset = 0;
+                view.cursor_row++;
                 continue;
             }
-            int at = cursor_offset;
-            if (!is_word_delimiter(byte_at(current_line, at))) {
-                while (at < length && !is_word_delimiter(byte_at(current_line, at)))
+            int at = view.cursor_offset;
+            if (!is_word_delimiter(byte_at(view.current_line, at))) {
+                while (at < length && !is_word_delimiter(byte_at(view.current_line, at)))
                     at++;
                 if (at == length) {
-                    cursor_offset = length;
+                    view.cursor_offset = length;
                     continue;
                 }
             }
-            while (at < length && is_word_delimiter(byte_at(current_line, at)))
+            while (at < length && is_word_delimiter(byte_at(view.current_line, at)))
                 at++;
-            cursor_offset = at;
+            view.cursor_offset = at;
         } else {
-            if (cursor_offset == 0) {
-                if (is_first_line(current_line))
+            if (view.cursor_offset == 0) {
+                if (is_first_line(view.current_line))
                     return fail_at_line_start();
-                current_line = current_line->prev;
-                cursor_offset = current_line->length;
-                cursor_row--;
+                view.current_line = view.current_line->prev;
+                view.cursor_offset = view.current_line->length;
+                view.cursor_row--;
                 continue;
             }
-            int at = cursor_offset;
-            while (at > 0 && is_word_delimiter(byte_at(current_line, at - 1)))
+            int at = view.cursor_offset;
+            while (at > 0 && is_word_delimiter(byte_at(view.current_line, at - 1)))
                 at--;
-            while (at > 0 && !is_word_delimiter(byte_at(current_line, at - 1)))
+            while (at > 0 && !is_word_delimiter(byte_at(view.current_line, at - 1)))
                 at--;
-            cursor_offset = at;
+            view.cursor_offset = at;
         }
     }
     set_column_and_goal();
@@ -243,27 +244,27 @@ int move_by_word(int n)
 
 void go_to_line(int line_number, int offset)
 {
-    if (current_head->next == current_head) {
-        current_line = top_line = current_head;
+    if (model.current_head->next == model.current_head) {
+        view.current_line = view.top_line = model.current_head;
         return;
     }
-    line_record* line = current_head->next;
-    for (int number = 1; number < line_number && line != current_head; number++)
+    line_record* line = model.current_head->next;
+    for (int number = 1; number < line_number && line != model.current_head; number++)
         line = line->next;
-    current_line = line;
+    view.current_line = line;
 
     // Up to (zone_top - first_row) lines above the cursor's line.
     line_record* top = line;
     int above = 0;
-    while (above < zone_top - first_row && !is_first_line(top)) {
+    while (above < view.zone_top - view.first_row && !is_first_line(top)) {
         top = top->prev;
         above++;
     }
     // The end-of-buffer row should sit no higher than last_row: count the
     // rows from top to the end of the buffer, as far as the window reaches.
-    int rows = last_row - first_row + 1;
+    int rows = view.last_row - view.first_row + 1;
     int shown = 0;
-    for (const line_record* l = top; l != current_head && shown < rows; l = l->next)
+    for (const line_record* l = top; l != model.current_head && shown < rows; l = l->next)
         shown++;
     int empty = rows - 1 - shown;
     while (empty > 0 && !is_first_line(top)) {
@@ -271,17 +272,17 @@ void go_to_line(int line_number, int offset)
         above++;
         empty--;
     }
-    top_line = top;
-    cursor_row = first_row + above;
-    cursor_offset = offset < line->length ? (offset < 0 ? 0 : offset) : line->length;
+    view.top_line = top;
+    view.cursor_row = view.first_row + above;
+    view.cursor_offset = offset < line->length ? (offset < 0 ? 0 : offset) : line->length;
     set_column_and_goal();
 }
 
 int compare_position(const line_record* line, int offset)
 {
-    if (line == current_line)
-        return offset < cursor_offset ? -1 : offset > cursor_offset ? 1 : 0;
-    return side_of_line(current_line, line, current_head, MOVE_ALL);
+    if (line == view.current_line)
+        return offset < view.cursor_offset ? -1 : offset > view.cursor_offset ? 1 : 0;
+    return side_of_line(view.current_line, line, model.current_head, MOVE_ALL);
 }
 
 int side_of_line(const line_record* from, const line_record* line, const line_record* head,
@@ -312,17 +313,17 @@ int side_of_line(const line_record* from, const line_record* line, const line_re
 
 int distance_to(const line_record* line, int offset, int comparison)
 {
-    if (line == current_line)
-        return offset - cursor_offset;
+    if (line == view.current_line)
+        return offset - view.cursor_offset;
     long long distance = 0;
     if (comparison > 0) {
-        distance = current_line->length - cursor_offset + 1;
-        for (const line_record* l = current_line->next; l != line; l = l->next)
+        distance = view.current_line->length - view.cursor_offset + 1;
+        for (const line_record* l = view.current_line->next; l != line; l = l->next)
             distance += l->length + 1;
         distance += offset;
     } else if (comparison < 0) {
-        distance = cursor_offset + 1;
-        for (const line_record* l = current_line->prev; l != line; l = l->prev)
+        distance = view.cursor_offset + 1;
+        for (const line_record* l = view.current_line->prev; l != line; l = l->prev)
             distance += l->length + 1;
         distance += line->length - offset;
         distance = -distance;

@@ -23,27 +23,27 @@ struct busy_scope {
 
 bool on_end_of_buffer(void)
 {
-    return current_line == current_head;
+    return view.current_line == model.current_head;
 }
 
 void redraw_rows(int first, int last)
 {
-    if (first < first_row)
-        first = first_row;
-    if (last > last_row)
-        last = last_row;
+    if (first < view.first_row)
+        first = view.first_row;
+    if (last > view.last_row)
+        last = view.last_row;
     if (first <= last)
-        win_redraw_rows(current_window, first, last);
+        win_redraw_rows(model.current_window, first, last);
 }
 
 // The row of line at or below the cursor's row; 0 when it is not shown.
 int row_below_cursor(const line_record* line)
 {
-    const line_record* shown = current_line;
-    for (int row = cursor_row; row <= last_row; row++) {
+    const line_record* shown = view.current_line;
+    for (int row = view.cursor_row; row <= view.last_row; row++) {
         if (shown == line)
             return row;
-        if (shown == current_head)
+        if (shown == model.current_head)
             return 0;
         shown = shown->next;
     }
@@ -69,10 +69,10 @@ void shift_pending(int at, int count, int bottom)
         if (last <= bottom)
             last = last + count < at ? at : last + count;
     }
-    if (first > last || first > last_row)
+    if (first > last || first > view.last_row)
         set_pending_rows(0, 0);
     else
-        set_pending_rows(first, last > last_row ? last_row : last);
+        set_pending_rows(first, last > view.last_row ? view.last_row : last);
 }
 
 // The last inserted byte, when it is one of the parenthesis pairs, shows
@@ -111,7 +111,7 @@ void pad_to_column(line_record* line, int c)
     for (int i = 0; i < editing.mark_count; i++)
         if (editing.marks[i].line == line)
             mark_columns[i] = column_of_offset(line, editing.marks[i].offset);
-    int select_column = select_line == line ? column_of_offset(line, select_offset) : 0;
+    int select_column = model.select_line == line ? column_of_offset(line, model.select_offset) : 0;
     pad_line(line, c - 1);
     auto offset_of = [line](int column) {
         return column - 1 < line->length ? column - 1 : line->length;
@@ -119,8 +119,8 @@ void pad_to_column(line_record* line, int c)
     for (int i = 0; i < editing.mark_count; i++)
         if (editing.marks[i].line == line)
             editing.marks[i].offset = offset_of(mark_columns[i]);
-    if (select_line == line)
-        select_offset = offset_of(select_column);
+    if (model.select_line == line)
+        model.select_offset = offset_of(select_column);
 }
 
 void write_bytes(line_record** line, int offset, const line_record* piece, bool overstrike)
@@ -142,12 +142,12 @@ void insert_one_line(text_block* block)
         return;
     if (on_end_of_buffer())
         make_last_line();
-    write_bytes(&current_line, cursor_offset, piece, editing_setup.overstrike);
-    redraw_rows(cursor_row, cursor_row);
+    write_bytes(&view.current_line, view.cursor_offset, piece, editing_setup.overstrike);
+    redraw_rows(view.cursor_row, view.cursor_row);
     if (block->direction > 0) {
-        cursor_offset += m;
-        cursor_column = column_of_offset(current_line, cursor_offset);
-        goal_column = cursor_column;
+        view.cursor_offset += m;
+        view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
+        view.goal_column = view.cursor_column;
         show_partner(static_cast<unsigned char>(piece->text[m - 1]));
     }
 }
@@ -156,17 +156,17 @@ void insert_one_line(text_block* block)
 // before them: the rows below the cursor move down.
 void show_inserted_below(int lines)
 {
-    win_bottom_line(current_window);
+    win_bottom_line(model.current_window);
     if (!term_output_enabled())
         return;
-    if (lines < last_row - cursor_row + 1) {
-        term_set_region(first_row, last_row);
-        term_move(cursor_row, left_column);
+    if (lines < view.last_row - view.cursor_row + 1) {
+        term_set_region(view.first_row, view.last_row);
+        term_move(view.cursor_row, view.left_column);
         term_insert_lines(lines);
-        shift_pending(cursor_row, lines, last_row);
-        redraw_rows(cursor_row, cursor_row + lines);
+        shift_pending(view.cursor_row, lines, view.last_row);
+        redraw_rows(view.cursor_row, view.cursor_row + lines);
     } else {
-        redraw_rows(cursor_row, last_row);
+        redraw_rows(view.cursor_row, view.last_row);
     }
 }
 
@@ -175,31 +175,31 @@ void show_inserted_below(int lines)
 void show_inserted_above(int lines)
 {
     // The window's top line follows, so that the cursor keeps its row.
-    line_record* top = current_line;
+    line_record* top = view.current_line;
     int above = 0;
-    while (above < cursor_row - first_row && top->prev != current_head) {
+    while (above < view.cursor_row - view.first_row && top->prev != model.current_head) {
         top = top->prev;
         above++;
     }
-    top_line = top;
-    if (above < cursor_row - first_row) { // cannot happen with a sound window
-        cursor_row = first_row + above;
-        win_bottom_line(current_window);
-        win_redraw(current_window);
+    view.top_line = top;
+    if (above < view.cursor_row - view.first_row) { // cannot happen with a sound window
+        view.cursor_row = view.first_row + above;
+        win_bottom_line(model.current_window);
+        win_redraw(model.current_window);
         return;
     }
-    win_bottom_line(current_window);
+    win_bottom_line(model.current_window);
     if (!term_output_enabled())
         return;
-    if (cursor_row > first_row && lines < cursor_row - first_row + 1) {
-        term_set_region(first_row, cursor_row);
-        term_move(first_row, left_column);
+    if (view.cursor_row > view.first_row && lines < view.cursor_row - view.first_row + 1) {
+        term_set_region(view.first_row, view.cursor_row);
+        term_move(view.first_row, view.left_column);
         term_delete_lines(lines);
-        term_set_region(first_row, last_row);
-        shift_pending(first_row, -lines, cursor_row);
-        redraw_rows(cursor_row - lines, cursor_row);
+        term_set_region(view.first_row, view.last_row);
+        shift_pending(view.first_row, -lines, view.cursor_row);
+        redraw_rows(view.cursor_row - lines, view.cursor_row);
     } else {
-        redraw_rows(first_row, cursor_row);
+        redraw_rows(view.first_row, view.cursor_row);
     }
 }
 
@@ -212,14 +212,14 @@ void insert_lines(text_block* block)
     const line_record* last_piece = block->lines.prev;
     bool was_at_end = on_end_of_buffer();
 
-    split_line(&current_line, cursor_offset);
+    split_line(&view.current_line, view.cursor_offset);
     if (was_at_end && last_piece->length > 0) {
         // A real line must receive the block's last line.
         insert_line_breaks(1);
         move_left(1);
     }
-    write_bytes(&current_line, cursor_offset, first_piece, false);
-    line_record* after = current_line;
+    write_bytes(&view.current_line, view.cursor_offset, first_piece, false);
+    line_record* after = view.current_line;
     int linked = 0;
     for (const line_record* piece = first_piece->next; piece != last_piece; piece = piece->next) {
         line_record* copy = copy_line(piece);
@@ -227,23 +227,23 @@ void insert_lines(text_block* block)
         after = copy;
         linked++;
     }
-    note_lines_inserted(current_line, linked);
+    note_lines_inserted(view.current_line, linked);
     line_record* second = after->next;
-    if (second != current_head)
+    if (second != model.current_head)
         write_bytes(&second, 0, last_piece, false);
-    if (top_line == current_head)
-        top_line = current_head->next;
+    if (view.top_line == model.current_head)
+        view.top_line = model.current_head->next;
 
     if (block->direction < 0) {
         show_inserted_below(k - 1);
     } else {
-        current_line = second;
-        cursor_offset = last_piece->length;
+        view.current_line = second;
+        view.cursor_offset = last_piece->length;
         show_inserted_above(k - 1);
     }
-    cursor_column = column_of_offset(current_line, cursor_offset);
+    view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
     if (was_at_end) {
-        int row = row_below_cursor(current_head);
+        int row = row_below_cursor(model.current_head);
         if (row > 0)
             redraw_rows(row, row);
     }
@@ -254,17 +254,17 @@ void insert_lines(text_block* block)
 // the cursor's line down.  Answers whether any were added.
 bool extend_buffer(int wanted)
 {
-    const line_record* line = current_line;
+    const line_record* line = view.current_line;
     int existing = 0;
-    while (existing < wanted && line != current_head) {
+    while (existing < wanted && line != model.current_head) {
         existing++;
         line = line->next;
     }
     if (existing >= wanted)
         return false;
-    line_record* last = current_head->prev;
+    line_record* last = model.current_head->prev;
     for (int i = existing; i < wanted; i++)
-        insert_line_after(new_line(), current_head->prev);
+        insert_line_after(new_line(), model.current_head->prev);
     note_lines_inserted(last, wanted - existing);
     return true;
 }
@@ -278,14 +278,14 @@ void insert_over(text_block* block, bool rectangle)
     bool overstrike = editing_setup.overstrike;
     if (on_end_of_buffer())
         make_last_line();
-    int c = cursor_column;
+    int c = view.cursor_column;
     bool added = extend_buffer(k);
 
-    line_record* line = current_line;
+    line_record* line = view.current_line;
     int j = 0;
     for (const line_record* piece = block->lines.next; piece != &block->lines;
          piece = piece->next, j++) {
-        bool is_cursor_line = line == current_line;
+        bool is_cursor_line = line == view.current_line;
         int offset = 0;
         if (rectangle) {
             if (piece->length > 0) {
@@ -293,26 +293,26 @@ void insert_over(text_block* block, bool rectangle)
                 offset = c - 1;
             }
         } else if (j == 0) {
-            offset = cursor_offset;
+            offset = view.cursor_offset;
         }
         write_bytes(&line, offset, piece, overstrike);
         if (is_cursor_line && rectangle && piece->length > 0)
-            cursor_offset = c - 1;
+            view.cursor_offset = c - 1;
         line = line->next;
     }
     if (added)
-        win_bottom_line(current_window);
-    redraw_rows(cursor_row, added ? cursor_row + k : cursor_row + k - 1);
+        win_bottom_line(model.current_window);
+    redraw_rows(view.cursor_row, added ? view.cursor_row + k : view.cursor_row + k - 1);
 
     if (!rectangle && block->direction > 0) {
         for (int i = 1; i < k; i++) {
-            current_line = current_line->next;
-            cursor_row++;
+            view.current_line = view.current_line->next;
+            view.cursor_row++;
         }
-        cursor_offset = block->lines.prev->length;
+        view.cursor_offset = block->lines.prev->length;
         place_cursor();
     } else {
-        cursor_column = column_of_offset(current_line, cursor_offset);
+        view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
     }
 }
 
@@ -350,13 +350,13 @@ void insert_line_breaks(int n)
         return;
     int indent = 0;
     if (!on_end_of_buffer() && editing_setup.auto_tabs && !editing_setup.overstrike) {
-        while (indent < current_line->length && indent < cursor_offset &&
-               (current_line->text[indent] == ' ' || current_line->text[indent] == '\t'))
+        while (indent < view.current_line->length && indent < view.cursor_offset &&
+               (view.current_line->text[indent] == ' ' || view.current_line->text[indent] == '\t'))
             indent++;
     }
     text_block block;
     init_text_block(&block);
-    fill_break_block(&block, n, indent > 0 ? current_line->text : "", indent);
+    fill_break_block(&block, n, indent > 0 ? view.current_line->text : "", indent);
     block.direction = 1;
     insert_block(&block);
     clear_text_block(&block);

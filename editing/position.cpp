@@ -23,14 +23,14 @@ record_cache& cache = editing.record;
 
 bool cache_usable(void)
 {
-    return cache.valid && cache.window == current_window && cache.head == current_head;
+    return cache.valid && cache.window == model.current_window && cache.head == model.current_head;
 }
 
 void remember(const line_record* line, int number)
 {
     cache.valid = true;
-    cache.window = current_window;
-    cache.head = current_head;
+    cache.window = model.current_window;
+    cache.head = model.current_head;
     cache.line = line;
     cache.number = number;
 }
@@ -38,8 +38,9 @@ void remember(const line_record* line, int number)
 int count_from_first_line(void)
 {
     int number = 1;
-    for (const line_record* line = current_head->next; line != current_line; line = line->next) {
-        if (line == current_head)
+    for (const line_record* line = model.current_head->next; line != view.current_line;
+         line = line->next) {
+        if (line == model.current_head)
             break; // not in this buffer: take the end of the buffer
         number++;
         editing.record_steps++;
@@ -56,28 +57,28 @@ int walk_from_cache(void)
     const line_record* backward = cache.line;
     int forward_number = cache.number;
     int backward_number = cache.number;
-    bool forward_alive = forward != current_head;
+    bool forward_alive = forward != model.current_head;
     bool backward_alive = true;
-    if (cache.line == current_line)
+    if (cache.line == view.current_line)
         return cache.number;
     while (forward_alive || backward_alive) {
         if (forward_alive) {
             forward = forward->next;
             forward_number++;
             editing.record_steps++;
-            if (forward == current_line)
+            if (forward == view.current_line)
                 return forward_number;
-            if (forward == current_head)
+            if (forward == model.current_head)
                 forward_alive = false;
         }
         if (backward_alive) {
-            if (backward->prev == current_head) {
+            if (backward->prev == model.current_head) {
                 backward_alive = false;
             } else {
                 backward = backward->prev;
                 backward_number--;
                 editing.record_steps++;
-                if (backward == current_line)
+                if (backward == view.current_line)
                     return backward_number;
             }
         }
@@ -89,7 +90,7 @@ int walk_from_cache(void)
 // 2 when that is further away than NOTE_WALK_LIMIT lines (or not found).
 int side_of_cache(const line_record* line)
 {
-    return side_of_line(cache.line, line, current_head, NOTE_WALK_LIMIT);
+    return side_of_line(cache.line, line, model.current_head, NOTE_WALK_LIMIT);
 }
 
 } // namespace
@@ -99,7 +100,7 @@ int record_number(void)
     int number = cache_usable() ? walk_from_cache() : 0;
     if (number <= 0)
         number = count_from_first_line();
-    remember(current_line, number);
+    remember(view.current_line, number);
     return number;
 }
 
@@ -119,7 +120,7 @@ void note_lines_inserted(const line_record* after, int count)
     if (!cache_usable() || count <= 0)
         return;
     // Inserted after the head: at the start of the buffer, before every line.
-    int side = after == current_head ? -1 : side_of_cache(after);
+    int side = after == model.current_head ? -1 : side_of_cache(after);
     if (side == 2)
         cache.valid = false;
     else if (side < 0)
@@ -132,7 +133,7 @@ void note_lines_removing(const line_record* first, int count)
         return;
     const line_record* line = first;
     for (int i = 0; i < count; i++, line = line->next) {
-        if (line == current_head) {
+        if (line == model.current_head) {
             cache.valid = false; // a range through the head is no range of lines
             return;
         }
@@ -159,26 +160,27 @@ void show_position_indicator(void)
     if (!file_specs.status_line || !term_output_enabled())
         return;
     char text[128];
-    snprintf(text, sizeof text, "%cRec %d,Byt %d,Col %d%s%s", current_direction > 0 ? '>' : '<',
-             record_number(), cursor_offset + 1, cursor_column - left_column + 1,
-             editing_setup.overstrike ? ",Ovr" : "", editing_setup.box_cut ? ",Box" : "");
+    snprintf(text, sizeof text, "%cRec %d,Byt %d,Col %d%s%s",
+             model.current_direction > 0 ? '>' : '<', record_number(), view.cursor_offset + 1,
+             view.cursor_column - view.left_column + 1, editing_setup.overstrike ? ",Ovr" : "",
+             editing_setup.box_cut ? ",Box" : "");
     int length = static_cast<int>(strlen(text));
     const char* shown = text;
-    int start = screen_columns - length + 1; // screen column
+    int start = model.screen_columns - length + 1; // screen column
     if (start < 1) {
         shown += 1 - start; // a screen narrower than the text shows its end
         start = 1;
     }
-    int row = first_row - 1;
+    int row = view.first_row - 1;
     if (row < 1)
         return;
     // term_move takes text columns: screen column c is text column
     // c + left_column - 1.
     if (editing.indicator_start < start) {
-        term_move(row, editing.indicator_start + left_column - 1);
+        term_move(row, editing.indicator_start + view.left_column - 1);
         term_clear_eol();
     }
-    term_move(row, start + left_column - 1);
+    term_move(row, start + view.left_column - 1);
     term_reverse_on();
     term_put(shown);
     term_reverse_off();

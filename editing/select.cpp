@@ -34,11 +34,11 @@ char shown_byte(unsigned char byte)
 // The select-range marker's character at a position.
 char marker_char(const line_record* line, int offset)
 {
-    if (line == current_head)
+    if (line == model.current_head)
         return term_eob_char();
     if (offset >= line->length)
         return ' ';
-    if (hex_display)
+    if (model.hex_display)
         return '<';
     unsigned char byte = static_cast<unsigned char>(line->text[offset]);
     return byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
@@ -48,29 +48,29 @@ char marker_char(const line_record* line, int offset)
 // display columns from..to - 1 in reverse video.
 row_picture picture_of(const line_record* line, int from, int to)
 {
-    int columns = screen_columns;
-    int left = left_column < 1 ? 1 : left_column;
+    int columns = model.screen_columns;
+    int left = view.left_column < 1 ? 1 : view.left_column;
     row_picture picture;
     picture.chars.assign(static_cast<size_t>(columns), ' ');
     picture.reverse.assign(static_cast<size_t>(columns), 0);
     picture.highlighted = false;
     if (!line)
         return picture;
-    if (line == current_head) {
+    if (line == model.current_head) {
         if (left != 1)
             return picture;
         const char* marker = terminal.strings[TS_EOB_MARKER];
         for (int i = 0; marker && marker[i] && i < columns; i++)
             picture.chars[static_cast<size_t>(i)] = shown_byte(static_cast<unsigned char>(marker[i]));
-        if (select_line == current_head) {
+        if (model.select_line == model.current_head) {
             picture.chars[0] = shown_byte(static_cast<unsigned char>(term_eob_char()));
             picture.reverse[0] = 1;
         }
         return picture;
     }
     char* text = nullptr;
-    int count = render_line(line->length, line->text, tab_ruler, tab_ruler_extent, &text,
-                            left + columns, false);
+    int count = render_line(line->length, line->text, model.tab_ruler, model.tab_ruler_extent,
+                            &text, left + columns, false);
     for (int s = 0; s < columns; s++) {
         int column = left + s; // display column of screen column s + 1
         if (column - 1 < count)
@@ -80,8 +80,8 @@ row_picture picture_of(const line_record* line, int from, int to)
             picture.highlighted = true;
         }
     }
-    if (line == select_line) {
-        int offset = select_offset < line->length ? select_offset : line->length;
+    if (line == model.select_line) {
+        int offset = model.select_offset < line->length ? model.select_offset : line->length;
         int s = column_of_offset(line, offset) - left;
         if (s >= 0 && s < columns) {
             picture.chars[static_cast<size_t>(s)] =
@@ -95,7 +95,7 @@ row_picture picture_of(const line_record* line, int from, int to)
 bool screen_shows(int row, const row_picture& picture)
 {
     screen_view view = term_view();
-    if (row < 1 || row > view.rows || view.columns != screen_columns)
+    if (row < 1 || row > view.rows || view.columns != model.screen_columns)
         return false;
     const char* chars = view.chars + static_cast<size_t>(row - 1) * view.columns;
     const unsigned char* reverse = view.reverse + static_cast<size_t>(row - 1) * view.columns;
@@ -110,11 +110,11 @@ bool screen_shows(int row, const row_picture& picture)
 // cleared.
 void put_row(int row, const row_picture& picture)
 {
-    int end = screen_columns;
+    int end = model.screen_columns;
     while (end > 0 && picture.chars[static_cast<size_t>(end - 1)] == ' ' &&
            !picture.reverse[static_cast<size_t>(end - 1)])
         end--;
-    term_move(row, left_column);
+    term_move(row, view.left_column);
     for (int i = 0; i < end;) {
         int j = i;
         while (j < end && picture.reverse[static_cast<size_t>(j)] == picture.reverse[static_cast<size_t>(i)])
@@ -127,7 +127,7 @@ void put_row(int row, const row_picture& picture)
         i = j;
     }
     term_reverse_off();
-    if (end < screen_columns)
+    if (end < model.screen_columns)
         term_clear_eol();
 }
 
@@ -136,28 +136,29 @@ void put_row(int row, const row_picture& picture)
 void select_start(void)
 {
     mark_remove();
-    select_line = current_line;
-    select_offset = cursor_offset;
-    term_move(cursor_row, cursor_column);
-    mark_draw(current_line, cursor_offset);
-    term_move(cursor_row, cursor_column);
+    model.select_line = view.current_line;
+    model.select_offset = view.cursor_offset;
+    term_move(view.cursor_row, view.cursor_column);
+    mark_draw(view.current_line, view.cursor_offset);
+    term_move(view.cursor_row, view.cursor_column);
 }
 
 int select_distance(void)
 {
-    if (!select_line)
+    if (!model.select_line)
         return 0;
-    int side = compare_position(select_line, select_offset);
-    return distance_to(select_line, select_offset, side);
+    int side = compare_position(model.select_line, model.select_offset);
+    return distance_to(model.select_line, model.select_offset, side);
 }
 
 void show_select_range(void)
 {
-    if (!select_line || current_window < 0 || !current_head)
+    if (!model.select_line || model.current_window < 0 || !model.current_head)
         return;
-    const window_record* window = &window_table[current_window];
+    const window_record* window = &model.window_table[model.current_window];
     bool box = editing_setup.box_cut;
-    if (window->is_directory || (select_line == current_line && select_offset == cursor_offset) ||
+    if (window->is_directory ||
+        (model.select_line == view.current_line && model.select_offset == view.cursor_offset) ||
         (box && window->buffer_kind != KIND_TEXT)) {
         redraw_pending_rows();
         return;
@@ -166,19 +167,19 @@ void show_select_range(void)
         return;
 
     // The lines on the window's rows; null below the end-of-buffer row.
-    int rows = last_row - first_row + 1;
+    int rows = view.last_row - view.first_row + 1;
     if (rows < 1)
         return;
     std::vector<const line_record*> shown(static_cast<size_t>(rows), nullptr);
     int select_index = -1, cursor_index = -1;
-    const line_record* line = top_line ? top_line : current_head->next;
+    const line_record* line = view.top_line ? view.top_line : model.current_head->next;
     for (int i = 0; i < rows; i++) {
         shown[static_cast<size_t>(i)] = line;
-        if (line == select_line && select_index < 0)
+        if (line == model.select_line && select_index < 0)
             select_index = i;
-        if (line == current_line && cursor_index < 0)
+        if (line == view.current_line && cursor_index < 0)
             cursor_index = i;
-        if (line == current_head)
+        if (line == model.current_head)
             break;
         line = line->next;
     }
@@ -186,12 +187,12 @@ void show_select_range(void)
         return; // the cursor is not on the window: nothing to show it against
 
     bool select_first;
-    if (select_line == current_line)
-        select_first = select_offset < cursor_offset;
+    if (model.select_line == view.current_line)
+        select_first = model.select_offset < view.cursor_offset;
     else if (select_index >= 0)
         select_first = select_index < cursor_index;
     else
-        select_first = compare_position(select_line, select_offset) < 0;
+        select_first = compare_position(model.select_line, model.select_offset) < 0;
 
     // The stretch of rows from the range's first line to its last.
     int first_index, last_index;
@@ -201,30 +202,30 @@ void show_select_range(void)
     if (select_first) {
         first_index = select_index >= 0 ? select_index : 0;
         last_index = cursor_index;
-        start_line = select_line;
-        start_offset = select_offset;
-        end_line = current_line;
-        end_offset = cursor_offset;
+        start_line = model.select_line;
+        start_offset = model.select_offset;
+        end_line = view.current_line;
+        end_offset = view.cursor_offset;
     } else {
         first_index = cursor_index;
         last_index = select_index >= 0 ? select_index : rows - 1;
-        start_line = current_line;
-        start_offset = cursor_offset;
-        end_line = select_line;
-        end_offset = select_offset;
+        start_line = view.current_line;
+        start_offset = view.cursor_offset;
+        end_line = model.select_line;
+        end_offset = model.select_offset;
     }
     int low = 0, high = 0;
     if (box) {
-        int c1 = column_of_offset(select_line, select_offset);
-        int c2 = column_of_offset(current_line, cursor_offset);
+        int c1 = column_of_offset(model.select_line, model.select_offset);
+        int c2 = column_of_offset(view.current_line, view.cursor_offset);
         low = c1 < c2 ? c1 : c2;
         high = c1 < c2 ? c2 : c1;
     }
 
     int old_first = 0, old_last = 0;
     bool had_pending = get_pending_rows(&old_first, &old_last);
-    int new_first = first_row + first_index;
-    int new_last = first_row + last_index;
+    int new_first = view.first_row + first_index;
+    int new_last = view.first_row + last_index;
     int from = new_first, to = new_last;
     if (had_pending) {
         if (old_first < from)
@@ -232,14 +233,14 @@ void show_select_range(void)
         if (old_last > to)
             to = old_last;
     }
-    if (from < first_row)
-        from = first_row;
-    if (to > last_row)
-        to = last_row;
+    if (from < view.first_row)
+        from = view.first_row;
+    if (to > view.last_row)
+        to = view.last_row;
     for (int row = from; row <= to; row++) {
-        const line_record* l = shown[static_cast<size_t>(row - first_row)];
+        const line_record* l = shown[static_cast<size_t>(row - view.first_row)];
         int a = 0, b = 0;
-        if (row >= new_first && row <= new_last && l && l != current_head) {
+        if (row >= new_first && row <= new_last && l && l != model.current_head) {
             if (box) {
                 a = low;
                 b = high + 1;
@@ -255,7 +256,7 @@ void show_select_range(void)
         if (picture.highlighted)
             put_row(row, picture);
         else
-            win_redraw_rows(current_window, row, row);
+            win_redraw_rows(model.current_window, row, row);
     }
     set_pending_rows(new_first, new_last);
 }

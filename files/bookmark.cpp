@@ -75,15 +75,15 @@ int write_bookmark(int window)
 {
     if (window < 0 || window >= MAX_WINDOWS)
         return 1;
-    const window_record* w = &window_table[window];
+    const window_record* w = &model.window_table[window];
     if (!w->bookmark_file)
         return 1;
 
     // Line numbers count from the first line as 1; the end of the buffer
     // (the head) is one past the last line.
     int line = 1;
-    if (w->head && w->current_line) {
-        for (const line_record* l = w->head->next; l != w->current_line && l != w->head;
+    if (w->head && w->view.current_line) {
+        for (const line_record* l = w->head->next; l != w->view.current_line && l != w->head;
              l = l->next)
             line++;
     }
@@ -91,7 +91,7 @@ int write_bookmark(int window)
     FILE* file = fopen(w->bookmark_file, "w");
     bool written = file != nullptr;
     if (file) {
-        written = fprintf(file, "%d,%d\n", line, w->cursor_offset) > 0;
+        written = fprintf(file, "%d,%d\n", line, w->view.cursor_offset) > 0;
         written = fclose(file) == 0 && written;
     }
     if (!written) {

@@ -410,10 +410,10 @@ int clamp_offset(const line_record* line, const line_record* head, int offset)
 // the start of the last line; one piece when both ends are on one line.
 void take_stream_range(const line_record* head, text_block* block)
 {
-    const line_record* first = select_line;
-    int first_offset = clamp_offset(select_line, head, select_offset);
-    const line_record* last = current_line;
-    int last_offset = clamp_offset(current_line, head, cursor_offset);
+    const line_record* first = model.select_line;
+    int first_offset = clamp_offset(model.select_line, head, model.select_offset);
+    const line_record* last = view.current_line;
+    int last_offset = clamp_offset(view.current_line, head, view.cursor_offset);
     if (!comes_first(head, first, first_offset, last, last_offset)) {
         std::swap(first, last);
         std::swap(first_offset, last_offset);
@@ -435,8 +435,8 @@ void take_stream_range(const line_record* head, text_block* block)
 // the current one and has a select range, else the window's whole buffer.
 const line_record* lines_to_write(int window, text_block* block)
 {
-    const line_record* head = window_table[window].head;
-    if (window != current_window || !select_line || !current_line)
+    const line_record* head = model.window_table[window].head;
+    if (window != model.current_window || !model.select_line || !view.current_line)
         return head;
     if (!take_box_range(block))
         take_stream_range(head, block);
@@ -454,11 +454,11 @@ int save_buffer(const char* name, int window)
     bool skip_backup = backups.skip_once;
     backups.skip_once = false;
 
-    if (window < 0 || window >= MAX_WINDOWS || !window_table[window].head) {
+    if (window < 0 || window >= MAX_WINDOWS || !model.window_table[window].head) {
         msg_queue(CREATE_FAILED);
         return -1;
     }
-    const window_record* w = &window_table[window];
+    const window_record* w = &model.window_table[window];
     const char* target = name ? name : w->file_name;
     if (!target || !target[0]) {
         msg_queue(CREATE_FAILED);
@@ -523,4 +523,10 @@ void reset_save_state(void)
     backups.directory[0] = '\0';
     backups.skip_once = false;
     save_fault = save_fault_plan{};
+}
+
+void reset_files_state(void)
+{
+    reset_loader_state();
+    reset_save_state();
 }

@@ -28,9 +28,9 @@ struct named_block {
 };
 
 const named_block journal_blocks[] = {
-    {"search", &search_buffer, 1}, {"paste", &paste_buffer, 2},
-    {"line", &line_buffer, 4},     {"word", &word_buffer, 8},
-    {"char", &char_buffer, 16},
+    {"search", &model.search_buffer, 1}, {"paste", &model.paste_buffer, 2},
+    {"line", &model.line_buffer, 4},     {"word", &model.word_buffer, 8},
+    {"char", &model.char_buffer, 16},
 };
 
 [[noreturn]] void journal_fatal(const char* format, const char* value)

@@ -409,15 +409,15 @@ void read_terminal_configuration(const char* configuration_path,
         columns = screen_size_from_environment("$COLS");
     term_begin();
     con_size(&rows, &columns);
-    screen_rows = rows;
-    screen_columns = columns;
+    model.screen_rows = rows;
+    model.screen_columns = columns;
     term_allocate_screen(rows, columns);
 
     char path[NAME_SIZE];
     if (prepare_settings_file(settings_path, path, &message) < 0)
         fatal(message);
     set_settings_file(path);
-    last_row = screen_rows;
-    left_column = 1;
+    view.last_row = model.screen_rows;
+    view.left_column = 1;
     read_settings_file(-1);
 }

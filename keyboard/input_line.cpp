@@ -10,7 +10,6 @@
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
-#include "editing/editing.h"
 #include "search/search.h"
 
 #include <cstring>
@@ -131,8 +130,8 @@ int seek_search_string(line_edit* edit)
     line.text = edit->text;
     line.length = edit->length;
     search_position kept = last_match_position();
-    int steps = search_from({&head, KIND_TEXT}, &line, edit->cursor, current_direction,
-                            &search_buffer, search_tables.search_mode, 1);
+    int steps = search_from({&head, KIND_TEXT}, &line, edit->cursor, model.current_direction,
+                            &model.search_buffer, search_tables.search_mode, 1);
     search_position found = last_match_position();
     search_tables.last_match = kept; // the answer is no buffer to come back to
     if (const char* message = take_search_message()) {
@@ -258,23 +257,23 @@ void cut_to_paste(line_edit* edit, bool kill)
     edit->length -= to - from;
     edit->cursor = from;
     if (kill) {
-        clear_text_block(&paste_buffer);
+        clear_text_block(&model.paste_buffer);
         if (!cut.empty())
-            put_one_line(&paste_buffer, cut.data(), static_cast<int>(cut.size()), 1);
-        paste_buffer.direction = mark > from ? -1 : 1;
+            put_one_line(&model.paste_buffer, cut.data(), static_cast<int>(cut.size()), 1);
+        model.paste_buffer.direction = mark > from ? -1 : 1;
         return;
     }
     if (cut.empty())
         return;
-    line_record* first = paste_buffer.lines.next;
-    if (first == &paste_buffer.lines) {
-        put_one_line(&paste_buffer, cut.data(), static_cast<int>(cut.size()), 1);
+    line_record* first = model.paste_buffer.lines.next;
+    if (first == &model.paste_buffer.lines) {
+        put_one_line(&model.paste_buffer, cut.data(), static_cast<int>(cut.size()), 1);
         return;
     }
     std::string joined(first->text ? first->text : "", static_cast<size_t>(first->length));
     joined += cut;
     give_line_text(first, joined.data(), static_cast<int>(joined.size()));
-    paste_buffer.direction = 1;
+    model.paste_buffer.direction = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +287,7 @@ int display_position(const line_edit* edit, int index)
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(edit->text);
     int position = 0;
     for (int i = 0; i < index; i++) {
-        if (hex_display)
+        if (model.hex_display)
             position += 4;
         else if (bytes[i] == '\t')
             position = next_tab_stop(position);
@@ -304,14 +303,16 @@ int display_position(const line_edit* edit, int index)
 // relative move from where it stands when it is on that row.
 void move_on_row(const line_edit* edit, int position)
 {
-    screen_view view = term_view();
-    int row = last_row < 1 ? 1 : last_row > view.rows ? view.rows : last_row;
+    screen_view on_screen = term_view();
+    int row = view.last_row < 1                ? 1
+              : view.last_row > on_screen.rows ? on_screen.rows
+                                               : view.last_row;
     int column = edit->answer_column + position;
-    if (view.cursor_row != row - 1) {
-        term_move(last_row, column);
+    if (on_screen.cursor_row != row - 1) {
+        term_move(view.last_row, column);
         return;
     }
-    int here = view.cursor_column + 1;
+    int here = on_screen.cursor_column + 1;
     if (column > here)
         term_right(column - here);
     else if (column < here)
@@ -334,7 +335,7 @@ void keep_shown(line_edit* edit, const char* display, int length)
 
 void draw_prompt(const char* prompt)
 {
-    term_move(last_row, 1);
+    term_move(view.last_row, 1);
     term_clear_eol();
     term_reverse_on();
     term_put(prompt);
@@ -356,8 +357,8 @@ void redraw(line_edit* edit)
         edit->row_disturbed = false;
     }
     char* display = nullptr;
-    int length = render_line(edit->length, edit->text, tab_ruler, tab_ruler_extent, &display,
-                             0, false);
+    int length = render_line(edit->length, edit->text, model.tab_ruler, model.tab_ruler_extent,
+                             &display, 0, false);
     int anchor = edit->anchor >= 0 ? display_position(edit, edit->anchor) : -1;
     int columns = term_view().columns;
 
@@ -425,14 +426,14 @@ bool edit_key(line_edit* edit, signed char key, int n)
         move_cursor(edit, -1);
         return false;
     case KEY_MOVE_BY_CHARACTER:
-        move_cursor(edit, current_direction == -1 ? -1 : 1);
+        move_cursor(edit, model.current_direction == -1 ? -1 : 1);
         return false;
     case KEY_MOVE_BY_LINE:
         edit->cursor = 0;
         return false;
     case KEY_MOVE_BY_WORD:
         edit->cursor =
-            word_offset_in_text(n, edit->text, edit->length, edit->cursor, current_direction);
+            word_offset_in_text(n, edit->text, edit->length, edit->cursor, model.current_direction);
         return false;
     case KEY_MOVE_TO_END_OF_LINE:
         edit->cursor = edit->length;
@@ -441,54 +442,54 @@ bool edit_key(line_edit* edit, signed char key, int n)
     case KEY_SET_DIRECTION_BACKWARD:
         if (!edit->line_mode)
             return true;
-        current_direction = key == KEY_SET_DIRECTION_FORWARD ? 1 : -1;
+        model.current_direction = key == KEY_SET_DIRECTION_FORWARD ? 1 : -1;
         return false;
     case KEY_SPECIAL_INSERT:
         insert_repeated(edit, static_cast<unsigned char>(n & 0xFF), 1);
         return false;
     case KEY_DELETE:
-        delete_before(edit, smaller(n, edit->cursor), &char_buffer, KEEP_FIRST);
+        delete_before(edit, smaller(n, edit->cursor), &model.char_buffer, KEEP_FIRST);
         return false;
     case KEY_CONTROL_J: {
         int start = word_offset_in_text(n, edit->text, edit->length, edit->cursor, -1);
-        delete_before(edit, edit->cursor - start, &word_buffer, KEEP_ALL);
+        delete_before(edit, edit->cursor - start, &model.word_buffer, KEEP_ALL);
         return false;
     }
     case KEY_CONTROL_U:
         if (edit->cursor == 0)
             return false;
         edit->cursor = edit->length;
-        delete_before(edit, edit->length, &line_buffer, KEEP_ALL);
+        delete_before(edit, edit->length, &model.line_buffer, KEEP_ALL);
         return false;
     case KEY_UNDELETE_LINE:
-        insert_block_line(edit, &line_buffer);
+        insert_block_line(edit, &model.line_buffer);
         return false;
     case KEY_UNDELETE_CHARACTER:
-        insert_block_line(edit, &char_buffer);
+        insert_block_line(edit, &model.char_buffer);
         return false;
     case KEY_UNDELETE_WORD:
-        insert_block_line(edit, &word_buffer);
+        insert_block_line(edit, &model.word_buffer);
         return false;
     case KEY_UNKILL:
-        insert_block_line(edit, &paste_buffer);
+        insert_block_line(edit, &model.paste_buffer);
         return false;
     case KEY_DELETE_TO_END_OF_LINE:
     case KEY_DELETE_LINE:
-        delete_after(edit, edit->length - edit->cursor, &line_buffer, KEEP_ALL);
+        delete_after(edit, edit->length - edit->cursor, &model.line_buffer, KEEP_ALL);
         return false;
     case KEY_SELECT:
         // Removing the windows' select range redraws window rows, and the
         // answer's row is one of them.
-        edit->row_disturbed = select_line != nullptr;
+        edit->row_disturbed = model.select_line != nullptr;
         mark_remove();
         edit->anchor = edit->cursor;
         return false;
     case KEY_DELETE_CHARACTER:
-        delete_after(edit, smaller(n, edit->length - edit->cursor), &char_buffer, KEEP_LAST);
+        delete_after(edit, smaller(n, edit->length - edit->cursor), &model.char_buffer, KEEP_LAST);
         return false;
     case KEY_DELETE_WORD: {
         int end = word_offset_in_text(n, edit->text, edit->length, edit->cursor, 1);
-        delete_after(edit, end - edit->cursor, &word_buffer, KEEP_ALL);
+        delete_after(edit, end - edit->cursor, &model.word_buffer, KEEP_ALL);
         return false;
     }
     case KEY_APPEND:
@@ -528,17 +529,17 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     edit.shown_anchor = -1;
     history_entry* entry = add_entry(edit.record, "", 0);
 
-    int saved_left_column = left_column;
-    bool saved_hex_display = hex_display;
-    left_column = 1;
+    int saved_left_column = view.left_column;
+    bool saved_hex_display = model.hex_display;
+    view.left_column = 1;
     if (line_mode)
-        hex_display = false;
+        model.hex_display = false;
     draw_prompt(prompt);
     def_suspend_letters(true);
 
     signed char key = 0;
     for (;;) {
-        term_move(last_row, edit.answer_column + display_position(&edit, edit.cursor));
+        term_move(view.last_row, edit.answer_column + display_position(&edit, edit.cursor));
         int n = read_key(&key);
         // A negative count comes only with a byte 128..255 that the decoder
         // delivers as special-insert: it is text, inserted as that byte.
@@ -553,14 +554,14 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
 
     input.end_key = key;
     buffer[edit.length] = '\0';
-    left_column = saved_left_column;
+    view.left_column = saved_left_column;
     set_entry_text(entry, buffer, edit.length);
     def_suspend_letters(false);
     release(edit.shown);
     term_return();
     term_flush();
     if (line_mode)
-        hex_display = saved_hex_display;
+        model.hex_display = saved_hex_display;
     return edit.length;
 }
 

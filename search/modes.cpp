@@ -9,7 +9,33 @@
 #include <cstdio>
 #include <cstring>
 
-search_state search_tables;
+namespace {
+
+// The state at the start of the run: default delimiters and letters, the
+// identity as the search table, General mode's folding in force.
+constexpr search_state initial_search_state(void)
+{
+    search_state s{};
+    for (int i = 0; i < DEFAULT_WORD_DELIMITER_COUNT; i++)
+        s.word_delimiter[static_cast<unsigned char>(DEFAULT_WORD_DELIMITERS[i])] = 1;
+    for (int i = 0; i < 7; i++) {
+        s.search_mode[i] = DEFAULT_SEARCH_MODE[i];
+        s.letters[i] = DEFAULT_SEARCH_MODE[i];
+    }
+    s.wildcard = DEFAULT_WILDCARD;
+    for (int i = 0; i < 256; i++) {
+        unsigned char c = static_cast<unsigned char>(i);
+        s.search_table[i] = c;
+        unsigned char folded = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+        s.text_table[i] = folded;
+        s.string_table[i] = folded;
+    }
+    return s;
+}
+
+} // namespace
+
+search_state search_tables = initial_search_state();
 
 namespace {
 
@@ -117,24 +143,6 @@ const char* take_search_message(void)
 
 void reset_search_state(void)
 {
-    search_state& s = search_tables;
-    set_word_delimiters(DEFAULT_WORD_DELIMITERS, DEFAULT_WORD_DELIMITER_COUNT);
-    memcpy(s.search_mode, DEFAULT_SEARCH_MODE, sizeof DEFAULT_SEARCH_MODE);
-    s.wildcard = DEFAULT_WILDCARD;
-    identity(s.search_table);
     reset_regex_state();
-    set_search_mode(DEFAULT_SEARCH_MODE);
-    s.recompile = false;
-    s.prepared = false;
-    s.prepared_block = nullptr;
-    s.last_match = {nullptr, 0};
-    s.message[0] = '\0';
-    s.message_pending = false;
+    search_tables = initial_search_state();
 }
-
-namespace {
-// The defaults hold from the start of the run.
-struct search_defaults {
-    search_defaults() { reset_search_state(); }
-} defaults_at_start;
-} // namespace

@@ -2,6 +2,7 @@
 // moving a window's state between its record and the working copies.
 #include "buffer/buffer.h"
 #include "display/display.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,13 @@ line_record line_of(const std::string& text)
 std::string rendered(const std::string& text, bool visible_blanks = false)
 {
     char* out = nullptr;
-    int count = render_line(static_cast<int>(text.size()), text.c_str(), tab_ruler,
-                            tab_ruler_extent, &out, 0, visible_blanks);
+    int count = render_line(static_cast<int>(text.size()), text.c_str(), model.tab_ruler,
+                            model.tab_ruler_extent, &out, 0, visible_blanks);
     EXPECT_EQ(out[count], '\0');
     return std::string(out, static_cast<size_t>(count));
 }
 
-class BufferTest : public ::testing::Test {
-protected:
-    void TearDown() override { reset_buffer_state(); }
-};
+class BufferTest : public clean_state_test {};
 
 } // namespace
 
@@ -50,11 +48,11 @@ TEST_F(BufferTest, ColumnsOfOffsets)
         {"", 0, 1, false},
     };
     for (auto& c : cases) {
-        hex_display = c.hex;
+        model.hex_display = c.hex;
         line_record line = line_of(c.text);
         EXPECT_EQ(column_of_offset(&line, c.offset), c.column) << c.text;
     }
-    hex_display = false;
+    model.hex_display = false;
 }
 
 TEST_F(BufferTest, OffsetsOfColumns)
@@ -75,12 +73,12 @@ TEST_F(BufferTest, OffsetsOfColumns)
         EXPECT_EQ(offset, c.offset) << c.column;
         EXPECT_EQ(span.first_column, c.first_column) << c.column;
     }
-    hex_display = true;
+    model.hex_display = true;
     int offset = -1;
     column_span span = offset_of_column(&line, 7, &offset);
     EXPECT_EQ(offset, 1);
     EXPECT_EQ(span.first_column, 5);
-    hex_display = false;
+    model.hex_display = false;
 }
 
 TEST_F(BufferTest, RenderingShowsCodesTabsAndVisibleBlanks)
@@ -91,9 +89,9 @@ TEST_F(BufferTest, RenderingShowsCodesTabsAndVisibleBlanks)
     EXPECT_EQ(rendered(std::string("\0x", 2)), "<00>x");
     EXPECT_EQ(rendered("a b", true), "a<20>b");
     EXPECT_EQ(rendered("\t", true), "<09>");
-    hex_display = true;
+    model.hex_display = true;
     EXPECT_EQ(rendered("A\t"), "<41><09>");
-    hex_display = false;
+    model.hex_display = false;
 
     // Past the ruler's extent the stops fall every 8 positions.
     std::string past(170, 'x');
@@ -115,7 +113,7 @@ TEST_F(BufferTest, RenderBufferGrowsForLongLines)
     std::string text(100000, '\x01');
     EXPECT_EQ(rendered(text).size(), 400000u);
     char* out = nullptr;
-    render_line(1, "a", tab_ruler, tab_ruler_extent, &out, 1 << 20, false);
+    render_line(1, "a", model.tab_ruler, model.tab_ruler_extent, &out, 1 << 20, false);
     EXPECT_STREQ(out, "a");
 }
 
@@ -150,32 +148,31 @@ TEST_F(BufferTest, WindowStateMovesBetweenRecordAndWorkingCopies)
 {
     term_allocate_screen(24, 80);
     line_record* head = new_head();
-    current_head = head;
+    model.current_head = head;
     EXPECT_EQ(head->next, head);
 
     save_window_state(); // no current window: nothing happens
-    EXPECT_EQ(window_table[0].head, nullptr);
+    EXPECT_EQ(model.window_table[0].head, nullptr);
 
-    current_window = -1;
+    model.current_window = -1;
     for (int i = 0; i < 7; i++)
         EXPECT_EQ(register_window("f"), i);
     EXPECT_EQ(register_window("f"), -1);
-    EXPECT_EQ(window_count, 7);
+    EXPECT_EQ(model.window_count, 7);
 
-    window_table[3].first_row = 5;
-    window_table[3].last_row = 9;
-    window_table[3].cursor_offset = 2;
-    window_table[3].buffer_kind = KIND_HEX;
+    model.window_table[3].view.first_row = 5;
+    model.window_table[3].view.last_row = 9;
+    model.window_table[3].view.cursor_offset = 2;
+    model.window_table[3].buffer_kind = KIND_HEX;
     load_window_state(3);
-    EXPECT_EQ(current_window, 3);
-    EXPECT_TRUE(hex_display);
-    EXPECT_EQ(cursor_offset, 2);
-    window_record before = window_table[3];
+    EXPECT_EQ(model.current_window, 3);
+    EXPECT_TRUE(model.hex_display);
+    EXPECT_EQ(view.cursor_offset, 2);
+    window_record before = model.window_table[3];
     save_window_state();
-    EXPECT_EQ(memcmp(&before, &window_table[3], sizeof before), 0);
+    EXPECT_EQ(memcmp(&before, &model.window_table[3], sizeof before), 0);
 
     for (int i = 0; i < 7; i++)
-        release(window_table[i].file_name);
+        release(model.window_table[i].file_name);
     free_line_list(head);
-    reset_screen_state();
 }

@@ -18,21 +18,11 @@
 namespace {
 
 struct find_fixture {
-    explicit find_fixture(const model_text& lines)
-    {
-        reset_search_state();
-        reset_keyboard_state();
-        model_start(lines);
-    }
-    ~find_fixture()
-    {
-        model_finish();
-        reset_keyboard_state();
-        reset_search_state();
-    }
+    explicit find_fixture(const model_text& lines) { model_start(lines); }
+    ~find_fixture() { model_finish(); }
     void search_for(const std::string& text)
     {
-        set_block_from_string(&search_buffer, text.data(), static_cast<int>(text.size()));
+        set_block_from_string(&model.search_buffer, text.data(), static_cast<int>(text.size()));
     }
     // Keys the prompt reads (they are read before the console's).
     void answer(const std::string& text, int end_key = KEY_ENTER)
@@ -59,7 +49,7 @@ TEST(FindCommands, FailedFindDropsPushedKeysButFindNextKeepsThem)
     EXPECT_EQ(do_find(1), -1);
     EXPECT_TRUE(f.bell_rung());
     EXPECT_EQ(pushed_key_count(), 0);
-    EXPECT_EQ(search_buffer.line_count, 1);
+    EXPECT_EQ(model.search_buffer.line_count, 1);
 
     push_key('Q', 1);
     EXPECT_EQ(do_find_next(1), -1);
@@ -69,11 +59,11 @@ TEST(FindCommands, FailedFindDropsPushedKeysButFindNextKeepsThem)
 
     // Found: the cursor moves; the end key sets the direction.
     f.answer("et", KEY_SET_DIRECTION_FORWARD);
-    current_direction = -1;
+    model.current_direction = -1;
     EXPECT_EQ(do_find(1), 0);
-    EXPECT_EQ(current_direction, 1);
-    EXPECT_EQ(index_of(current_line), 1);
-    EXPECT_EQ(cursor_offset, 1);
+    EXPECT_EQ(model.current_direction, 1);
+    EXPECT_EQ(index_of(view.current_line), 1);
+    EXPECT_EQ(view.cursor_offset, 1);
     EXPECT_EQ(check_buffer(), "");
 }
 
@@ -84,13 +74,13 @@ TEST(FindCommands, WordModeRefusesSeveralLines)
     f.answer("alpha\rbeta");
     push_key(' ', 1); // the key that the message waits for
     EXPECT_EQ(do_find(1), 0);
-    EXPECT_EQ(search_buffer.line_count, 0); // emptied
+    EXPECT_EQ(model.search_buffer.line_count, 0); // emptied
     term_flush();
     EXPECT_NE(console_memory_take_output().find(
                   "Embedded <cr>s don't work when SET SEARCH WORD is in effect."),
               std::string::npos);
-    EXPECT_EQ(index_of(current_line), 0);
-    EXPECT_EQ(cursor_offset, 0);
+    EXPECT_EQ(index_of(view.current_line), 0);
+    EXPECT_EQ(view.cursor_offset, 0);
 }
 
 TEST(FindCommands, KillAndAppendTakeTheMatchAtTheCursor)
@@ -99,23 +89,23 @@ TEST(FindCommands, KillAndAppendTakeTheMatchAtTheCursor)
     f.search_for("foo");
     EXPECT_EQ(do_kill(1), 0); // General mode: "Foo" matches
     EXPECT_EQ(buffer_text(), (model_text{" bar foo", "x"}));
-    EXPECT_EQ(block_text(&paste_buffer), (model_text{"Foo"}));
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"Foo"}));
     move_right(5);
     EXPECT_EQ(do_append(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{" bar ", "x"}));
-    EXPECT_EQ(block_text(&paste_buffer), (model_text{"Foofoo"}));
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"Foofoo"}));
     // End mode: the match ends at the cursor and is cut backward.
     f.search_for(" bar");
     search_tables.search_mode[LETTER_END] = 'e';
     move_left(1);
     EXPECT_EQ(do_kill(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{" ", "x"}));
-    EXPECT_EQ(block_text(&paste_buffer), (model_text{" bar"}));
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{" bar"}));
     // No match at the cursor: nothing is cut, the window is still modified.
-    window_table[0].modified = 0;
+    model.window_table[0].modified = 0;
     EXPECT_EQ(do_kill(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{" ", "x"}));
-    EXPECT_EQ(window_table[0].modified, 1);
+    EXPECT_EQ(model.window_table[0].modified, 1);
     EXPECT_EQ(check_buffer(), "");
 }
 
@@ -146,6 +136,6 @@ TEST(FindCommands, KillAtAPromptTakesTextUpToTheSearchString)
     char answer[64];
     int length = read_input_line("Test", answer, sizeof answer, true);
     EXPECT_EQ(std::string(answer, static_cast<size_t>(length)), "cdef");
-    EXPECT_EQ(block_text(&paste_buffer), (model_text{"ab"}));
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"ab"}));
     EXPECT_EQ(last_match_position().line, nullptr); // the answer is no buffer
 }

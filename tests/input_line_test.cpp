@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/e2e.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,7 @@ protected:
 
     void SetUp() override
     {
-        reset_screen_state();
-        console_memory_reset();
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_input_line_state();
+        reset_for_test();
         std::string message;
         ASSERT_EQ(parse_terminal_configuration(KQ_SOURCE_DIR "/tests/data/e2e.kq", &config,
                                                &message),
@@ -88,7 +85,7 @@ protected:
         term_clear_screen();
         install_key_tree(&config);
         set_key_byte_source(scripted_byte);
-        last_row = 24;
+        view.last_row = 24;
         term_flush();
         console_memory_take_output();
         script = script_state();
@@ -97,12 +94,7 @@ protected:
 
     void TearDown() override
     {
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_named_blocks();
-        reset_screen_state();
-        console_memory_reset();
-        reset_buffer_state();
+        reset_for_test();
         free_terminal_configuration(&config);
     }
 
@@ -182,16 +174,16 @@ TEST_F(InputLineTest, ReturnAndDirectionKeysInAndOutOfLineMode)
 {
     EXPECT_EQ(type("a\rb" + k("set-direction-backward"), "Search for", false), "a\rb");
     EXPECT_EQ(input_end_key(), KEY_SET_DIRECTION_BACKWARD);
-    EXPECT_EQ(current_direction, 1);
+    EXPECT_EQ(model.current_direction, 1);
     EXPECT_EQ(type("a" + k("set-direction-forward"), "Search for", false), "a");
     EXPECT_EQ(input_end_key(), KEY_SET_DIRECTION_FORWARD);
 
     EXPECT_EQ(type("ab" + k("set-direction-backward") + "c\r"), "abc");
     EXPECT_EQ(input_end_key(), KEY_RETURN);
-    EXPECT_EQ(current_direction, -1);
+    EXPECT_EQ(model.current_direction, -1);
     EXPECT_EQ(type("ab" + k("set-direction-forward find")), "ab");
     EXPECT_EQ(input_end_key(), KEY_FIND);
-    EXPECT_EQ(current_direction, 1);
+    EXPECT_EQ(model.current_direction, 1);
 }
 
 TEST_F(InputLineTest, DeletingAndUndeleting)
@@ -205,36 +197,40 @@ TEST_F(InputLineTest, DeletingAndUndeleting)
         int direction;     // its direction
     } cases[] = {
         {"^U at the start does nothing", "abc" + k("move-by-line ^U return"), "abc",
-         &line_buffer, "<none>", 1},
-        {"^U takes the whole answer", "abc" + k("move-left ^U return"), "", &line_buffer, "abc",
-         1},
+         &model.line_buffer, "<none>", 1},
+        {"^U takes the whole answer", "abc" + k("move-left ^U return"), "", &model.line_buffer,
+         "abc", 1},
         {"delete 3 at index 1 deletes one",
-         "abc" + k("move-by-line move-right gold 3 delete return"), "bc", &char_buffer, "a", 1},
-        {"delete keeps the first deleted", "abcd" + k("gold 2 delete return"), "ab", &char_buffer,
-         "c", 1},
+         "abc" + k("move-by-line move-right gold 3 delete return"), "bc", &model.char_buffer, "a",
+         1},
+        {"delete keeps the first deleted", "abcd" + k("gold 2 delete return"), "ab",
+         &model.char_buffer, "c", 1},
         {"delete at the start keeps the buffer", "ab" + k("move-by-line delete return"), "ab",
-         &char_buffer, "<none>", 1},
+         &model.char_buffer, "<none>", 1},
         {"delete-character keeps the last",
-         "abcd" + k("move-by-line gold 2 delete-character return"), "cd", &char_buffer, "b", -1},
+         "abcd" + k("move-by-line gold 2 delete-character return"), "cd", &model.char_buffer, "b",
+         -1},
         {"delete-character stops at the end", "abc" + k("move-left gold 5 delete-character return"),
-         "ab", &char_buffer, "c", -1},
-        {"undelete-character after delete", "abc" + k("delete move-by-line undelete-character") +
-         "X\r", "cXab", &char_buffer, "c", 1},
+         "ab", &model.char_buffer, "c", -1},
+        {"undelete-character after delete",
+         "abc" + k("delete move-by-line undelete-character") + "X\r", "cXab", &model.char_buffer,
+         "c", 1},
         {"delete-word", "foo bar baz" + k("move-by-line delete-word return"), "bar baz",
-         &word_buffer, "foo ", -1},
+         &model.word_buffer, "foo ", -1},
         {"delete-word with a count", "foo bar baz" + k("move-by-line gold 2 delete-word return"),
-         "baz", &word_buffer, "foo bar ", -1},
+         "baz", &model.word_buffer, "foo bar ", -1},
         {"undelete-word leaves the cursor before",
          "foo bar" + k("move-by-line delete-word undelete-word") + "X\r", "Xfoo bar",
-         &word_buffer, "foo ", -1},
-        {"^J back to the word start", "foo bar" + k("^J return"), "foo ", &word_buffer, "bar", 1},
-        {"^J with a count", "a, bb cc" + k("move-left gold 2 ^J return"), "a, c", &word_buffer,
-         "bb c", 1},
+         &model.word_buffer, "foo ", -1},
+        {"^J back to the word start", "foo bar" + k("^J return"), "foo ", &model.word_buffer, "bar",
+         1},
+        {"^J with a count", "a, bb cc" + k("move-left gold 2 ^J return"), "a, c",
+         &model.word_buffer, "bb c", 1},
         {"delete-to-end-of-line and undelete-line",
          "abcdef" + k("move-left move-left move-left delete-to-end-of-line undelete-line") + "X\r",
-         "abcXdef", &line_buffer, "def", -1},
+         "abcXdef", &model.line_buffer, "def", -1},
         {"delete-line from the middle", "abcdef" + k("move-left delete-line return"), "abcde",
-         &line_buffer, "f", -1},
+         &model.line_buffer, "f", -1},
     };
     for (auto& c : cases) {
         reset_named_blocks();
@@ -264,7 +260,7 @@ TEST_F(InputLineTest, CursorMotion)
         {"abc" + k("set-direction-backward move-by-character") + "X\r", "abXc"},
     };
     for (auto& c : cases) {
-        current_direction = 1;
+        model.current_direction = 1;
         EXPECT_EQ(type(c.keys), c.answer) << c.answer;
     }
 }
@@ -309,20 +305,20 @@ TEST_F(InputLineTest, SelectAppendAndKill)
     for (auto& c : cases) {
         reset_named_blocks();
         if (c.paste)
-            set_block_text(c.paste, &paste_buffer);
+            set_block_text(c.paste, &model.paste_buffer);
         if (c.search)
-            set_block_text(c.search, &search_buffer);
-        current_direction = c.direction;
+            set_block_text(c.search, &model.search_buffer);
+        model.current_direction = c.direction;
         EXPECT_EQ(type(c.keys), c.answer) << c.name;
-        EXPECT_EQ(line_one(paste_buffer), c.held) << c.name;
-        EXPECT_EQ(paste_buffer.direction, c.paste_direction) << c.name;
+        EXPECT_EQ(line_one(model.paste_buffer), c.held) << c.name;
+        EXPECT_EQ(model.paste_buffer.direction, c.paste_direction) << c.name;
     }
 }
 
 TEST_F(InputLineTest, TextBeyondTheCapacityIsCut)
 {
     add_prompt_history("Command", "a much longer answer");
-    set_block_text("123456", &paste_buffer);
+    set_block_text("123456", &model.paste_buffer);
     struct {
         std::string keys;
         int capacity;
@@ -349,11 +345,11 @@ TEST_F(InputLineTest, TextBeyondTheCapacityIsCut)
 
 TEST_F(InputLineTest, RowShowsPromptAndAnswer)
 {
-    left_column = 7;
+    view.left_column = 7;
     EXPECT_EQ(type("abc\r"), "abc");
     EXPECT_EQ(row_before_last_key(), "Command>abc");
     EXPECT_EQ(modes_before_last_key(), "1111111100000000") << "prompt and > in reverse";
-    EXPECT_EQ(left_column, 7);
+    EXPECT_EQ(view.left_column, 7);
     EXPECT_EQ(term_view().cursor_column, 0) << "the input ends with a carriage return";
 
     // Typing one character at the end sends that character and the move
@@ -382,9 +378,9 @@ TEST_F(InputLineTest, RowShowsPromptAndAnswer)
 TEST_F(InputLineTest, AnchorIsDrawnInReverse)
 {
     line_record* line = new_line_text("text", 4);
-    select_line = line;
+    model.select_line = line;
     type("abc" + k("move-left select move-left return"));
-    EXPECT_EQ(select_line, nullptr) << "select removes the windows' select range";
+    EXPECT_EQ(model.select_line, nullptr) << "select removes the windows' select range";
     free_line(line);
     EXPECT_EQ(row_before_last_key(), "Command>abc");
     type("abc" + k("move-left select move-left return"));
@@ -413,13 +409,13 @@ TEST_F(InputLineTest, BytesAbove127AreInsertedOtherNegativeCountsIgnored)
 
 TEST_F(InputLineTest, HexDisplayIsOffOnlyInLineMode)
 {
-    hex_display = true;
+    model.hex_display = true;
     EXPECT_EQ(type("a\r"), "a");
     EXPECT_EQ(row_before_last_key(), "Command>a");
-    EXPECT_TRUE(hex_display);
+    EXPECT_TRUE(model.hex_display);
     EXPECT_EQ(type("a" + k("enter"), "Search for", false), "a");
     EXPECT_EQ(row_before_last_key(), "Search for><61>");
-    EXPECT_TRUE(hex_display);
+    EXPECT_TRUE(model.hex_display);
 }
 
 } // namespace

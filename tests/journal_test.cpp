@@ -4,6 +4,7 @@
 #include "journal/journal.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,17 @@ protected:
     {
         char pattern[] = "/tmp/kq-journal-XXXXXX";
         dir = mkdtemp(pattern);
+        reset_for_test();
         journal_path = dir + "/kq.journal";
         std::string settings = dir + "/kq.set";
         write(settings, journal_path + "\n");
         set_settings_file(settings.c_str());
         read_settings_file(-1);
-        reset_named_blocks();
-        reset_journal_state();
     }
 
     void TearDown() override
     {
-        reset_journal_state();
-        reset_named_blocks();
+        reset_for_test();
         std::string command = "rm -rf " + dir;
         ASSERT_EQ(system(command.c_str()), 0);
     }
@@ -62,7 +61,7 @@ std::string first_line(const text_block& block)
 
 TEST_F(JournalTest, KeysReachTheFileAsTheyAreTyped)
 {
-    set_block_text("needle", &search_buffer);
+    set_block_text("needle", &model.search_buffer);
     journal_open("notes.txt");
     journal_put('a', 1);
     journal_put(13, 1);
@@ -96,14 +95,14 @@ TEST_F(JournalTest, ReplayGivesBackKeysAndBuffersThenAppends)
     write(journal_path,
           "edited.c\nsearch=foo\npaste=pasted\nline=\nword=w\nchar=c\n61 1 d 1 \n"
           "e6 ffffffe6 ");
-    set_block_text("preset", &paste_buffer);
+    set_block_text("preset", &model.paste_buffer);
     char name[NAME_SIZE] = "";
     journal_start_replay(journal_path.c_str(), name, 2);
     EXPECT_STREQ(name, "edited.c");
-    EXPECT_EQ(first_line(search_buffer), "foo");
-    EXPECT_EQ(first_line(paste_buffer), "preset");
-    EXPECT_EQ(first_line(line_buffer), "<empty>");
-    EXPECT_EQ(first_line(char_buffer), "c");
+    EXPECT_EQ(first_line(model.search_buffer), "foo");
+    EXPECT_EQ(first_line(model.paste_buffer), "preset");
+    EXPECT_EQ(first_line(model.line_buffer), "<empty>");
+    EXPECT_EQ(first_line(model.char_buffer), "c");
     EXPECT_TRUE(journal_replaying());
 
     struct { signed char key; int count; } expected[] = {{'a', 1}, {13, 1}, {-26, -26}};

@@ -66,18 +66,18 @@ TEST_F(line_layer, RemovedBytesMoveMarksAndTheSelectStartByTheirOwnRules)
         line_record* line = line_at(0);
         line_record* before = line;
         set_marks(line, c.marks);
-        select_line = line;
-        select_offset = c.select;
+        model.select_line = line;
+        model.select_offset = c.select;
         remove_bytes(&line, c.from, c.to);
         std::string expected = "abcdefghij";
         expected.erase(static_cast<size_t>(c.from), static_cast<size_t>(c.to - c.from));
         EXPECT_EQ(text_of(line), expected);
         EXPECT_EQ(line_at(0), line);
         EXPECT_EQ(mark_offsets(line), c.marks_after);
-        EXPECT_EQ(select_line, line);
-        EXPECT_EQ(select_offset, c.select_after);
-        EXPECT_EQ(current_line, line); // the working copies follow
-        EXPECT_EQ(top_line, line);
+        EXPECT_EQ(model.select_line, line);
+        EXPECT_EQ(model.select_offset, c.select_after);
+        EXPECT_EQ(view.current_line, line); // the working copies follow
+        EXPECT_EQ(view.top_line, line);
         if (c.from == c.to) {
             EXPECT_EQ(line, before);
         }
@@ -89,15 +89,15 @@ TEST_F(line_layer, InsertedBytesPushOnlyWhatLiesAfterTheInsertionPoint)
 {
     line_record* line = line_at(0);
     set_marks(line, {0, 3, 4, 10});
-    select_line = line;
-    select_offset = 3;
+    model.select_line = line;
+    model.select_offset = 3;
     insert_bytes(&line, 3, "XY", 2);
     EXPECT_EQ(text_of(line), "abcXYdefghij");
     EXPECT_EQ(mark_offsets(line), (std::vector<int>{0, 3, 6, 12}));
-    EXPECT_EQ(select_offset, 3);
-    select_offset = 4;
+    EXPECT_EQ(model.select_offset, 3);
+    model.select_offset = 4;
     insert_bytes(&line, 3, "-", 1);
-    EXPECT_EQ(select_offset, 5);
+    EXPECT_EQ(model.select_offset, 5);
     EXPECT_EQ(line->flags & LINE_OWNS_TEXT, LINE_OWNS_TEXT);
     EXPECT_EQ(line->text[line->length], '\0');
     line_record* same = line;
@@ -128,7 +128,7 @@ TEST_F(line_layer, OverwritingKeepsTheRecordAndExtendsTheLine)
     line_record* loaded = new_line();
     loaded->text = image;
     loaded->length = 5;
-    insert_line_after(loaded, current_head->prev);
+    insert_line_after(loaded, model.current_head->prev);
     overwrite_bytes(&loaded, 0, "I", 1);
     EXPECT_EQ(text_of(loaded), "Image");
     EXPECT_STREQ(image, "image\nrest");
@@ -140,8 +140,8 @@ TEST_F(line_layer, SplittingMovesMarksAtTheSplitButNotTheSelectStart)
 {
     line_record* line = line_at(0);
     set_marks(line, {3, 2, 5, 10});
-    select_line = line;
-    select_offset = 3;
+    model.select_line = line;
+    model.select_offset = 3;
     split_line(&line, 3);
     line_record* second = line->next;
     EXPECT_EQ(text_of(line), "abc");
@@ -155,25 +155,25 @@ TEST_F(line_layer, SplittingMovesMarksAtTheSplitButNotTheSelectStart)
     EXPECT_EQ(editing.marks[2].line, second);
     EXPECT_EQ(editing.marks[2].offset, 2);
     EXPECT_EQ(editing.marks[3].offset, 7);
-    EXPECT_EQ(select_line, line);
-    EXPECT_EQ(select_offset, 3);
+    EXPECT_EQ(model.select_line, line);
+    EXPECT_EQ(model.select_offset, 3);
     EXPECT_EQ(second->text[second->length], '\0');
 
     // A select start after the split goes with the second part.
-    select_offset = 2;
+    model.select_offset = 2;
     line_record* third = line_at(2);
-    select_line = third;
-    select_offset = 4;
+    model.select_line = third;
+    model.select_offset = 4;
     split_line(&third, 1);
-    EXPECT_EQ(select_line, third->next);
-    EXPECT_EQ(select_offset, 3);
+    EXPECT_EQ(model.select_line, third->next);
+    EXPECT_EQ(model.select_offset, 3);
     EXPECT_EQ(buffer_text(), (model_text{"abc", "defghij", "s", "econd", "third"}));
 
     // At the end of the buffer: a new empty last line, which the reference gets.
-    line_record* end = current_head;
+    line_record* end = model.current_head;
     split_line(&end, 0);
-    EXPECT_NE(end, current_head);
-    EXPECT_EQ(current_head->prev, end);
+    EXPECT_NE(end, model.current_head);
+    EXPECT_EQ(model.current_head->prev, end);
     EXPECT_EQ(end->length, 0);
     EXPECT_EQ(buffer_text().size(), 6u);
     EXPECT_EQ(check_buffer(), "");
@@ -186,20 +186,20 @@ TEST_F(line_layer, JoiningCarriesReferencesOfBothLines)
     editing.mark_count = 2;
     editing.marks[0] = {0, line, 4};
     editing.marks[1] = {0, next, 2};
-    select_line = next;
-    select_offset = 6;
-    bottom_line = next;
+    model.select_line = next;
+    model.select_offset = 6;
+    view.bottom_line = next;
     hold_line(&next);
     join_with_next(&line);
     EXPECT_EQ(text_of(line), "abcdefghijsecond");
     EXPECT_EQ(next, line); // the held reference followed
     let_go_line(&next);
-    EXPECT_EQ(bottom_line, line);
+    EXPECT_EQ(view.bottom_line, line);
     EXPECT_EQ(editing.marks[0].line, line);
     EXPECT_EQ(editing.marks[0].offset, 4);
     EXPECT_EQ(editing.marks[1].line, line);
     EXPECT_EQ(editing.marks[1].offset, 12);
-    EXPECT_EQ(select_offset, 16);
+    EXPECT_EQ(model.select_offset, 16);
     EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
 
     // The last line: a non-empty one stays, an empty one goes and its
@@ -207,20 +207,20 @@ TEST_F(line_layer, JoiningCarriesReferencesOfBothLines)
     line_record* last = line_at(1);
     join_with_next(&last);
     EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
-    line_record* empty = current_head;
+    line_record* empty = model.current_head;
     split_line(&empty, 0);
-    current_line = empty;
-    select_line = empty;
+    view.current_line = empty;
+    model.select_line = empty;
     editing.marks[0] = {0, empty, 0};
     join_with_next(&empty);
-    EXPECT_EQ(empty, current_head);
-    EXPECT_EQ(current_line, current_head);
-    EXPECT_EQ(select_line, current_head);
-    EXPECT_EQ(select_offset, 0);
-    EXPECT_EQ(editing.marks[0].line, current_head);
+    EXPECT_EQ(empty, model.current_head);
+    EXPECT_EQ(view.current_line, model.current_head);
+    EXPECT_EQ(model.select_line, model.current_head);
+    EXPECT_EQ(model.select_offset, 0);
+    EXPECT_EQ(editing.marks[0].line, model.current_head);
     EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
-    current_line = top_line = current_head->next;
-    cursor_row = first_row;
+    view.current_line = view.top_line = model.current_head->next;
+    view.cursor_row = view.first_row;
     win_bottom_line(0);
     EXPECT_EQ(check_buffer(), "");
 }
@@ -308,9 +308,9 @@ TEST_F(line_layer, TheRecordNumberStaysRightWhileLinesComeAndGo)
     model_start(lines);
     auto check = [](const char* what) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(record_number(), index_of(current_line) + 1);
+        EXPECT_EQ(record_number(), index_of(view.current_line) + 1);
     };
-    current_line = line_at(10);
+    view.current_line = line_at(10);
     check("start");
     line_record* line = line_at(3);
     split_line(&line, 2); // a line more above the cursor
@@ -318,21 +318,21 @@ TEST_F(line_layer, TheRecordNumberStaysRightWhileLinesComeAndGo)
     line = line_at(3);
     join_with_next(&line);
     check("join above");
-    line = current_line;
+    line = view.current_line;
     remove_bytes(&line, 0, 2); // the cursor's line itself is replaced
     check("cursor line replaced");
     line = line_at(9);
     join_with_next(&line); // the cursor's line is joined onto the one above
     check("cursor line joined away");
-    line = current_line;
+    line = view.current_line;
     split_line(&line, 1);
     check("cursor line split");
-    current_line = current_head;
+    view.current_line = model.current_head;
     check("end of buffer");
-    line = current_head;
+    line = model.current_head;
     split_line(&line, 0);
     check("new last line");
-    current_line = top_line = current_head->next;
-    cursor_row = first_row;
+    view.current_line = view.top_line = model.current_head->next;
+    view.cursor_row = view.first_row;
     win_bottom_line(0);
 }

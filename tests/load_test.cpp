@@ -7,6 +7,7 @@
 #include "files/files.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,7 @@ protected:
         scratch = pattern;
         ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
         ASSERT_EQ(chdir(scratch.c_str()), 0);
-        reset_loader_state();
-        reset_parameters();
-        msg_clear();
+        reset_for_test();
         head = new_head();
         if (const char* home = getenv("HOME"))
             old_home = home;
@@ -73,8 +72,7 @@ protected:
     void TearDown() override
     {
         free_line_list(head);
-        reset_loader_state();
-        msg_clear();
+        reset_for_test();
         setenv("HOME", old_home.c_str(), 1);
         ASSERT_EQ(chdir(old_directory), 0);
         std::string command = "rm -rf '" + scratch + "'";
@@ -589,18 +587,18 @@ TEST_F(Load, WritingABookmark)
 {
     write_file("ten.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
     ASSERT_EQ(load("ten.txt"), 10);
-    window_record saved = window_table[0];
-    window_record& w = window_table[0];
+    window_record saved = model.window_table[0];
+    window_record& w = model.window_table[0];
     w.head = head;
     w.bookmark_file = copy_string("ten.txt.KQbookmark");
 
-    w.current_line = head->next->next->next;
-    w.cursor_offset = 4;
+    w.view.current_line = head->next->next->next;
+    w.view.cursor_offset = 4;
     EXPECT_EQ(write_bookmark(0), 1);
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "3,4\n");
 
-    w.current_line = head; // end of the buffer
-    w.cursor_offset = 0;
+    w.view.current_line = head; // end of the buffer
+    w.view.cursor_offset = 0;
     EXPECT_EQ(write_bookmark(0), 1);
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "11,0\n");
     release(w.bookmark_file);
@@ -613,5 +611,5 @@ TEST_F(Load, WritingABookmark)
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "Unable to update bookmark file 'no/such/dir.KQbookmark'."});
     release(w.bookmark_file);
-    window_table[0] = saved;
+    model.window_table[0] = saved;
 }

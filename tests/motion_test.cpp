@@ -9,6 +9,7 @@
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -23,53 +24,52 @@ namespace {
 struct buffer_fixture {
     explicit buffer_fixture(const std::vector<std::string>& lines, int rows = 40)
     {
-        reset_buffer_state();
-        reset_search_state();
-        reset_editing_state();
-        current_head = new_head();
+        reset_for_test();
+        model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              current_head->prev);
-        window_table[0].head = current_head;
-        window_count = 1;
-        current_window = 0;
-        first_row = 2;
-        last_row = rows + 1;
-        zone_rows zone = win_zone(first_row, last_row);
-        zone_top = zone.top;
-        zone_bottom = zone.bottom;
-        current_line = top_line = current_head->next;
-        cursor_row = first_row;
+                              model.current_head->prev);
+        model.window_table[0].head = model.current_head;
+        model.window_count = 1;
+        model.current_window = 0;
+        view.first_row = 2;
+        view.last_row = rows + 1;
+        zone_rows zone = win_zone(view.first_row, view.last_row);
+        view.zone_top = zone.top;
+        view.zone_bottom = zone.bottom;
+        view.current_line = view.top_line = model.current_head->next;
+        view.cursor_row = view.first_row;
         win_bottom_line(0);
     }
     ~buffer_fixture()
     {
-        free_line_list(current_head);
-        reset_buffer_state();
+        free_line_list(model.current_head);
+        reset_for_test();
     }
 
     // Line k (1-based); one past the last line is the end of the buffer.
     line_record* line(int k) const
     {
-        line_record* l = current_head->next;
-        for (int i = 1; i < k && l != current_head; i++)
+        line_record* l = model.current_head->next;
+        for (int i = 1; i < k && l != model.current_head; i++)
             l = l->next;
         return l;
     }
     int number_of(const line_record* target) const
     {
         int k = 1;
-        for (const line_record* l = current_head->next; l != target && l != current_head; l = l->next)
+        for (const line_record* l = model.current_head->next;
+             l != target && l != model.current_head; l = l->next)
             k++;
         return k;
     }
     // The cursor at line k, offset; the window still starts at line 1.
     void at(int k, int offset) const
     {
-        current_line = line(k);
-        cursor_offset = offset;
-        cursor_column = goal_column = column_of_offset(current_line, offset);
-        cursor_row = first_row + k - 1;
+        view.current_line = line(k);
+        view.cursor_offset = offset;
+        view.cursor_column = view.goal_column = column_of_offset(view.current_line, offset);
+        view.cursor_row = view.first_row + k - 1;
     }
 };
 
@@ -153,20 +153,20 @@ TEST(Motion, MotionsStopAtTheEndsAndCountLineEnds)
     for (auto& c : cases) {
         buffer_fixture b(c.lines);
         b.at(c.line, c.offset);
-        current_direction = c.direction;
+        model.current_direction = c.direction;
         int result = run(c.m, c.n);
         std::string label = std::string(name_of(c.m)) + " " + std::to_string(c.n) + " dir " +
                             std::to_string(c.direction) + " from " + std::to_string(c.line) + "," +
                             std::to_string(c.offset) + " of \"" + c.lines[0] + "\"";
-        EXPECT_EQ(b.number_of(current_line), c.to_line) << label;
-        EXPECT_EQ(cursor_offset, c.to_offset) << label;
-        EXPECT_EQ(cursor_column, c.to_column) << label;
-        EXPECT_EQ(cursor_row, first_row + c.to_line - 1) << label;
+        EXPECT_EQ(b.number_of(view.current_line), c.to_line) << label;
+        EXPECT_EQ(view.cursor_offset, c.to_offset) << label;
+        EXPECT_EQ(view.cursor_column, c.to_column) << label;
+        EXPECT_EQ(view.cursor_row, view.first_row + c.to_line - 1) << label;
         if (c.m != UP) {
             EXPECT_EQ(result == 0, c.ok) << label;
         }
         if (c.m != DOWN && c.m != UP && c.m != BY_LINE) {
-            EXPECT_EQ(goal_column, cursor_column) << label;
+            EXPECT_EQ(view.goal_column, view.cursor_column) << label;
         }
     }
 }
@@ -176,51 +176,51 @@ TEST(Motion, VerticalMotionKeepsTheGoalColumn)
     buffer_fixture b({"0123456789abc", "", "0123456789abc", "abc", ""});
     b.at(1, 9);
     move_down(1);
-    EXPECT_EQ(current_line, b.line(2));
-    EXPECT_EQ(cursor_column, 1);
-    EXPECT_EQ(goal_column, 10);
+    EXPECT_EQ(view.current_line, b.line(2));
+    EXPECT_EQ(view.cursor_column, 1);
+    EXPECT_EQ(view.goal_column, 10);
     move_down(1);
-    EXPECT_EQ(cursor_offset, 9);
-    EXPECT_EQ(cursor_column, 10);
+    EXPECT_EQ(view.cursor_offset, 9);
+    EXPECT_EQ(view.cursor_column, 10);
     move_down(1); // a short line: its end
-    EXPECT_EQ(cursor_offset, 3);
+    EXPECT_EQ(view.cursor_offset, 3);
     cursor_up(2);
-    EXPECT_EQ(current_line, b.line(2));
+    EXPECT_EQ(view.current_line, b.line(2));
     cursor_up(1);
-    EXPECT_EQ(cursor_column, 10);
+    EXPECT_EQ(view.cursor_column, 10);
 
     // "^H" at column 1 of an empty line: column 1 of the line above,
     // whatever the goal was.
     b.at(4, 2);
     move_down(1);
-    EXPECT_EQ(goal_column, 3);
+    EXPECT_EQ(view.goal_column, 3);
     move_to_line_start(1);
-    EXPECT_EQ(current_line, b.line(4));
-    EXPECT_EQ(cursor_offset, 0);
-    EXPECT_EQ(goal_column, 1);
+    EXPECT_EQ(view.current_line, b.line(4));
+    EXPECT_EQ(view.cursor_offset, 0);
+    EXPECT_EQ(view.goal_column, 1);
     move_down(1); // the goal is column 1 now
-    EXPECT_EQ(cursor_column, 1);
+    EXPECT_EQ(view.cursor_column, 1);
     // Not at column 1: the start of this line first; a count goes on up.
     b.at(3, 5);
     move_to_line_start(1);
-    EXPECT_EQ(current_line, b.line(3));
-    EXPECT_EQ(cursor_offset, 0);
+    EXPECT_EQ(view.current_line, b.line(3));
+    EXPECT_EQ(view.cursor_offset, 0);
     b.at(3, 5);
     move_to_line_start(3);
-    EXPECT_EQ(current_line, b.line(1));
-    EXPECT_EQ(cursor_offset, 0);
+    EXPECT_EQ(view.current_line, b.line(1));
+    EXPECT_EQ(view.cursor_offset, 0);
 }
 
 TEST(Motion, HexColumnsAreFourPerByte)
 {
     buffer_fixture b({"ABCDEF", "GH"});
-    hex_display = true;
+    model.hex_display = true;
     b.at(1, 0);
     move_right(3);
-    EXPECT_EQ(cursor_column, 13);
+    EXPECT_EQ(view.cursor_column, 13);
     move_down(1); // goal 13 lies beyond "GH": its end
-    EXPECT_EQ(cursor_offset, 2);
-    EXPECT_EQ(cursor_column, 9);
+    EXPECT_EQ(view.cursor_offset, 2);
+    EXPECT_EQ(view.cursor_column, 9);
 }
 
 TEST(Motion, GoToLineFillsTheWindow)
@@ -242,16 +242,16 @@ TEST(Motion, GoToLineFillsTheWindow)
     for (auto& c : cases) {
         buffer_fixture b(lines, 10); // rows 2..11, zone 5..8
         go_to_line(c.line, c.offset);
-        EXPECT_EQ(b.number_of(current_line), c.to_line) << c.line;
-        EXPECT_EQ(cursor_offset, c.to_offset) << c.line;
-        EXPECT_EQ(cursor_column, c.to_offset + 1) << c.line;
-        EXPECT_EQ(b.number_of(top_line), c.top) << c.line;
-        EXPECT_EQ(cursor_row, c.row) << c.line;
+        EXPECT_EQ(b.number_of(view.current_line), c.to_line) << c.line;
+        EXPECT_EQ(view.cursor_offset, c.to_offset) << c.line;
+        EXPECT_EQ(view.cursor_column, c.to_offset + 1) << c.line;
+        EXPECT_EQ(b.number_of(view.top_line), c.top) << c.line;
+        EXPECT_EQ(view.cursor_row, c.row) << c.line;
     }
     buffer_fixture empty({});
     go_to_line(3, 2);
-    EXPECT_EQ(current_line, current_head);
-    EXPECT_EQ(top_line, current_head);
+    EXPECT_EQ(view.current_line, model.current_head);
+    EXPECT_EQ(view.top_line, model.current_head);
 }
 
 // For every pair of positions of a small buffer (line ends and the end of
@@ -285,15 +285,15 @@ TEST(Motion, ComparisonAndDistanceAgreeWithMotion)
             } else {
                 EXPECT_EQ(move_left(-distance), 0) << label;
             }
-            EXPECT_EQ(current_line, b.line(to.line)) << label;
-            EXPECT_EQ(cursor_offset, to.offset) << label;
+            EXPECT_EQ(view.current_line, b.line(to.line)) << label;
+            EXPECT_EQ(view.cursor_offset, to.offset) << label;
         }
     }
 }
 
 TEST(Motion, WordStepsInPlainText)
 {
-    reset_search_state();
+    reset_for_test();
     const std::string text = "foo, bar  baz";
     struct {
         int n, offset, direction, expected;
@@ -311,7 +311,7 @@ TEST(Motion, WordStepsInPlainText)
     // The delimiters are a setting.
     set_word_delimiters(",", 1);
     EXPECT_EQ(word_offset_in_text(1, text.data(), static_cast<int>(text.size()), 0, 1), 4);
-    reset_search_state();
+    reset_for_test();
 }
 
 // The record number walks from the line it last gave a number to: a move
@@ -348,13 +348,13 @@ TEST(RecordNumber, StaysRightWhileLinesComeAndGo)
         return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
     };
     for (int round = 0; round < 2000; round++) {
-        int total = count_lines(current_head);
+        int total = count_lines(model.current_head);
         int action = next(5);
         if (action == 0) { // move the cursor
             b.at(1 + next(total + 1), 0);
         } else if (action == 1) { // insert lines after a line, or at the start
             int k = next(total + 1); // 0: after the head
-            line_record* after = k == 0 ? current_head : b.line(k);
+            line_record* after = k == 0 ? model.current_head : b.line(k);
             int count = 1 + next(3);
             for (int i = 0; i < count; i++)
                 insert_line_after(new_line_text("new", 3), after);
@@ -367,21 +367,22 @@ TEST(RecordNumber, StaysRightWhileLinesComeAndGo)
             for (int i = 0; i < count; i++) {
                 line_record* gone = first;
                 first = first->next;
-                if (current_line == gone)
-                    current_line = gone->next;
+                if (view.current_line == gone)
+                    view.current_line = gone->next;
                 unlink_line(gone);
                 free_line(gone);
             }
-        } else if (action == 3 && current_line != current_head) { // new record for a line
-            line_record* old_line = current_line;
+        } else if (action == 3 &&
+                   view.current_line != model.current_head) { // new record for a line
+            line_record* old_line = view.current_line;
             line_record* replacement = new_line_text("changed", 7);
             insert_line_after(replacement, old_line);
             unlink_line(old_line);
             note_line_replaced(old_line, replacement);
             free_line(old_line);
-            current_line = replacement;
+            view.current_line = replacement;
         }
-        ASSERT_EQ(record_number(), b.number_of(current_line)) << "round " << round;
+        ASSERT_EQ(record_number(), b.number_of(view.current_line)) << "round " << round;
     }
 }
 
@@ -416,13 +417,7 @@ int leaving_byte(void)
 struct loop_fixture {
     explicit loop_fixture(const std::vector<std::string>& lines, bool directory = false)
     {
-        reset_buffer_state();
-        reset_search_state();
-        reset_editing_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100[i]);
@@ -430,25 +425,21 @@ struct loop_fixture {
         term_set_description(&description);
         term_begin();
         term_allocate_screen(24, 80);
-        current_head = new_head();
+        model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              current_head->prev);
-        window_table[0] = window_record();
-        window_table[0].is_directory = directory;
+                              model.current_head->prev);
+        model.window_table[0] = window_record();
+        model.window_table[0].is_directory = directory;
     }
     ~loop_fixture()
     {
-        for (int i = 0; i < window_count; i++) {
-            free_line_list(window_table[i].head);
-            release(window_table[i].file_name);
-            window_table[i] = window_record();
+        for (int i = 0; i < model.window_count; i++) {
+            free_line_list(model.window_table[i].head);
+            release(model.window_table[i].file_name);
+            model.window_table[i] = window_record();
         }
-        reset_buffer_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
     }
     void run(const std::vector<std::pair<int, int>>& keys)
     {
@@ -537,12 +528,12 @@ TEST(Dispatch, SpotsGoldAndModified)
         // cuts nothing here.
         loop_fixture f({"alpha", "beta gamma delta"});
         f.run({{KEY_MOVE_DOWN, 1}, {KEY_MOVE_RIGHT, 2}, {KEY_GOLD, 1}});
-        EXPECT_EQ(cursor_offset, 2);
+        EXPECT_EQ(view.cursor_offset, 2);
         EXPECT_EQ(f.row(3).substr(0, 23), "beThat was interesting.");
         EXPECT_EQ(term_view().reverse[2 * 80 + 2], 1);
-        EXPECT_EQ(window_table[0].modified, 0);
+        EXPECT_EQ(model.window_table[0].modified, 0);
     }
     loop_fixture f({"alpha"});
     f.run({{KEY_CONTROL_U, 1}});
-    EXPECT_EQ(window_table[0].modified, 1);
+    EXPECT_EQ(model.window_table[0].modified, 1);
 }

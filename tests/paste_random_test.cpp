@@ -253,15 +253,16 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
                 bool ok = model_cut_chars(changed, after, expected,
                                           {static_cast<int>(d), box, overstrike, false, false});
                 do_kill(1);
-                ASSERT_EQ(select_line, nullptr);
+                ASSERT_EQ(model.select_line, nullptr);
                 if (ok) {
                     text = changed;
                     cursor = after;
                     pasted = expected;
                     pasted.direction = d < 0 ? 1 : -1;
                 }
-                ASSERT_EQ(block_text(&paste_buffer), pasted.lines) << "seed " << seed << " step " << step;
-                ASSERT_EQ(paste_buffer.direction, pasted.direction) << "seed " << seed;
+                ASSERT_EQ(block_text(&model.paste_buffer), pasted.lines)
+                    << "seed " << seed << " step " << step;
+                ASSERT_EQ(model.paste_buffer.direction, pasted.direction) << "seed " << seed;
                 do_unkill(1);
                 model_insert(text, cursor, pasted, overstrike, box);
                 what = std::string("kill and unkill") + (box ? " box" : "");

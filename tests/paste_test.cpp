@@ -12,6 +12,7 @@
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,7 @@ lines_t block_lines(const text_block* block)
 struct text_fixture {
     explicit text_fixture(const lines_t& lines, int rows = 24, int columns = 80, int kind = KIND_TEXT)
     {
-        reset_buffer_state();
-        reset_search_state();
-        reset_editing_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_named_blocks();
-        msg_clear();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100[i]);
@@ -71,89 +64,86 @@ struct text_fixture {
         term_set_description(&description);
         term_begin();
         term_allocate_screen(rows, columns);
-        current_head = new_head();
+        model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              current_head->prev);
-        first_row = 2;
-        last_row = rows;
-        zone_rows zone = win_zone(first_row, last_row);
-        zone_top = zone.top;
-        zone_bottom = zone.bottom;
-        current_line = top_line = current_head->next;
-        cursor_row = first_row;
-        window_count = 0;
-        current_window = register_window("t.txt");
-        window_table[0].buffer_kind = kind;
-        hex_display = kind == KIND_HEX;
+                              model.current_head->prev);
+        view.first_row = 2;
+        view.last_row = rows;
+        zone_rows zone = win_zone(view.first_row, view.last_row);
+        view.zone_top = zone.top;
+        view.zone_bottom = zone.bottom;
+        view.current_line = view.top_line = model.current_head->next;
+        view.cursor_row = view.first_row;
+        model.window_count = 0;
+        model.current_window = register_window("t.txt");
+        model.window_table[0].buffer_kind = kind;
+        model.hex_display = kind == KIND_HEX;
         win_bottom_line(0);
         win_repaint_all();
-        term_set_region(first_row, last_row);
+        term_set_region(view.first_row, view.last_row);
         term_flush();
         console_memory_take_output();
     }
     ~text_fixture()
     {
-        for (int i = 0; i < window_count; i++) {
-            free_line_list(window_table[i].head);
-            release(window_table[i].file_name);
-            window_table[i] = window_record();
+        for (int i = 0; i < model.window_count; i++) {
+            free_line_list(model.window_table[i].head);
+            release(model.window_table[i].file_name);
+            model.window_table[i] = window_record();
         }
-        current_head = nullptr;
-        reset_buffer_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_named_blocks();
-        reset_editing_state();
-        console_memory_reset();
+        model.current_head = nullptr;
+        reset_for_test();
     }
 
     lines_t text() const
     {
         lines_t lines;
-        for (const line_record* l = current_head->next; l != current_head; l = l->next)
+        for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
             lines.emplace_back(l->text ? l->text : "", static_cast<size_t>(l->length));
         return lines;
     }
     static line_record* line(int k) // 1-based; past the last line: the head
     {
-        line_record* l = current_head->next;
-        for (int i = 1; i < k && l != current_head; i++)
+        line_record* l = model.current_head->next;
+        for (int i = 1; i < k && l != model.current_head; i++)
             l = l->next;
         return l;
     }
     static int number_of(const line_record* target)
     {
         int k = 1;
-        for (const line_record* l = current_head->next; l != target && l != current_head;
-             l = l->next)
+        for (const line_record* l = model.current_head->next;
+             l != target && l != model.current_head; l = l->next)
             k++;
         return k;
     }
     // The cursor to line k (1-based), offset, as motions would put it.
     void at(int k, int offset) const
     {
-        line_record* top = top_line;
+        line_record* top = view.top_line;
         go_to_line(k, 0);
         if (offset > 0)
             move_right(offset);
-        if (top_line != top) {
+        if (view.top_line != top) {
             // Going to a line leaves the window to its caller.
-            win_bottom_line(current_window);
-            win_redraw(current_window);
+            win_bottom_line(model.current_window);
+            win_redraw(model.current_window);
         }
-        if (select_line)
+        if (model.select_line)
             show_select_range();
     }
-    std::pair<int, int> cursor() const { return {number_of(current_line), cursor_offset}; }
+    std::pair<int, int> cursor() const
+    {
+        return {number_of(view.current_line), view.cursor_offset};
+    }
 
     // A key as the editing loop hands it over, then the loop's highlighting.
     void key(int code, int n = 1) const
     {
         dispatch_key(static_cast<signed char>(code), n);
         run_pushed_keys();
-        if (select_line)
+        if (model.select_line)
             show_select_range();
     }
     static void run_pushed_keys()
@@ -169,40 +159,41 @@ struct text_fixture {
     // row and column are where its line and offset are shown.
     void expect_screen_consistent(const std::string& context) const
     {
-        if (select_line)
+        if (model.select_line)
             show_select_range(); // as the editing loop does before each key
-        screen_view view = term_view();
-        size_t cells = static_cast<size_t>(view.rows) * static_cast<size_t>(view.columns);
-        std::string before(view.chars, cells);
-        std::string before_reverse(reinterpret_cast<const char*>(view.reverse), cells);
-        int row = first_row;
-        const line_record* l = top_line;
-        while (l != current_line && l != current_head && row <= last_row) {
+        screen_view on_screen = term_view();
+        size_t cells = static_cast<size_t>(on_screen.rows) * static_cast<size_t>(on_screen.columns);
+        std::string before(on_screen.chars, cells);
+        std::string before_reverse(reinterpret_cast<const char*>(on_screen.reverse), cells);
+        int row = view.first_row;
+        const line_record* l = view.top_line;
+        while (l != view.current_line && l != model.current_head && row <= view.last_row) {
             l = l->next;
             row++;
         }
-        EXPECT_EQ(l, current_line) << context;
-        EXPECT_EQ(row, cursor_row) << context;
-        EXPECT_GE(cursor_row, first_row) << context;
-        EXPECT_LE(cursor_row, last_row) << context;
-        EXPECT_EQ(cursor_column, column_of_offset(current_line, cursor_offset)) << context;
-        line_record* saved_bottom = bottom_line;
-        win_bottom_line(current_window);
-        EXPECT_EQ(saved_bottom, bottom_line) << context;
-        bool highlighted = select_line != nullptr;
+        EXPECT_EQ(l, view.current_line) << context;
+        EXPECT_EQ(row, view.cursor_row) << context;
+        EXPECT_GE(view.cursor_row, view.first_row) << context;
+        EXPECT_LE(view.cursor_row, view.last_row) << context;
+        EXPECT_EQ(view.cursor_column, column_of_offset(view.current_line, view.cursor_offset))
+            << context;
+        line_record* saved_bottom = view.bottom_line;
+        win_bottom_line(model.current_window);
+        EXPECT_EQ(saved_bottom, view.bottom_line) << context;
+        bool highlighted = model.select_line != nullptr;
         win_repaint_all();
         if (highlighted)
             show_select_range();
-        view = term_view();
-        std::string after(view.chars, cells);
-        std::string after_reverse(reinterpret_cast<const char*>(view.reverse), cells);
-        for (int r = 0; r < view.rows; r++) {
-            size_t at = static_cast<size_t>(r) * static_cast<size_t>(view.columns);
-            EXPECT_EQ(before.substr(at, static_cast<size_t>(view.columns)),
-                      after.substr(at, static_cast<size_t>(view.columns)))
+        on_screen = term_view();
+        std::string after(on_screen.chars, cells);
+        std::string after_reverse(reinterpret_cast<const char*>(on_screen.reverse), cells);
+        for (int r = 0; r < on_screen.rows; r++) {
+            size_t at = static_cast<size_t>(r) * static_cast<size_t>(on_screen.columns);
+            EXPECT_EQ(before.substr(at, static_cast<size_t>(on_screen.columns)),
+                      after.substr(at, static_cast<size_t>(on_screen.columns)))
                 << context << ": row " << r + 1;
-            EXPECT_EQ(before_reverse.substr(at, static_cast<size_t>(view.columns)),
-                      after_reverse.substr(at, static_cast<size_t>(view.columns)))
+            EXPECT_EQ(before_reverse.substr(at, static_cast<size_t>(on_screen.columns)),
+                      after_reverse.substr(at, static_cast<size_t>(on_screen.columns)))
                 << context << ": reverse video of row " << r + 1;
         }
     }
@@ -306,8 +297,8 @@ TEST(InsertBlock, ReferencesFollowAndEmptyBlocksDoNothing)
     f.at(1, 3);
     editing.marks[0] = {0, f.line(1), 5};
     editing.mark_count = 1;
-    select_line = f.line(2);
-    select_offset = 1;
+    model.select_line = f.line(2);
+    model.select_offset = 1;
     text_block block;
     init_text_block(&block);
     insert_block(&block);
@@ -318,8 +309,8 @@ TEST(InsertBlock, ReferencesFollowAndEmptyBlocksDoNothing)
     EXPECT_EQ(f.text(), (lines_t{"abcX", "Ydef", "ghi"}));
     EXPECT_EQ(editing.marks[0].line, f.line(2));
     EXPECT_EQ(editing.marks[0].offset, 3);
-    EXPECT_EQ(select_line, f.line(3));
-    EXPECT_EQ(select_offset, 1);
+    EXPECT_EQ(model.select_line, f.line(3));
+    EXPECT_EQ(model.select_offset, 1);
     f.expect_screen_consistent("references");
 }
 
@@ -390,10 +381,10 @@ TEST(PasteBuffer, KillAndUnkillRestoreTextAndCursor)
         f.expect_screen_consistent("highlighted");
         f.key(KEY_KILL);
         EXPECT_EQ(f.text(), (lines_t{"oree", "four"}));
-        EXPECT_EQ(block_lines(&paste_buffer), (lines_t{"ne", "two", "th"}));
-        EXPECT_EQ(paste_buffer.direction, 1);
-        EXPECT_EQ(select_line, nullptr);
-        EXPECT_EQ(window_table[0].modified, 1);
+        EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"ne", "two", "th"}));
+        EXPECT_EQ(model.paste_buffer.direction, 1);
+        EXPECT_EQ(model.select_line, nullptr);
+        EXPECT_EQ(model.window_table[0].modified, 1);
         f.expect_screen_consistent("killed");
         f.key(KEY_UNKILL);
         EXPECT_EQ(f.text(), lines);
@@ -408,7 +399,7 @@ TEST(PasteBuffer, KillAndUnkillRestoreTextAndCursor)
         f.at(1, 1);
         f.key(KEY_KILL);
         EXPECT_EQ(f.text(), (lines_t{"oree", "four"}));
-        EXPECT_EQ(paste_buffer.direction, -1);
+        EXPECT_EQ(model.paste_buffer.direction, -1);
         f.key(KEY_UNKILL);
         EXPECT_EQ(f.text(), lines);
         EXPECT_EQ(f.cursor(), std::make_pair(1, 1));
@@ -423,8 +414,8 @@ TEST(PasteBuffer, KillAndUnkillRestoreTextAndCursor)
         f.key(KEY_SET_COPY);
         f.key(KEY_KILL);
         EXPECT_EQ(f.text(), lines);
-        EXPECT_EQ(block_lines(&paste_buffer), (lines_t{"two", "thr"}));
-        EXPECT_EQ(select_line, nullptr);
+        EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"two", "thr"}));
+        EXPECT_EQ(model.select_line, nullptr);
         EXPECT_FALSE(editing.copy_pending);
         EXPECT_EQ(f.cursor(), std::make_pair(3, 3));
         f.expect_screen_consistent("copied");
@@ -433,12 +424,12 @@ TEST(PasteBuffer, KillAndUnkillRestoreTextAndCursor)
         // Without a select range nothing matches yet: nothing is cut, but
         // the window counts as modified.
         text_fixture f(lines);
-        fill_block(&paste_buffer, "kept", 1);
+        fill_block(&model.paste_buffer, "kept", 1);
         f.key(KEY_KILL);
         f.key(KEY_APPEND);
         EXPECT_EQ(f.text(), lines);
-        EXPECT_EQ(block_lines(&paste_buffer), (lines_t{"kept"}));
-        EXPECT_EQ(window_table[0].modified, 1);
+        EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"kept"}));
+        EXPECT_EQ(model.window_table[0].modified, 1);
     }
 }
 
@@ -450,12 +441,12 @@ TEST(PasteBuffer, AppendJoinsOntoTheLastLine)
     f.key(KEY_SELECT);
     f.at(1, 0);
     f.key(KEY_APPEND);
-    EXPECT_EQ(block_lines(&paste_buffer), (lines_t{"alpha "}));
-    EXPECT_EQ(paste_buffer.direction, 1);
+    EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"alpha "}));
+    EXPECT_EQ(model.paste_buffer.direction, 1);
     f.key(KEY_SELECT);
     f.at(1, 4);
     f.key(KEY_APPEND);
-    EXPECT_EQ(block_lines(&paste_buffer), (lines_t{"alpha beta"}));
+    EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"alpha beta"}));
     EXPECT_EQ(f.text(), (lines_t{" gamma"}));
     f.key(KEY_UNKILL);
     EXPECT_EQ(f.text(), (lines_t{"alpha beta gamma"}));
@@ -466,21 +457,21 @@ TEST(PasteBuffer, AppendJoinsOntoTheLastLine)
 TEST(PasteBuffer, UnkillWithACountAndZero)
 {
     text_fixture f({"xy"});
-    fill_block(&paste_buffer, "ab", 1);
+    fill_block(&model.paste_buffer, "ab", 1);
     f.at(1, 1);
     f.key(KEY_UNKILL, 3);
     EXPECT_EQ(f.text(), (lines_t{"xabababy"}));
     EXPECT_EQ(f.cursor(), std::make_pair(1, 7));
-    fill_block(&paste_buffer, "a\nb", 1);
+    fill_block(&model.paste_buffer, "a\nb", 1);
     f.key(KEY_UNKILL, 3);
     EXPECT_EQ(f.text(), (lines_t{"xabababa", "ba", "ba", "by"}));
     EXPECT_EQ(f.cursor(), std::make_pair(4, 1));
     f.expect_screen_consistent("three times");
-    window_table[0].modified = 0;
+    model.window_table[0].modified = 0;
     f.key(KEY_UNKILL, 0);
     f.key(KEY_UNDELETE_LINE, 0);
     EXPECT_EQ(f.text(), (lines_t{"xabababa", "ba", "ba", "by"}));
-    EXPECT_EQ(window_table[0].modified, 1);
+    EXPECT_EQ(model.window_table[0].modified, 1);
 }
 
 // Box cut mode: columns 3..5 of three lines go into the paste buffer and
@@ -499,7 +490,7 @@ TEST(PasteBuffer, BoxKillAndUnkill)
     f.expect_screen_consistent("box highlighted");
     f.key(KEY_KILL);
     EXPECT_EQ(f.text(), (lines_t{"abfgh", "ijnop", "qrvwx", "zz"}));
-    EXPECT_EQ(block_lines(&paste_buffer), (lines_t{"cde", "klm", "stu"}));
+    EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"cde", "klm", "stu"}));
     EXPECT_EQ(f.cursor(), std::make_pair(1, 2));
     EXPECT_EQ(f.reverse_of(3, 10), "..........");
     f.at(4, 1);
@@ -515,20 +506,20 @@ TEST(PasteBuffer, BoxModeIsRefusedInBinaryBuffers)
     for (int kind : {KIND_BINARY, KIND_HEX}) {
         text_fixture f({"0123456789", "abcdefghij"}, 24, 80, kind);
         editing_setup.box_cut = true;
-        fill_block(&paste_buffer, "old", 1);
+        fill_block(&model.paste_buffer, "old", 1);
         f.at(2, 3);
         for (int key : {KEY_KILL, KEY_APPEND}) {
-            select_line = f.line(1);
-            select_offset = 0;
+            model.select_line = f.line(1);
+            model.select_offset = 0;
             console_memory_queue_keys("x"); // the key the message waits for
             f.key(key);
-            EXPECT_EQ(select_line, nullptr);
+            EXPECT_EQ(model.select_line, nullptr);
             EXPECT_EQ(console_memory_keys_left(), 0) << "the message waited for a key";
         }
         EXPECT_EQ(f.text(), (lines_t{"0123456789", "abcdefghij"}));
-        EXPECT_EQ(block_lines(&paste_buffer), (lines_t{"old"}));
+        EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"old"}));
         // A pending paste is no rectangle there either.
-        fill_block(&paste_buffer, "A\nB", 1);
+        fill_block(&model.paste_buffer, "A\nB", 1);
         f.at(1, 2);
         f.key(KEY_UNKILL);
         EXPECT_EQ(f.text(), (lines_t{"01A", "B23456789", "abcdefghij"}));
@@ -552,25 +543,25 @@ TEST(CountedCuts, EachCutWithACountAndItsUndelete)
         int undo_line, undo_offset;  // insert mode, after undelete
         lines_t kept_overstrike;     // overstrike mode: all n units
     } cases[] = {
-        {KEY_DELETE_CHARACTER, KEY_UNDELETE_CHARACTER, 1, 2, 3, &char_buffer,
+        {KEY_DELETE_CHARACTER, KEY_UNDELETE_CHARACTER, 1, 2, 3, &model.char_buffer,
          {"al beta gamma", "second line", "third"}, {"a"},
          {"ala beta gamma", "second line", "third"}, 1, 2, {"pha"}},
-        {KEY_DELETE, KEY_UNDELETE_CHARACTER, 1, 5, 3, &char_buffer,
+        {KEY_DELETE, KEY_UNDELETE_CHARACTER, 1, 5, 3, &model.char_buffer,
          {"al beta gamma", "second line", "third"}, {"p"},
          {"alp beta gamma", "second line", "third"}, 1, 3, {"pha"}},
-        {KEY_DELETE_WORD, KEY_UNDELETE_WORD, 1, 0, 2, &word_buffer,
+        {KEY_DELETE_WORD, KEY_UNDELETE_WORD, 1, 0, 2, &model.word_buffer,
          {"gamma", "second line", "third"}, {"beta "},
          {"beta gamma", "second line", "third"}, 1, 0, {"alpha beta "}},
-        {KEY_CONTROL_J, KEY_UNDELETE_WORD, 1, 11, 2, &word_buffer,
+        {KEY_CONTROL_J, KEY_UNDELETE_WORD, 1, 11, 2, &model.word_buffer,
          {"gamma", "second line", "third"}, {"alpha "},
          {"alpha gamma", "second line", "third"}, 1, 6, {"alpha beta "}},
-        {KEY_DELETE_LINE, KEY_UNDELETE_LINE, 1, 6, 2, &line_buffer,
+        {KEY_DELETE_LINE, KEY_UNDELETE_LINE, 1, 6, 2, &model.line_buffer,
          {"alpha third"}, {"second line", ""},
          {"alpha second line", "third"}, 1, 6, {"beta gamma", "second line", ""}},
-        {KEY_DELETE_TO_END_OF_LINE, KEY_UNDELETE_LINE, 1, 6, 2, &line_buffer,
+        {KEY_DELETE_TO_END_OF_LINE, KEY_UNDELETE_LINE, 1, 6, 2, &model.line_buffer,
          {"alpha ", "third"}, {"second line"},
          {"alpha second line", "third"}, 1, 6, {"beta gamma", "second line"}},
-        {KEY_CONTROL_X, KEY_UNDELETE_LINE, 2, 3, 2, &line_buffer,
+        {KEY_CONTROL_X, KEY_UNDELETE_LINE, 2, 3, 2, &model.line_buffer,
          {"ond line", "third"}, {"alpha beta gamma", ""},
          {"alpha beta gamma", "ond line", "third"}, 2, 0, {"alpha beta gamma", "sec"}},
     };
@@ -583,7 +574,7 @@ TEST(CountedCuts, EachCutWithACountAndItsUndelete)
             f.key(c.cut, c.n);
             EXPECT_EQ(f.text(), c.after_cut) << name;
             EXPECT_EQ(block_lines(c.buffer), c.kept) << name;
-            EXPECT_EQ(window_table[0].modified, 1) << name;
+            EXPECT_EQ(model.window_table[0].modified, 1) << name;
             f.expect_screen_consistent(name + " cut");
             f.key(c.undelete);
             EXPECT_EQ(f.text(), c.after_undelete) << name;
@@ -635,26 +626,26 @@ TEST(CountedCuts, EachCutWithACountAndItsUndelete)
 TEST(CountedCuts, NothingToCutFailsAndCountZeroDoesNothing)
 {
     text_fixture f({"ab"});
-    fill_block(&char_buffer, "kept", 1);
+    fill_block(&model.char_buffer, "kept", 1);
     f.key(KEY_DELETE, 1); // at the start of the buffer
     f.at(1, 1);
     f.key(KEY_DELETE_CHARACTER, 5);
     f.key(KEY_DELETE_CHARACTER, 0);
     EXPECT_EQ(f.text(), (lines_t{"ab"}));
-    EXPECT_EQ(block_lines(&char_buffer), (lines_t{"kept"}));
-    EXPECT_EQ(window_table[0].modified, 0);
+    EXPECT_EQ(block_lines(&model.char_buffer), (lines_t{"kept"}));
+    EXPECT_EQ(model.window_table[0].modified, 0);
     f.at(2, 0);
     f.key(KEY_DELETE_CHARACTER);
     f.key(KEY_DELETE_LINE);
     f.key(KEY_DELETE_TO_END_OF_LINE);
     EXPECT_EQ(f.text(), (lines_t{"ab"}));
-    EXPECT_EQ(window_table[0].modified, 0);
+    EXPECT_EQ(model.window_table[0].modified, 0);
     // "^U" is "^X" and sets modified.
     f.at(1, 2);
     f.key(KEY_CONTROL_U);
     EXPECT_EQ(f.text(), (lines_t{""}));
-    EXPECT_EQ(block_lines(&line_buffer), (lines_t{"ab"}));
-    EXPECT_EQ(window_table[0].modified, 1);
+    EXPECT_EQ(block_lines(&model.line_buffer), (lines_t{"ab"}));
+    EXPECT_EQ(model.window_table[0].modified, 1);
 }
 
 // "set-copy" then "delete-line" copies the rest of the line and its line
@@ -666,7 +657,7 @@ TEST(CountedCuts, SetCopyThenDeleteLine)
     f.key(KEY_SET_COPY);
     f.key(KEY_DELETE_LINE);
     EXPECT_EQ(f.text(), (lines_t{"one", "two"}));
-    EXPECT_EQ(block_lines(&line_buffer), (lines_t{"ne", ""}));
+    EXPECT_EQ(block_lines(&model.line_buffer), (lines_t{"ne", ""}));
     EXPECT_EQ(f.cursor(), std::make_pair(1, 1));
 }
 
@@ -690,7 +681,7 @@ TEST(TypedText, TypingAtTheEndOfTheBufferMakesALastLine)
         f.at(1, 1);
         f.key(KEY_SPECIAL_INSERT, 65);
         EXPECT_EQ(f.text()[0], overstrike ? "aAc" : "aAbc");
-        EXPECT_EQ(window_table[0].modified, 1);
+        EXPECT_EQ(model.window_table[0].modified, 1);
     }
     text_fixture f({});
     f.key('q');
@@ -723,7 +714,7 @@ TEST(TypedText, ReturnWithAutoTabs)
         f.key(KEY_RETURN, c.n);
         EXPECT_EQ(f.text(), c.expected) << c.offset << " " << c.n;
         EXPECT_EQ(f.cursor(), std::make_pair(c.to_line, c.to_offset)) << c.offset;
-        EXPECT_EQ(window_table[0].modified, 1);
+        EXPECT_EQ(model.window_table[0].modified, 1);
         f.expect_screen_consistent("return");
     }
 }
@@ -737,7 +728,7 @@ TEST(TypedText, OpenLineKeepsTheCursor)
         f.key(KEY_OPEN_LINE, 2);
         EXPECT_EQ(f.text(), (lines_t{"a", "", "bc"}));
         EXPECT_EQ(f.cursor(), std::make_pair(1, 1));
-        EXPECT_EQ(window_table[0].modified, 1);
+        EXPECT_EQ(model.window_table[0].modified, 1);
         f.expect_screen_consistent("open-line");
     }
 }
@@ -838,19 +829,19 @@ TEST(SelectRange, OnlyVisibleRowsAndNotInListings)
     show_select_range();
     int first = 0, last = 0;
     ASSERT_TRUE(get_pending_rows(&first, &last));
-    EXPECT_EQ(first, first_row);
-    EXPECT_EQ(last, cursor_row);
-    EXPECT_EQ(f.reverse_of(first_row, 9), "########."); // with its line end
-    EXPECT_EQ(f.reverse_of(cursor_row, 8), "##......");
+    EXPECT_EQ(first, view.first_row);
+    EXPECT_EQ(last, view.cursor_row);
+    EXPECT_EQ(f.reverse_of(view.first_row, 9), "########."); // with its line end
+    EXPECT_EQ(f.reverse_of(view.cursor_row, 8), "##......");
     f.expect_screen_consistent("far");
     int before = 2;
     for (int i = 1; i < 60; i++)
         before += static_cast<int>(lines[static_cast<size_t>(i - 1)].size()) + 1;
     EXPECT_EQ(select_distance(), -before);
-    window_table[0].is_directory = 1;
+    model.window_table[0].is_directory = 1;
     show_select_range();
     EXPECT_FALSE(get_pending_rows(&first, &last));
-    EXPECT_EQ(f.reverse_of(cursor_row, 8), "........");
+    EXPECT_EQ(f.reverse_of(view.cursor_row, 8), "........");
 }
 
 // ---------------------------------------------------------------------------
@@ -867,7 +858,7 @@ TEST(PastePerformance, HundredThousandLinesInAndOut)
     std::string big;
     for (int i = 0; i < 100000; i++)
         big += "pasted line " + std::to_string(i) + "\n";
-    fill_block(&paste_buffer, big, 1);
+    fill_block(&model.paste_buffer, big, 1);
     f.at(10, 2);
     term_flush();
     console_memory_take_output();
@@ -876,14 +867,14 @@ TEST(PastePerformance, HundredThousandLinesInAndOut)
     f.key(KEY_UNKILL);
     term_flush();
     size_t paste_bytes = console_memory_take_output().size();
-    EXPECT_EQ(count_lines(current_head), 40 + 100000);
+    EXPECT_EQ(count_lines(model.current_head), 40 + 100000);
     f.key(KEY_KILL);
     term_flush();
     size_t cut_bytes = console_memory_take_output().size();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(f.text(), lines);
-    EXPECT_EQ(paste_buffer.line_count, 100001);
+    EXPECT_EQ(model.paste_buffer.line_count, 100001);
     std::printf("[ figures  ] 100,000-line paste: %zu bytes to the screen, cut: %zu bytes, "
                 "both %.3f s\n", paste_bytes, cut_bytes, seconds);
     EXPECT_LT(paste_bytes, 8000u);

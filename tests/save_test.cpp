@@ -9,6 +9,7 @@
 #include "support/console_memory.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -92,20 +93,15 @@ protected:
         if (const char* home = getenv("HOME"))
             old_home = home;
         old_mask = umask(022);
-        reset_buffer_state();
-        reset_save_state();
-        console_memory_reset();
-        msg_clear();
+        reset_for_test();
     }
 
     void TearDown() override
     {
         if (head)
             free_line_list(head);
-        release(window_table[0].file_name);
-        reset_buffer_state();
-        reset_save_state();
-        msg_clear();
+        release(model.window_table[0].file_name);
+        reset_for_test();
         umask(old_mask);
         setenv("HOME", old_home.c_str(), 1);
         ASSERT_EQ(chdir(old_directory), 0);
@@ -122,11 +118,11 @@ protected:
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
                               head->prev);
-        release(window_table[0].file_name);
-        window_table[0].head = head;
-        window_table[0].buffer_kind = kind;
-        window_table[0].file_name = copy_string(name);
-        window_count = 1;
+        release(model.window_table[0].file_name);
+        model.window_table[0].head = head;
+        model.window_table[0].buffer_kind = kind;
+        model.window_table[0].file_name = copy_string(name);
+        model.window_count = 1;
     }
 
     line_record* line_at(int index)
@@ -216,14 +212,14 @@ TEST_F(Save, NameGivenOrTheWindowsOwnAndTildeExpanded)
     EXPECT_EQ(entries("home"), texts{"in-home.txt"});
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_file("own.txt"), "text\n");
-    EXPECT_STREQ(window_table[0].file_name, "own.txt");
+    EXPECT_STREQ(model.window_table[0].file_name, "own.txt");
 }
 
 TEST_F(Save, SelectRangeAloneIsWritten)
 {
     set_buffer({"first line", "second", "third line", "last"});
-    current_window = 0;
-    current_head = head;
+    model.current_window = 0;
+    model.current_head = head;
     struct {
         const char* what;
         int select_index; // line of the select range start (4: the line head)
@@ -242,15 +238,15 @@ TEST_F(Save, SelectRangeAloneIsWritten)
         {"whole lines", 1, 0, 3, 0, "second\nthird line\n\n", 3},
     };
     for (const auto& c : cases) {
-        select_line = line_at(c.select_index);
-        select_offset = c.select_at;
-        current_line = line_at(c.cursor_index);
-        cursor_offset = c.cursor_at;
+        model.select_line = line_at(c.select_index);
+        model.select_offset = c.select_at;
+        view.current_line = line_at(c.cursor_index);
+        view.cursor_offset = c.cursor_at;
         EXPECT_EQ(save_buffer("part.txt", 0), c.result) << c.what;
         EXPECT_EQ(read_file("part.txt"), c.bytes) << c.what;
     }
     // The buffer itself is unchanged, and without a range all of it goes.
-    select_line = nullptr;
+    model.select_line = nullptr;
     EXPECT_EQ(save_buffer("all.txt", 0), 4);
     EXPECT_EQ(read_file("all.txt"), "first line\nsecond\nthird line\nlast\n");
 }
@@ -258,10 +254,10 @@ TEST_F(Save, SelectRangeAloneIsWritten)
 TEST_F(Save, SelectRangeOfAnotherWindowDoesNotApply)
 {
     set_buffer({"abc", "def"});
-    current_window = 1; // the range belongs to window 1's buffer
-    select_line = head->next;
-    select_offset = 1;
-    current_line = head->next->next;
+    model.current_window = 1; // the range belongs to window 1's buffer
+    model.select_line = head->next;
+    model.select_offset = 1;
+    view.current_line = head->next->next;
     EXPECT_EQ(save_buffer(nullptr, 0), 2);
     EXPECT_EQ(read_file("f.txt"), "abc\ndef\n");
 }

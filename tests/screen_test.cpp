@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "keyboard/keyboard.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -44,23 +45,14 @@ void use_description(const std::vector<description_change>& changes, bool pc_mod
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { start({}); }
-    void TearDown() override
-    {
-        reset_screen_state();
-        console_memory_reset();
-        msg_clear();
-        left_column = 1;
-        window_count = 0;
-    }
+    void TearDown() override { reset_for_test(); }
 
     // A fresh 24 x 80 screen with the description; the first output (which
     // also sets the terminal's video mode) is taken away.
     void start(const std::vector<description_change>& changes, bool pc_mode = false,
                int rows = 24, int columns = 80)
     {
-        reset_screen_state();
-        console_memory_reset();
-        left_column = 1;
+        reset_for_test();
         use_description(changes, pc_mode);
         term_begin();
         term_allocate_screen(rows, columns);
@@ -233,12 +225,12 @@ TEST_F(ScreenTest, InvalidatedRowsAreSentAgain)
 
 TEST_F(ScreenTest, MoveClampsAndFollowsTheHorizontalScroll)
 {
-    left_column = 11;
+    view.left_column = 11;
     term_move(30, 15);
     EXPECT_EQ(sent(), "\033[24;5H");
     term_move(0, 5);
     EXPECT_EQ(sent(), "\033[1;1H");
-    left_column = 1;
+    view.left_column = 1;
     term_move(3, 200);
     EXPECT_EQ(sent(), "\033[3;80H");
     EXPECT_EQ(term_view().cursor_row, 2);
@@ -388,8 +380,7 @@ TEST_F(ScreenTest, OutputOffKeepsTheShadowAndSendsNothing)
 
 TEST_F(ScreenTest, PcModeShowsCellsAndSendsNothing)
 {
-    reset_screen_state();
-    console_memory_reset();
+    reset_for_test();
     use_description({}, true);
     term_begin();
     int rows = 5, columns = 10;
@@ -453,8 +444,7 @@ TEST_F(ScreenTest, BeginAndEndSendInitAndResetWhenPresent)
         {"", "", "", "\033[m"},
     };
     for (const auto& c : cases) {
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
         use_description({{TS_INIT, c.init}, {TS_RESET, c.reset}});
         term_begin();
         term_flush();
@@ -543,8 +533,8 @@ TEST_F(ScreenTest, QueueKeepsThirtyTwoOwnCopies)
 TEST_F(ScreenTest, MessagesWithoutWindowsScrollUpFromTheLastRow)
 {
     start({}, false, 6, 20);
-    window_count = 0;
-    last_row = 6;
+    model.window_count = 0;
+    view.last_row = 6;
     driver.message_wait = false;
     term_move(6, 1);
     term_put("old text on the row");
@@ -563,8 +553,8 @@ TEST_F(ScreenTest, MessagesWithoutWindowsScrollUpFromTheLastRow)
 TEST_F(ScreenTest, MessagesWithoutWindowsWaitWhenAsked)
 {
     start({}, false, 6, 40);
-    window_count = 0;
-    last_row = 6;
+    model.window_count = 0;
+    view.last_row = 6;
     driver.message_wait = true;
     push_key('x', 1);
     msg_queue("note");
@@ -600,19 +590,19 @@ TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
         insert_line_after(new_line_text(text.c_str(), static_cast<int>(text.size())), head->prev);
     }
     char name[] = "f";
-    window_table[0] = window_record{};
-    window_table[0].head = head;
-    window_table[0].file_name = name;
-    current_window = 0;
-    window_count = 1;
-    current_head = head;
-    current_line = top_line = head->next;
-    first_row = cursor_row = 2;
-    last_row = 25;
-    zone_rows zone = win_zone(first_row, last_row);
-    zone_top = zone.top;
-    zone_bottom = zone.bottom;
-    cursor_offset = 0;
+    model.window_table[0] = window_record{};
+    model.window_table[0].head = head;
+    model.window_table[0].file_name = name;
+    model.current_window = 0;
+    model.window_count = 1;
+    model.current_head = head;
+    view.current_line = view.top_line = head->next;
+    view.first_row = view.cursor_row = 2;
+    view.last_row = 25;
+    zone_rows zone = win_zone(view.first_row, view.last_row);
+    view.zone_top = zone.top;
+    view.zone_bottom = zone.bottom;
+    view.cursor_offset = 0;
     win_bottom_line(0);
     save_window_state();
     win_redraw(0);
@@ -648,8 +638,8 @@ TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
 
     set_key_byte_source(nullptr);
     free_line_list(head);
-    window_table[0] = window_record{};
-    current_window = -1;
+    model.window_table[0] = window_record{};
+    model.current_window = -1;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // expression, the search table file, and the walk that skips positions
 // checked against asking match_at at every position on random texts.
 #include "search/search.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct search_fixture {
     explicit search_fixture(const std::vector<std::string>& lines, int buffer_kind = KIND_TEXT)
         : kind(buffer_kind)
     {
-        reset_search_state();
+        reset_for_test();
         head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
@@ -39,7 +40,7 @@ struct search_fixture {
     {
         free_line_list(head);
         clear_text_block(&block);
-        reset_search_state();
+        reset_for_test();
     }
 
     void string(const std::string& text)
@@ -292,7 +293,7 @@ TEST(SearchTable, FileLinesMapTheirFirstByte)
     const char text[] = "ab\ncd\r\ne\n\nxy";
     ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
     close(fd);
-    reset_search_state();
+    reset_for_test();
     ASSERT_EQ(read_search_table(path), 1);
     const unsigned char* t = search_tables.search_table;
     EXPECT_EQ(t['a'], 'b');
@@ -304,7 +305,7 @@ TEST(SearchTable, FileLinesMapTheirFirstByte)
     unlink(path);
     EXPECT_EQ(read_search_table(path), 0);
     EXPECT_EQ(search_tables.search_table['a'], 'b'); // kept when unreadable
-    reset_search_state();
+    reset_for_test();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "tests/support/console_memory.h"
 
 #include "tests/support/key_script.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +66,7 @@ std::string all_screens(void)
 struct set_fixture {
     explicit set_fixture(const std::vector<std::string>& lines = {}, int rows = 24)
     {
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_search_state();
-        reset_editing_state();
-        reset_parameters();
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_save_state();
-        reset_driver_state();
-        reset_file_spec_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
@@ -89,36 +77,23 @@ struct set_fixture {
         set_key_byte_source(scripted_byte);
         add_key_string(ENTER, 3, KEY_ENTER);
         script = key_script();
-        current_head = new_head();
+        model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              current_head->prev);
-        window_table[0] = window_record();
+                              model.current_head->prev);
+        model.window_table[0] = window_record();
     }
     ~set_fixture()
     {
-        for (int i = 0; i < window_count; i++) {
-            free_line_list(window_table[i].head);
-            release(window_table[i].file_name);
-            window_table[i] = window_record();
+        for (int i = 0; i < model.window_count; i++) {
+            free_line_list(model.window_table[i].head);
+            release(model.window_table[i].file_name);
+            model.window_table[i] = window_record();
         }
-        if (window_count == 0 && current_head)
-            free_line_list(current_head);
-        current_head = nullptr;
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_search_state();
-        reset_editing_state();
-        reset_parameters();
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_file_spec_state();
-        console_memory_reset();
-        screen_rows = 24;
-        screen_columns = 80;
+        if (model.window_count == 0 && model.current_head)
+            free_line_list(model.current_head);
+        model.current_head = nullptr;
+        reset_for_test();
     }
     // Edits the buffer with pushed keys, then the keyboard bytes, which
     // must end the editing.
@@ -278,9 +253,9 @@ TEST(SetShow, TabSetups)
     EXPECT_TRUE(row_shown("Unknown tab setup. Use one of (NORMAL, Wide or narrow)."));
     EXPECT_TRUE(row_shown("Tab setup: Wide"));
     EXPECT_EQ(parameters.current_tab_setup, 1);
-    EXPECT_EQ(tab_ruler, parameters.tab_setups[1].ruler);
-    EXPECT_EQ(tab_ruler_extent, 32);
-    EXPECT_EQ(window_table[0].cursor_column, 5);
+    EXPECT_EQ(model.tab_ruler, parameters.tab_setups[1].ruler);
+    EXPECT_EQ(model.tab_ruler_extent, 32);
+    EXPECT_EQ(model.window_table[0].view.cursor_column, 5);
     EXPECT_TRUE(row_shown("    x")) << all_screens();
     EXPECT_TRUE(row_shown("        y")) << all_screens();
     // The table holds 16 setups.
@@ -352,7 +327,7 @@ TEST(SetShow, ShowPosition)
             << all_screens();
     }
     set_fixture f({std::string(32, 'a'), std::string(32, 'b'), std::string(32, 'c')});
-    window_table[0].buffer_kind = KIND_BINARY;
+    model.window_table[0].buffer_kind = KIND_BINARY;
     f.run(command("show posi") + " " + command("quit"), {{KEY_MOVE_DOWN, 2}, {KEY_MOVE_RIGHT, 5}});
     EXPECT_TRUE(row_shown("Current position: Record: 3, Byte: 70, Row: 4, Column: 6"))
         << all_screens();

@@ -28,14 +28,12 @@ struct outcome {
 outcome substitute(const model_text& lines, const std::string& string1,
                    const std::string& string2, const char* mode, bool one_at_a_time)
 {
-    reset_search_state();
-    reset_keyboard_state();
     model_start(lines);
     memcpy(search_tables.search_mode, mode, SEARCH_MODE_LETTERS);
-    set_block_from_string(&search_buffer, string1.data(), static_cast<int>(string1.size()));
-    set_block_from_string(&paste_buffer, string2.data(), static_cast<int>(string2.size()));
+    set_block_from_string(&model.search_buffer, string1.data(), static_cast<int>(string1.size()));
+    set_block_from_string(&model.paste_buffer, string2.data(), static_cast<int>(string2.size()));
     substitute_all(static_cast<int>(string1.size()), one_at_a_time);
-    outcome result = {buffer_text(), cursor_position(), window_table[0].modified};
+    outcome result = {buffer_text(), cursor_position(), model.window_table[0].modified};
     std::string fault = check_buffer();
     EXPECT_EQ(fault, "");
     EXPECT_STREQ(search_tables.search_mode, mode); // letter 1 is given back
@@ -128,31 +126,27 @@ TEST(Subst, LinesBuiltOnceAgreeWithOccurrenceByOccurrence)
 // Marks and the select range start on lines that change stay on them.
 TEST(Subst, ReferencesStaySound)
 {
-    reset_search_state();
-    reset_keyboard_state();
     model_start({"aaaa", "b", "aaaa"});
     editing.marks[0] = {0, line_at(0), 4};
     editing.marks[1] = {0, line_at(2), 2};
     editing.mark_count = 2;
-    select_line = line_at(2);
-    select_offset = 3;
-    set_block_from_string(&search_buffer, "aa", 2);
-    set_block_from_string(&paste_buffer, "", 0);
+    model.select_line = line_at(2);
+    model.select_offset = 3;
+    set_block_from_string(&model.search_buffer, "aa", 2);
+    set_block_from_string(&model.paste_buffer, "", 0);
     substitute_all(2, false);
     EXPECT_EQ(buffer_text(), (model_text{"", "b", ""}));
     EXPECT_EQ(check_buffer(), "");
     EXPECT_EQ(editing.marks[0].offset, 0);
-    EXPECT_EQ(select_offset, 0);
-    select_line = nullptr;
+    EXPECT_EQ(model.select_offset, 0);
+    model.select_line = nullptr;
     model_finish();
 }
 
 TEST(Subst, RefusalsAndTheForm)
 {
-    reset_search_state();
-    reset_keyboard_state();
     model_start({"abc"});
-    set_block_from_string(&search_buffer, "keep", 4);
+    set_block_from_string(&model.search_buffer, "keep", 4);
     const char* bad[] = {"/a/b", "//b/", "/a", "/"};
     for (const char* argument : bad) {
         push_key(' ', 1); // the key the messages wait for
@@ -167,7 +161,7 @@ TEST(Subst, RefusalsAndTheForm)
                   std::string::npos)
             << argument;
     }
-    EXPECT_EQ(block_text(&search_buffer), (model_text{"keep"}));
+    EXPECT_EQ(block_text(&model.search_buffer), (model_text{"keep"}));
     // Asked for when the argument is missing; text after the third
     // delimiter does not count; both buffers keep the strings.
     for (char c : std::string(",b,X"))
@@ -178,10 +172,10 @@ TEST(Subst, RefusalsAndTheForm)
     push_key(static_cast<signed char>(KEY_RETURN), 1);
     substitute_command("");
     EXPECT_EQ(buffer_text(), (model_text{"aX", "Yc"}));
-    EXPECT_EQ(block_text(&search_buffer), (model_text{"b"}));
-    EXPECT_EQ(block_text(&paste_buffer), (model_text{"X", "Y"}));
+    EXPECT_EQ(block_text(&model.search_buffer), (model_text{"b"}));
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"X", "Y"}));
     // A directory listing refuses.
-    window_table[0].is_directory = 1;
+    model.window_table[0].is_directory = 1;
     push_key(' ', 1);
     substitute_command("/a/b/");
     term_flush();
@@ -189,6 +183,6 @@ TEST(Subst, RefusalsAndTheForm)
                   "You cannot make substitutions in a directory listing."),
               std::string::npos);
     EXPECT_EQ(buffer_text(), (model_text{"aX", "Yc"}));
-    window_table[0].is_directory = 0;
+    model.window_table[0].is_directory = 0;
     model_finish();
 }

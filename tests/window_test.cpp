@@ -8,6 +8,7 @@
 #include "buffer/buffer.h"
 #include "keyboard/keyboard.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -66,32 +67,26 @@ protected:
     void TearDown() override
     {
         free_windows();
-        reset_buffer_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
     }
 
     void free_windows()
     {
         save_window_state();
-        for (int w = 0; w < window_count; w++) {
-            if (window_table[w].head)
-                free_line_list(window_table[w].head);
-            release(window_table[w].file_name);
-            release(window_table[w].bookmark_file);
-            window_table[w] = window_record();
+        for (int w = 0; w < model.window_count; w++) {
+            if (model.window_table[w].head)
+                free_line_list(model.window_table[w].head);
+            release(model.window_table[w].file_name);
+            release(model.window_table[w].bookmark_file);
+            model.window_table[w] = window_record();
         }
-        window_count = 0;
-        current_window = -1;
+        model.window_count = 0;
+        model.current_window = -1;
     }
 
     void start(int rows = 24, int columns = 80, bool pc_mode = false)
     {
-        reset_buffer_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] =
@@ -109,20 +104,20 @@ protected:
     void open_main(line_record* head, const char* name = "main.txt", int kind = KIND_TEXT)
     {
         free_windows();
-        window_record& w = window_table[0];
+        window_record& w = model.window_table[0];
         w = window_record();
         w.head = head;
         w.file_name = copy_string(name);
         w.buffer_kind = kind;
-        w.first_row = w.cursor_row = 2;
-        w.last_row = screen_rows;
-        zone_rows zone = win_zone(w.first_row, w.last_row);
-        w.zone_top = zone.top;
-        w.zone_bottom = zone.bottom;
-        w.current_line = w.top_line = head->next;
-        w.cursor_column = w.left_column = w.goal_column = 1;
-        window_count = 1;
-        current_window = -1;
+        w.view.first_row = w.view.cursor_row = 2;
+        w.view.last_row = model.screen_rows;
+        zone_rows zone = win_zone(w.view.first_row, w.view.last_row);
+        w.view.zone_top = zone.top;
+        w.view.zone_bottom = zone.bottom;
+        w.view.current_line = w.view.top_line = head->next;
+        w.view.cursor_column = w.view.left_column = w.view.goal_column = 1;
+        model.window_count = 1;
+        model.current_window = -1;
         load_window_state(0);
         win_bottom_line(0);
         save_window_state();
@@ -134,14 +129,14 @@ protected:
     // buffer from the top with the cursor on the first line.
     void set_rows(int w, int first, int last)
     {
-        window_record& r = window_table[w];
-        r.first_row = r.cursor_row = first;
-        r.last_row = last;
+        window_record& r = model.window_table[w];
+        r.view.first_row = r.view.cursor_row = first;
+        r.view.last_row = last;
         zone_rows zone = win_zone(first, last);
-        r.zone_top = zone.top;
-        r.zone_bottom = zone.bottom;
-        r.top_line = r.current_line = r.head->next;
-        r.cursor_offset = 0;
+        r.view.zone_top = zone.top;
+        r.view.zone_bottom = zone.bottom;
+        r.view.top_line = r.view.current_line = r.head->next;
+        r.view.cursor_offset = 0;
         win_bottom_line(w);
     }
 
@@ -172,11 +167,11 @@ protected:
     // placed, scrolling the window as a motion does.
     void down(int n)
     {
-        for (int i = 0; i < n && current_line != current_head; i++) {
-            current_line = current_line->next;
-            cursor_row++;
+        for (int i = 0; i < n && view.current_line != model.current_head; i++) {
+            view.current_line = view.current_line->next;
+            view.cursor_row++;
         }
-        cursor_offset = 0;
+        view.cursor_offset = 0;
         place_cursor();
     }
 
@@ -186,38 +181,38 @@ protected:
     {
         save_window_state();
         int title = 1;
-        for (int w = 0; w < window_count; w++) {
-            const window_record& r = window_table[w];
+        for (int w = 0; w < model.window_count; w++) {
+            const window_record& r = model.window_table[w];
             SCOPED_TRACE(where + ", window " + std::to_string(w));
-            ASSERT_EQ(r.first_row - 1, title);
-            ASSERT_GE(r.last_row, r.first_row);
-            zone_rows zone = win_zone(r.first_row, r.last_row);
-            EXPECT_EQ(r.zone_top, zone.top);
-            EXPECT_EQ(r.zone_bottom, zone.bottom);
-            EXPECT_GE(r.zone_top, r.first_row);
-            EXPECT_LE(r.zone_bottom, r.last_row);
-            ASSERT_GE(r.cursor_row, r.first_row);
-            ASSERT_LE(r.cursor_row, r.last_row);
+            ASSERT_EQ(r.view.first_row - 1, title);
+            ASSERT_GE(r.view.last_row, r.view.first_row);
+            zone_rows zone = win_zone(r.view.first_row, r.view.last_row);
+            EXPECT_EQ(r.view.zone_top, zone.top);
+            EXPECT_EQ(r.view.zone_bottom, zone.bottom);
+            EXPECT_GE(r.view.zone_top, r.view.first_row);
+            EXPECT_LE(r.view.zone_bottom, r.view.last_row);
+            ASSERT_GE(r.view.cursor_row, r.view.first_row);
+            ASSERT_LE(r.view.cursor_row, r.view.last_row);
             // current_line is on cursor_row; bottom_line on last_row.
-            line_record* line = r.top_line;
+            line_record* line = r.view.top_line;
             line_record* bottom = nullptr;
-            for (int row_number = r.first_row; row_number <= r.last_row; row_number++) {
-                if (row_number == r.cursor_row) {
-                    EXPECT_EQ(line, r.current_line);
+            for (int row_number = r.view.first_row; row_number <= r.view.last_row; row_number++) {
+                if (row_number == r.view.cursor_row) {
+                    EXPECT_EQ(line, r.view.current_line);
                 }
-                if (row_number == r.last_row)
+                if (row_number == r.view.last_row)
                     bottom = line;
                 if (line == r.head) {
-                    if (row_number < r.cursor_row)
+                    if (row_number < r.view.cursor_row)
                         ADD_FAILURE() << "cursor below the end of the buffer";
                     break;
                 }
                 line = line->next;
             }
-            EXPECT_EQ(r.bottom_line, bottom);
-            title = r.last_row + 1;
+            EXPECT_EQ(r.view.bottom_line, bottom);
+            title = r.view.last_row + 1;
         }
-        EXPECT_EQ(title - 1, screen_rows);
+        EXPECT_EQ(title - 1, model.screen_rows);
     }
 
     // What the incremental updates left on the shadow is what a full repaint
@@ -295,14 +290,14 @@ TEST_F(WindowTest, DrawsTitleLinesAndEndOfBuffer)
         {1, 2, 2, 3, 'p'}, {2, 1, 3, 2, ' '}, {3, 1, 4, 2, '<'}, {1, 5, 2, 6, ' '}, {6, 0, 7, 1, '['},
     };
     for (const auto& m : marks) {
-        select_line = nth_line(head, m.line);
-        select_offset = m.offset;
+        model.select_line = nth_line(head, m.line);
+        model.select_offset = m.offset;
         win_redraw(0);
         std::string expected = std::string(static_cast<size_t>(m.column - 1), '0') + "1";
         EXPECT_EQ(reverse_row(m.row), expected) << "line " << m.line;
         EXPECT_EQ(term_view().chars[(m.row - 1) * 30 + m.column - 1], m.shown) << "line " << m.line;
         mark_remove();
-        EXPECT_EQ(select_line, nullptr);
+        EXPECT_EQ(model.select_line, nullptr);
         EXPECT_EQ(reverse_row(m.row), "") << "line " << m.line;
     }
     EXPECT_EQ(row(7), "[EOB]");
@@ -318,16 +313,16 @@ TEST_F(WindowTest, HorizontalOffsetAndNoMarkerWhenScrolled)
     EXPECT_EQ(row(2), wide.substr(0, 20));
     EXPECT_EQ(row(4), "[EOB]");
 
-    left_column = 101;
+    view.left_column = 101;
     win_redraw(0);
     EXPECT_EQ(row(1), "main.txt");
     EXPECT_EQ(row(2), wide.substr(100, 20));
     EXPECT_EQ(row(3), ""); // shorter than the offset
     EXPECT_EQ(row(4), ""); // no end-of-buffer marker while scrolled
-    left_column = 490;
+    view.left_column = 490;
     win_redraw(0);
     EXPECT_EQ(row(2), wide.substr(489));
-    left_column = 1;
+    view.left_column = 1;
     win_redraw(0);
     EXPECT_EQ(row(4), "[EOB]");
 }
@@ -337,15 +332,15 @@ TEST_F(WindowTest, HexWindowDrawsCodesAndRestoresHexDisplay)
     start(12, 40, true);
     open_main(buffer_of({"AB", "c"}));
     win_open("dump", buffer_of({"A\tz"}), KIND_HEX);
-    EXPECT_TRUE(hex_display);
+    EXPECT_TRUE(model.hex_display);
     EXPECT_EQ(row(8), "<41><09><7a>");
     save_window_state();
     load_window_state(0);
-    EXPECT_FALSE(hex_display);
+    EXPECT_FALSE(model.hex_display);
     win_repaint_all();
     EXPECT_EQ(row(2), "AB");
     EXPECT_EQ(row(8), "<41><09><7a>");
-    EXPECT_FALSE(hex_display);
+    EXPECT_FALSE(model.hex_display);
 }
 
 TEST_F(WindowTest, NothingIsDrawnWhileOutputIsOff)
@@ -354,8 +349,8 @@ TEST_F(WindowTest, NothingIsDrawnWhileOutputIsOff)
     open_main(buffer_of({"one"}));
     std::string before = shadow();
     term_output_off();
-    window_table[0].file_name[0] = 'X';
-    nth_line(current_head, 1)->text[0] = 'X';
+    model.window_table[0].file_name[0] = 'X';
+    nth_line(model.current_head, 1)->text[0] = 'X';
     win_redraw(0);
     win_redraw_rows(0, 2, 6);
     win_repaint_all();
@@ -378,8 +373,8 @@ TEST_F(WindowTest, PendingRowsRedrawnNormallyByMarkRemove)
     }
     term_reverse_off();
     set_pending_rows(3, 4);
-    select_line = nth_line(current_head, 1);
-    select_offset = 0;
+    model.select_line = nth_line(model.current_head, 1);
+    model.select_offset = 0;
     win_redraw_rows(0, 2, 2);
     EXPECT_EQ(reverse_row(2), "1");
     mark_remove();
@@ -406,8 +401,8 @@ TEST_F(WindowTest, ScrollMovesRowsWithTheTerminalAndWritesOnlyNewRows)
     EXPECT_LT(bytes.size(), 160u) << "a one-line scroll sends " << bytes.size() << " bytes";
     std::printf("[ figures  ] 24x80 window: full repaint %zu bytes, one-line scroll %zu bytes\n",
                 repaint_bytes, bytes.size());
-    EXPECT_EQ(top_line, nth_line(current_head, 2));
-    EXPECT_EQ(bottom_line, nth_line(current_head, 24));
+    EXPECT_EQ(view.top_line, nth_line(model.current_head, 2));
+    EXPECT_EQ(view.bottom_line, nth_line(model.current_head, 24));
     EXPECT_EQ(row(2), "line 2");
     EXPECT_EQ(row(24), "line 24");
 
@@ -428,7 +423,7 @@ TEST_F(WindowTest, ScrollMovesRowsWithTheTerminalAndWritesOnlyNewRows)
     // More lines than the window has rows: redrawn whole.
     EXPECT_EQ(win_scroll_up(40), 40);
     EXPECT_EQ(row(2), "line 46");
-    EXPECT_EQ(bottom_line, nth_line(current_head, 68));
+    EXPECT_EQ(view.bottom_line, nth_line(model.current_head, 68));
     check_repaint("after a long scroll");
 }
 
@@ -437,7 +432,7 @@ TEST_F(WindowTest, ScrollUpStopsWithTheEndOfBufferOnTheLastRow)
     start(24, 80);
     open_main(numbered_buffer(30));
     EXPECT_EQ(win_scroll_up(100), 8);
-    EXPECT_EQ(bottom_line, current_head);
+    EXPECT_EQ(view.bottom_line, model.current_head);
     EXPECT_EQ(row(23), "line 30");
     EXPECT_EQ(row(24), "[EOB]");
     EXPECT_EQ(win_scroll_up(1), 0);
@@ -478,14 +473,14 @@ TEST_F(WindowTest, OpenSplitsTheLastWindow)
     open_main(numbered_buffer(40));
     down(5);
     win_open("second", numbered_buffer(3, "new "), KIND_TEXT);
-    EXPECT_EQ(window_count, 2);
-    EXPECT_EQ(current_window, 1);
-    EXPECT_EQ(window_table[0].first_row, 2);
-    EXPECT_EQ(window_table[0].last_row, 13);
-    EXPECT_EQ(first_row, 15);
-    EXPECT_EQ(last_row, 25);
-    EXPECT_EQ(cursor_row, 15);
-    EXPECT_EQ(current_line, current_head->next);
+    EXPECT_EQ(model.window_count, 2);
+    EXPECT_EQ(model.current_window, 1);
+    EXPECT_EQ(model.window_table[0].view.first_row, 2);
+    EXPECT_EQ(model.window_table[0].view.last_row, 13);
+    EXPECT_EQ(view.first_row, 15);
+    EXPECT_EQ(view.last_row, 25);
+    EXPECT_EQ(view.cursor_row, 15);
+    EXPECT_EQ(view.current_line, model.current_head->next);
     EXPECT_EQ(row(14), "second");
     EXPECT_EQ(reverse_row(14), "111111");
     EXPECT_EQ(row(15), "new 1");
@@ -502,10 +497,10 @@ TEST_F(WindowTest, OpenScrollsTheSplitWindowToKeepItsCursor)
     start(25, 40);
     open_main(numbered_buffer(40));
     down(16); // cursor row 18, inside the zone of rows 2..25
-    EXPECT_EQ(cursor_row, 17);
+    EXPECT_EQ(view.cursor_row, 17);
     win_open("second", numbered_buffer(3), KIND_TEXT);
-    const window_record& main_window = window_table[0];
-    EXPECT_LE(main_window.cursor_row, main_window.zone_bottom);
+    const window_record& main_window = model.window_table[0];
+    EXPECT_LE(main_window.view.cursor_row, main_window.view.zone_bottom);
     check_layout("opened");
     check_repaint("opened");
 }
@@ -516,18 +511,18 @@ TEST_F(WindowTest, OpenTakesRowsFromAboveWhenTheLastIsSmall)
     open_main(numbered_buffer(50));
     win_open("w1", numbered_buffer(30, "one "), KIND_TEXT);
     win_open("w2", numbered_buffer(30, "two "), KIND_TEXT);
-    EXPECT_EQ(window_table[1].first_row, 14);
-    EXPECT_EQ(window_table[1].last_row, 18);
-    EXPECT_EQ(first_row, 20); // five rows: too small to split
+    EXPECT_EQ(model.window_table[1].view.first_row, 14);
+    EXPECT_EQ(model.window_table[1].view.last_row, 18);
+    EXPECT_EQ(view.first_row, 20); // five rows: too small to split
     win_open("w3", numbered_buffer(30, "three "), KIND_TEXT);
     check_layout("third open");
     check_repaint("third open");
-    EXPECT_EQ(window_table[0].last_row, 10);  // gave 2 rows
-    EXPECT_EQ(window_table[1].first_row, 12); // moved up 2
-    EXPECT_EQ(window_table[2].first_row, 18);
-    EXPECT_EQ(window_table[2].last_row, 20);
-    EXPECT_EQ(first_row, 22);
-    EXPECT_EQ(last_row, 24);
+    EXPECT_EQ(model.window_table[0].view.last_row, 10);  // gave 2 rows
+    EXPECT_EQ(model.window_table[1].view.first_row, 12); // moved up 2
+    EXPECT_EQ(model.window_table[2].view.first_row, 18);
+    EXPECT_EQ(model.window_table[2].view.last_row, 20);
+    EXPECT_EQ(view.first_row, 22);
+    EXPECT_EQ(view.last_row, 24);
     EXPECT_EQ(row(11), "w1");
     EXPECT_EQ(row(12), "one 1");
     EXPECT_EQ(row(17), "w2");
@@ -539,12 +534,13 @@ TEST_F(WindowTest, OpenTakesRowsFromAboveWhenTheLastIsSmall)
         win_open("more", numbered_buffer(2), KIND_TEXT);
     check_layout("full");
     check_repaint("full");
-    for (int w = 0; w < window_count - 1; w++)
-        EXPECT_GE(window_table[w].last_row - window_table[w].first_row + 1, 3) << w;
-    int count = window_count;
+    for (int w = 0; w < model.window_count - 1; w++)
+        EXPECT_GE(model.window_table[w].view.last_row - model.window_table[w].view.first_row + 1, 3)
+            << w;
+    int count = model.window_count;
     line_record* refused = numbered_buffer(1);
     win_open("refused", refused, KIND_TEXT);
-    EXPECT_EQ(window_count, count);
+    EXPECT_EQ(model.window_count, count);
     free_line_list(refused);
 }
 
@@ -556,7 +552,7 @@ TEST_F(WindowTest, OpenDrawsRowsTheLastWindowGainsFromAbove)
     open_main(numbered_buffer(50));
     win_open("w1", numbered_buffer(30, "one "), KIND_TEXT);
     save_window_state();
-    current_window = -1;
+    model.current_window = -1;
     set_rows(0, 2, 22);
     set_rows(1, 24, 24);
     load_window_state(1);
@@ -564,13 +560,13 @@ TEST_F(WindowTest, OpenDrawsRowsTheLastWindowGainsFromAbove)
     win_open("w2", numbered_buffer(30, "two "), KIND_TEXT);
     check_layout("opened below a one-row window");
     check_repaint("opened below a one-row window");
-    EXPECT_EQ(window_table[0].last_row, 16);
-    EXPECT_EQ(window_table[1].first_row, 18);
-    EXPECT_EQ(window_table[1].last_row, 20);
+    EXPECT_EQ(model.window_table[0].view.last_row, 16);
+    EXPECT_EQ(model.window_table[1].view.first_row, 18);
+    EXPECT_EQ(model.window_table[1].view.last_row, 20);
     EXPECT_EQ(row(19), "one 2");
     EXPECT_EQ(row(20), "one 3");
     EXPECT_EQ(row(21), "w2");
-    EXPECT_EQ(first_row, 22);
+    EXPECT_EQ(view.first_row, 22);
 }
 
 TEST_F(WindowTest, CloseMiddleWindowSplitsItsRows)
@@ -587,19 +583,19 @@ TEST_F(WindowTest, CloseMiddleWindowSplitsItsRows)
     save_window_state();
     load_window_state(1);
     down(3);
-    window_table[1].bookmark_file = copy_string(path);
+    model.window_table[1].bookmark_file = copy_string(path);
     save_window_state();
     load_window_state(2);
 
     win_close(1); // rows 14..18: middle row 16
-    EXPECT_EQ(window_count, 2);
-    EXPECT_EQ(current_window, 1);
-    EXPECT_EQ(window_table[0].last_row, 15);
-    EXPECT_EQ(first_row, 17);
+    EXPECT_EQ(model.window_count, 2);
+    EXPECT_EQ(model.current_window, 1);
+    EXPECT_EQ(model.window_table[0].view.last_row, 15);
+    EXPECT_EQ(view.first_row, 17);
     EXPECT_EQ(row(16), "w2");
     EXPECT_EQ(reverse_row(16), "11");
     EXPECT_EQ(row(17), "two 1");
-    EXPECT_EQ(current_line, nth_line(current_head, 3));
+    EXPECT_EQ(view.current_line, nth_line(model.current_head, 3));
     check_layout("closed the middle");
     check_repaint("closed the middle");
 
@@ -610,9 +606,9 @@ TEST_F(WindowTest, CloseMiddleWindowSplitsItsRows)
     unlink(path);
 
     win_close(1); // the last: window 0 takes every row
-    EXPECT_EQ(window_count, 1);
-    EXPECT_EQ(current_window, 0);
-    EXPECT_EQ(last_row, 24);
+    EXPECT_EQ(model.window_count, 1);
+    EXPECT_EQ(model.current_window, 0);
+    EXPECT_EQ(view.last_row, 24);
     EXPECT_EQ(row(24), "line 23");
     check_layout("closed the last");
     check_repaint("closed the last");
@@ -627,22 +623,22 @@ TEST_F(WindowTest, CloseKeepsTheCurrentWindowAndMovesRecordsDown)
     win_open("w3", numbered_buffer(30, "three "), KIND_TEXT);
     down(1);
     win_close(1);
-    EXPECT_EQ(current_window, 2);
-    EXPECT_STREQ(window_table[1].file_name, "w2");
-    EXPECT_STREQ(window_table[2].file_name, "w3");
-    EXPECT_EQ(current_line, nth_line(current_head, 2));
+    EXPECT_EQ(model.current_window, 2);
+    EXPECT_STREQ(model.window_table[1].file_name, "w2");
+    EXPECT_STREQ(model.window_table[2].file_name, "w3");
+    EXPECT_EQ(view.current_line, nth_line(model.current_head, 2));
     check_layout("closed 1 of 4");
     check_repaint("closed 1 of 4");
 
     save_window_state();
     load_window_state(1);
     win_close(1); // the current window: the one above becomes current
-    EXPECT_EQ(current_window, 0);
-    EXPECT_STREQ(window_table[1].file_name, "w3");
+    EXPECT_EQ(model.current_window, 0);
+    EXPECT_STREQ(model.window_table[1].file_name, "w3");
     check_layout("closed the current");
     check_repaint("closed the current");
     win_close(0); // the main window stays
-    EXPECT_EQ(window_count, 2);
+    EXPECT_EQ(model.window_count, 2);
 }
 
 TEST_F(WindowTest, GrowTakesWhatOthersCanSpare)
@@ -657,26 +653,26 @@ TEST_F(WindowTest, GrowTakesWhatOthersCanSpare)
     win_grow(100);
     check_layout("grown");
     check_repaint("grown");
-    EXPECT_EQ(window_table[0].last_row, 4); // kept 3 rows
-    EXPECT_EQ(first_row, 6);
-    EXPECT_EQ(last_row, 20);
-    EXPECT_EQ(window_table[2].first_row, 22);
+    EXPECT_EQ(model.window_table[0].view.last_row, 4); // kept 3 rows
+    EXPECT_EQ(view.first_row, 6);
+    EXPECT_EQ(view.last_row, 20);
+    EXPECT_EQ(model.window_table[2].view.first_row, 22);
     EXPECT_EQ(row(21), "w2");
     EXPECT_EQ(row(5), "w1");
 
     win_grow(1); // nothing left to spare
-    EXPECT_EQ(last_row - first_row + 1, 15);
+    EXPECT_EQ(view.last_row - view.first_row + 1, 15);
 
     // A balanced grow takes half from above, half from below.
     win_shrink(6);
     check_layout("shrunk");
     check_repaint("shrunk");
-    EXPECT_EQ(last_row - first_row + 1, 9);
-    EXPECT_EQ(window_table[0].last_row, 7);
-    EXPECT_EQ(window_table[2].first_row, 19);
+    EXPECT_EQ(view.last_row - view.first_row + 1, 9);
+    EXPECT_EQ(model.window_table[0].view.last_row, 7);
+    EXPECT_EQ(model.window_table[2].view.first_row, 19);
     win_grow(4);
-    EXPECT_EQ(window_table[0].last_row, 5);
-    EXPECT_EQ(window_table[2].first_row, 21);
+    EXPECT_EQ(model.window_table[0].view.last_row, 5);
+    EXPECT_EQ(model.window_table[2].view.first_row, 21);
     check_layout("grown by 4");
     check_repaint("grown by 4");
 }
@@ -692,19 +688,19 @@ TEST_F(WindowTest, ShrinkGivesRowsToNeighbours)
     win_shrink(4);        // window 0 gives everything to the window below
     check_layout("window 0 shrunk");
     check_repaint("window 0 shrunk");
-    EXPECT_EQ(last_row, 8);
-    EXPECT_EQ(cursor_row, (zone_top + zone_bottom) / 2);
-    EXPECT_EQ(current_line, nth_line(current_head, 9));
-    EXPECT_EQ(window_table[1].first_row, 10);
+    EXPECT_EQ(view.last_row, 8);
+    EXPECT_EQ(view.cursor_row, (view.zone_top + view.zone_bottom) / 2);
+    EXPECT_EQ(view.current_line, nth_line(model.current_head, 9));
+    EXPECT_EQ(model.window_table[1].view.first_row, 10);
     EXPECT_EQ(row(9), "w1");
     // The window below shows its short buffer from the top.
     EXPECT_EQ(row(10), "one 1");
     EXPECT_EQ(row(15), "[EOB]");
 
     win_shrink(100); // down to 3 rows
-    EXPECT_EQ(last_row - first_row + 1, 3);
+    EXPECT_EQ(view.last_row - view.first_row + 1, 3);
     win_shrink(1);
-    EXPECT_EQ(last_row - first_row + 1, 3);
+    EXPECT_EQ(view.last_row - view.first_row + 1, 3);
     check_layout("at 3 rows");
     check_repaint("at 3 rows");
 
@@ -712,8 +708,8 @@ TEST_F(WindowTest, ShrinkGivesRowsToNeighbours)
     save_window_state();
     load_window_state(1);
     win_shrink(2);
-    EXPECT_EQ(window_table[0].last_row, 6);
-    EXPECT_EQ(first_row, 8);
+    EXPECT_EQ(model.window_table[0].view.last_row, 6);
+    EXPECT_EQ(view.first_row, 8);
     check_layout("last shrunk");
     check_repaint("last shrunk");
 }
@@ -725,37 +721,37 @@ TEST_F(WindowTest, KeepCursorInZoneAndFillWindowEnd)
 {
     start(12, 40); // rows 2..12: zone 5..9
     open_main(numbered_buffer(100));
-    EXPECT_EQ(zone_top, 5);
-    EXPECT_EQ(zone_bottom, 9);
+    EXPECT_EQ(view.zone_top, 5);
+    EXPECT_EQ(view.zone_bottom, 9);
     down(10); // row 12, three below the zone
-    EXPECT_EQ(cursor_row, 9);
-    EXPECT_EQ(top_line, nth_line(current_head, 4));
+    EXPECT_EQ(view.cursor_row, 9);
+    EXPECT_EQ(view.top_line, nth_line(model.current_head, 4));
     EXPECT_EQ(row(9), "line 11");
     cursor_up(6); // row 3, two above the zone
-    EXPECT_EQ(current_line, nth_line(current_head, 5));
-    EXPECT_EQ(cursor_row, 5);
-    EXPECT_EQ(top_line, nth_line(current_head, 2));
+    EXPECT_EQ(view.current_line, nth_line(model.current_head, 5));
+    EXPECT_EQ(view.cursor_row, 5);
+    EXPECT_EQ(view.top_line, nth_line(model.current_head, 2));
     check_repaint("in zone");
 
     // A window whose top is near the end shows as much as the buffer has.
-    top_line = nth_line(current_head, 97);
-    current_line = top_line;
-    cursor_row = 2;
+    view.top_line = nth_line(model.current_head, 97);
+    view.current_line = view.top_line;
+    view.cursor_row = 2;
     win_bottom_line(0);
-    EXPECT_EQ(bottom_line, nullptr);
+    EXPECT_EQ(view.bottom_line, nullptr);
     win_redraw(0);
     fill_window_end();
-    EXPECT_EQ(bottom_line, current_head);
-    EXPECT_EQ(top_line, nth_line(current_head, 91));
-    EXPECT_EQ(cursor_row, 8);
+    EXPECT_EQ(view.bottom_line, model.current_head);
+    EXPECT_EQ(view.top_line, nth_line(model.current_head, 91));
+    EXPECT_EQ(view.cursor_row, 8);
     EXPECT_EQ(row(12), "[EOB]");
     check_repaint("filled");
 
     // The cursor at the end of the buffer, placed: the window scrolls up no
     // further than the end-of-buffer row on the last row.
     down(1000);
-    EXPECT_EQ(current_line, current_head);
-    EXPECT_EQ(cursor_row, 12);
+    EXPECT_EQ(view.current_line, model.current_head);
+    EXPECT_EQ(view.cursor_row, 12);
     EXPECT_EQ(place_cursor(), 1);
     EXPECT_EQ(term_view().cursor_row, 11);
 }
@@ -778,24 +774,25 @@ TEST_F(WindowTest, CursorUp)
         {3, 1, 0, 3, 0, 1},
     };
     for (const auto& c : cases) {
-        current_line = nth_line(current_head, c.from_line);
-        cursor_row = 1 + c.from_line;
-        goal_column = c.goal;
+        view.current_line = nth_line(model.current_head, c.from_line);
+        view.cursor_row = 1 + c.from_line;
+        view.goal_column = c.goal;
         cursor_up(c.count);
-        EXPECT_EQ(current_line, nth_line(current_head, c.line)) << "from " << c.from_line << " by " << c.count;
-        EXPECT_EQ(cursor_offset, c.offset) << "from " << c.from_line << " by " << c.count;
-        EXPECT_EQ(cursor_column, c.column) << "from " << c.from_line << " by " << c.count;
-        EXPECT_EQ(cursor_row, 1 + c.line);
-        EXPECT_EQ(goal_column, c.goal);
+        EXPECT_EQ(view.current_line, nth_line(model.current_head, c.line))
+            << "from " << c.from_line << " by " << c.count;
+        EXPECT_EQ(view.cursor_offset, c.offset) << "from " << c.from_line << " by " << c.count;
+        EXPECT_EQ(view.cursor_column, c.column) << "from " << c.from_line << " by " << c.count;
+        EXPECT_EQ(view.cursor_row, 1 + c.line);
+        EXPECT_EQ(view.goal_column, c.goal);
     }
 
     // An empty buffer: nothing to move to.
     open_main(buffer_of({}));
-    goal_column = 5;
+    view.goal_column = 5;
     cursor_up(1);
-    EXPECT_EQ(current_line, current_head);
-    EXPECT_EQ(cursor_offset, 0);
-    EXPECT_EQ(cursor_column, 1);
+    EXPECT_EQ(view.current_line, model.current_head);
+    EXPECT_EQ(view.cursor_offset, 0);
+    EXPECT_EQ(view.cursor_column, 1);
 }
 
 TEST_F(WindowTest, CursorUpAllTheWayScrollsToTheTop)
@@ -803,11 +800,11 @@ TEST_F(WindowTest, CursorUpAllTheWayScrollsToTheTop)
     start(12, 40);
     open_main(numbered_buffer(1000));
     down(700);
-    EXPECT_EQ(cursor_row, 9);
+    EXPECT_EQ(view.cursor_row, 9);
     cursor_up(INT_MAX);
-    EXPECT_EQ(current_line, current_head->next);
-    EXPECT_EQ(top_line, current_head->next);
-    EXPECT_EQ(cursor_row, 2);
+    EXPECT_EQ(view.current_line, model.current_head->next);
+    EXPECT_EQ(view.top_line, model.current_head->next);
+    EXPECT_EQ(view.cursor_row, 2);
     EXPECT_EQ(row(2), "line 1");
     check_repaint("at the top");
 }
@@ -841,9 +838,9 @@ TEST_F(WindowTest, RandomLayoutsMatchAFullRepaint)
                 }
                 break;
             case 2:
-                if (window_count > 1) {
+                if (model.window_count > 1) {
                     closed++;
-                    win_close(pick(1, window_count - 1));
+                    win_close(pick(1, model.window_count - 1));
                 }
                 break;
             case 3:
@@ -854,7 +851,7 @@ TEST_F(WindowTest, RandomLayoutsMatchAFullRepaint)
                 break;
             case 5:
                 save_window_state();
-                load_window_state(pick(0, window_count - 1));
+                load_window_state(pick(0, model.window_count - 1));
                 break;
             case 6:
             case 7:
@@ -865,32 +862,32 @@ TEST_F(WindowTest, RandomLayoutsMatchAFullRepaint)
                 break;
             case 9:
                 mark_remove();
-                if (current_line != current_head && pick(0, 1)) {
-                    select_line = current_line;
-                    select_offset = pick(0, current_line->length);
-                    win_redraw_rows(current_window, cursor_row, cursor_row);
+                if (view.current_line != model.current_head && pick(0, 1)) {
+                    model.select_line = view.current_line;
+                    model.select_offset = pick(0, view.current_line->length);
+                    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
                 }
                 break;
             case 10:
-                if (current_line != current_head) {
-                    current_line->flags ^= LINE_MARKED;
-                    win_redraw_rows(current_window, cursor_row, cursor_row);
+                if (view.current_line != model.current_head) {
+                    view.current_line->flags ^= LINE_MARKED;
+                    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
                 }
                 break;
             case 11:
-                left_column = pick(0, 3) == 0 ? pick(2, 6) : 1;
-                win_redraw(current_window);
+                view.left_column = pick(0, 3) == 0 ? pick(2, 6) : 1;
+                win_redraw(model.current_window);
                 break;
             }
-            if (window_count > most_windows)
-                most_windows = window_count;
+            if (model.window_count > most_windows)
+                most_windows = model.window_count;
             check_layout(what);
             check_repaint(what);
             if (HasFailure())
                 return;
             console_memory_take_output();
         }
-        select_line = nullptr;
+        model.select_line = nullptr;
         TearDown();
     }
     // The run reached crowded layouts, not only one or two windows.
@@ -926,24 +923,24 @@ void build_flat(flat_buffer* buffer, int count)
 
 double seconds_for_scrolling(flat_buffer* buffer)
 {
-    window_record& w = window_table[0];
+    window_record& w = model.window_table[0];
     w = window_record();
     w.head = &buffer->head;
-    w.first_row = w.cursor_row = 2;
-    w.last_row = screen_rows;
-    zone_rows zone = win_zone(2, screen_rows);
-    w.zone_top = zone.top;
-    w.zone_bottom = zone.bottom;
-    w.current_line = w.top_line = buffer->head.next;
-    w.cursor_column = w.left_column = w.goal_column = 1;
-    window_count = 1;
-    current_window = -1;
+    w.view.first_row = w.view.cursor_row = 2;
+    w.view.last_row = model.screen_rows;
+    zone_rows zone = win_zone(2, model.screen_rows);
+    w.view.zone_top = zone.top;
+    w.view.zone_bottom = zone.bottom;
+    w.view.current_line = w.view.top_line = buffer->head.next;
+    w.view.cursor_column = w.view.left_column = w.view.goal_column = 1;
+    model.window_count = 1;
+    model.current_window = -1;
     load_window_state(0);
     win_bottom_line(0);
     auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < 300; i++) {
-        current_line = current_line->next;
-        cursor_row++;
+        view.current_line = view.current_line->next;
+        view.cursor_row++;
         place_cursor();
         fill_window_end();
         console_memory_take_output();
@@ -954,9 +951,9 @@ double seconds_for_scrolling(flat_buffer* buffer)
         console_memory_take_output();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    window_count = 0;
-    current_window = -1;
-    window_table[0] = window_record();
+    model.window_count = 0;
+    model.current_window = -1;
+    model.window_table[0] = window_record();
     return seconds;
 }
 

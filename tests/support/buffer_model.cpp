@@ -5,6 +5,7 @@
 #include "editing/editing.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,7 @@ const char* const VT100[TS_COUNT] = {
     "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
 };
 
-std::string quoted(const std::string& text)
+std::string in_quotes(const std::string& text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -54,11 +55,7 @@ std::vector<std::string> screen_rows_shown(void)
 
 void model_start(const model_text& lines, int rows, int columns)
 {
-    reset_buffer_state();
-    reset_window_display();
-    reset_screen_state();
-    console_memory_reset();
-    reset_editing_state();
+    reset_for_test();
     terminal_description description;
     for (int i = 0; i < TS_COUNT; i++)
         description.strings[i] = const_cast<char*>(VT100[i]);
@@ -72,20 +69,20 @@ void model_start(const model_text& lines, int rows, int columns)
     line_record* head = new_head();
     for (const std::string& text : lines)
         insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
-    window_record& w = window_table[0];
+    window_record& w = model.window_table[0];
     w = window_record();
     w.head = head;
     w.file_name = copy_string("model.txt");
     w.buffer_kind = KIND_TEXT;
-    w.first_row = w.cursor_row = 2;
-    w.last_row = rows;
-    zone_rows zone = win_zone(w.first_row, w.last_row);
-    w.zone_top = zone.top;
-    w.zone_bottom = zone.bottom;
-    w.current_line = w.top_line = head->next;
-    w.cursor_column = w.left_column = w.goal_column = 1;
-    window_count = 1;
-    current_window = -1;
+    w.view.first_row = w.view.cursor_row = 2;
+    w.view.last_row = rows;
+    zone_rows zone = win_zone(w.view.first_row, w.view.last_row);
+    w.view.zone_top = zone.top;
+    w.view.zone_bottom = zone.bottom;
+    w.view.current_line = w.view.top_line = head->next;
+    w.view.cursor_column = w.view.left_column = w.view.goal_column = 1;
+    model.window_count = 1;
+    model.current_window = -1;
     load_window_state(0);
     win_bottom_line(0);
     save_window_state();
@@ -96,22 +93,18 @@ void model_start(const model_text& lines, int rows, int columns)
 
 void model_finish(void)
 {
-    if (current_window >= 0)
+    if (model.current_window >= 0)
         save_window_state();
-    for (int w = 0; w < window_count; w++) {
-        if (window_table[w].head)
-            free_line_list(window_table[w].head);
-        release(window_table[w].file_name);
-        release(window_table[w].bookmark_file);
-        window_table[w] = window_record();
+    for (int w = 0; w < model.window_count; w++) {
+        if (model.window_table[w].head)
+            free_line_list(model.window_table[w].head);
+        release(model.window_table[w].file_name);
+        release(model.window_table[w].bookmark_file);
+        model.window_table[w] = window_record();
     }
-    window_count = 0;
-    current_window = -1;
-    reset_editing_state();
-    reset_buffer_state();
-    reset_window_display();
-    reset_screen_state();
-    console_memory_reset();
+    model.window_count = 0;
+    model.current_window = -1;
+    reset_for_test();
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +113,8 @@ void model_finish(void)
 model_text buffer_text(void)
 {
     model_text text;
-    for (const line_record* line = current_head->next; line != current_head; line = line->next)
+    for (const line_record* line = model.current_head->next; line != model.current_head;
+         line = line->next)
         text.emplace_back(line->text ? line->text : "", static_cast<size_t>(line->length));
     return text;
 }
@@ -135,8 +129,8 @@ model_text block_text(const text_block* block)
 
 line_record* line_at(int index)
 {
-    line_record* line = current_head->next;
-    for (int i = 0; i < index && line != current_head; i++)
+    line_record* line = model.current_head->next;
+    for (int i = 0; i < index && line != model.current_head; i++)
         line = line->next;
     return line;
 }
@@ -144,15 +138,16 @@ line_record* line_at(int index)
 int index_of(const line_record* target)
 {
     int index = 0;
-    for (const line_record* line = current_head->next; line != target && line != current_head;
-         line = line->next)
+    for (const line_record* line = model.current_head->next;
+         line != target && line != model.current_head; line = line->next)
         index++;
     return index;
 }
 
 model_position cursor_position(void)
 {
-    return {index_of(current_line), current_line == current_head ? 0 : cursor_offset};
+    return {index_of(view.current_line),
+            view.current_line == model.current_head ? 0 : view.cursor_offset};
 }
 
 void move_cursor_to(model_position at)
@@ -343,16 +338,16 @@ bool model_cut_chars(model_text& text, model_position& cursor, model_block& bloc
 
 std::string check_references(void)
 {
-    if (!current_head)
+    if (!model.current_head)
         return "no current buffer";
     std::unordered_set<const line_record*> lines;
-    lines.insert(current_head);
-    const line_record* line = current_head;
+    lines.insert(model.current_head);
+    const line_record* line = model.current_head;
     int count = 0;
     do {
         if (line->next->prev != line)
             return "line " + std::to_string(count) + ": next->prev is not the line";
-        if (line != current_head) {
+        if (line != model.current_head) {
             if (line->length < 0)
                 return "line " + std::to_string(count) + ": negative length";
             if (line->length > 0 && !line->text)
@@ -366,17 +361,17 @@ std::string check_references(void)
         line = line->next;
         if (++count > 10000000)
             return "the list does not come back to its head";
-    } while (line != current_head);
+    } while (line != model.current_head);
 
     auto known = [&](const line_record* l) { return lines.count(l) != 0; };
     auto offset_ok = [](const line_record* l, int offset) {
         return offset >= 0 && offset <= l->length;
     };
-    if (!known(current_line))
+    if (!known(view.current_line))
         return "current_line is not a line of the buffer";
-    if (!known(top_line))
+    if (!known(view.top_line))
         return "top_line is not a line of the buffer";
-    if (bottom_line && !known(bottom_line))
+    if (view.bottom_line && !known(view.bottom_line))
         return "bottom_line is not a line of the buffer";
     for (int i = 0; i < editing.mark_count; i++) {
         const mark_entry& mark = editing.marks[i];
@@ -385,10 +380,10 @@ std::string check_references(void)
         if (!offset_ok(mark.line, mark.offset))
             return "mark " + std::to_string(i) + " offset outside its line";
     }
-    if (select_line) {
-        if (!known(select_line))
+    if (model.select_line) {
+        if (!known(model.select_line))
             return "the select range start is not on a line of the buffer";
-        if (!offset_ok(select_line, select_offset))
+        if (!offset_ok(model.select_line, model.select_offset))
             return "the select range start's offset is outside its line";
     }
     return "";
@@ -399,34 +394,34 @@ std::string check_buffer(void)
     std::string fault = check_references();
     if (!fault.empty())
         return fault;
-    if (cursor_offset < 0 || cursor_offset > current_line->length)
-        return "cursor_offset " + std::to_string(cursor_offset) + " outside its line";
+    if (view.cursor_offset < 0 || view.cursor_offset > view.current_line->length)
+        return "cursor_offset " + std::to_string(view.cursor_offset) + " outside its line";
 
     // The window: the cursor's row follows from top_line, bottom_line from
     // the window's height.
-    int row = first_row;
-    const line_record* walk = top_line;
-    while (walk != current_line && walk != current_head && row <= last_row) {
+    int row = view.first_row;
+    const line_record* walk = view.top_line;
+    while (walk != view.current_line && walk != model.current_head && row <= view.last_row) {
         walk = walk->next;
         row++;
     }
-    if (walk != current_line)
+    if (walk != view.current_line)
         return "the cursor's line is not shown in the window";
-    if (row != cursor_row)
-        return "cursor_row " + std::to_string(cursor_row) + ", the line is on row " +
+    if (row != view.cursor_row)
+        return "cursor_row " + std::to_string(view.cursor_row) + ", the line is on row " +
                std::to_string(row);
-    line_record* saved_bottom = bottom_line;
-    win_bottom_line(current_window);
-    line_record* computed = bottom_line;
-    bottom_line = saved_bottom;
+    line_record* saved_bottom = view.bottom_line;
+    win_bottom_line(model.current_window);
+    line_record* computed = view.bottom_line;
+    view.bottom_line = saved_bottom;
     if (computed != saved_bottom)
         return "bottom_line is not the line on the last row";
-    if (cursor_column != column_of_offset(current_line, cursor_offset))
+    if (view.cursor_column != column_of_offset(view.current_line, view.cursor_offset))
         return "cursor_column does not match the cursor's offset";
     int number = record_number();
-    if (number != index_of(current_line) + 1)
+    if (number != index_of(view.current_line) + 1)
         return "record number " + std::to_string(number) + " for line " +
-               std::to_string(index_of(current_line) + 1);
+               std::to_string(index_of(view.current_line) + 1);
     return "";
 }
 
@@ -456,7 +451,7 @@ std::string check_shadow(void)
     for (size_t i = 0; i < shown.size() && i < fresh.size(); i++) {
         if (shown[i] != fresh[i])
             return "row " + std::to_string(1 + static_cast<int>(i)) + " shows " +
-                   quoted(shown[i]) + ", a repaint " + quoted(fresh[i]);
+                   in_quotes(shown[i]) + ", a repaint " + in_quotes(fresh[i]);
     }
     return "";
 }

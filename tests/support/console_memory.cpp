@@ -83,12 +83,12 @@ void con_size(int* rows, int* columns)
 uint16_t* con_cells(void)
 {
     memory_console& c = console();
-    size_t count = static_cast<size_t>(screen_rows > 0 ? screen_rows : 0) *
-                   static_cast<size_t>(screen_columns > 0 ? screen_columns : 0);
+    size_t count = static_cast<size_t>(model.screen_rows > 0 ? model.screen_rows : 0) *
+                   static_cast<size_t>(model.screen_columns > 0 ? model.screen_columns : 0);
     if (count > 0 && c.buffer.size() != count) {
         c.buffer.assign(count, 0x0720);
-        c.screen.rows = screen_rows;
-        c.screen.columns = screen_columns;
+        c.screen.rows = model.screen_rows;
+        c.screen.columns = model.screen_columns;
     }
     return c.buffer.empty() ? nullptr : c.buffer.data();
 }
