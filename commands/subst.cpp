@@ -23,7 +23,6 @@
 namespace {
 
 const char SUBST_PROMPT[] = "Substitution command";
-const char IN_LISTING[] = "You cannot make substitutions in a directory listing.";
 const char FORM_NEEDED[] = "The SUBST command requires a string of the form: /string1/string2/";
 const char ANY_DELIMITER[] =
     "You can replace '/' with any character not appearing in string1 or string2.";
@@ -244,12 +243,6 @@ void substitute_all(int length, bool one_at_a_time)
 
 void substitute_command(const char* argument)
 {
-    if (model.window_table[model.current_window].is_directory) {
-        term_bell();
-        msg_queue(IN_LISTING);
-        msg_show();
-        return;
-    }
     char typed[COMMAND_LINE_SIZE];
     const char* text = argument ? argument : "";
     int length = static_cast<int>(strlen(text));

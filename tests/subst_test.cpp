@@ -176,8 +176,11 @@ TEST(Subst, RefusalsAndTheForm)
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"X", "Y"}));
     // A directory listing refuses.
     model.window_table[0].is_directory = 1;
+    for (char c : std::string("s/a/b/"))
+        push_key(static_cast<signed char>(c), 1);
+    push_key(static_cast<signed char>(KEY_RETURN), 1);
     push_key(' ', 1);
-    substitute_command("/a/b/");
+    run_line_command();
     term_flush();
     EXPECT_NE(console_memory_take_output().find(
                   "You cannot make substitutions in a directory listing."),
