@@ -99,12 +99,20 @@ int scan_forward(const unsigned char* text, int from, int to, const anchor_set& 
         return static_cast<int>(static_cast<const unsigned char*>(hit) - text) - a.index[0];
     }
 #if defined(__SSE2__)
-    if (small_sets(a)) {
+    if (small_sets(a) && to - from >= 15) {
         for (; base + 15 <= to; base += 16) {
             unsigned hits = block_hits(a, text, base);
             if (hits)
                 return base + __builtin_ctz(hits);
         }
+        // The rest as one block that ends at `to`, the bases before `base`
+        // (already seen) masked off.
+        if (base <= to) {
+            int last = to - 15;
+            unsigned hits = block_hits(a, text, last) & (0xffffu << (base - last));
+            return hits ? last + __builtin_ctz(hits) : -1;
+        }
+        return -1;
     }
 #endif
     for (; base <= to; base++)
@@ -131,12 +139,19 @@ int scan_backward(const unsigned char* text, int low, int high, const anchor_set
     }
     int top = high;
 #if defined(__SSE2__)
-    if (small_sets(a)) {
+    if (small_sets(a) && high - low >= 15) {
         for (; top - 15 >= low; top -= 16) {
             unsigned hits = block_hits(a, text, top - 15);
             if (hits)
                 return top - 15 + (31 - __builtin_clz(hits));
         }
+        // The rest as one block that begins at `low`, the bases after `top`
+        // masked off.
+        if (top >= low) {
+            unsigned hits = block_hits(a, text, low) & (0xffffu >> (15 - (top - low)));
+            return hits ? low + (31 - __builtin_clz(hits)) : -1;
+        }
+        return -1;
     }
 #endif
     for (; top >= low; top--)

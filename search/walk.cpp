@@ -112,25 +112,43 @@ void plan_one_piece(const line_record* piece, bool end_mode)
         add_string_anchor(last, bytes[last]);
 }
 
+// Word mode: the string's first word (its last in End mode) must be a
+// text word of the same length, so its bytes anchor the bases from which
+// that word fits, and the position must be a word boundary.
 void plan_words(const line_record* string, bool end_mode)
 {
     const unsigned char* bytes = bytes_of(string);
-    int first = 0, last = string->length - 1;
-    while (first < string->length && is_word_delimiter(bytes[first]))
-        first++;
-    while (last >= 0 && is_word_delimiter(bytes[last]))
-        last--;
-    if (first == string->length) {
+    int length = string->length;
+    int start = 0, end = length;
+    if (end_mode) {
+        while (end > 0 && is_word_delimiter(bytes[end - 1]))
+            end--;
+        start = end;
+        while (start > 0 && !is_word_delimiter(bytes[start - 1]))
+            start--;
+    } else {
+        while (start < length && is_word_delimiter(bytes[start]))
+            start++;
+        end = start;
+        while (end < length && !is_word_delimiter(bytes[end]))
+            end++;
+    }
+    if (start == end) {
         plan.kind = PLAN_NONE; // no word in the string
         return;
     }
-    if (end_mode) {
-        scan_plan(1, 1, BOUNDARY_WORD_END);
-        add_string_anchor(0, bytes[last]);
-    } else {
-        scan_plan(0, 1, BOUNDARY_WORD_START);
-        add_string_anchor(0, bytes[first]);
-    }
+    int size = end - start;
+    scan_plan(end_mode ? size : 0, size, end_mode ? BOUNDARY_WORD_END : BOUNDARY_WORD_START);
+    int first = start, last = end - 1;
+    while (first < end && is_wild(bytes[first]))
+        first++;
+    while (last > first && is_wild(bytes[last]))
+        last--;
+    if (first == end)
+        return;
+    add_string_anchor(first - start, bytes[first]);
+    if (last > first)
+        add_string_anchor(last - start, bytes[last]);
 }
 
 void plan_regex(bool end_mode)
