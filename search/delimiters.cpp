@@ -11,6 +11,7 @@ void set_word_delimiters(const char* bytes, int count)
     memset(search_tables.word_delimiter, 0, sizeof search_tables.word_delimiter);
     for (int i = 0; i < count; i++)
         search_tables.word_delimiter[static_cast<unsigned char>(bytes[i])] = 1;
+    search_tables.prepared = false; // Word-mode plans find words by the table
 }
 
 int word_offset_in_text(int n, const char* text, int length, int offset, int direction)

@@ -144,5 +144,6 @@ const char* take_search_message(void)
 void reset_search_state(void)
 {
     reset_regex_state();
+    reset_walk_state();
     search_tables = initial_search_state();
 }

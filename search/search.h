@@ -111,10 +111,12 @@ int search_from(search_target target, line_record* line, int offset, int directi
                 const text_block* block, const char* mode, int n);
 search_position last_match_position(void);
 // The first position at or after (line, offset) where the block matches in
-// the mode in force (no set_search_mode): match_at's answer there with the
-// position in *found, or 0 when there is none before the end of the buffer.
+// the mode in force (it does not set the mode, so a command that searches
+// many times sets it once): match_at's answer there with the position in
+// *found, or 0 when there is none before the end of the buffer.
 int find_forward(search_target target, line_record* line, int offset, const text_block* block,
                  search_position* found);
+void reset_walk_state(void); // forgets the plan of the last search
 
 // ---------------------------------------------------------------------------
 // Used between the files of search/ only

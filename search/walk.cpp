@@ -8,6 +8,8 @@
 // those; every other position is passed over without a call.
 #include "search/search.h"
 
+#include <cstring>
+
 namespace {
 
 enum plan_kind : int {
@@ -32,6 +34,9 @@ struct walk_plan {
     byte_set sets[2];   // the anchors' sets
     boundary_kind boundary;
     int kind_of_buffer; // the buffer kind the plan was made for
+    char wildcard;      // the wildcard byte it was made with
+    char* source;       // own copy of the string it was made for: each piece's
+    int source_length;  //   length (as an int) and bytes
 };
 
 walk_plan plan;
@@ -265,11 +270,52 @@ void make_plan(const search_target& target, const text_block* block)
     }
 }
 
+// Keeps a copy of the block's pieces, to tell a later block from it.
+void keep_source(const text_block* block)
+{
+    long long length = 0;
+    for (const line_record* l = block->lines.next; l != &block->lines; l = l->next)
+        length += static_cast<long long>(sizeof(int)) + l->length;
+    release(plan.source);
+    plan.source = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
+    char* at = plan.source;
+    for (const line_record* l = block->lines.next; l != &block->lines; l = l->next) {
+        memcpy(at, &l->length, sizeof(int));
+        at += sizeof(int);
+        if (l->length > 0)
+            memcpy(at, l->text, static_cast<size_t>(l->length));
+        at += l->length;
+    }
+    plan.source_length = static_cast<int>(length);
+}
+
+bool same_source(const text_block* block)
+{
+    const char* at = plan.source;
+    const char* end = plan.source + plan.source_length;
+    for (const line_record* l = block->lines.next; l != &block->lines; l = l->next) {
+        if (end - at < static_cast<long>(sizeof(int)) || memcmp(at, &l->length, sizeof(int)) != 0)
+            return false;
+        at += sizeof(int);
+        if (end - at < l->length || (l->length > 0 && memcmp(at, l->text, static_cast<size_t>(l->length)) != 0))
+            return false;
+        at += l->length;
+    }
+    return at == end;
+}
+
+// The plan is made again when the letters, the block, its text, the
+// buffer kind or the wildcard changed since it was made.
 void prepare(const search_target& target, const text_block* block)
 {
     const search_state& s = search_tables;
-    if (!s.prepared || s.prepared_block != block || plan.kind_of_buffer != target.kind)
-        make_plan(target, block);
+    if (s.prepared && s.prepared_block == block && plan.kind_of_buffer == target.kind &&
+        plan.wildcard == s.wildcard && block && plan.source && same_source(block))
+        return;
+    make_plan(target, block);
+    plan.wildcard = s.wildcard;
+    if (block)
+        keep_source(block);
 }
 
 bool boundary_holds(const unsigned char* text, int length, int p)
@@ -491,4 +537,10 @@ int find_forward(search_target target, line_record* line, int offset, const text
     if (found)
         *found = at;
     return m;
+}
+
+void reset_walk_state(void)
+{
+    release(plan.source);
+    plan = walk_plan();
 }

@@ -265,6 +265,24 @@ TEST(SearchFrom, WalksAndCountsButNeverWraps)
     EXPECT_EQ(f.search("gbnnnc", 0, 0, 1, 2), 8);
 }
 
+// find_forward counts its start and keeps the mode in force; a block
+// whose text changed is planned anew.
+TEST(SearchFrom, FindForwardFromAPositionOnward)
+{
+    search_fixture f({"abc abc", "xab"});
+    set_search_mode("gbnnnc");
+    search_position found = {nullptr, 0};
+    f.string("abc");
+    EXPECT_EQ(find_forward(f.target(), f.line(0), 0, &f.block, &found), 3);
+    EXPECT_EQ(found.offset, 0);
+    EXPECT_EQ(find_forward(f.target(), f.line(0), 1, &f.block, &found), 3);
+    EXPECT_EQ(found.offset, 4);
+    f.string("xa");
+    EXPECT_EQ(find_forward(f.target(), f.line(0), 1, &f.block, &found), 2);
+    EXPECT_EQ(f.number_of(found.line), 1);
+    EXPECT_EQ(find_forward(f.target(), f.line(1), 1, &f.block, &found), 0);
+}
+
 TEST(SearchFrom, RefusedRegularExpressionIsReportedAndMatchesNothing)
 {
     search_fixture f({"a(b", "a(b"});
