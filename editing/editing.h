@@ -105,6 +105,14 @@ void note_lines_inserted(const line_record* after, int count); // after linking
 void note_lines_removing(const line_record* first, int count); // before unlinking
 void show_position_indicator(void);
 
+// checks.cpp: the invariants the editing loop keeps between keys (null
+// when sound, else what is wrong; see check_line_list).  A checking build
+// (KQ_CHECKS) runs check_editing_state before every key.
+// Window w's list, and that its view's lines, its marks and (current
+// window) the select range start lie in it: what the line layer keeps.
+const char* check_window_buffer(int w);
+// Every window's buffer and cursor offset, and every block.
+const char* check_editing_state(void);
 // loop.cpp: the editing loop.  It returns when editing of this file ends.
 void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size);
 // The subsystem as the program starts: default settings, fresh loop state

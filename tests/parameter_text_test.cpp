@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "editing/editing.h"
 #include "search/search.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ namespace {
 
 const std::string GS(1, '\x1d');
 
-struct ParameterText : ::testing::Test {
-    void SetUp() override { reset_all(); }
-    void TearDown() override { reset_all(); }
-    static void reset_all(void)
-    {
-        reset_editing_state();
-        reset_search_state();
-        reset_parameters();
-    }
+struct ParameterText : clean_state_test {
     static bool set_from(const char* keyword, const std::string& text)
     {
         return set_parameter_from_setting(parameter_number(keyword), text.data(),
@@ -117,7 +110,7 @@ TEST_F(ParameterText, ValuesReadFromSettingsText)
         {"page", GS + "012" + GS + "012", true, "<0c><0c>"},
     };
     for (const auto& c : cases) {
-        reset_all();
+        reset_for_test();
         EXPECT_EQ(set_from(c.keyword, c.text), c.accepted) << c.keyword << "=" << c.text;
         EXPECT_EQ(parameter_shown_text(parameter_number(c.keyword)), c.shown)
             << c.keyword << "=" << c.text;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_set>
 
 namespace {
 
@@ -340,53 +339,8 @@ std::string check_references(void)
 {
     if (!model.current_head)
         return "no current buffer";
-    std::unordered_set<const line_record*> lines;
-    lines.insert(model.current_head);
-    const line_record* line = model.current_head;
-    int count = 0;
-    do {
-        if (line->next->prev != line)
-            return "line " + std::to_string(count) + ": next->prev is not the line";
-        if (line != model.current_head) {
-            if (line->length < 0)
-                return "line " + std::to_string(count) + ": negative length";
-            if (line->length > 0 && !line->text)
-                return "line " + std::to_string(count) + ": no text";
-            if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
-                return "line " + std::to_string(count) + ": no NUL after its own text";
-            if (line->flags & ~(LINE_OWNS_TEXT | LINE_MARKED | LINE_IN_SLAB))
-                return "line " + std::to_string(count) + ": unknown flags";
-            lines.insert(line);
-        }
-        line = line->next;
-        if (++count > 10000000)
-            return "the list does not come back to its head";
-    } while (line != model.current_head);
-
-    auto known = [&](const line_record* l) { return lines.count(l) != 0; };
-    auto offset_ok = [](const line_record* l, int offset) {
-        return offset >= 0 && offset <= l->length;
-    };
-    if (!known(view.current_line))
-        return "current_line is not a line of the buffer";
-    if (!known(view.top_line))
-        return "top_line is not a line of the buffer";
-    if (view.bottom_line && !known(view.bottom_line))
-        return "bottom_line is not a line of the buffer";
-    for (int i = 0; i < editing.mark_count; i++) {
-        const mark_entry& mark = editing.marks[i];
-        if (!known(mark.line))
-            return "mark " + std::to_string(i) + " is not on a line of the buffer";
-        if (!offset_ok(mark.line, mark.offset))
-            return "mark " + std::to_string(i) + " offset outside its line";
-    }
-    if (model.select_line) {
-        if (!known(model.select_line))
-            return "the select range start is not on a line of the buffer";
-        if (!offset_ok(model.select_line, model.select_offset))
-            return "the select range start's offset is outside its line";
-    }
-    return "";
+    const char* fault = check_window_buffer(model.current_window);
+    return fault ? fault : "";
 }
 
 std::string check_buffer(void)
@@ -427,20 +381,8 @@ std::string check_buffer(void)
 
 std::string check_block(const text_block* block)
 {
-    int count = 0;
-    const line_record* head = &block->lines;
-    for (const line_record* line = head->next; line != head; line = line->next) {
-        if (line->next->prev != line)
-            return "block line " + std::to_string(count) + ": next->prev is not the line";
-        if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
-            return "block line " + std::to_string(count) + ": no NUL after its text";
-        if (++count > 10000000)
-            return "the block's list does not come back to its head";
-    }
-    if (count != block->line_count)
-        return "block line_count " + std::to_string(block->line_count) + ", lines " +
-               std::to_string(count);
-    return "";
+    const char* fault = check_text_block(block);
+    return fault ? fault : "";
 }
 
 std::string check_shadow(void)

@@ -76,15 +76,16 @@ bool model_cut_chars(model_text& text, model_position& cursor, model_block& bloc
 // ---------------------------------------------------------------------------
 // Checks
 
-// The current buffer's list (links, lengths, NULs of own texts), the
-// working copies, every mark and the select range start: "" when sound,
+// What the line layer keeps (check_window_buffer of the current window):
+// the list (links, lengths, NULs of own texts, flags), and that the view's
+// lines, the marks and the select range start lie in it: "" when sound,
 // else what is wrong.
 std::string check_references(void);
 // check_references, the cursor's offset, the window's rows (the cursor's
 // row, bottom_line and cursor_column as the window's top line and the
 // cursor make them) and the cursor's record number.
 std::string check_buffer(void);
-// A block's list and line count.
+// A block's list and line count (check_text_block).
 std::string check_block(const text_block* block);
 // The shadow screen against a fresh repaint of every window (which the
 // screen then keeps): "" when they agree.
