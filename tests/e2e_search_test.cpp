@@ -15,64 +15,15 @@
 
 namespace {
 
-// Sends the keys one by one: blank-separated key names, "name*N" N times,
-// and quoted text character by character.
-void keys(e2e::session& s, const std::string& names)
-{
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < names.size()) {
-        size_t end = names.find(' ', at);
-        if (end == std::string::npos)
-            end = names.size();
-        std::string word = names.substr(at, end - at);
-        at = end + 1;
-        if (word.empty())
-            continue;
-        size_t star = word.rfind('*');
-        if (word[0] == '"') {
-            for (size_t i = 1; i + 1 < word.size(); i++)
-                words.push_back(std::string("\"") + word[i] + "\"");
-        } else if (star != std::string::npos && star > 0) {
-            int times = std::stoi(word.substr(star + 1));
-            for (int i = 0; i < times; i++)
-                words.push_back(word.substr(0, star));
-        } else {
-            words.push_back(word);
-        }
-    }
-    for (const std::string& key : words) {
-        SCOPED_TRACE("key " + key);
-        s.send_keys(key);
-        s.settle();
-        if (s.running())
-            s.expect_screen_matches_shadow();
-    }
-}
-
+// Steps whose keys are typed one at a time.
 void run_key_by_key(e2e::session& s, const std::vector<e2e::step>& steps)
 {
-    for (size_t i = 0; i < steps.size(); i++) {
-        const e2e::step& st = steps[i];
-        SCOPED_TRACE("step " + std::to_string(i + 1) + " (keys: " + st.keys + ")");
-        keys(s, st.keys);
-        e2e::run_steps(s, {{"", st.rows, st.cursor_row, st.cursor_column}});
-    }
-}
-
-// A line typed at the Command prompt, key by key.
-void command(e2e::session& s, const std::string& line)
-{
-    SCOPED_TRACE("command " + line);
-    std::string names = "enter-command";
-    for (char c : line)
-        names += c == ' ' ? std::string(" space") : std::string(" \"") + c + "\"";
-    keys(s, names + " return");
+    e2e::run_steps(s, steps, e2e::pace::key_by_key);
 }
 
 void quit_editor(e2e::session& s)
 {
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -126,7 +77,7 @@ TEST(E2eSearch, FindNextBothWaysWithCounts)
     run_key_by_key(s, {{"find-next", {}, 2, 1}});
     EXPECT_EQ(s.bells(), bells + 1);
     // Exact mode: only the lower-case letters.
-    command(s, "set search exact");
+    e2e::type_command(s, "set search exact");
     run_key_by_key(s, {{"set-direction-forward find-next", {}, 2, 11}});
     quit_editor(s);
 }
@@ -150,7 +101,7 @@ TEST(E2eSearch, ReplaceAndSubstituteWithACount)
     int bells = s.bells();
     run_key_by_key(s, {{"gold 5 substitute", {{2, " X X X X X"}, {3, "X"}}, 3, 1}});
     EXPECT_EQ(s.bells(), bells + 1);
-    command(s, "exit");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("r.txt"), " X X X X X\nX\n");
 }
@@ -190,25 +141,25 @@ TEST(E2eSearch, SubstExamples)
     e2e::session s;
     s.write_file("s.txt", "a\nxa\naa\n");
     ASSERT_TRUE(s.start({"-1", "s.txt"}));
-    command(s, "s/a/aa/");
+    e2e::type_command(s, "s/a/aa/");
     e2e::run_steps(s, {{"", {{2, "aa"}, {3, "xaa"}, {4, "aaaa"}}, 4, 5}});
-    command(s, "subs xaaxbx");
+    e2e::type_command(s, "subs xaaxbx");
     e2e::run_steps(s, {{"", {{2, "b"}, {3, "xb"}, {4, "bb"}}, 4, 3}});
-    command(s, "s/b//");
+    e2e::type_command(s, "s/b//");
     e2e::run_steps(s, {{"", {{2, ""}, {3, "x"}, {4, ""}}, 4, 1}});
     // Afterwards find-next looks for string1 and unkill inserts string2.
-    command(s, "s/x/yz/");
+    e2e::type_command(s, "s/x/yz/");
     run_key_by_key(s, {{"move-to-top-of-file unkill", {{2, "yz"}, {3, "yz"}}, 2, 3}});
     // Fewer than three delimiters, or no string1: two messages at once.
-    command(s, "s/a/b");
+    e2e::type_command(s, "s/a/b");
     e2e::run_steps(s, {{"", {{-3, "The SUBST command requires a string of the form: /string1/string2/"},
                              {-2, "You can replace '/' with any character not appearing in string1 or string2."},
                              {-1, "Press any key to continue...", true}}}});
-    keys(s, "space");
-    command(s, "s//b/");
+    e2e::type_keys(s, "space");
+    e2e::type_command(s, "s//b/");
     e2e::run_steps(s, {{"", {{-3, "The SUBST command requires a string of the form: /string1/string2/"}}}});
-    keys(s, "space");
-    command(s, "exit");
+    e2e::type_keys(s, "space");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("s.txt"), "yz\nyz\n\n");
 }
@@ -226,11 +177,11 @@ TEST(E2eSearch, SubstOfMillionsIsShownAtOnce)
     s.write_file("m.txt", text);
     ASSERT_TRUE(s.start({"-1", "m.txt"}));
     size_t before = s.output().size();
-    command(s, "s/q/QQ/");
+    e2e::type_command(s, "s/q/QQ/");
     e2e::run_steps(s, {{"", {{23, "QQ QQ QQ QQ QQ QQ QQ QQ QQ QQ"}, {24, "[EOB]"}}, 23, 30}});
     // One screen's worth of output, not one per replacement.
     EXPECT_LT(s.output().size() - before, 8000u);
-    command(s, "exit");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     std::string expected;
     for (int i = 0; i < 150000; i++)
