@@ -24,6 +24,8 @@ struct pattern {
     bool line_end;            // "$": only where the match ends the line
     char* literal;            // own copy: bytes every match begins with; null: none
     int literal_length;
+    char* required;           // own copy: bytes every match holds somewhere; null: none
+    int required_length;
     bool first_bytes_known;   // buffer.fastmap flags every byte a match can begin with
 };
 
@@ -45,6 +47,7 @@ void free_pattern(pattern* p)
     if (p->compiled)
         regfree(&p->buffer); // also frees the fastmap
     release(p->literal);
+    release(p->required);
     memset(p, 0, sizeof *p);
 }
 
@@ -97,6 +100,68 @@ int literal_start(const char* text, int length, char* out)
     return count;
 }
 
+// The longest run of ordinary characters that every match holds: outside
+// groups and bracket expressions, each character not made optional by "*"
+// or "?" (one followed by "+" is needed once, and ends the run).  An
+// alternation outside groups makes it unknown.  Its length; the run is put
+// in out.
+int required_run(const char* text, int length, char* out)
+{
+    int best_start = 0, best_length = 0, start = 0, run = 0, depth = 0;
+    auto end_run = [&]() {
+        if (run > best_length) {
+            best_start = start;
+            best_length = run;
+        }
+        run = 0;
+    };
+    for (int i = 0; i < length;) {
+        char c = text[i];
+        if (c == '\\') {
+            end_run();
+            if (i + 1 < length && text[i + 1] == '|' && depth <= 0)
+                return 0;
+            if (i + 1 < length && text[i + 1] == '(')
+                depth++;
+            else if (i + 1 < length && text[i + 1] == ')')
+                depth--;
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            end_run();
+            i++;
+            if (i < length && text[i] == '^')
+                i++;
+            if (i < length && text[i] == ']')
+                i++;
+            while (i < length && text[i] != ']') {
+                if (text[i] == '[')
+                    return 0; // a collating element or class: where it ends is not simple
+                i++;
+            }
+            i++;
+            continue;
+        }
+        char next = i + 1 < length ? text[i + 1] : '\0';
+        if (strchr(".*+?^$", c) || c == '\0' || depth != 0 || next == '*' || next == '?') {
+            end_run();
+            i++;
+            continue;
+        }
+        if (run == 0)
+            start = i;
+        run++;
+        i++;
+        if (next == '+')
+            end_run();
+    }
+    end_run();
+    if (best_length > 0)
+        memcpy(out, text + best_start, static_cast<size_t>(best_length));
+    return best_length;
+}
+
 // Takes the anchors off one pattern's text (in place) and compiles it.
 bool compile_pattern(pattern* p, char* text, int length)
 {
@@ -133,6 +198,12 @@ bool compile_pattern(pattern* p, char* text, int length)
         p->literal = literal;
     else
         release(literal);
+    char* required = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
+    p->required_length = required_run(text, length, required);
+    if (p->required_length > 0)
+        p->required = required;
+    else
+        release(required);
     bool back_reference = contains_pair(text, length, '\\', "123456789");
     p->buffer.fastmap = static_cast<char*>(malloc(256));
     if (p->buffer.fastmap && re_compile_fastmap(&p->buffer) == 0)
@@ -336,6 +407,13 @@ int regex_match_at(search_target target, const line_record* line, int offset, bo
     if (line == target.head)
         return 0;
     return end_mode ? character_backward(line, offset) : character_forward(line, offset);
+}
+
+void regex_required_bytes(const char** required, int* length)
+{
+    const pattern* p = &regex.character;
+    *required = p->required;
+    *length = p->required ? p->required_length : 0;
 }
 
 void regex_character_hints(const char** literal, int* literal_length,

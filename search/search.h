@@ -131,6 +131,9 @@ int regex_match_at(search_target target, const line_record* line, int offset, bo
 // in *first_bytes (null: any byte); *line_start / *line_end: the anchors.
 void regex_character_hints(const char** literal, int* literal_length,
                            const unsigned char** first_bytes, bool* line_start, bool* line_end);
+// Bytes every match of the Character-mode pattern holds somewhere (null:
+// none known): a line without them holds no match.
+void regex_required_bytes(const char** required, int* length);
 void reset_regex_state(void);
 
 // A set of byte values.

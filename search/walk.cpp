@@ -34,6 +34,14 @@ struct walk_plan {
     byte_set sets[2];   // the anchors' sets
     boundary_kind boundary;
     int kind_of_buffer; // the buffer kind the plan was made for
+    const char* required; // regular expressions: bytes every match holds; null: none
+    int required_length;
+    anchor_set required_anchors; // the first and last of them
+    byte_set required_sets[2];
+    const line_record* checked_line; // the line last tested for them ...
+    const char* checked_text;        // ... its text and length then ...
+    int checked_length;
+    bool checked_holds;              // ... and whether it holds them
     char wildcard;      // the wildcard byte it was made with
     char* source;       // own copy of the string it was made for: each piece's
     int source_length;  //   length (as an int) and bytes
@@ -156,12 +164,43 @@ void plan_words(const line_record* string, bool end_mode)
         add_string_anchor(last - start, bytes[last]);
 }
 
+// The bytes every match holds filter whole lines, unless the match's own
+// start is already rare enough to find (two or more literal bytes).
+void plan_required_bytes(void)
+{
+    const char* literal = nullptr;
+    int literal_length = 0;
+    const unsigned char* first_bytes = nullptr;
+    bool line_start = false, line_end = false;
+    regex_character_hints(&literal, &literal_length, &first_bytes, &line_start, &line_end);
+    if (literal_length >= 2 && !line_start && !line_end)
+        return;
+    regex_required_bytes(&plan.required, &plan.required_length);
+    if (plan.required_length == 0)
+        return;
+    static unsigned char identity[256];
+    if (identity[1] == 0)
+        for (int i = 0; i < 256; i++)
+            identity[i] = static_cast<unsigned char>(i);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(plan.required);
+    anchor_set& a = plan.required_anchors;
+    a.count = plan.required_length > 1 ? 2 : 1;
+    for (int i = 0; i < a.count; i++) {
+        int index = i == 0 ? 0 : plan.required_length - 1;
+        make_byte_set(&plan.required_sets[i], identity, bytes[index]);
+        a.index[i] = index;
+        a.set[i] = &plan.required_sets[i];
+    }
+}
+
 void plan_regex(bool end_mode)
 {
     if (!regex_usable()) {
         plan.kind = PLAN_NONE;
         return;
     }
+    if (!search_tables.word_mode)
+        plan_required_bytes();
     if (search_tables.word_mode) {
         if (end_mode)
             scan_plan(1, 1, BOUNDARY_WORD_END);
@@ -235,6 +274,9 @@ void make_plan(const search_target& target, const text_block* block)
     plan.kind = PLAN_NONE;
     plan.anchors.count = 0;
     plan.boundary = BOUNDARY_NONE;
+    plan.required = nullptr;
+    plan.required_length = 0;
+    plan.checked_line = nullptr;
     plan.kind_of_buffer = target.kind;
     s.prepared = true;
     s.prepared_block = block;
@@ -334,10 +376,40 @@ bool boundary_holds(const unsigned char* text, int length, int p)
 
 // The next offset of line, from `from` in direction, where the plan allows
 // a match; -1 when there is none in the line.
+// Whether the line holds the bytes every match holds (a regular
+// expression never spans a line end, so a line without them has none).
+bool line_may_hold_match(const line_record* line)
+{
+    if (plan.required_length == 0)
+        return true;
+    if (plan.checked_line != line || plan.checked_text != line->text ||
+        plan.checked_length != line->length) {
+        plan.checked_line = line;
+        plan.checked_text = line->text;
+        plan.checked_length = line->length;
+        plan.checked_holds = false;
+        const unsigned char* text = bytes_of(line);
+        int last = line->length - plan.required_length;
+        for (int at = 0; at <= last;) {
+            int base = scan_forward(text, at, last, plan.required_anchors);
+            if (base < 0)
+                break;
+            if (memcmp(text + base, plan.required, static_cast<size_t>(plan.required_length)) == 0) {
+                plan.checked_holds = true;
+                break;
+            }
+            at = base + 1;
+        }
+    }
+    return plan.checked_holds;
+}
+
 int next_candidate(const line_record* line, int from, int direction)
 {
     int length = line->length;
     const unsigned char* text = bytes_of(line);
+    if (!line_may_hold_match(line))
+        return -1;
     switch (plan.kind) {
     case PLAN_NONE:
         return -1;

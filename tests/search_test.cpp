@@ -379,7 +379,8 @@ TEST(SearchFrom, SkippingKeepsTheResultOfAskingEveryPosition)
                            "gennnw", "gbwnnw", "ebntnc", "eentnc", "ebnnrc", "eennrc", "ebnnrw",
                            "eennrw"};
     const char* patterns[] = {"ab+", "a*b", "^a", "b$", "[ab]a", "a\\|b", "b.a", ".", "a\\(b\\)*",
-                              "^^", "x*", "\\bab", "ba b"};
+                              "^^", "x*", "\\bab", "ba b", "[ab]+ba", "\\(a\\|x\\)ab", "a*bab",
+                              "[[.a.]]b", "\\(ab\\)*ba", "b?ab+a", "[]a]b", "^.*ab$"};
     for (int round = 0; round < 300; round++) {
         std::vector<std::string> lines;
         int count = 1 + rand_r(&seed) % 6;
