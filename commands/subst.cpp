@@ -22,6 +22,7 @@
 
 namespace {
 
+constexpr long long LONGEST_LINE = 0x7ffffffe; // bytes of a line, its NUL after them
 const char SUBST_PROMPT[] = "Substitution command";
 const char FORM_NEEDED[] = "The SUBST command requires a string of the form: /string1/string2/";
 const char ANY_DELIMITER[] =
@@ -175,6 +176,11 @@ void substitute_by_lines(int length)
         }
         int at = found.offset;
         if (one_line_paste && at + length <= w.line->length) {
+            // A line longer than a line can be is not made: the command
+            // stops there, the text as it is so far.
+            long long now = (w.changed ? w.out.length : w.consumed) + w.line->length - w.consumed;
+            if (now - length + piece->length > LONGEST_LINE)
+                break;
             set_modified();
             if (!w.changed) {
                 append(&w.out, w.line->text, w.consumed);
