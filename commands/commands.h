@@ -17,8 +17,9 @@ struct tab_setup {
 // The parameters that SET, SHOW and the settings file share and no other
 // subsystem keeps.  The editing switches, margins, page and paragraph
 // delimiters and parenthesis pairs are editing_setup's (editing/editing.h);
-// the word-delimiter table that words are found by is search_tables'
-// (search/search.h), built from word_delimiters here.
+// the search mode letters and the wildcard are search_tables', with the
+// word-delimiter table that words are found by (search/search.h), which is
+// built from word_delimiters here.
 struct parameter_values {
     char shell[256];                  // "shell=": the shell of the window command
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
@@ -26,13 +27,11 @@ struct parameter_values {
     int current_tab_setup;            // index of the setup whose ruler is in force
     char word_delimiters[257];        // "word=": the bytes that end words, as set, and a NUL
     int word_delimiter_count;         // bytes in word_delimiters
-    char search_mode[7];              // "search=": six mode letters, NUL-terminated
     char search_table[256];           // "stable=": name of the search table file
     char default_extensions[256];     // "defext=": extensions tried for a bare name
     int default_extensions_length;    // bytes in default_extensions
     int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
-    char wildcard;                    // "wildcard=": the search wildcard byte
 };
 
 // The line typed at the Command prompt and how far the scan of it has got.
@@ -151,13 +150,10 @@ constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 charact
 constexpr int WORD_DELIMITER_CAPACITY = 256; // bytes the word delimiters hold
 constexpr int MAX_TAB_SETUPS = 16;           // entries of the tab setup table
 constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 255 bytes
-constexpr int SEARCH_MODE_LETTERS = 6;
 constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
-constexpr char DEFAULT_SEARCH_MODE[] = "gbnnnc";
 constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
 constexpr char DEFAULT_EXTENSIONS[] = "c h f";
-constexpr char DEFAULT_WILDCARD = '?';
 
 // Case change values.
 enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
@@ -265,6 +261,19 @@ void clear_tab_setups(void); // no setups; the default ruler stays in force
 int add_tab_setup(const char* name, const char* ruler, int extent);
 void select_tab_setup(int index); // makes its ruler the one in force
 
+// subst.cpp: SUBST with its argument (the delimited strings; "": asked
+// for).  substitute_all replaces every occurrence of the search buffer,
+// `length` characters each, by the paste buffer from the start of the
+// buffer; one_at_a_time does it with the cursor at each occurrence (as in
+// binary and hex buffers) instead of building each changed line once.
+void substitute_command(const char* argument);
+void substitute_all(int length, bool one_at_a_time);
+
+// search_table.cpp: the search table file: 1 when it was read, 0 when it
+// cannot be.  name is brought into its unquoted and expanded form in place
+// when that fits its room (size).
+int load_search_table(char* name, int size);
+
 // set_show.cpp: SET (a settable number, with the command line and how far
 // it has been read) and SHOW (a shown number, or -1 for every one).
 void set_parameter(int number, char* buffer, int size, int* length, int* scan);
@@ -330,11 +339,6 @@ int grep_command(bool perg);             // 1 when a window was opened
 void change_directory(const char* argument); // argument "" : ask for it
 void show_current_directory(void);
 void delete_marked_files(void);          // DELETE once it was spelled out
-void substitute_command(const char* argument); // argument "": ask for it
-// The search table file: 1 when it was read, 0 when it cannot be.  name is
-// brought into its unquoted and expanded form in place (size: its room).
-// HOOK: answers 0 (unreadable) until the search engine replaces it.
-int load_search_table(char* name, int size);
 
 // ---------------------------------------------------------------------------
 // Globals

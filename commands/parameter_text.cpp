@@ -6,6 +6,8 @@
 // keep it within its room.
 #include "commands/commands.h"
 
+#include "search/search.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>

@@ -18,6 +18,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "keyboard/keyboard.h"
+#include "search/search.h"
 
 #include <cstdio>
 #include <cstring>
@@ -330,12 +331,14 @@ bool read_key_definitions(settings_pass* pass, int value_at)
 
 // "stable=" also reads the search table when the search mode asks for it;
 // a table that cannot be read turns table matching off.
-void read_search_table(void)
+void check_search_table_letter(void)
 {
-    if (parameters.search_mode[3] != 't')
+    if (search_tables.search_mode[LETTER_TABLE] != 't')
         return;
-    if (!load_search_table(parameters.search_table, static_cast<int>(sizeof parameters.search_table)))
-        parameters.search_mode[3] = 'n';
+    if (!load_search_table(parameters.search_table, static_cast<int>(sizeof parameters.search_table))) {
+        search_tables.search_mode[LETTER_TABLE] = 'n';
+        set_search_mode(search_tables.search_mode);
+    }
 }
 
 bool read_setting(settings_pass* pass, int number, int value_at)
@@ -350,7 +353,7 @@ bool read_setting(settings_pass* pass, int number, int value_at)
             return false;
     }
     if (number == PARAMETER_SEARCH_TABLE && pass->apply && selects(*pass, PARAMETER_SEARCH))
-        read_search_table();
+        check_search_table_letter();
     return true;
 }
 

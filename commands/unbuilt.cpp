@@ -1,6 +1,6 @@
 // The work of line-mode commands that later parts of the editor carry out:
-// the sort itself, the help viewer, the calculator, the search table, match
-// windows, the directory commands and substitution.  The dispatcher has already read and checked the
+// the sort itself, the help viewer, the calculator, the match windows and
+// the directory commands.  The dispatcher has already read and checked the
 // command line; until each feature is built it fails as a command that
 // cannot act does: note_failure, nothing shown.  Replace a stub by removing
 // it here and defining it where it belongs.
@@ -27,13 +27,6 @@ int calculate(const char*, int, char* output, int size)
     return -1;
 }
 
-// Not a command: SET SEARCH TABLE takes the table as unreadable and keeps
-// the letter "n".
-int load_search_table(char*, int)
-{
-    return 0;
-}
-
 int grep_command(bool)
 {
     note_failure();
@@ -51,11 +44,6 @@ void show_current_directory(void)
 }
 
 void delete_marked_files(void)
-{
-    note_failure();
-}
-
-void substitute_command(const char*)
 {
     note_failure();
 }

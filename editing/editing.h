@@ -92,7 +92,6 @@ int compare_position(const line_record* line, int offset);
 int side_of_line(const line_record* from, const line_record* line, const line_record* head,
                  int limit);
 int distance_to(const line_record* line, int offset, int comparison);
-int word_offset_in_text(int n, const char* text, int length, int offset, int direction);
 
 // position.cpp: the record number and the position indicator (shown while
 // the file specification's "-u" is in force).  Whatever
@@ -130,26 +129,36 @@ void set_modified(void);
 // the command ends editing of the file.
 int do_enter_command(int n);
 
-// unbuilt.cpp: commands that later parts of the editor carry out.  Until
-// then each one only calls note_failure and answers -1.
+// find.cpp: the keypad commands that search, each with its repeat count,
+// answering 0, or -1 after note_failure.
 int do_find(int n);
 int do_find_next(int n);
-int do_window_command(int n);
-int do_substitute(int n);
 int do_replace(int n);
+int do_substitute(int n);
+int do_move_by_page(int n);
+// The text the search string matches at the cursor in the user's search
+// mode, as a signed length (0: no match).
+int search_match_length_at_cursor(void);
+// Shows what the search engine has to report, if anything (a regular
+// expression it cannot use), on the message line until a key is pressed.
+void show_search_message(void);
+
+// unbuilt.cpp: commands that later parts of the editor carry out.  Until
+// then each one only calls note_failure and answers -1.
+int do_window_command(int n);
 int do_word_fill(int n);
 int do_change_case(int n);
-int do_move_by_page(int n);
 int do_directory_key(signed char key, int n); // return, space, a b h in listings
-// The text the search string matches at the cursor, as a signed length
-// (0: no match).  HOOK: answers 0 until the search engine replaces it.
-int search_match_length_at_cursor(void);
 // "}" typed in C-friendly mode (the typed-character block holds it).
 // HOOK: inserts it as an ordinary character until brace placement exists.
 void close_brace(void);
 // The partner of a bracket just typed, shown for a moment.  HOOK: nothing
 // is shown until parenthesis matching exists.
 void show_matching(char opener, char closer, int direction);
+// Turns the display of matching characters off or (the second time) on
+// again around a single "substitute".  HOOK: nothing until parenthesis
+// matching exists.
+void switch_matching_display(void);
 // "kill" of a select range in a directory listing marks its entries.
 void mark_range_entries(void);
 
@@ -161,6 +170,9 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
 void remove_bytes(line_record** line, int from, int to);
 void split_line(line_record** line, int offset);
 void join_with_next(line_record** line);
+// Gives line (of the current buffer) new text of its own in the same
+// record: references to the line stay, their offsets cut to its length.
+void replace_line_text(line_record* line, const char* text, int length);
 line_record* copy_line(const line_record* line);
 int copy_line_list(const line_record* source, line_record* destination,
                    int source_kind, int destination_kind);

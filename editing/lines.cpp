@@ -310,6 +310,18 @@ int open_column(line_record** line, int column, bool pad)
     return offset;
 }
 
+void replace_line_text(line_record* line, const char* text, int length)
+{
+    if (!line || line == model.current_head)
+        return;
+    give_line_text(line, text, length);
+    // The record stays, so every reference to it does; offsets past the
+    // new end go to it.
+    move_references(line, length + 1, length + 1, line, 0, 0);
+    if (view.current_line == line && view.cursor_offset > length)
+        view.cursor_offset = length;
+}
+
 line_record* copy_line(const line_record* line)
 {
     line_record* copy = build_line(line->length, nullptr);

@@ -117,7 +117,7 @@ TEST_F(ParameterText, ValuesReadFromSettingsText)
     }
     // An empty wildcard is the NUL character.
     EXPECT_TRUE(set_from("wild", ""));
-    EXPECT_EQ(parameters.wildcard, '\0');
+    EXPECT_EQ(search_tables.wildcard, '\0');
     EXPECT_EQ(text_of("wild"), "");
 }
 

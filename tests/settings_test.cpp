@@ -473,7 +473,7 @@ TEST_F(SettingsFile, RandomValuesSurviveStoreAndAFreshStart)
             define(static_cast<signed char>(any(256) - 128), steps);
         }
         // The search table cannot be read here: table matching is stored off.
-        parameters.search_mode[3] = 'n';
+        search_tables.search_mode[LETTER_TABLE] = 'n';
         std::vector<std::string> stored = everything();
         store_settings(-1);
 
