@@ -155,8 +155,17 @@ void set_buffer_format(line_record* head, int format)
     head->flags = (head->flags & ~FORMAT_FLAGS) | (format & FORMAT_FLAGS);
 }
 
-// A failed motion or command stops running key definitions; until key
-// definitions exist there is nothing to stop.
+// A failed motion or command stops a key definition being played back.
+// The playback lives above this layer, so it registers its handler here.
+static void (*failure_handler)(void);
+
+void set_failure_handler(void (*handler)(void))
+{
+    failure_handler = handler;
+}
+
 void note_failure(void)
 {
+    if (failure_handler)
+        failure_handler();
 }

@@ -129,6 +129,9 @@ bool changed_on_disk(const char* name, int window);
 bool is_own_file(const char* name, int window);
 bool write_content(int fd, const save_content* content, long long* records);
 long long content_size(const save_content* content); // bytes write_content writes
+// As save_buffer, with block's lines written in place of the buffer or its
+// select range (a range that the caller took itself, such as a rectangle).
+int save_block(const char* name, int window, const text_block* block);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);

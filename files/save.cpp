@@ -267,17 +267,6 @@ int save_to_standard_output(const save_content* content)
 // ---------------------------------------------------------------------------
 // What is written
 
-// Box cut mode writes the rectangle of the select range, taken by the cut
-// operation with box_cut_pending and copy_pending set so that nothing is
-// deleted.  HOOK: that cut belongs to the editing subsystem and box cut
-// mode does not exist yet; until both do, this answers false and the range
-// is written as a stream.
-bool take_box_range(text_block* block)
-{
-    (void)block;
-    return false;
-}
-
 // True when position a comes before position b, or is b, in buffer order.
 bool comes_first(const line_record* head, const line_record* a_line, int a_offset,
                  const line_record* b_line, int b_offset)
@@ -336,8 +325,7 @@ const line_record* lines_to_write(int window, text_block* block, int* format)
     if (window != model.current_window || !model.select_line || !view.current_line)
         return head;
     *format &= ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
-    if (!take_box_range(block))
-        take_stream_range(head, block);
+    take_stream_range(head, block);
     return &block->lines;
 }
 
@@ -391,7 +379,11 @@ bool changed_on_disk(const char* name, int window)
            modification_ns(status) != w->disk.mtime_ns;
 }
 
-int save_buffer(const char* name, int window)
+namespace {
+
+// What save_buffer and save_block share: `chosen`, when given, is written
+// in place of the window's buffer or select range.
+int save_lines(const char* name, int window, const text_block* chosen)
 {
     // Every save uses up the one-shot skip, whatever becomes of it.
     bool skip_backup = backups.skip_once;
@@ -416,7 +408,13 @@ int save_buffer(const char* name, int window)
     init_text_block(&range);
     save_content content;
     content.binary = w->buffer_kind != KIND_TEXT;
-    content.head = lines_to_write(window, &range, &content.format);
+    if (chosen) {
+        // Pieces the caller took, each ending with a line end.
+        content.head = &chosen->lines;
+        content.format = buffer_format(w->head) & ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
+    } else {
+        content.head = lines_to_write(window, &range, &content.format);
+    }
 
     int result;
     if (strcmp(target, STDIN_NAME) == 0) {
@@ -433,6 +431,18 @@ int save_buffer(const char* name, int window)
     }
     clear_text_block(&range);
     return result;
+}
+
+} // namespace
+
+int save_buffer(const char* name, int window)
+{
+    return save_lines(name, window, nullptr);
+}
+
+int save_block(const char* name, int window, const text_block* block)
+{
+    return save_lines(name, window, block);
 }
 
 int set_backups(bool enabled, const char* directory)

@@ -2,9 +2,9 @@
 // test configuration, commands typed at the Command prompt key by key and
 // the emulated screen compared with the editor's shadow screen after every
 // key.  EXIT with the record count, on an unchanged buffer, with a name,
-// with "-n" and with both forms of backup; QUIT; WRITE of a select range;
-// INCLUDE; TRIM; the keyword messages; prompt history; standard input to
-// standard output; and saves that fail (a full disk, a read-only
+// with "-n" and with both forms of backup; QUIT; WRITE of a select range
+// (a rectangle in box cut mode); INCLUDE; TRIM; the keyword messages;
+// prompt history; standard input to standard output; and saves that fail (a full disk, a read-only
 // directory, a directory as the target, a name too long, a directory that
 // vanished), after which the user is still editing the intact buffer and
 // the old file is as it was.
@@ -242,6 +242,25 @@ TEST(E2eFileCommands, WriteOfASelectRange)
     EXPECT_EQ(s.read_file("part.txt"), "one\ntwXo\nthree\n");
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// In box cut mode WRITE with a name writes the rectangle between the
+// select range's corners, a line for each of its lines; a tab that the
+// rectangle's edge cuts gives blanks for its columns inside, while the
+// text stays as it is.
+TEST(E2eFileCommands, WriteOfABoxRange)
+{
+    e2e::session s;
+    const std::string text = "ab\x01" "cdefg\n\tz\nqrstuvwxyz\n";
+    s.write_file("a.txt", text);
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::type_command(s, "set box on");
+    e2e::type_keys(s, "move-right*2 select move-down*2 move-right*4");
+    e2e::type_command(s, "wri box.txt");
+    EXPECT_EQ(s.read_file("box.txt"), "\x01" "c\n     \nstuvw\n");
+    e2e::type_command(s, "quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), text);
 }
 
 // INCLUDE inserts the file's lines before the cursor; the text after the
