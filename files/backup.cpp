@@ -11,7 +11,6 @@
 #include "files/files.h"
 
 #include "buffer/buffer.h"
-#include "display/display.h"
 
 #include <cerrno>
 #include <climits>
@@ -210,10 +209,10 @@ const char* backup_name_for(const char* path)
     if (chosen != ruled) {
         const saved_file* first = holder_of(ruled, f);
         if (first)
-            msg_queuef("The backup of '%s' is '%s', as '%s' keeps the backup of '%s'.", path,
+            save_message("The backup of '%s' is '%s', as '%s' keeps the backup of '%s'.", path,
                        chosen.c_str(), ruled.c_str(), first->path);
         else
-            msg_queuef("The backup of '%s' is '%s', as '%s' is the file itself.", path, chosen.c_str(),
+            save_message("The backup of '%s' is '%s', as '%s' is the file itself.", path, chosen.c_str(),
                        ruled.c_str());
     }
     f->backup = copy_string(chosen.c_str());
@@ -261,7 +260,7 @@ bool make_backup(const char* path, const char* backup, bool may_link)
         if (error != ENOENT || !backups.directory[0] || attempt > 0 || !make_backup_directory())
             break;
     }
-    msg_queuef("Unable to make the backup '%s': %s.", backup, strerror(error));
+    save_message("Unable to make the backup '%s': %s.", backup, strerror(error));
     return false;
 }
 
