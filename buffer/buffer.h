@@ -20,7 +20,8 @@ struct line_record {
     line_record* next; // following line; the last line's next is the head
     line_record* prev; // preceding line; the first line's prev is the head
     int length;        // number of text bytes, never counting a line end
-    int flags;         // LINE_OWNS_TEXT, LINE_MARKED, LINE_IN_SLAB
+    int flags;         // LINE_OWNS_TEXT, LINE_MARKED, LINE_IN_SLAB, LINE_CR_END;
+                       // in a line head: the FORMAT_* of the buffer's file
     char* text;        // the bytes; may be null when length is 0
 };
 
@@ -29,6 +30,15 @@ struct text_block {
     int line_count;    // number of lines (pieces); 0 for an empty block
     int direction;     // +1 or -1: where insertion leaves the cursor
     line_record lines; // list head; only next and prev are ever used
+};
+
+// What a buffer's file was on disk when it was last read or written, so
+// that a save notices a change that someone else made meanwhile.
+struct disk_identity {
+    bool known;         // the file was read or written under the window's name
+    bool existed;       // it existed then
+    long long size;     // its size in bytes
+    long long mtime_ns; // its modification time, in nanoseconds
 };
 
 // Where a window stands: its cursor and scroll state.  The current
@@ -62,6 +72,7 @@ struct window_record {
     char* bookmark_file;       // own copy of the bookmark file name, or null
     bool line_count_known;     // line_count holds the buffer's number of lines
     int line_count;            // kept by whatever links lines in or out
+    disk_identity disk;        // the file as last read or written
 };
 
 // ---------------------------------------------------------------------------
@@ -82,6 +93,19 @@ enum : int {
     LINE_MARKED = 2,    // directory listing line marked for deletion
     LINE_IN_SLAB = 4,   // record lives in a file image's record slab and is
                         // released with the image, never on its own
+    LINE_CR_END = 8,    // the line was read with a CR LF line end
+};
+
+// How a text buffer's file was laid out, kept in the flags of its line head
+// so that saving gives back the bytes that were read.  0: LF line ends, a
+// line end after the last line, 8-bit text.
+enum : int {
+    FORMAT_CRLF = 0x100,         // every line ends in CR LF
+    FORMAT_MIXED = 0x200,        // both ends occur: LINE_CR_END says which
+    FORMAT_NO_FINAL_END = 0x400, // the last line has no line end
+    FORMAT_UTF16 = 0x800,        // UTF-16LE with a byte-order mark, every
+                                 // high byte zero: held as its low bytes
+    FORMAT_FLAGS = 0xF00,
 };
 
 enum : int {
@@ -160,8 +184,14 @@ void append_piece(text_block* block, const line_record* line, int from, int to);
 void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
+int buffer_format(const line_record* head);           // the head's FORMAT_* bits
+void set_buffer_format(line_record* head, int format);
 void reset_named_blocks(void); // the five named blocks empty, direction +1
+// A command that cannot act calls note_failure; it shows nothing.  The
+// layer that plays key definitions back registers what a failure does to
+// a playback (the handler is called on every failure).
 void note_failure(void);
+void set_failure_handler(void (*handler)(void));
 
 // columns.cpp: byte offsets, display columns and rendering.  A display
 // unit (a "character" to the motions) is one byte, except while text is
@@ -201,10 +231,15 @@ int render_line(int length, const char* text, const char* ruler, int extent,
 int render_span(const line_record* line, int left, int columns, char** out);
 void forget_render_buffer(void); // releases the render buffer (tests)
 void set_tab_ruler(const char* ruler, int extent);
-// Gives the line its display form (tabs as blanks, coded bytes as their
-// four characters) padded with blanks to at least `column` characters, as
-// text of its own; answers column - 1, the offset of display column column.
-int pad_line(line_record* line, int column);
+// The 0-based display position after `length` bytes of text that start
+// at display position `position`.
+int advance_columns(int position, const char* text, int length);
+// Appends to block a piece holding display columns first..last of line:
+// the bytes that lie wholly inside as they are, a blank for each column
+// inside of a tab or coded byte that crosses an edge, and blanks for the
+// columns beyond the line's end.  The line is not changed; line_count is
+// left to the caller.
+void append_columns(text_block* block, const line_record* line, int first, int last);
 
 // checks.cpp: invariant checks and the fatal path of a broken invariant.
 // A check answers null when all is sound, else a description of the first

@@ -16,6 +16,10 @@
 // distance from the nearest checkpoint, not the length of the line.  The
 // line layer says when a line's text changes (note_line_text_changed);
 // the checkpoints before the change stay valid.
+//
+// Rectangles of display columns are read from a line without changing it:
+// a tab or coded byte (or a wide character) that a rectangle's edge cuts in
+// two gives blanks for its columns inside.
 #include "buffer/buffer.h"
 
 #include <clocale>
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <cwchar>
 #include <locale.h>
+#include <string>
 
 namespace {
 
@@ -679,23 +684,47 @@ void forget_render_buffer(void)
     kept = {};
 }
 
-int pad_line(line_record* line, int column)
+int advance_columns(int position, const char* text, int length)
 {
-    // Rendered first: the rendering is built from the old text.
-    char* shown = nullptr;
-    int count = render_line(line->length, line->text, model.tab_ruler, model.tab_ruler_extent,
-                            &shown, 0, false);
-    int length = count < column ? column : count;
-    char* text = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
-    memcpy(text, shown, static_cast<size_t>(count));
-    memset(text + count, ' ', static_cast<size_t>(length - count));
-    text[length] = '\0';
-    forget_line_columns(line);
-    if ((line->flags & LINE_OWNS_TEXT) && line->text)
-        release(line->text);
-    line->text = text;
-    line->length = length;
-    // A record in a load slab stays one: free_line must not release it.
-    line->flags = LINE_OWNS_TEXT | (line->flags & (LINE_IN_SLAB | LINE_MARKED));
-    return column - 1;
+    column_rules rules = current_rules();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    long long p = position;
+    for (int i = 0; i < length;) {
+        unit u = unit_at(rules, bytes, length, i, p);
+        p = u.end;
+        i += u.bytes;
+    }
+    return p >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(p);
+}
+
+void append_columns(text_block* block, const line_record* line, int first, int last)
+{
+    // Display positions are 0-based: the rectangle is [low, high).
+    long long low = first - 1, high = last;
+    std::string piece;
+    column_rules rules = current_rules();
+    walker w = walker_before(line, rules, 0, low + 1, true);
+    if (rules.hex) {
+        int offset = static_cast<int>(low / 4 < line->length ? low / 4 : line->length);
+        w = walker{&rules, reinterpret_cast<const unsigned char*>(line->text), line->length,
+                   offset, 4LL * offset, nullptr};
+    }
+    while (w.offset < w.length && w.position < high) {
+        int start = w.offset;
+        long long position = w.position;
+        unit u = step(&w);
+        if (position >= low && u.end <= high)
+            piece.append(line->text + start, static_cast<size_t>(u.bytes));
+        else if (u.end > low)
+            piece.append(static_cast<size_t>((u.end < high ? u.end : high) -
+                                             (position > low ? position : low)),
+                         ' ');
+    }
+    long long position = w.position < low ? low : w.position;
+    if (position < high)
+        piece.append(static_cast<size_t>(high - position), ' ');
+    line_record copy = {};
+    copy.text = &piece[0];
+    copy.length = static_cast<int>(piece.size());
+    append_piece(block, &copy, 0, copy.length);
 }

@@ -162,11 +162,13 @@ constexpr command_row rows[] = {
     {"load", load_command, 0, nullptr, nullptr},
     {"unlo", unload_command, 0, nullptr, nullptr},
     {"sort", sort_command, COMMAND_SPELLED_OUT, nullptr, "SORT"},
-    {"book", book_command, 0, nullptr, nullptr},
+    {"book", book_command, COMMAND_NOT_IN_LISTING, "You cannot BOOK a directory listing.",
+     nullptr},
     {"dele", delete_command, COMMAND_ONLY_IN_LISTING | COMMAND_NEEDS_MARKS | COMMAND_SPELLED_OUT,
      "The DELETE command only applies to directory-mode windows.", "DELETE"},
     {"perg", perg_window_command, 0, nullptr, nullptr},
-    {"subs", subst_command, 0, nullptr, nullptr},
+    {"subs", subst_command, COMMAND_NOT_IN_LISTING,
+     "You cannot make substitutions in a directory listing.", nullptr},
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);

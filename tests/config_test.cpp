@@ -271,7 +271,7 @@ TEST(ScreenSize, TextAndEnvironment)
         int value;
     } texts[] = {
         {"0", true, 0}, {"24", true, 24}, {"2000", true, 2000}, {"2001", false, 0},
-        {"99999999999", false, 0}, {"", false, 0}, {"24x", false, 0}, {"-5", false, 0},
+        {"99999999999", false, 0}, {"", true, 0}, {"24x", false, 0}, {"-5", false, 0},
         {" 24", false, 0},
     };
     for (const auto& t : texts) {
@@ -423,10 +423,13 @@ TEST_F(ConfigTest, ProgramEndsWithTheMessageAndStatus255)
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
-        {{good, settings, "", "80"}, "Number of screen lines is illegible (specified as ).\r\n"},
         {{good, settings, "99999", "80"},
          "Number of screen lines is illegible (specified as 99999).\r\n"},
-        {{good, settings, "24", ""}, "Number of screen columns is illegible (specified as ).\r\n"},
+        {{good, settings, "24", "2001"},
+         "Number of screen columns is illegible (specified as 2001).\r\n"},
+        // Empty sizes are the terminal's size: the program gets as far as
+        // reading a key, and there is no terminal here.
+        {{good, settings, "", ""}, "No terminal to read keys from.\r\n"},
         {{missing, settings, "24", "80"}, "Can't open configuration file " + missing + ".\r\n"},
         {{short_file, settings, "24", "80"}, "Error reading configuration file.\r\n"},
         {{few_keys, settings, "24", "80"}, "Error reading key strings from configuration file.\r\n"},

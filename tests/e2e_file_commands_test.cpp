@@ -2,9 +2,9 @@
 // test configuration, commands typed at the Command prompt key by key and
 // the emulated screen compared with the editor's shadow screen after every
 // key.  EXIT with the record count, on an unchanged buffer, with a name,
-// with "-n" and with both forms of backup; QUIT; WRITE of a select range;
-// INCLUDE; TRIM; the keyword messages; prompt history; standard input to
-// standard output; and saves that fail (a full disk, a read-only
+// with "-n" and with both forms of backup; QUIT; WRITE of a select range
+// (a rectangle in box cut mode); INCLUDE; TRIM; the keyword messages;
+// prompt history; standard input to standard output; and saves that fail (a full disk, a read-only
 // directory, a directory as the target, a name too long, a directory that
 // vanished), after which the user is still editing the intact buffer and
 // the old file is as it was.
@@ -211,7 +211,9 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
     ASSERT_EQ(unlink(s.path("gone/b.txt").c_str()), 0);
     ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
     e2e::type_command(s, "exit");
-    EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+    EXPECT_TRUE(on_screen(s, "Unable to create output file 'gone/b.txt': No such file or "
+                             "directory."))
+        << s.screen_picture();
     e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
     s.expect_rows({{14, "Bbbb"}});
@@ -240,6 +242,25 @@ TEST(E2eFileCommands, WriteOfASelectRange)
     EXPECT_EQ(s.read_file("part.txt"), "one\ntwXo\nthree\n");
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// In box cut mode WRITE with a name writes the rectangle between the
+// select range's corners, a line for each of its lines; a tab that the
+// rectangle's edge cuts gives blanks for its columns inside, while the
+// text stays as it is.
+TEST(E2eFileCommands, WriteOfABoxRange)
+{
+    e2e::session s;
+    const std::string text = "ab\x01" "cdefg\n\tz\nqrstuvwxyz\n";
+    s.write_file("a.txt", text);
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::type_command(s, "set box on");
+    e2e::type_keys(s, "move-right*2 select move-down*2 move-right*4");
+    e2e::type_command(s, "wri box.txt");
+    EXPECT_EQ(s.read_file("box.txt"), "\x01" "c\n     \nstuvw\n");
+    e2e::type_command(s, "quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), text);
 }
 
 // INCLUDE inserts the file's lines before the cursor; the text after the
@@ -361,7 +382,8 @@ TEST(E2eFileCommands, SaveIntoAFullDisk)
     ASSERT_TRUE(s.start({"-1", "-k", "full/a.txt"}));
     e2e::type_command(s, "byte 65");
     e2e::type_command(s, "exit");
-    EXPECT_TRUE(on_screen(s, "I am unable to create the output file. Perhaps the disk is full."))
+    EXPECT_TRUE(on_screen(s, "I am unable to write the output file 'full/a.txt': No space left on "
+                             "device."))
         << s.screen_picture();
     EXPECT_EQ(s.read_file("full/a.txt"), "small\n");
     EXPECT_FALSE(s.file_exists("full/a.BAK"));
@@ -389,7 +411,8 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         ASSERT_TRUE(s.start({"-1", "ro/a.txt"}));
         e2e::type_command(s, "byte 65");
         e2e::type_command(s, "exit");
-        EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+        EXPECT_TRUE(on_screen(s, "Unable to create output file 'ro/a.txt': Read-only file system."))
+            << s.screen_picture();
         e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         EXPECT_EQ(s.read_file("ro/a.txt"), "small\n");
@@ -405,7 +428,8 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         s.write_file("sub/keep.txt", "k\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
         e2e::type_command(s, "exit sub");
-        EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+        EXPECT_TRUE(on_screen(s, "Unable to create output file 'sub': Is a directory."))
+            << s.screen_picture();
         e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         EXPECT_EQ(s.read_file("sub/keep.txt"), "k\n");
@@ -434,7 +458,9 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
     ASSERT_EQ(unlink(s.path("gone/a.txt").c_str()), 0);
     ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
     e2e::type_command(s, "exit");
-    EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+    EXPECT_TRUE(on_screen(s, "Unable to create output file 'gone/a.txt': No such file or "
+                             "directory."))
+        << s.screen_picture();
     e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
     e2e::type_command(s, "write saved.txt");

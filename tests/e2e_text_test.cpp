@@ -77,8 +77,8 @@ TEST(E2eText, SelectKillAndUnkill)
 }
 
 // Box cut mode: the select range is a rectangle of display columns,
-// highlighted as one; "kill" takes it out (a short line is padded to it
-// first), "unkill" puts it back as a rectangle at the cursor, making lines
+// highlighted as one; "kill" takes it out (a short line gives the block
+// blanks), "unkill" puts it back as a rectangle at the cursor, making lines
 // at the end of the buffer; in overstrike mode the rectangle is blanked
 // and written back over the blanks.
 TEST(E2eText, BoxSelectKillAndUnkill)

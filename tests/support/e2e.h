@@ -30,7 +30,7 @@
 // followed by a keypad key, as on an EDT keypad, so "gold gold" is "gold-gold";
 // "return-to-spot" .. "scroll-left" are F5..F8, "extra-key-1".."4" F9..F12.
 // So "gold" followed by a digit or a letter is a count or a gold letter, but
-// "gold move-up" is no key at all (the decoder gives the bytes back one by one).
+// "gold move-up" has no gold string: the gold is dropped and it is "move-up".
 //
 // The kq program is started with four leading arguments: copies of the test
 // configuration (tests/data/e2e.kq unless launch_options::configuration names
