@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int CHECKPOINT_STEP = 4096;         // bytes between kept positions
+constexpr int CHECKPOINT_STEP = 1024;         // bytes between kept positions
 constexpr int KEPT_LINE_MIN = 4 * CHECKPOINT_STEP; // shorter lines are walked whole
 
 // The shared render buffer: grows by doubling, never shrinks.
@@ -330,6 +330,29 @@ void bytes_to(walker* w, int offset)
     w->position = p;
 }
 
+// The same up to the byte whose unit ends beyond position `target`.
+void bytes_to_position(walker* w, long long target)
+{
+    const column_rules& rules = *w->rules;
+    long long p = w->position;
+    int i = w->offset;
+    long long point = w->k ? static_cast<long long>(w->k->count) * CHECKPOINT_STEP : -1;
+    for (; i < w->length; i++) {
+        if (i == point) {
+            add_point(w->k, i, p);
+            point = static_cast<long long>(w->k->count) * CHECKPOINT_STEP;
+        }
+        unsigned char byte = w->text[i];
+        long long end = byte == '\t' ? (p >= rules.extent ? (p & ~7LL) + 8 : tab_end(rules, p))
+                                     : p + (is_coded_byte(byte) ? 4 : 1);
+        if (end > target)
+            break;
+        p = end;
+    }
+    w->offset = i;
+    w->position = p;
+}
+
 // A walker on line at the last unit start known not to lie beyond offset
 // (or before position, when by_position).
 walker walker_before(const line_record* line, const column_rules& rules, int offset,
@@ -539,6 +562,8 @@ column_span offset_of_column(const line_record* line, int column, int* offset)
         return {column_of_position(end), end >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(end)};
     }
     walker w = walker_before(line, rules, 0, column, true);
+    if (!rules.utf8)
+        bytes_to_position(&w, column - 1LL);
     while (w.offset < w.length) {
         int start = w.offset;
         long long from = w.position;
@@ -656,6 +681,8 @@ int render_span(const line_record* line, int left, int columns, char** out)
         w = walker{&rules, text, line->length, offset, 4LL * offset, nullptr};
     } else {
         w = walker_before(line, rules, 0, first + 1, true);
+        if (!rules.utf8)
+            bytes_to_position(&w, first);
     }
     size_t at = 0;
     long long shown_to = first;

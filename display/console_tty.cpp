@@ -10,6 +10,9 @@
 // Escape sequences this back end sends itself (terminal mode sends only the
 // bytes given to con_write):
 //   BEL                   con_beep
+//   Both modes:
+//     CSI ? 2004 h        bracketed paste on, at con_begin
+//     CSI ? 2004 l        bracketed paste off, at con_end (and on every way out)
 //   PC mode, at con_begin:
 //     CSI ? 1049 h        alternate screen on
 //     CSI ? 1035 l        xterm: Num Lock does not override the keypad mode
@@ -44,6 +47,8 @@ constexpr int MAX_SIZE = 2000; // rows or columns, as the configuration reader a
 
 const char PC_ENTER[] = "\033[?1049h\033[?1035l\033=";
 const char PC_LEAVE[] = "\033[0m\033[?1049l\033>";
+const char PASTE_ON[] = "\033[?2004h";
+const char PASTE_OFF[] = "\033[?2004l";
 
 struct console_state {
     bool opened;            // the terminal was looked for
@@ -53,6 +58,7 @@ struct console_state {
     struct termios saved;   // settings found at con_begin
     volatile sig_atomic_t raw;      // raw mode is on (saved holds what to restore)
     volatile sig_atomic_t pc_screen; // PC mode: the alternate screen is on
+    volatile sig_atomic_t pasting;   // bracketed paste is on
     bool handlers;          // exit and signal handlers installed
     int rows;               // size of the cell buffer
     int columns;
@@ -60,7 +66,7 @@ struct console_state {
     ansi_screen shown;      // what the terminal shows of it (PC mode)
 };
 
-console_state console = {false, -1, -1, false, {}, 0, 0, false, 0, 0, nullptr,
+console_state console = {false, -1, -1, false, {}, 0, 0, 0, false, 0, 0, nullptr,
                          {nullptr, 0, 0, -1, -1, 0, false}};
 
 void open_terminal(void)
@@ -104,6 +110,10 @@ void write_all(const char* bytes, size_t length)
 // signal handler.
 void restore_terminal(void)
 {
+    if (console.pasting) {
+        write_all(PASTE_OFF, sizeof PASTE_OFF - 1);
+        console.pasting = 0;
+    }
     if (console.pc_screen) {
         write_all(PC_LEAVE, sizeof PC_LEAVE - 1);
         console.pc_screen = 0;
@@ -304,6 +314,10 @@ void con_begin(void)
         return;
     install_handlers();
     set_raw_mode();
+    if (!console.pasting) {
+        write_all(PASTE_ON, sizeof PASTE_ON - 1);
+        console.pasting = 1;
+    }
     if (terminal.pc_mode && !console.pc_screen) {
         write_all(PC_ENTER, sizeof PC_ENTER - 1);
         console.pc_screen = 1;

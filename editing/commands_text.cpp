@@ -232,12 +232,25 @@ bool is_white(unsigned char byte)
 // character again after it.  False when there is no place to break.  Not in
 // overstrike mode: there "delete" blanks and "return" breaks nothing, so the
 // keys would leave the word where it is and type over the next line.
-bool wrap_before_typing(unsigned char c)
+// Characters (display units) between two offsets of a line.
+int characters_between(const line_record* line, int from, int to)
 {
-    if (!editing_setup.auto_wrap || editing_setup.overstrike || c == ' ' ||
+    int count = 0;
+    for (int at = from; at < to; at = next_character(line, at))
+        count++;
+    return count;
+}
+
+// Auto wrap before the key (key, count) types a character: the keys that
+// move the word before the cursor to a new line are pushed, then the key
+// itself again.
+bool wrap_before_key(signed char key, int count)
+{
+    if (!editing_setup.auto_wrap || editing_setup.overstrike ||
         view.cursor_column <= editing_setup.wrap_margin || view.current_line == model.current_head)
         return false;
-    const char* text = view.current_line->text;
+    const line_record* line = view.current_line;
+    const char* text = line->text;
     int b = view.cursor_offset;
     while (b >= 1 && !(is_white(static_cast<unsigned char>(text[b - 1])) &&
                        b <= editing_setup.wrap_margin + 1))
@@ -247,13 +260,24 @@ bool wrap_before_typing(unsigned char c)
     int a = b - 1;
     while (a > 0 && is_white(static_cast<unsigned char>(text[a - 1])))
         a--;
-    int word = view.cursor_offset - b;
+    int word = characters_between(line, b, view.cursor_offset);
     push_key(static_cast<signed char>(KEY_MOVE_LEFT), word);
-    push_key(static_cast<signed char>(KEY_DELETE), b - a);
+    push_key(static_cast<signed char>(KEY_DELETE), characters_between(line, a, b));
     push_key(static_cast<signed char>(KEY_RETURN), 1);
     push_key(static_cast<signed char>(KEY_MOVE_RIGHT), word);
-    push_key(static_cast<signed char>(c), 1);
+    push_key(key, count);
     return true;
+}
+
+bool wrap_before_typing(unsigned char c)
+{
+    return c != ' ' && wrap_before_key(static_cast<signed char>(c), 1);
+}
+
+bool wrap_before_typing_code(unsigned code)
+{
+    return wrap_before_key(static_cast<signed char>(KEY_SPECIAL_INSERT),
+                           CHARACTER_COUNT + static_cast<int>(code));
 }
 
 void insert_run(unsigned char c, int n)
@@ -402,5 +426,55 @@ int do_typed_character(unsigned char c, int n)
         insert_run(c, n);
     }
     set_modified();
+    return 0;
+}
+
+int do_typed_character_code(unsigned code)
+{
+    char bytes[4];
+    int length = utf8_encode(code, bytes);
+    if (length == 1)
+        return do_typed_character(static_cast<unsigned char>(bytes[0]), 1);
+    if (wrap_before_typing_code(code))
+        return 0;
+    text_block block;
+    init_text_block(&block);
+    insert_line_after(new_line_text(bytes, length), &block.lines);
+    block.line_count = 1;
+    insert_block(&block);
+    clear_text_block(&block);
+    set_modified();
+    return 0;
+}
+
+int do_paste(const char* text, int length)
+{
+    set_modified();
+    if (length <= 0)
+        return 0;
+    text_block block;
+    init_text_block(&block);
+    int start = 0;
+    int lines = 0;
+    for (int i = 0; i <= length; i++) {
+        if (i < length && text[i] != '\r' && text[i] != '\n')
+            continue;
+        insert_line_after(new_line_text(text + start, i - start), block.lines.prev);
+        lines++;
+        if (i + 1 < length && text[i] == '\r' && text[i + 1] == '\n')
+            i++;
+        start = i + 1;
+    }
+    block.line_count = lines;
+    block.direction = 1;
+    bool overstrike = editing_setup.overstrike;
+    bool paren_matching = editing_setup.paren_matching;
+    editing_setup.overstrike = false;
+    editing_setup.paren_matching = false;
+    editing.box_paste_pending = false;
+    insert_block(&block);
+    editing_setup.overstrike = overstrike;
+    editing_setup.paren_matching = paren_matching;
+    clear_text_block(&block);
     return 0;
 }

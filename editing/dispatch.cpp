@@ -237,6 +237,14 @@ int define_key(int)
 
 int special_insert(int n)
 {
+    if (n == PASTE_COUNT) {
+        int length = 0;
+        const char* text = pasted_text(&length);
+        return do_paste(text, length);
+    }
+    unsigned code = 0;
+    if (character_of_count(n, &code))
+        return do_typed_character_code(code);
     return do_typed_character(static_cast<unsigned char>(n), 1);
 }
 

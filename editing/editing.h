@@ -250,6 +250,12 @@ int do_delete_to_line_start(int n);   // "^X"
 int do_line_breaks(int n);            // "return"
 int do_open_line(int n);
 int do_typed_character(unsigned char byte, int n); // also "special-insert"
+// A character given by its code, typed as its UTF-8 bytes.
+int do_typed_character_code(unsigned code);
+// Pasted text, inserted in one step as typed text: CR, LF and CR LF are
+// line ends; no auto indent, auto wrap or brace placement, insert mode
+// whatever the overstrike setting.
+int do_paste(const char* text, int length);
 
 // ---------------------------------------------------------------------------
 // Globals

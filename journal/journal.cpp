@@ -126,19 +126,57 @@ void journal_open(const char* edited_name)
     journal.line_length = 0;
 }
 
-void journal_put(signed char key, int count)
+// Appends one "%x %x " pair to a line of pairs being gathered, with the
+// line end once the line holds JOURNAL_LINE characters.
+static void gather_pair(std::string* out, signed char key, unsigned count)
 {
-    if (journal.fd < 0)
-        return;
     char pair[32];
-    int length = snprintf(pair, sizeof pair, "%x %x ", static_cast<unsigned char>(key),
-                          static_cast<unsigned int>(count));
+    int length = snprintf(pair, sizeof pair, "%x %x ", static_cast<unsigned char>(key), count);
     journal.line_length += length;
     if (journal.line_length >= JOURNAL_LINE) {
         pair[length++] = '\n';
         journal.line_length = 0;
     }
-    write_all(pair, static_cast<size_t>(length));
+    out->append(pair, static_cast<size_t>(length));
+}
+
+void journal_put(signed char key, int count)
+{
+    if (journal.fd < 0)
+        return;
+    std::string pair;
+    gather_pair(&pair, key, static_cast<unsigned>(count));
+    write_all(pair.data(), pair.size());
+}
+
+void journal_put_text(signed char key, const char* text, int length)
+{
+    if (journal.fd < 0)
+        return;
+    std::string pairs;
+    pairs.reserve(static_cast<size_t>(length) * 4 + 64);
+    gather_pair(&pairs, key, JOURNAL_TEXT_BEGIN);
+    for (int i = 0; i < length; i += 3) {
+        int n = length - i < 3 ? length - i : 3;
+        unsigned count = JOURNAL_TEXT_BYTES | static_cast<unsigned>(n) << 24;
+        for (int j = 0; j < n; j++)
+            count |= static_cast<unsigned>(static_cast<unsigned char>(text[i + j])) << (16 - 8 * j);
+        gather_pair(&pairs, key, count);
+    }
+    gather_pair(&pairs, key, JOURNAL_TEXT_END);
+    write_all(pairs.data(), pairs.size());
+}
+
+bool journal_text_bytes(int count, char* bytes, int* n)
+{
+    unsigned value = static_cast<unsigned>(count);
+    unsigned size = (value >> 24) & 0x3F;
+    if ((value & 0xC0000000u) != JOURNAL_TEXT_BYTES || size < 1 || size > 3)
+        return false;
+    for (unsigned j = 0; j < size; j++)
+        bytes[j] = static_cast<char>((value >> (16 - 8 * j)) & 0xFF);
+    *n = static_cast<int>(size);
+    return true;
 }
 
 void journal_close(void)

@@ -19,6 +19,13 @@ struct journal_state {
 // Constants
 
 constexpr int JOURNAL_LINE = 115; // a key line ends once it holds this many
+// A text given as one key (a bracketed paste) is journalled as that key
+// with count JOURNAL_TEXT_BEGIN, the bytes three to a pair (the same key
+// with count JOURNAL_TEXT_BYTES + (n << 24) + the n bytes, first byte
+// highest), and the key with count JOURNAL_TEXT_END.
+constexpr unsigned JOURNAL_TEXT_BEGIN = 0x44000000;
+constexpr unsigned JOURNAL_TEXT_END = 0x45000000;
+constexpr unsigned JOURNAL_TEXT_BYTES = 0x40000000;
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -29,6 +36,11 @@ void journal_close(void);
 void journal_start_replay(const char* path, char* edited_name, int preset_blocks);
 // Records one key (count written as its 32-bit two's complement).
 void journal_put(signed char key, int count);
+// Records a text given as one key, in one write.
+void journal_put_text(signed char key, const char* text, int length);
+// The bytes a count of a journalled text carries (n = 1..3 into bytes);
+// false for a count that is not one.
+bool journal_text_bytes(int count, char* bytes, int* n);
 // The next replayed key; false once the journal is exhausted (replay has
 // then ended and new keys are appended to the same journal).  A recorded
 // key may carry any count, 0 and negative ones included.

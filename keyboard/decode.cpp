@@ -10,7 +10,10 @@
 // string names (CSI with its parameters, SS3, ESC and one byte) rings the
 // bell and is dropped whole.  A walk begun by ESC that waits longer than
 // the escape delay for its next byte ends there, so ESC alone is the ESC
-// key; gold and the digits of a count always wait.  The match buffer can
+// key; gold and the digits of a count always wait.  A bracketed paste
+// (ESC [ 2 0 0 ~ ... ESC [ 2 0 1 ~) is known whatever the configuration
+// lists: its bytes are read as they are and given as one key, a
+// "special-insert" with PASTE_COUNT, journalled as its text.  The match buffer can
 // never overrun: key strings are at most MAX_KEY_STRING bytes and the walk
 // stops at the buffer's end whatever the tree holds.
 #include "keyboard/keyboard.h"
@@ -97,11 +100,25 @@ static key_node* add_child(key_node* node, unsigned char byte)
     return child;
 }
 
+// Every tree knows the start of a bracketed paste, whatever the
+// configuration lists.
+static void add_paste_start(key_node* root)
+{
+    key_node* node = root;
+    for (const char* p = PASTE_START; *p; p++) {
+        unsigned char byte = static_cast<unsigned char>(*p);
+        key_node* child = find_child(node, byte);
+        node = child ? child : add_child(node, byte);
+    }
+    node->paste_begins = true;
+}
+
 static key_node* tree_root(void)
 {
     if (!keyboard.root) {
         keyboard.root = new_node();
         keyboard.current = keyboard.root;
+        add_paste_start(keyboard.root);
     }
     return keyboard.root;
 }
@@ -159,6 +176,7 @@ void set_escape_delay(int milliseconds)
 void reset_key_decoder(void)
 {
     free_tree(keyboard.root);
+    release(keyboard.paste);
     release(keyboard.pairs);
     release(keyboard.queue_keys);
     release(keyboard.queue_counts);
@@ -404,6 +422,94 @@ static bool unknown_escape(unsigned char byte, signed char* key)
 }
 
 // ---------------------------------------------------------------------------
+// Bracketed paste
+
+static void paste_add(const char* bytes, int count)
+{
+    if (count > MAX_PASTE - keyboard.paste_length)
+        count = MAX_PASTE - keyboard.paste_length; // the rest is dropped
+    if (count <= 0)
+        return;
+    if (keyboard.paste_length + count > keyboard.paste_capacity) {
+        long long capacity = keyboard.paste_capacity ? keyboard.paste_capacity : 4096;
+        while (capacity < keyboard.paste_length + count)
+            capacity *= 2;
+        if (capacity > MAX_PASTE)
+            capacity = MAX_PASTE;
+        char* bigger = static_cast<char*>(allocate(static_cast<size_t>(capacity)));
+        if (keyboard.paste_length > 0)
+            memcpy(bigger, keyboard.paste, static_cast<size_t>(keyboard.paste_length));
+        release(keyboard.paste);
+        keyboard.paste = bigger;
+        keyboard.paste_capacity = static_cast<int>(capacity);
+    }
+    memcpy(keyboard.paste + keyboard.paste_length, bytes, static_cast<size_t>(count));
+    keyboard.paste_length += count;
+}
+
+// A byte of pasted text: as it came, without the duplication pairs.
+static unsigned char paste_byte(void)
+{
+    if (replaying())
+        return keyboard.replay[keyboard.replay_next++];
+    return static_cast<unsigned char>(keyboard.byte_source ? keyboard.byte_source()
+                                                           : con_read_key());
+}
+
+// Everything up to the end of the paste is its text, taken as it is: no
+// byte of it is a key.
+static void read_paste(void)
+{
+    keyboard.paste_length = 0;
+    int end_length = static_cast<int>(sizeof PASTE_END) - 1;
+    int matched = 0; // bytes of PASTE_END seen last
+    for (;;) {
+        unsigned char byte = paste_byte();
+        if (byte == static_cast<unsigned char>(PASTE_END[matched])) {
+            if (++matched == end_length)
+                return;
+            continue;
+        }
+        paste_add(PASTE_END, matched);
+        matched = byte == static_cast<unsigned char>(PASTE_END[0]) ? 1 : 0;
+        if (matched == 0) {
+            char text = static_cast<char>(byte);
+            paste_add(&text, 1);
+        }
+    }
+}
+
+const char* pasted_text(int* length)
+{
+    *length = keyboard.paste_length;
+    return keyboard.paste ? keyboard.paste : "";
+}
+
+// The paste a journal holds: its bytes up to the pair that ends it.
+static void replay_paste(void)
+{
+    keyboard.paste_length = 0;
+    signed char key = 0;
+    int count = 0;
+    while (journal_next(&key, &count)) {
+        char bytes[3];
+        int n = 0;
+        if (journal_text_bytes(count, bytes, &n))
+            paste_add(bytes, n);
+        else if (static_cast<unsigned>(count) == JOURNAL_TEXT_END)
+            return;
+    }
+}
+
+bool character_of_count(int count, unsigned* code)
+{
+    if (count < CHARACTER_COUNT || count > CHARACTER_COUNT + 0x10FFFF)
+        return false;
+    *code = static_cast<unsigned>(count - CHARACTER_COUNT);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Walking the key tree
 
 enum walk_result { WALK_KEY, WALK_ON };
@@ -536,6 +642,12 @@ static int decode_keyboard(signed char* key)
         }
         key_node* child =
             keyboard.match_length < MATCH_SIZE ? find_child(node, byte) : nullptr;
+        if (child && child->paste_begins) {
+            clear_match();
+            read_paste();
+            *key = static_cast<signed char>(KEY_SPECIAL_INSERT);
+            return PASTE_COUNT;
+        }
         if (child) {
             keyboard.match[keyboard.match_length++] = byte;
             keyboard.current = child;
@@ -587,6 +699,11 @@ int read_key(signed char* key)
         if (journal_replaying()) {
             int count = 0;
             if (journal_next(key, &count)) {
+                if (*key == KEY_SPECIAL_INSERT &&
+                    static_cast<unsigned>(count) == JOURNAL_TEXT_BEGIN) {
+                    replay_paste();
+                    return PASTE_COUNT;
+                }
                 if (def_start(*key, count)) {
                     keyboard.playing = true;
                     continue;
@@ -600,6 +717,12 @@ int read_key(signed char* key)
         term_flush();
         signed char code = 0;
         int count = decode_keyboard(&code);
+        if (code == KEY_SPECIAL_INSERT && count == PASTE_COUNT) {
+            // A paste is text, never a key a definition could start with.
+            journal_put_text(code, keyboard.paste, keyboard.paste_length);
+            *key = code;
+            return count;
+        }
         journal_put(code, count);
         if (def_start(code, count)) {
             keyboard.playing = true;

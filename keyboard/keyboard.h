@@ -20,6 +20,7 @@ struct key_node {
     signed char key_code;       // code of that key string (when terminal)
     unsigned char* child_bytes; // the children's bytes, in order of first addition
     key_node** children;        // the children, parallel to child_bytes
+    bool paste_begins;          // ESC [ 2 0 0 ~: what follows up to ESC [ 2 0 1 ~ is pasted
 };
 
 // A byte that a duplication key sends and the byte it stands for.
@@ -69,6 +70,9 @@ struct keyboard_state {
     int queue_write;             // next free entry
     bool playing;                // a key definition is being played back
     int (*byte_source)(void);    // where keyboard bytes come from (con_read_key)
+    char* paste;                 // text of the last bracketed paste (own, growing)
+    int paste_length;            // bytes in paste
+    int paste_capacity;          // room in paste
 };
 
 // One key definition: the keys, each with its repeat count, that are
@@ -211,6 +215,15 @@ constexpr int CONFIG_LINE_SIZE = 512;    // a configuration line holds 511 bytes
 constexpr int PUSHED_KEYS_INITIAL = 512; // first capacity of the pushed-key queue
 constexpr int MAX_SCREEN_SIZE = 2000;    // largest rows or columns value accepted
 constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits
+// Counts of "special-insert" that carry more than one byte of text: a
+// character typed as a UTF-8 sequence arrives with CHARACTER_COUNT plus its
+// code, a bracketed paste with PASTE_COUNT (its text in pasted_text).  A
+// paste holds at most MAX_PASTE bytes; the rest is dropped.
+constexpr int CHARACTER_COUNT = 0x20000000;
+constexpr int PASTE_COUNT = 0x44000000;
+constexpr int MAX_PASTE = 1 << 30;
+constexpr char PASTE_START[] = "\033[200~"; // what terminals send around a paste
+constexpr char PASTE_END[] = "\033[201~";
 constexpr int MAX_DEFINITION_KEYS = 4096; // keys one definition (or recording) holds
 constexpr int MAX_PLAYBACK_DEPTH = 8;     // definitions nested in a playback
 constexpr int QUIET_PLAYBACK_COUNT = 20;  // a count from which playback runs unseen
@@ -250,6 +263,12 @@ void set_key_byte_source(int (*source)(void)); // null: the console
 void set_key_wait_source(bool (*waiting)(int milliseconds));
 void set_escape_delay(int milliseconds); // 0: ESC waits for the next byte
 int read_key(signed char* key);
+// The text of the paste read_key last gave as "special-insert" with
+// PASTE_COUNT, valid until the next key is read.
+const char* pasted_text(int* length);
+// Whether a count of "special-insert" stands for a character given by its
+// code (code set), and that code's UTF-8 bytes (at most 4; 0: no character).
+bool character_of_count(int count, unsigned* code);
 void push_key(signed char key, int count);
 void discard_pushed_keys(void);
 int pushed_key_count(void);

@@ -245,10 +245,28 @@ TEST_F(ShippedKeys, NoKeyAloneOrAfterGoldTypesAByte)
     free_terminal_configuration(&pc);
 }
 
+// A bracketed paste is one key whatever the configuration lists: its bytes
+// as they came, escape sequences and key strings among them, up to the end
+// marker (a partial end marker is text).
+TEST_F(ShippedKeys, APasteIsOneKeyOfItsBytes)
+{
+    const std::string inside = "a\r\nb\x1b[A\x1bOPc\x1b[201x\x1b\x1b[20";
+    typed = "\x1b[200~" + inside + "\x1b[201~x";
+    typed_at = 0;
+    signed char key = 0;
+    EXPECT_EQ(read_key(&key), PASTE_COUNT);
+    EXPECT_EQ(key, KEY_SPECIAL_INSERT);
+    int length = 0;
+    const char* text = pasted_text(&length);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), inside);
+    EXPECT_EQ(read_key(&key), 1);
+    EXPECT_EQ(key, 'x');
+}
+
 TEST_F(ShippedKeys, SequencesThatNameNoKeyGiveNothing)
 {
     const char* sequences[] = {
-        "\x1b[1;5D", "\x1b[1;2A", "\x1bx", "\x1bOj", "\x1bOo", "\x1b[25~", "\x1b[200~",
+        "\x1b[1;5D", "\x1b[1;2A", "\x1bx", "\x1bOj", "\x1bOo", "\x1b[25~", "\x1b[202~",
         "\x1b[1;5H", "\x1bO2P", "\x1b[Z",
     };
     for (const char* s : sequences) {

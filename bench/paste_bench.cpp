@@ -1,0 +1,147 @@
+// Paste benchmark (a program, not a test): runs the editing loop in-process
+// on the memory console with the position indicator on and pastes, as a
+// terminal sends a bracketed paste, one line of 1 MB and 100,000 lines of
+// 60 bytes into a small file; then types lines of 100 KB and 400 KB key by
+// key.  Each figure is the time with the time of an empty session taken
+// off, and the time per MB: a paste, and typing into one line, must cost
+// time linear in the text.
+//
+//   paste_bench [directory]   (directory defaults to /tmp/kq-bench)
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "editing/editing.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
+#include "tests/support/console_memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <time.h>
+
+namespace {
+
+const char* const VT100[TS_COUNT] = {
+    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
+    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
+    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
+};
+
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void set_up_console(void)
+{
+    reset_all_state();
+    console_memory_reset();
+    terminal_description description;
+    for (int i = 0; i < TS_COUNT; i++)
+        description.strings[i] = const_cast<char*>(VT100[i]);
+    description.pc_mode = false;
+    term_set_description(&description);
+    term_begin();
+    term_allocate_screen(24, 80);
+    file_specs.status_line = true;
+}
+
+// One editing session on the file: the bytes as the terminal sends them,
+// then "^Z" and QUIT.  Answers the seconds the loop took.
+double run_bytes(const std::string& path, const std::string& bytes)
+{
+    set_up_console();
+    char name[NAME_SIZE];
+    snprintf(name, sizeof name, "%s", path.c_str());
+    model.current_window = -1;
+    model.current_head = new_head();
+    char bookmark[NAME_SIZE];
+    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
+    void* image = nullptr;
+    int lines = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
+                          &is_directory, KIND_TEXT, &image);
+    if (lines < 0) {
+        fprintf(stderr, "cannot read %s\n", path.c_str());
+        exit(1);
+    }
+    model.window_table[0] = window_record();
+    model.window_table[0].file_image = image;
+    note_buffer_line_count(0, lines);
+    console_memory_queue_keys(bytes + "\x1aquit\r");
+    char spec[16] = "";
+    double start = now_seconds();
+    editing_loop(name, false, spec, sizeof spec);
+    double seconds = now_seconds() - start;
+    free_line_list(model.window_table[0].head);
+    release(model.window_table[0].file_name);
+    unmap_file(image);
+    model.window_table[0] = window_record();
+    model.window_count = 0;
+    model.current_window = -1;
+    model.current_head = nullptr;
+    console_memory_take_output();
+    return seconds;
+}
+
+double best_of(const std::string& path, const std::string& bytes, int runs)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; run++) {
+        double empty = run_bytes(path, "");
+        double full = run_bytes(path, bytes);
+        if (full - empty < best)
+            best = full - empty;
+    }
+    return best > 0 ? best : 0;
+}
+
+void report(const char* what, double seconds, size_t bytes)
+{
+    double mb = static_cast<double>(bytes) / (1 << 20);
+    printf("  %-44s %8.1f ms, %7.1f ms per MB\n", what, seconds * 1e3, seconds * 1e3 / mb);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string directory = argc > 1 ? argv[1] : "/tmp/kq-bench";
+    unsetenv("KQ_SCREEN_DUMP");
+    mkdir(directory.c_str(), 0755);
+    std::string path = directory + "/paste-target.txt";
+    if (FILE* f = fopen(path.c_str(), "wb")) {
+        fputs("first line\nlast line\n", f);
+        fclose(f);
+    }
+    printf("bracketed paste and typing into a 2-line file, position indicator on, 24 x 80\n");
+
+    std::string line;
+    while (line.size() < (1u << 20))
+        line += "pasted words in one long line ";
+    line.resize(1u << 20);
+    report("paste of one 1 MB line", best_of(path, "\033[200~" + line + "\033[201~", 3),
+           line.size());
+
+    std::string lines;
+    for (int i = 0; i < 100000; i++) {
+        std::string one = "    line " + std::to_string(i) + " of the pasted text";
+        one.resize(59, '.');
+        lines += one + "\n";
+    }
+    report("paste of 100,000 lines of 60 bytes", best_of(path, "\033[200~" + lines + "\033[201~", 3),
+           lines.size());
+
+    for (size_t size : {size_t(100000), size_t(400000)}) {
+        std::string typed(size, 'x');
+        char what[64];
+        snprintf(what, sizeof what, "typing one line of %zu KB key by key", size / 1000);
+        report(what, best_of(path, typed, 1), size);
+    }
+    remove(path.c_str());
+    return 0;
+}
