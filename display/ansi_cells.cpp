@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint16_t BLANK_CELL = 0x0720; // space, normal
+constexpr uint16_t UNKNOWN_CELL = 0xFFFF; // equals no cell that is ever drawn
 constexpr int REVERSE = 0x70;
 constexpr int NORMAL = 0x07;
 constexpr int GAP_RESENT = 4; // unchanged cells resent rather than skipped
@@ -95,6 +96,7 @@ void ansi_init(ansi_screen* screen, int rows, int columns, bool utf8)
     screen->cursor_row = -1;
     screen->cursor_column = 0;
     screen->utf8 = utf8;
+    screen->clear_first = false;
 }
 
 void ansi_release(ansi_screen* screen)
@@ -117,9 +119,32 @@ void ansi_clear(ansi_screen* screen, ansi_writer write)
     screen->cursor_column = 0;
 }
 
+void ansi_invalidate(ansi_screen* screen, int first_row, int last_row)
+{
+    if (!screen->shown)
+        return;
+    if (first_row <= 0 && last_row >= screen->rows - 1) {
+        screen->clear_first = true;
+        return;
+    }
+    if (first_row < 0)
+        first_row = 0;
+    if (last_row >= screen->rows)
+        last_row = screen->rows - 1;
+    for (int row = first_row; row <= last_row; row++)
+        for (int column = 0; column < screen->columns; column++)
+            screen->shown[row * screen->columns + column] = UNKNOWN_CELL;
+    screen->attribute = -1;
+    screen->cursor_row = -1;
+}
+
 void ansi_encode_cells(ansi_screen* screen, const uint16_t* cells, int cursor_row,
                        int cursor_column, ansi_writer write)
 {
+    if (screen->clear_first) {
+        screen->clear_first = false;
+        ansi_clear(screen, write);
+    }
     chunk out;
     out.length = 0;
     out.write = write;

@@ -13,6 +13,7 @@
 // What an ANSI terminal shows of a cell buffer (PC mode on a terminal).
 struct ansi_screen {
     uint16_t* shown;    // cells the terminal shows, rows x columns
+    bool clear_first;   // the terminal's screen is not known: clear it at the next encoding
     int rows;           // size of shown
     int columns;
     int attribute;      // attribute the terminal draws in: 0x07, 0x70; -1 unknown
@@ -22,6 +23,17 @@ struct ansi_screen {
 };
 
 typedef void (*ansi_writer)(const char* bytes, size_t length);
+
+// ---------------------------------------------------------------------------
+// Constants
+
+// What con_read_key answers instead of a byte when the screen must be laid
+// out and painted again: the terminal's size changed, or the program went
+// on after being stopped from outside (CON_SCREEN_CHANGED); or the user
+// asked the program to stop (CON_STOP): the caller leaves the display,
+// calls con_stop, and comes back as after CON_SCREEN_CHANGED.
+constexpr int CON_SCREEN_CHANGED = -2;
+constexpr int CON_STOP = -3;
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -41,6 +53,16 @@ bool con_key_waiting(int milliseconds);
 bool con_has_keyboard(void);
 void con_begin(void);
 void con_end(void);
+// The size of the screen now: the rows and columns con_size was asked for
+// where they were not 0 (they stay fixed), else the terminal's.
+void con_current_size(int* rows, int* columns);
+// PC mode: rows first..last (0-based) of the terminal may not show what
+// con_show last sent, so the next con_show sends them whole (all rows: the
+// screen is cleared first).
+void con_invalidate(int first_row, int last_row);
+// Stops the program as the terminal's suspend key would (it goes on when
+// continued); the display has been left.
+void con_stop(void);
 
 // ansi_cells.cpp: cells onto an ANSI terminal, sending only what changed.
 // Sequences: CSI row;col H, CSI 0 m, CSI 7 m, CSI 2 J; characters below 32,
@@ -48,6 +70,9 @@ void con_end(void);
 void ansi_init(ansi_screen* screen, int rows, int columns, bool utf8);
 void ansi_release(ansi_screen* screen);
 void ansi_clear(ansi_screen* screen, ansi_writer write);
+// The terminal may not show rows first..last as sent: they are sent whole
+// next time (all rows: after clearing the screen).
+void ansi_invalidate(ansi_screen* screen, int first_row, int last_row);
 void ansi_encode_cells(ansi_screen* screen, const uint16_t* cells, int cursor_row,
                        int cursor_column, ansi_writer write);
 bool ansi_locale_is_utf8(void);

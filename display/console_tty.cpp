@@ -11,8 +11,21 @@
 // bytes given to con_write):
 //   BEL                   con_beep
 //   Both modes:
+//     CSI ? 1035 $ p, CSI c   at the first con_begin: how xterm's mode 1035
+//                         stands (the answer CSI ? 1035 ; n $ y), and a
+//                         device attributes request whose answer ends the wait
 //     CSI ? 2004 h        bracketed paste on, at con_begin
 //     CSI ? 2004 l        bracketed paste off, at con_end (and on every way out)
+//     CSI ? 1035 h / l    at con_end: mode 1035 as it was found (when not
+//                         known, h after PC mode, nothing in terminal mode)
+//
+// Signals: SIGWINCH (the terminal's size changed) and SIGCONT (going on
+// after a stop) make con_read_key answer CON_SCREEN_CHANGED, SIGTSTP (kill
+// -TSTP: the suspend key itself arrives as ^Z) CON_STOP.  The handlers only
+// note the signal, so nothing is drawn inside a handler; while con_read_key
+// waits in its read, a handler also jumps out of the wait, so no signal is
+// lost between the check of the notes and the read.  (The wait is a plain
+// read of the terminal, which is also what tests see the program wait in.)
 //   PC mode, at con_begin:
 //     CSI ? 1049 h        alternate screen on
 //     CSI ? 1035 l        xterm: Num Lock does not override the keypad mode
@@ -31,6 +44,7 @@
 #include "driver/driver.h"
 
 #include <cerrno>
+#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +63,10 @@ const char PC_ENTER[] = "\033[?1049h\033[?1035l\033=";
 const char PC_LEAVE[] = "\033[0m\033[?1049l\033>";
 const char PASTE_ON[] = "\033[?2004h";
 const char PASTE_OFF[] = "\033[?2004l";
+const char ASK_MODES[] = "\033[?1035$p\033[c";
+const char NUMLOCK_SET[] = "\033[?1035h";
+const char NUMLOCK_RESET[] = "\033[?1035l";
+constexpr int ANSWER_WAIT_MS = 300; // longest wait for the terminal's answers
 
 struct console_state {
     bool opened;            // the terminal was looked for
@@ -64,10 +82,28 @@ struct console_state {
     int columns;
     uint16_t* cells;        // the cell buffer con_cells returns
     ansi_screen shown;      // what the terminal shows of it (PC mode)
+    int requested_rows;     // rows con_size was asked for; 0: the terminal's
+    int requested_columns;  // columns likewise
+    volatile sig_atomic_t resized;    // SIGWINCH came
+    volatile sig_atomic_t stop_asked; // SIGTSTP came
+    volatile sig_atomic_t continued;  // SIGCONT came
+    struct termios raw_settings;      // the raw mode, set again after a stop
+    bool asked;             // the terminal was asked how its modes stand
+    int numlock_mode;       // mode 1035 as found: 1 or 3 set, 2 or 4 reset, 0 unknown
+    unsigned char typed[256]; // bytes that came while the answers were awaited
+    int typed_next;
+    int typed_count;
 };
 
-console_state console = {false, -1, -1, false, {}, 0, 0, 0, false, 0, 0, nullptr,
-                         {nullptr, 0, 0, -1, -1, 0, false}};
+console_state initial_console(void)
+{
+    console_state c{};
+    c.input = c.output = -1;
+    c.shown.attribute = c.shown.cursor_row = -1;
+    return c;
+}
+
+console_state console = initial_console();
 
 void open_terminal(void)
 {
@@ -114,9 +150,17 @@ void restore_terminal(void)
         write_all(PASTE_OFF, sizeof PASTE_OFF - 1);
         console.pasting = 0;
     }
+    bool was_pc_screen = console.pc_screen;
     if (console.pc_screen) {
         write_all(PC_LEAVE, sizeof PC_LEAVE - 1);
         console.pc_screen = 0;
+    }
+    if (console.raw || was_pc_screen) {
+        int mode = console.numlock_mode;
+        if (mode == 1 || mode == 3 || (mode == 0 && was_pc_screen))
+            write_all(NUMLOCK_SET, sizeof NUMLOCK_SET - 1);
+        else if (mode == 2 || mode == 4)
+            write_all(NUMLOCK_RESET, sizeof NUMLOCK_RESET - 1);
     }
     if (console.raw) {
         while (tcsetattr(console.input, TCSADRAIN, &console.saved) < 0 && errno == EINTR) {
@@ -139,12 +183,64 @@ void at_exit(void)
     restore_terminal();
 }
 
+// The wait for a key, left by a handler's jump while armed.
+sigjmp_buf wait_jump;
+volatile sig_atomic_t wait_armed = 0;
+
+void wake_up(void)
+{
+    if (wait_armed) {
+        wait_armed = 0;
+        siglongjmp(wait_jump, 1);
+    }
+}
+
+void on_resize(int)
+{
+    int saved_errno = errno;
+    console.resized = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+void on_stop(int)
+{
+    int saved_errno = errno;
+    console.stop_asked = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+void on_continue(int)
+{
+    int saved_errno = errno;
+    console.continued = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+void catch_signal(int signal_number, void (*handler)(int))
+{
+    struct sigaction previous;
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        return; // ignored by whoever started the program: keep it so
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
 void install_handlers(void)
 {
     if (console.handlers)
         return;
     console.handlers = true;
     atexit(at_exit);
+    catch_signal(SIGWINCH, on_resize);
+    catch_signal(SIGTSTP, on_stop);
+    catch_signal(SIGCONT, on_continue);
     static const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
                                   SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
     for (int signal_number : signals) {
@@ -175,6 +271,7 @@ void set_raw_mode(void)
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    console.raw_settings = raw;
     console.raw = 1;
     while (tcsetattr(console.input, TCSADRAIN, &raw) < 0) {
         if (errno != EINTR) {
@@ -194,6 +291,97 @@ int clamp_size(int value)
     if (value < 1)
         return 1;
     return value > MAX_SIZE ? MAX_SIZE : value;
+}
+
+// ---------------------------------------------------------------------------
+// The terminal's answers
+
+// The length of the answer CSI ? ... final at bytes (parameters digits and
+// ";", one "$" allowed before the final byte), 0 when there is none there,
+// -1 when it may still be coming.
+int answer_length(const unsigned char* bytes, int count, unsigned char* final)
+{
+    const char start[] = "\033[?";
+    for (int i = 0; i < 3; i++) {
+        if (i >= count)
+            return -1;
+        if (bytes[i] != static_cast<unsigned char>(start[i]))
+            return 0;
+    }
+    for (int i = 3; i < count; i++) {
+        unsigned char byte = bytes[i];
+        if ((byte >= '0' && byte <= '9') || byte == ';' || byte == '$')
+            continue;
+        *final = byte;
+        return i + 1;
+    }
+    return -1;
+}
+
+// Takes the answers out of what was read: the mode report gives mode
+// 1035's state, the device attributes end the wait (true); every other
+// byte was typed and is kept for con_read_key.
+bool take_answers(unsigned char* bytes, int* count)
+{
+    bool done = false;
+    int kept = 0;
+    for (int i = 0; i < *count;) {
+        unsigned char final = 0;
+        int length = answer_length(bytes + i, *count - i, &final);
+        if (length < 0 && bytes[i] == 0x1b) {
+            memmove(bytes + kept, bytes + i, static_cast<size_t>(*count - i));
+            *count = kept + *count - i;
+            return false; // an answer cut short: read on
+        }
+        if (length > 0 && (final == 'y' || final == 'c')) {
+            int mode = 0, state = 0;
+            if (final == 'y' && sscanf(reinterpret_cast<char*>(bytes + i + 3), "%d;%d", &mode,
+                                       &state) == 2 && mode == 1035)
+                console.numlock_mode = state;
+            if (final == 'c')
+                done = true;
+            i += length;
+            continue;
+        }
+        if (console.typed_count < static_cast<int>(sizeof console.typed))
+            console.typed[console.typed_count++] = bytes[i];
+        i++;
+    }
+    *count = 0;
+    return done;
+}
+
+// Asks once how mode 1035 stands, so that it can be left as it was found.
+// A terminal that answers neither question costs ANSWER_WAIT_MS once.
+void ask_terminal(void)
+{
+    if (console.asked || console.input < 0 || console.output < 0)
+        return;
+    console.asked = true;
+    write_all(ASK_MODES, sizeof ASK_MODES - 1);
+    unsigned char bytes[128];
+    int count = 0;
+    int waited = 0;
+    while (waited < ANSWER_WAIT_MS) {
+        struct pollfd wanted = {console.input, POLLIN, 0};
+        int ready = poll(&wanted, 1, 20);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready <= 0) {
+            waited += 20;
+            continue;
+        }
+        if (count == static_cast<int>(sizeof bytes))
+            count = 0; // no answer is that long: it was typed
+        ssize_t got = read(console.input, bytes + count, sizeof bytes - static_cast<size_t>(count));
+        if (got <= 0)
+            return;
+        count += static_cast<int>(got);
+        if (take_answers(bytes, &count))
+            return;
+    }
+    // No answer: whatever came was typed.
+    take_answers(bytes, &count);
 }
 
 [[noreturn]] void no_keys(const char* message)
@@ -222,9 +410,47 @@ void size_cells(int rows, int columns)
 
 } // namespace
 
+void con_current_size(int* rows, int* columns)
+{
+    open_terminal();
+    int want_rows = console.requested_rows;
+    int want_columns = console.requested_columns;
+    if ((want_rows == 0 || want_columns == 0) && console.output >= 0) {
+        struct winsize size;
+        if (ioctl(console.output, TIOCGWINSZ, &size) == 0) {
+            if (want_rows == 0)
+                want_rows = size.ws_row;
+            if (want_columns == 0)
+                want_columns = size.ws_col;
+        }
+    }
+    *rows = clamp_size(want_rows > 0 ? want_rows : 24);
+    *columns = clamp_size(want_columns > 0 ? want_columns : 80);
+}
+
+void con_invalidate(int first_row, int last_row)
+{
+    ansi_invalidate(&console.shown, first_row, last_row);
+}
+
+void con_stop(void)
+{
+    struct sigaction stop, ours;
+    memset(&stop, 0, sizeof stop);
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    raise(SIGTSTP); // stopped here until continued
+    sigaction(SIGTSTP, &ours, nullptr);
+    console.continued = 0;
+    console.stop_asked = 0;
+}
+
 void con_size(int* rows, int* columns)
 {
     open_terminal();
+    console.requested_rows = *rows > 0 ? *rows : 0;
+    console.requested_columns = *columns > 0 ? *columns : 0;
     int want_rows = *rows > 0 ? *rows : 0;
     int want_columns = *columns > 0 ? *columns : 0;
     if ((want_rows == 0 || want_columns == 0) && console.output >= 0) {
@@ -272,16 +498,59 @@ void con_write(const char* bytes, size_t length)
     write_all(bytes, length);
 }
 
+namespace {
+
+// After going on from a stop that was not asked for (SIGSTOP): whoever
+// had the terminal meanwhile may have changed its settings and modes.
+void take_terminal_back(void)
+{
+    if (console.raw)
+        while (tcsetattr(console.input, TCSADRAIN, &console.raw_settings) < 0 && errno == EINTR) {
+        }
+    if (console.pasting)
+        write_all(PASTE_ON, sizeof PASTE_ON - 1);
+    if (console.pc_screen) {
+        write_all(PC_ENTER, sizeof PC_ENTER - 1);
+        ansi_invalidate(&console.shown, 0, console.rows - 1);
+    }
+}
+
+
+} // namespace
+
 int con_read_key(void)
 {
-    if (console.input < 0)
+    if (console.input < 0 && console.typed_next >= console.typed_count)
         no_keys("No terminal to read keys from.\r\n");
     for (;;) {
+        if (console.typed_next < console.typed_count)
+            return console.typed[console.typed_next++];
+        if (sigsetjmp(wait_jump, 1) != 0)
+            continue; // a signal ended the wait: its note is looked at now
+        wait_armed = 1;
+        if (console.stop_asked) {
+            wait_armed = 0;
+            console.stop_asked = 0;
+            return CON_STOP;
+        }
+        if (console.continued) {
+            wait_armed = 0;
+            console.continued = 0;
+            console.resized = 0;
+            take_terminal_back();
+            return CON_SCREEN_CHANGED;
+        }
+        if (console.resized) {
+            wait_armed = 0;
+            console.resized = 0;
+            return CON_SCREEN_CHANGED;
+        }
         unsigned char byte;
         ssize_t count = read(console.input, &byte, 1);
+        wait_armed = 0;
         if (count == 1)
             return byte;
-        if (count < 0 && errno == EINTR)
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         no_keys("The terminal has gone: no more keys can be read.\r\n");
     }
@@ -295,6 +564,8 @@ bool con_has_keyboard(void)
 
 bool con_key_waiting(int milliseconds)
 {
+    if (console.typed_next < console.typed_count)
+        return true;
     if (console.input < 0)
         return false;
     struct pollfd wanted = {console.input, POLLIN, 0};
@@ -314,6 +585,7 @@ void con_begin(void)
         return;
     install_handlers();
     set_raw_mode();
+    ask_terminal();
     if (!console.pasting) {
         write_all(PASTE_ON, sizeof PASTE_ON - 1);
         console.pasting = 1;

@@ -89,6 +89,9 @@ void term_reverse_on(void);
 void term_reverse_off(void);
 void term_bell(void);
 void term_clear_screen(void);
+// The terminal may have been written to from outside: its cursor, region
+// and video mode are no longer known (nor, in PC mode, what it shows).
+void term_forget_terminal(void);
 void term_clear_eol(void);
 void term_clear_eos(void);
 void term_right(int n);
@@ -149,6 +152,13 @@ bool get_pending_rows(int* first, int* last); // false: none
 // win_open takes, every window keeps a text row.  win_open refuses (and
 // calls note_failure) when this is false.
 bool win_can_open(void);
+
+// resize.cpp: the screen following the terminal's size.  win_fit_screen
+// lays the windows out on a screen of the given size and paints it;
+// win_follow_terminal does that for the size the console reports now (or
+// only repaints, when the size stayed), after CON_SCREEN_CHANGED.
+void win_fit_screen(int rows, int columns);
+void win_follow_terminal(void);
 
 // placement.cpp: cursor placement after a change or a motion.
 int keep_cursor_in_zone(void);

@@ -638,6 +638,9 @@ void term_allocate_screen(int rows, int columns)
     screen.region_top = 1;
     screen.region_bottom = rows;
     screen.cursor_lost = true;
+    // A terminal that changed its size has reset its scrolling region.
+    screen.terminal_top = 0;
+    screen.terminal_bottom = 0;
     model.screen_rows = rows;
     model.screen_columns = columns;
     release(screen.dump_path);
@@ -946,6 +949,16 @@ void term_bell(void)
         con_beep();
 }
 
+void term_forget_terminal(void)
+{
+    screen.cursor_lost = true;
+    screen.terminal_top = 0;
+    screen.terminal_bottom = 0;
+    screen.terminal_mode = -1;
+    if (terminal.pc_mode && screen.chars)
+        con_invalidate(0, screen.rows - 1);
+}
+
 void term_clear_screen(void)
 {
     if (!screen.chars)
@@ -959,6 +972,10 @@ void term_clear_screen(void)
                 erase_on_terminal(row, 0);
         }
     }
+    // A repaint is also how a disturbed screen is put right: in PC mode
+    // the console's record of what it showed is forgotten too.
+    if (terminal.pc_mode && screen.output_enabled)
+        con_invalidate(0, screen.rows - 1);
     blank_cells(0, screen.rows * screen.columns);
 }
 
@@ -1143,6 +1160,8 @@ void term_invalidate_rows(int first, int last)
         return;
     memset(screen.reverse + cell(first - 1, 0), INVALID,
            static_cast<size_t>((last - first + 1) * screen.columns));
+    if (terminal.pc_mode)
+        con_invalidate(first - 1, last - 1);
 }
 
 void term_begin(void)

@@ -407,6 +407,9 @@ void win_repaint_all(void)
 {
     if (!term_output_enabled())
         return;
+    // Also how a disturbed screen is put right: nothing about the
+    // terminal is taken for granted.
+    term_forget_terminal();
     term_clear_screen();
     set_pending_rows(0, 0);
     for (int w = 0; w < model.window_count; w++)

@@ -190,6 +190,20 @@ void open_further_windows(bool multi_window, char* spec_string, int spec_size)
     suppress_prompt(0);
 }
 
+// The terminal changed size or came back from a stop while a key was
+// awaited: the windows are laid out and painted again, and the cursor,
+// which may now be beyond the right edge, and the indicator follow.
+void follow_terminal(void)
+{
+    win_follow_terminal();
+    if (model.window_count == 0 || model.current_window < 0)
+        return;
+    adjust_horizontally();
+    show_position_indicator();
+    term_move(view.cursor_row, view.cursor_column);
+    term_flush();
+}
+
 // One pass: check, adjust, show, read, filter, dispatch.  1 when editing
 // ends.
 int run_once(void)
@@ -258,8 +272,10 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     if (msg_queued_count() > 0)
         msg_show();
 
+    set_screen_change_handler(follow_terminal);
     while (run_once() == 0) {
     }
+    set_screen_change_handler(nullptr);
     // The driver reads the records (bookmarks) once the loop is over.
     save_window_state();
 }

@@ -143,9 +143,11 @@ void install_key_tree(const terminal_configuration* config)
 {
     int (*source)(void) = keyboard.byte_source;
     bool (*waiting)(int) = keyboard.byte_waiting;
+    void (*changed)(void) = keyboard.screen_changed;
     reset_key_decoder();
     keyboard.byte_source = source;
     keyboard.byte_waiting = waiting;
+    keyboard.screen_changed = changed;
     tree_root();
     for (int i = 0; i < config->key_count; i++)
         add_key_string(config->keys[i].bytes, config->keys[i].length,
@@ -206,6 +208,32 @@ static bool replaying(void)
     return keyboard.replay_next < keyboard.replay_length;
 }
 
+void set_screen_change_handler(void (*handler)(void))
+{
+    keyboard.screen_changed = handler;
+}
+
+// A byte from the keyboard.  When the console says the screen changed it
+// is laid out and painted again; when it says the user asked the program
+// to stop, the display is left for the stop and taken up again after it.
+static unsigned char keyboard_byte(void)
+{
+    for (;;) {
+        int byte = keyboard.byte_source ? keyboard.byte_source() : con_read_key();
+        if (byte >= 0)
+            return static_cast<unsigned char>(byte);
+        if (byte == CON_STOP) {
+            term_end();
+            con_stop();
+            term_begin();
+        }
+        if (keyboard.screen_changed)
+            keyboard.screen_changed();
+        else
+            win_follow_terminal();
+    }
+}
+
 // The next byte to match: a byte given back by an earlier walk (already
 // duplicated), else a new keyboard byte with the duplication pairs applied
 // once.
@@ -213,8 +241,7 @@ static unsigned char next_byte(void)
 {
     if (replaying())
         return keyboard.replay[keyboard.replay_next++];
-    int byte = keyboard.byte_source ? keyboard.byte_source() : con_read_key();
-    return duplicated(static_cast<unsigned char>(byte));
+    return duplicated(keyboard_byte());
 }
 
 // Bytes to be matched afresh, before those still waiting to be.  A walk
@@ -452,8 +479,7 @@ static unsigned char paste_byte(void)
 {
     if (replaying())
         return keyboard.replay[keyboard.replay_next++];
-    return static_cast<unsigned char>(keyboard.byte_source ? keyboard.byte_source()
-                                                           : con_read_key());
+    return keyboard_byte();
 }
 
 // Everything up to the end of the paste is its text, taken as it is: no

@@ -70,6 +70,7 @@ struct keyboard_state {
     int queue_write;             // next free entry
     bool playing;                // a key definition is being played back
     int (*byte_source)(void);    // where keyboard bytes come from (con_read_key)
+    void (*screen_changed)(void); // after CON_SCREEN_CHANGED; null: win_follow_terminal
     char* paste;                 // text of the last bracketed paste (own, growing)
     int paste_length;            // bytes in paste
     int paste_capacity;          // room in paste
@@ -262,6 +263,10 @@ void set_key_byte_source(int (*source)(void)); // null: the console
 // when bytes come from it, else always (a scripted source has no clock).
 void set_key_wait_source(bool (*waiting)(int milliseconds));
 void set_escape_delay(int milliseconds); // 0: ESC waits for the next byte
+// What lays the screen out again when the console says it changed (the
+// editing loop adds its position indicator and cursor); null: the
+// display's win_follow_terminal alone.
+void set_screen_change_handler(void (*handler)(void));
 int read_key(signed char* key);
 // The text of the paste read_key last gave as "special-insert" with
 // PASTE_COUNT, valid until the next key is read.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -98,4 +101,161 @@ TEST(E2eTerminal, APasteReplaysFromTheJournal)
     e2e::program_result replay = e2e::run_program(run);
     EXPECT_EQ(replay.status, 0) << replay.output << replay.errors;
     EXPECT_EQ(s.read_file("r.txt"), pasted + "x\n");
+}
+
+namespace {
+
+std::string numbered(const std::string& word, int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; i++)
+        text += word + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+} // namespace
+
+// The terminal shrinks and grows while two windows are open: each time the
+// screen equals the shadow screen, which has the terminal's size, each
+// window keeps its share of the rows with its title and its text, and the
+// cursor stays on the same character.
+TEST(E2eTerminal, TheWindowsFollowTheTerminalsSize)
+{
+  for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+    SCOPED_TRACE(configuration);
+    e2e::launch_options options;
+    options.configuration = configuration;
+    options.rows_text = "0"; // the terminal's size, not a fixed one
+    options.columns_text = "0";
+    e2e::session s(options);
+    s.write_file("a.txt", numbered("alpha", 60));
+    s.write_file("b.txt", numbered("beta", 60));
+    ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
+    e2e::run_steps(s, {
+        {"move-down*5 move-right*3", {{1, "a.txt"}, {2, "alpha 1"}, {13, "b.txt"}, {14, "beta 1"}},
+         19, 4},
+    });
+    struct {
+        int rows, columns, title, cursor_row;
+    } sizes[] = {{20, 60, 11, 17}, {50, 132, 26, 32}, {24, 80, 13, 19}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        s.resize(size.rows, size.columns);
+        ASSERT_TRUE(s.settle());
+        e2e::shadow_screen shadow = s.read_shadow();
+        EXPECT_EQ(shadow.rows, size.rows);
+        EXPECT_EQ(shadow.columns, size.columns);
+        e2e::run_steps(s, {{"", {{1, "a.txt"}, {2, "alpha 1"}, {size.title, "b.txt"},
+                                 {size.title + 1, "beta 1"}, {size.cursor_row, "beta 6"}},
+                            size.cursor_row, 4}});
+        EXPECT_TRUE(s.cell_reverse(size.title, 1));
+    }
+    e2e::run_steps(s, {{"\"X\"", {{19, "betXa 6"}}, 19, 5}});
+    exit_editor(s);
+    EXPECT_EQ(s.read_file("b.txt"), "beta 1\nbeta 2\nbeta 3\nbeta 4\nbeta 5\nbetXa 6\n" +
+                                        numbered("beta", 60).substr(42));
+  }
+}
+
+// A size given on the command line stays, whatever the terminal does.
+TEST(E2eTerminal, AGivenSizeStaysFixed)
+{
+    e2e::launch_options options;
+    options.rows_text = "20";
+    options.columns_text = "70";
+    e2e::session s(options);
+    s.write_file("a.txt", numbered("alpha", 30));
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    s.resize(30, 100);
+    ASSERT_TRUE(s.settle());
+    e2e::run_steps(s, {{"move-down", {{1, "a.txt"}, {20, "alpha 19"}}, 3, 1}});
+    EXPECT_EQ(s.read_shadow().rows, 20);
+    EXPECT_EQ(s.read_shadow().columns, 70);
+    exit_editor(s);
+}
+
+// "^W" puts right a screen that something else wrote over, in terminal
+// mode and in PC mode alike.
+TEST(E2eTerminal, RepaintPutsADisturbedScreenRight)
+{
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        e2e::session s(options);
+        s.write_file("a.txt", numbered("alpha", 30));
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        s.disturb_screen("\033[5;1Hsomething else wrote here\033[H\033[7mand here");
+        EXPECT_EQ(s.row_text(5), "something else wrote here");
+        e2e::run_steps(s, {{"^W", {{1, "a.txt"}, {5, "alpha 4"}}, 2, 1}});
+        exit_editor(s);
+    }
+}
+
+// Stopped from outside (SIGTSTP) the editor leaves the display as it found
+// it, and when it goes on (SIGCONT) it takes the terminal back and paints
+// the screen again.
+TEST(E2eTerminal, StoppingAndGoingOnLeavesAndRetakesTheDisplay)
+{
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        e2e::session s(options);
+        s.write_file("a.txt", numbered("alpha", 30));
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        EXPECT_NE(s.output().find("\033[?2004h"), std::string::npos);
+        size_t before = s.output().size();
+        s.send_signal(SIGTSTP);
+        ASSERT_TRUE(s.wait_until([&]() {
+            return s.output().find("\033[?2004l", before) != std::string::npos;
+        }));
+        s.disturb_screen("\033[H\033[2Jthe shell's screen");
+        size_t stopped = s.output().size();
+        s.send_signal(SIGCONT);
+        ASSERT_TRUE(s.wait_until([&]() {
+            return s.output().find("\033[?2004h", stopped) != std::string::npos;
+        }));
+        ASSERT_TRUE(s.settle());
+        e2e::run_steps(s, {{"move-down", {{1, "a.txt"}, {2, "alpha 1"}}, 3, 1}});
+        exit_editor(s);
+        EXPECT_NE(s.output().rfind("\033[?2004l"), std::string::npos);
+    }
+}
+
+// xterm's mode 1035 is left as it was found: PC mode resets it while it
+// runs and then sets it again only when it was set (or not known); in
+// terminal mode the configuration's strings handle it, and what was found
+// is put back after them.
+TEST(E2eTerminal, Mode1035IsLeftAsItWasFound)
+{
+    struct {
+        const char* configuration;
+        int found;
+        const char* last; // the last report of the mode the program sends
+    } cases[] = {
+        {"e2e-pc.kq", 2, "\033[?1035l"}, {"e2e-pc.kq", 1, "\033[?1035h"},
+        {"e2e-pc.kq", -1, "\033[?1035h"}, {"e2e.kq", 2, "\033[?1035l"},
+        {"e2e.kq", 1, "\033[?1035h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.configuration) + " found " + std::to_string(c.found));
+        e2e::launch_options options;
+        options.configuration = c.configuration;
+        options.mode_1035 = c.found;
+        e2e::session s(options);
+        s.write_file("a.txt", "one\n");
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        if (std::string(c.configuration) == "e2e-pc.kq") {
+            EXPECT_NE(s.output().find("\033[?1035l"), std::string::npos);
+        }
+        exit_editor(s);
+        size_t set = s.output().rfind("\033[?1035h");
+        size_t reset = s.output().rfind("\033[?1035l");
+        size_t last = set == std::string::npos ? reset
+                      : reset == std::string::npos ? set
+                                                   : std::max(set, reset);
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(s.output().substr(last, 9), c.last);
+    }
 }

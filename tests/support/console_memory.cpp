@@ -13,12 +13,18 @@ namespace {
 struct memory_console {
     int rows = 24;           // size reported for a request of 0
     int columns = 80;
+    int requested_rows = 0;  // what con_size was asked for (0: the size above)
+    int requested_columns = 0;
     std::vector<uint16_t> buffer; // what con_cells returns
     std::string output;
-    std::deque<unsigned char> keys;
+    std::deque<int> keys;    // bytes, CON_SCREEN_CHANGED (a size from sizes), CON_STOP
+    std::deque<std::pair<int, int>> sizes; // the terminal's size at each CON_SCREEN_CHANGED
     int (*on_empty)(void) = nullptr;
-    console_memory_screen screen{{}, 0, 0, -1, -1, 0, 0, 0, 0};
+    bool encode_ansi = false; // con_show sends the cells as the POSIX back end does
+    ansi_screen shown{};
+    console_memory_screen screen{{}, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0};
 };
+
 
 memory_console& console()
 {
@@ -26,11 +32,33 @@ memory_console& console()
     return instance;
 }
 
+void memory_write(const char* bytes, size_t length)
+{
+    console().output.append(bytes, length);
+}
+
 } // namespace
 
 void console_memory_reset(void)
 {
+    ansi_release(&console().shown);
     console() = memory_console();
+}
+
+void console_memory_queue_resize(int rows, int columns)
+{
+    console().keys.push_back(CON_SCREEN_CHANGED);
+    console().sizes.push_back({rows, columns});
+}
+
+void console_memory_queue_stop(void)
+{
+    console().keys.push_back(CON_STOP);
+}
+
+void console_memory_encode_ansi(bool on)
+{
+    console().encode_ansi = on;
 }
 
 void console_memory_set_size(int rows, int columns)
@@ -67,9 +95,29 @@ const console_memory_screen& console_memory_state(void)
     return console().screen;
 }
 
+void con_current_size(int* rows, int* columns)
+{
+    memory_console& c = console();
+    *rows = c.requested_rows > 0 ? c.requested_rows : c.rows;
+    *columns = c.requested_columns > 0 ? c.requested_columns : c.columns;
+}
+
+void con_invalidate(int first_row, int last_row)
+{
+    console().screen.invalidations++;
+    ansi_invalidate(&console().shown, first_row, last_row);
+}
+
+void con_stop(void)
+{
+    console().screen.stops++;
+}
+
 void con_size(int* rows, int* columns)
 {
     memory_console& c = console();
+    c.requested_rows = *rows > 0 ? *rows : 0;
+    c.requested_columns = *columns > 0 ? *columns : 0;
     if (*rows <= 0)
         *rows = c.rows;
     if (*columns <= 0)
@@ -100,6 +148,14 @@ void con_show(int row, int column)
     c.screen.cursor_row = row;
     c.screen.cursor_column = column;
     c.screen.shows++;
+    if (!c.encode_ansi)
+        return;
+    if (c.shown.rows != c.screen.rows || c.shown.columns != c.screen.columns) {
+        ansi_release(&c.shown);
+        ansi_init(&c.shown, c.screen.rows, c.screen.columns, false);
+        ansi_clear(&c.shown, memory_write);
+    }
+    ansi_encode_cells(&c.shown, c.buffer.data(), row, column, memory_write);
 }
 
 void con_beep(void)
@@ -123,6 +179,11 @@ int con_read_key(void)
     }
     int byte = c.keys.front();
     c.keys.pop_front();
+    if (byte == CON_SCREEN_CHANGED && !c.sizes.empty()) {
+        c.rows = c.sizes.front().first;
+        c.columns = c.sizes.front().second;
+        c.sizes.pop_front();
+    }
     return byte;
 }
 
@@ -134,7 +195,7 @@ bool con_has_keyboard(void)
 // A byte is waiting when one is queued; the memory console has no clock.
 bool con_key_waiting(int)
 {
-    return !console().keys.empty();
+    return !console().keys.empty() && console().keys.front() >= 0;
 }
 
 void con_begin(void)

@@ -1,4 +1,4 @@
-// In-memory console for tests: the eight console operations of
+// In-memory console for tests: the console operations of
 // display/console.h without a terminal.  It records every byte written, the
 // cells and cursor of each con_show, the beeps and begin/end calls, and reads
 // keys from a scripted queue.
@@ -20,6 +20,13 @@ std::string console_memory_take_output(void);
 // Bytes for con_read_key, returned in order after those already queued.
 void console_memory_queue_keys(const std::string& bytes);
 int console_memory_keys_left(void);
+// After the keys queued so far: the terminal takes the given size and
+// con_read_key answers CON_SCREEN_CHANGED; or it answers CON_STOP.
+void console_memory_queue_resize(int rows, int columns);
+void console_memory_queue_stop(void);
+// con_show also sends the cells through the ANSI encoder of PC mode into
+// the output, as the POSIX back end does (bytes can then be counted).
+void console_memory_encode_ansi(bool on);
 
 // What con_read_key does when no key is left: by default it reports the
 // starved read on standard error and aborts, as a test that runs out of keys
@@ -37,5 +44,7 @@ struct console_memory_screen {
     int beeps;   // con_beep calls
     int begins;  // con_begin calls
     int ends;    // con_end calls
+    int invalidations; // con_invalidate calls
+    int stops;   // con_stop calls
 };
 const console_memory_screen& console_memory_state(void);

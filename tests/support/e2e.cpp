@@ -436,7 +436,14 @@ bool session::start(const std::vector<std::string>& extra_arguments)
 
 void session::on_output(const char* s, size_t len, void* user)
 {
-    static_cast<session*>(user)->answers_.append(s, len);
+    session* self = static_cast<session*>(user);
+    std::string answer(s, len);
+    // The report of mode 1035, which libvterm does not know, as the test
+    // wants an xterm to give it.
+    size_t at = answer.find("?1035;");
+    if (self->options_.mode_1035 >= 0 && at != std::string::npos && at + 6 < answer.size())
+        answer[at + 6] = static_cast<char>('0' + self->options_.mode_1035);
+    self->answers_ += answer;
 }
 
 int session::on_bell(void* user)
@@ -768,6 +775,26 @@ void session::send_keys(const std::string& keys)
 int session::screen_row(int row) const
 {
     return row < 0 ? rows_ + row + 1 : row;
+}
+
+void session::resize(int rows, int columns)
+{
+    pump(0);
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows, columns);
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size); // the kernel tells the terminal's foreground group
+    last_activity_ = now_ms();
+}
+
+void session::send_signal(int signal_number)
+{
+    if (pid_ > 0)
+        kill(pid_, signal_number);
+    last_activity_ = now_ms();
 }
 
 std::string session::row_cells(int row) const

@@ -108,6 +108,8 @@ struct launch_options {
     bool stdin_pipe = false;              // standard input: a pipe holding stdin_text, then its end
     std::string stdin_text;               // what that pipe holds (at most 64 KiB, a pipe's capacity)
     bool capture_stdout = false;          // standard output goes to a file (captured_stdout())
+    int mode_1035 = -1;                   // the emulator's report of xterm's mode 1035 (1 set,
+                                          // 2 reset); -1: libvterm's own answer
 };
 
 // The screen the program believes it shows, as read from its dump file.
@@ -157,6 +159,14 @@ public:
     void send_text(const std::string& text);   // typed as it is
     void send_keys(const std::string& keys);   // key string (see the top of this file)
     std::string key_bytes(const std::string& keys) const; // what send_keys would send
+
+    // The terminal takes a new size (the program gets SIGWINCH), or the
+    // program gets a signal.
+    void resize(int rows, int columns);
+    void send_signal(int signal_number);
+    // Bytes written to the terminal by someone else (the emulator shows
+    // them; the program does not know).
+    void disturb_screen(const std::string& bytes) { feed(bytes.data(), bytes.size()); }
 
     // Waiting. Both report a time-out as a test failure.
     bool settle();
