@@ -153,6 +153,7 @@ TEST(E2eKeys, UnknownSequencesAndGoldLettersTypeNothing)
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     const std::string unknown[] = {
         ESC + "[1;5D", ESC + "[1;2A", ESC + "x", ESC + "Oj", ESC + "[25~", ESC + "[1;3C",
+        ESC + "\r", ESC + "\t", // Alt-Enter, Alt-Tab
     };
     int sent = 0;
     for (const std::string& bytes : unknown) {
