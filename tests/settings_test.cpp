@@ -284,11 +284,9 @@ TEST_F(SettingsFile, BadFilesChangeNothing)
 
 TEST_F(SettingsFile, StoreThenRestoreGivesBackEveryValue)
 {
-    // A first STORE gives the file a line for every key (with its default):
-    // a key the file lacks is stored as its default, not its value.
+    // The file lacks every parameter's line, as the shipped one does.
     write("j\ntabs=3\ncurtab=0\na\nt t\nb\nt  t\nc\nt   t\nndefined=0\n");
     read_settings_file(-1);
-    store_settings(-1);
     const char* changes[][2] = {
         {"shel", "/bin/sh -e"}, {"wrap", "72"}, {"sect", "-3"}, {"word", "ab \t"},
         {"page", "\f\r"}, {"para", "%%"}, {"sear", "ewtrnc"}, {"stab", "my.st"},
@@ -347,23 +345,29 @@ TEST_F(SettingsFile, StoreOfOneParameterChangesOnlyItsLine)
     EXPECT_EQ(read().find("after the definitions"), std::string::npos);
 }
 
-// The journal line and "ndefined=0" alone: STORE inserts the default lines
-// before the definitions, which it writes in their exact form.
+// The journal line and "ndefined=0" alone: STORE inserts a line for every
+// key before the definitions, which it writes in their exact form; a key
+// that is not being stored gets its default, one being stored its value.
 TEST_F(SettingsFile, StoreFillsInTheMissingKeys)
 {
     write("~/.kq.journal\nndefined=0\n");
     read_settings_file(-1);
     define(static_cast<signed char>(KEY_ENTER_COMMAND), {{65, 1}, {-1, 3}});
     set_parameter_from_setting(PARAMETER_WRAP, "72", 2);
-    store_settings(-1);
+    store_settings(PARAMETER_KEYS);
     std::string file = read();
     EXPECT_EQ(file.substr(0, file.find('\n') + 1), "~/.kq.journal\n");
-    EXPECT_NE(file.find("\nwrap=80\n"), std::string::npos); // the default, not 72
+    EXPECT_NE(file.find("\nwrap=80\n"), std::string::npos); // not stored: the default
     EXPECT_EQ(file.substr(file.find("ndefined=")), "ndefined=1\ne2 2 41 1 ff 3 \n");
     int lines = 0;
     for (char c : file)
         lines += c == '\n';
     EXPECT_EQ(lines, 1 + 19 + 2);
+    for (int number : {-1, static_cast<int>(PARAMETER_WRAP)}) {
+        write("~/.kq.journal\nndefined=0\n");
+        store_settings(number);
+        EXPECT_NE(read().find("\nwrap=72\nsection=18\n"), std::string::npos) << number;
+    }
 }
 
 TEST_F(SettingsFile, LongDefinitionsBreakAfterColumn80)
