@@ -240,6 +240,8 @@ TEST_F(SettingsFile, BadFilesChangeNothing)
         {"missing number after section=", "j\nsection=\n"},
         {"number out of range", "j\nwrap=99999999999\n"},
         {"unknown case change word", "j\ncasechange=lower\n"},
+        {"search letter of no mode", "j\nsearch=gbnnnx\n"},
+        {"search letters in capitals", "j\nsearch=GBNNNC\n"},
         {"missing number after tabs=", "j\ntabs=\ncurtab=0\nn\nt\n"},
         {"missing number after curtab=", "j\ntabs=1\ncurtab=\nn\nt\n"},
         {"no curtab line", "j\ntabs=1\nn\nt\n"},
@@ -289,7 +291,7 @@ TEST_F(SettingsFile, StoreThenRestoreGivesBackEveryValue)
     read_settings_file(-1);
     const char* changes[][2] = {
         {"shel", "/bin/sh -e"}, {"wrap", "72"}, {"sect", "-3"}, {"word", "ab \t"},
-        {"page", "\f\r"}, {"para", "%%"}, {"sear", "ewtrnc"}, {"stab", "my.st"},
+        {"page", "\f\r"}, {"para", "%%"}, {"sear", "eewnrw"}, {"stab", "my.st"},
         {"clos", "n"}, {"pare", "<> "}, {"defa", "txt md"}, {"auto", "y"},
         {"cfri", "y"}, {"box ", "y"}, {"awrp", "y"}, {"case", "Upper"},
         {"over", "y"}, {"grep", "silent"}, {"wild", "*"},
