@@ -135,7 +135,7 @@ TEST_F(SettingsFile, WhatEachLineGives)
         std::string value; // in the settings form
     } cases[] = {
         {"search=e", "sear", "ebnnnc"},
-        {"search=gbntncx", "sear", "gbntnc"},
+        {"search=gbwnrwx", "sear", "gbwnrw"},
         {"close=yes", "clos", "y"},
         {"close=Y", "clos", "y"},
         {"close=no", "clos", "n"},
@@ -204,6 +204,42 @@ TEST_F(SettingsFile, TabSetupsAndKeyDefinitions)
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[all.size() - 2], "key:enter-command = [1]A [3]move-up");
     EXPECT_EQ(all.back(), "key:gold-A =");
+}
+
+// Table mode reads the search table whichever of "search=" and "stable="
+// comes first, and from the default name when there is no "stable=" line;
+// a table that cannot be read turns table mode off.
+TEST_F(SettingsFile, SearchTableIsReadWhateverTheLineOrder)
+{
+    std::string table;
+    for (char d = '1'; d <= '9'; d++)
+        table += std::string(1, d) + "0\n";
+    FILE* file = fopen((directory + "/categories.st").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs(table.c_str(), file);
+    fclose(file);
+    std::string home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", directory.c_str(), 1);
+    const std::string stable = "stable=" + directory + "/categories.st\n";
+    struct {
+        std::string lines;
+        char letter;
+    } cases[] = {
+        {"search=ebntnc\n" + stable, 't'},
+        {stable + "search=ebntnc\n", 't'},
+        {"search=ebntnc\n", 't'},
+        {"search=ebntnc\nstable=" + directory + "/none.st\n", 'n'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        reset_for_test();
+        set_settings_file(path.c_str());
+        write("j\n" + c.lines + "ndefined=0\n");
+        read_settings_file(-1);
+        EXPECT_EQ(search_tables.search_mode[LETTER_TABLE], c.letter);
+        EXPECT_EQ(search_tables.search_table['7'], c.letter == 't' ? '0' : '7');
+    }
+    setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(SettingsFile, RestoreOfOneParameterTakesOnlyIt)
