@@ -121,7 +121,7 @@ char* copy_string(const char* text); // allocate + copy incl. NUL
 // Copies text into a NAME_SIZE buffer; false (buffer unchanged) if too long.
 bool copy_name(char* to, const char* text);
 
-// lines.cpp: line lists and text blocks.
+// line_list.cpp: line lists and text blocks.
 line_record* new_line(void);                      // empty, flags 0
 line_record* new_line_text(const char* text, int length); // own copy + NUL
 line_record* new_head(void);                      // empty circular list
@@ -156,7 +156,7 @@ void set_tab_ruler(const char* ruler, int extent);
 // text of its own; answers column - 1, the offset of display column column.
 int pad_line(line_record* line, int column);
 
-// windows.cpp: the window table and the working copy of the current view.
+// buffer_state.cpp: the window table and the working copy of the current view.
 void save_window_state(void);
 void load_window_state(int index);
 int register_window(const char* file_name);

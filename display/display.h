@@ -113,7 +113,7 @@ int msg_queued_count(void);
 const char* msg_queued_text(int index);
 void msg_clear(void);
 
-// window.cpp: window layout and redraw.
+// window_layout.cpp: window layout and redraw.
 struct zone_rows {
     int top;    // highest row the cursor may take before the window scrolls
     int bottom; // lowest row the cursor may take before the window scrolls

@@ -77,7 +77,7 @@ void set_message_wait(bool flag);
 void clear_multi_window(void);
 void reset_driver_state(void);
 
-// file_specs.cpp: the file-specification parser and the File prompt.
+// spec_parser.cpp: the file-specification parser and the File prompt.
 int next_file_specification(char* spec, int size, char* name, bool* recover,
                             char* journal_name, bool* test, bool* multi, int* kind);
 void parse_options(char* text, bool* recover, char* journal_name, bool* test,

@@ -148,7 +148,7 @@ void mark_range_entries(void);
 void keep_playing_on(void);
 void keep_playing_off(void);
 
-// lines.cpp: the line layer.  Each change builds a new line record and keeps
+// line_changes.cpp: the line layer.  Each change builds a new line record and keeps
 // every reference to the old one valid (working copies, marks, the select
 // range start, the caller's reference, which is set to the new record).
 void insert_bytes(line_record** line, int offset, const char* bytes, int count);
