@@ -88,11 +88,6 @@ void abandon_file_specifications(void);
 void suppress_prompt(int value);
 void reset_file_spec_state(void);
 
-// filespec.cpp: taking file specifications apart.
-bool take_flag(char* text, char letter);
-bool take_value(char* text, char letter, char* value, int value_size);
-bool take_word(char* list, char* word, int word_size);
-
 // ---------------------------------------------------------------------------
 // Globals
 

@@ -112,6 +112,11 @@ const char* format_size(long long bytes);
 const char* format_mode(mode_t mode);
 const char* format_time(time_t time);
 
+// spec_words.cpp: taking file specifications apart.
+bool take_flag(char* text, char letter);
+bool take_value(char* text, char letter, char* value, int value_size);
+bool take_word(char* list, char* word, int word_size);
+
 // bookmark.cpp: remembered cursor positions.
 int read_bookmark(const char* path, char* bookmark_name, int* offset);
 int write_bookmark(int window);

@@ -2,7 +2,7 @@
 // ("-b", "-ifoo") in a blank-separated text, and taking words off a list.
 // Every operation edits its text in place and only ever shortens it, and
 // every value or word it hands out is cut to the size of the buffer given.
-#include "driver/driver.h"
+#include "files/files.h"
 
 #include <cctype>
 #include <cstring>
