@@ -31,12 +31,6 @@ void grow_render_buffer(int needed)
 
 const char hex_digits[] = "0123456789abcdef";
 
-// The position after a tab that starts at position.
-int tab_end(int position)
-{
-    return next_tab_stop(position);
-}
-
 } // namespace
 
 bool is_coded_byte(unsigned char byte)
@@ -63,7 +57,7 @@ int column_of_offset(const line_record* line, int offset)
     const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
     for (int i = 0; i < offset && i < line->length; i++) {
         if (text[i] == '\t')
-            position = tab_end(position);
+            position = next_tab_stop(position);
         else if (is_coded_byte(text[i]))
             position += 4;
         else
@@ -88,7 +82,7 @@ column_span offset_of_column(const line_record* line, int column, int* offset)
     for (int i = 0; i < line->length; i++) {
         int start = position;
         if (text[i] == '\t')
-            position = tab_end(position);
+            position = next_tab_stop(position);
         else if (is_coded_byte(text[i]))
             position += 4;
         else

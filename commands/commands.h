@@ -144,7 +144,6 @@ void show_parameters(int number);
 // settings.cpp: the settings file.  read_settings_file(-1) reads every
 // parameter at start-up; a parameter number reads only that one.
 void set_settings_file(const char* path);
-const char* get_settings_file(void);
 const char* get_default_journal(void); // the settings file's first line
 void read_settings_file(int argument);
 

@@ -17,11 +17,6 @@ void set_settings_file(const char* path)
         settings_file[0] = '\0';
 }
 
-const char* get_settings_file(void)
-{
-    return settings_file;
-}
-
 const char* get_default_journal(void)
 {
     return default_journal;

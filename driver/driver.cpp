@@ -40,11 +40,6 @@ const char* get_program_path(void)
     return driver.program_path.c_str();
 }
 
-const char* get_version(void)
-{
-    return version_string;
-}
-
 void set_initial_line(int line)
 {
     driver.initial_line = line;

@@ -69,7 +69,6 @@ bool is_decimal_text(const char* text);
 [[noreturn]] void fatal_exit(const char* message, int status);
 [[noreturn]] void out_of_memory(void);
 const char* get_program_path(void);
-const char* get_version(void);
 void set_initial_line(int line);
 void set_initial_offset(int offset);
 void set_journal_test(int flag);

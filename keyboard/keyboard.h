@@ -163,7 +163,6 @@ constexpr int PUSHED_KEYS_INITIAL = 512; // first capacity of the pushed-key que
 constexpr int MAX_SCREEN_SIZE = 2000;    // largest rows or columns value accepted
 constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits
 
-constexpr int extra_key_code(int n) { return -44 - n; }          // n = 1..58
 constexpr int gold_letter_code(int letter) { return -128 + letter; } // 0 = A
 
 // ---------------------------------------------------------------------------
