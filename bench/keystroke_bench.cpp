@@ -103,11 +103,7 @@ constexpr int CYCLE_KEYS = 20;
 
 void set_up_console(void)
 {
-    reset_buffer_state();
-    reset_editing_state();
-    reset_keyboard_state();
-    reset_window_display();
-    reset_screen_state();
+    reset_all_state();
     console_memory_reset();
     terminal_description description;
     for (int i = 0; i < TS_COUNT; i++)

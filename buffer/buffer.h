@@ -132,11 +132,14 @@ void free_line_list(line_record* head);           // lines and the head
 void empty_line_list(line_record* head);          // lines only
 void init_text_block(text_block* block);
 text_block* clear_text_block(text_block* block);
+// An empty block with direction +1, whether it was in use (its lines are
+// released) or never set up (all zero, as a block is before the reset).
+void reset_text_block(text_block* block);
 void append_piece(text_block* block, const line_record* line, int from, int to);
 void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
-void reset_named_blocks(void); // empties the five named blocks
+void reset_named_blocks(void); // the five named blocks empty, direction +1
 void note_failure(void);
 
 // columns.cpp: byte offsets, display columns and rendering.
@@ -163,6 +166,9 @@ int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int window);
+// The subsystem as the program starts: no windows (the table is forgotten,
+// not freed: the buffers' owners free them), empty named blocks, no select
+// range, direction +1, a 24 x 80 screen and the default tab ruler.
 void reset_buffer_state(void);
 
 // ---------------------------------------------------------------------------

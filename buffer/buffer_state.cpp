@@ -95,14 +95,8 @@ window_view* view_of_window(int window)
 
 void reset_buffer_state(void)
 {
-    memset(model.window_table, 0, sizeof model.window_table);
-    model.window_count = 0;
-    model.current_window = -1;
-    model.current_head = nullptr;
+    reset_named_blocks(); // releases what the blocks hold
+    model = initial_model();
     view = initial_view();
-    model.hex_display = false;
-    model.current_direction = 1;
-    model.select_line = nullptr;
-    model.select_offset = 0;
-    set_tab_ruler(nullptr, 0);
+    reset_named_blocks(); // links the fresh, all-zero blocks as empty lists
 }

@@ -9,23 +9,12 @@ namespace {
 text_block* const named_blocks[] = {&model.search_buffer, &model.paste_buffer,
                                     &model.line_buffer, &model.word_buffer,
                                     &model.char_buffer};
-
-// The named blocks are empty lists from the start of the run.
-struct named_block_setup {
-    named_block_setup()
-    {
-        for (text_block* block : named_blocks)
-            init_text_block(block);
-    }
-} setup_named_blocks;
 } // namespace
 
 void reset_named_blocks(void)
 {
-    for (text_block* block : named_blocks) {
-        clear_text_block(block);
-        block->direction = 1;
-    }
+    for (text_block* block : named_blocks)
+        reset_text_block(block);
 }
 
 line_record* new_line(void)
@@ -101,6 +90,13 @@ void init_text_block(text_block* block)
     block->lines.length = 0;
     block->lines.flags = 0;
     block->lines.text = nullptr;
+}
+
+void reset_text_block(text_block* block)
+{
+    if (block->lines.next)
+        clear_text_block(block);
+    init_text_block(block);
 }
 
 text_block* clear_text_block(text_block* block)

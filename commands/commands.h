@@ -2,6 +2,8 @@
 // typed there, with the parameters that SET, SHOW, STORE and RESTORE share.
 #pragma once
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Records
 
@@ -22,7 +24,7 @@ struct parameter_values {
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
     int tab_setup_count;              // entries of tab_setups in use, 1..16
     int current_tab_setup;            // index of the setup whose ruler is in force
-    char word_delimiters[256];        // "word=": the bytes that end words, as set
+    char word_delimiters[257];        // "word=": the bytes that end words, as set, and a NUL
     int word_delimiter_count;         // bytes in word_delimiters
     char search_mode[7];              // "search=": six mode letters, NUL-terminated
     char search_table[256];           // "stable=": name of the search table file
@@ -42,26 +44,88 @@ struct command_line_state {
     long long fixed_time; // tests: the clock DATE and TIME read; 0: the real clock
 };
 
+// One line-mode command: a row of command_table.  The row's number (its
+// index) is what match_keyword answers for its keyword.  Before the handler
+// runs, the dispatcher refuses the command as the flags say; afterwards it
+// draws the prompt row again unless the handler answers otherwise.
+struct command_row {
+    const char* keyword; // the first four letters count; a shorter one ends with its NUL
+    int (*handler)(void); // COMMAND_GOES_ON, COMMAND_ENDS_EDITING or COMMAND_KEEPS_SCREEN
+    unsigned flags;      // COMMAND_MAY_END, COMMAND_NOT_IN_LISTING, ... below
+    const char* refusal; // COMMAND_NOT_IN_LISTING / COMMAND_ONLY_IN_LISTING: the message
+    const char* name;    // COMMAND_SPELLED_OUT: the name its refusal gives ("SORT")
+};
+
+// How a parameter's value is typed after SET, shown by SHOW, set back to
+// its default and written in the settings file: one case of each kind in
+// set_show.cpp, parameters.cpp and parameter_text.cpp.  A new parameter of
+// a known kind is only a row.
+enum value_kind : int {
+    VALUE_TEXT,        // text cut to its room: "the rest of the line"
+    VALUE_NUMBER,      // a decimal integer
+    VALUE_BYTES,       // delimiter bytes with their length, always asked for
+    VALUE_SWITCH,      // on or off; SET takes "off", "on" or "toggle"
+    VALUE_CHOICE,      // one of a few words, kept as its number
+    VALUE_SEARCH_MODE, // the six search mode letters, one set at a time
+    VALUE_TAB_SETUP,   // the current tab setup, chosen by name
+    VALUE_CHARACTER,   // one character
+    VALUE_COMPUTED,    // read-only: SHOW shows what the row's function makes
+    VALUE_KEYS,        // the key definitions: neither set nor shown here
+};
+
+// The words of a keyword value: what SET takes, what SHOW shows and what
+// the settings file holds for each value.
+struct keyword_choice {
+    const char* const* words;   // SET's keywords in matcher order; value k is word k
+    int word_count;             // entries of words
+    int toggle;                 // index of the word "toggle" (two values only); -1: none
+    const char* const* shown;   // SHOW's word for each value (search mode: each word)
+    const char* const* setting; // the settings file's word for each value; null: none
+    int value_count;            // entries of setting
+    bool by_first_letter;       // settings file: the value's first letter picks the word
+                                // (none: value 0); else it must begin with a whole word
+};
+
+// How the settings file holds a value's bytes.
+enum setting_form : int {
+    SETTING_PLAIN,        // as they are
+    SETTING_ESCAPED,      // escaped when written and decoded when read
+    SETTING_READ_ESCAPED, // decoded when read, written as they are
+};
+
+// One parameter: a row of parameter_table, its index the parameter's
+// number.  Only the fields of the row's kind are set; parameter_table.cpp
+// has one builder per kind (text_row, number_row, ...) that fills them.
+struct parameter_row {
+    const char* keyword;            // "wrap": the first four letters count
+    const char* label;              // SHOW's label and SET's prompt; null: not shown
+    value_kind kind;                // how the value is typed, shown and stored
+    const char* kind_word;          // keyword values: the noun of the matcher's messages
+    const keyword_choice* choice;   // switches, choices, search mode: the words
+    char* text;                     // texts, bytes, search mode, character: the storage
+    int room;                       // bytes of text, the NUL after the value included
+    int* length;                    // where the value's length is kept; null: none
+    int* number;                    // numbers and choices: the storage
+    bool* flag;                     // switches: the storage
+    const char* default_text;       // texts, bytes, search mode, character: the default
+    int default_length;             // bytes of default_text
+    int default_number;             // numbers, switches and choices: the default
+    void (*changed)(void);          // run after every change of the value; null: none
+    std::string (*computed)(void);  // VALUE_COMPUTED: the text SHOW shows
+    const char* setting_key;        // "wrap=": the key of its settings-file line; null: none
+    setting_form setting_escape;    // whether the settings file holds it escaped
+    const char* setting_default;    // the text STORE writes for a missing key; null:
+                                    // the default in the settings file's form
+};
+
 // ---------------------------------------------------------------------------
 // Constants
 
 constexpr int COMMAND_LINE_SIZE = 512;
+constexpr int MAX_KEYWORDS = 64; // entries a keyword table given to match_keyword may hold
 
-// Command numbers: indexes of the command keyword table.
-enum : int {
-    COMMAND_EXIT, COMMAND_QUIT, COMMAND_HELP, COMMAND_SET, COMMAND_SHOW, COMMAND_STORE,
-    COMMAND_RESTORE, COMMAND_INCLUDE, COMMAND_WRITE, COMMAND_CALC, COMMAND_DATE, COMMAND_TIME,
-    COMMAND_ABORT, COMMAND_GREP, COMMAND_BYTE, COMMAND_FILE, COMMAND_TRIM, COMMAND_CD,
-    COMMAND_PWD, COMMAND_BIGGER, COMMAND_SMALLER, COMMAND_LOAD, COMMAND_UNLOAD, COMMAND_SORT,
-    COMMAND_BOOK, COMMAND_DELETE, COMMAND_PERG, COMMAND_SUBST,
-    COMMAND_COUNT // 28 entries
-};
-
-constexpr int PARAMETER_COUNT = 24;   // entries of the parameter keyword table
-constexpr int PARAMETER_POSITION = 20; // "posi": SET and SHOW pass on only numbers below
-constexpr int PARAMETER_KEYS = 23;     // "keys": the last parameter
-
-// Parameter numbers that SET, SHOW and the settings file name directly.
+// Parameter numbers that code names directly: the index of the parameter's
+// row in parameter_table, shared with the settings file.
 enum : int {
     PARAMETER_SHELL = 0, PARAMETER_TABS = 1, PARAMETER_WRAP = 2, PARAMETER_SECTION = 3,
     PARAMETER_WORD = 4, PARAMETER_PAGE = 5, PARAMETER_PARAGRAPH = 6, PARAMETER_SEARCH = 7,
@@ -69,7 +133,8 @@ enum : int {
     PARAMETER_DEFAULT_EXTENSIONS = 11, PARAMETER_AUTO_TABS = 12, PARAMETER_C_FRIENDLY = 13,
     PARAMETER_BOX = 14, PARAMETER_AUTO_WRAP = 15, PARAMETER_CASE = 16,
     PARAMETER_OVERSTRIKE = 17, PARAMETER_GREP = 18, PARAMETER_WILDCARD = 19,
-    PARAMETER_MODIFIED = 21, PARAMETER_VERSION = 22,
+    PARAMETER_POSITION = 20, PARAMETER_MODIFIED = 21, PARAMETER_VERSION = 22,
+    PARAMETER_KEYS = 23, // the key definitions: only STORE and RESTORE
 };
 
 constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 characters
@@ -90,6 +155,23 @@ enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE 
 // GREP mode values.
 enum : int { GREP_VERBOSE = 0, GREP_SILENT = 1 };
 
+// Flags of a command row, checked in this order before its handler runs.
+enum : unsigned {
+    COMMAND_MAY_END = 1,         // the handler's COMMAND_ENDS_EDITING ends the file's editing
+    COMMAND_NOT_IN_LISTING = 2,  // refused in a directory listing: bell and the row's refusal
+    COMMAND_ONLY_IN_LISTING = 4, // refused outside a directory listing: the row's refusal
+    COMMAND_NEEDS_MARKS = 8,     // refused when no entry of the listing is marked:
+                                 // "There are no files marked for deletion."
+    COMMAND_SPELLED_OUT = 16,    // refused unless typed in full from the first column
+};
+
+// What a command's handler answers the dispatcher.
+enum : int {
+    COMMAND_GOES_ON = 0,      // editing goes on; the prompt row is drawn again
+    COMMAND_ENDS_EDITING = 1, // editing of the file ends (rows with COMMAND_MAY_END)
+    COMMAND_KEEPS_SCREEN = 2, // editing goes on; what the command drew stays as it is
+};
+
 // What match_keyword answers when it finds no single keyword.
 enum : int {
     KEYWORD_NONE = -1,         // no word on the line (or an empty line)
@@ -105,47 +187,102 @@ enum : int {
 int run_line_command(void);
 int match_keyword(const char* prompt, char* buffer, int size, int* length, int* scan,
                   const char* const* table, int entries, const char* kind);
+int command_number(const char* keyword); // the row holding exactly keyword; -1: none
 int skip_to_argument(const char* text, int length); // past the word and its blanks
 int argument_number(const char* text, int length);  // 0 for none; bell + 0 when not a number
 const char* command_argument(void); // the argument after the scan position; "" for none
 void set_paste_text(const char* text, int length); // the paste buffer holds just this text
+// The subsystem as the program starts: an empty command line, every
+// parameter at its default (which puts the NORMAL ruler and the default word
+// delimiters in force below), no settings file named.
 void reset_command_state(void);
 
-// file_commands.cpp: EXIT, QUIT and ABORT answer the dispatcher's result.
+// file_commands.cpp: EXIT, QUIT and ABORT answer COMMAND_ENDS_EDITING when
+// the file's editing ends; the others COMMAND_GOES_ON.
 int exit_command(void);
 int quit_command(void);
 int abort_command(void);
-void write_command(void);
-void include_command(void);
-void trim_command(void); // the select range's lines, or the whole buffer
+int write_command(void);
+int include_command(void);
+int trim_command(void); // the select range's lines, or the whole buffer
+
+// simple_commands.cpp: the handlers of the other rows of the command table.
+int help_command(void);
+int set_command(void);
+int show_command(void);
+int store_command(void);
+int restore_command(void);
+int calc_command(void);
+int date_command(void);
+int time_command(void);
+int grep_window_command(void);
+int byte_command(void);
+int file_command(void);
+int cd_command(void);
+int pwd_command(void);
+int bigger_command(void);
+int smaller_command(void);
+int load_command(void);
+int unload_command(void);
+int sort_command(void);
+int book_command(void);
+int delete_command(void);
+int perg_window_command(void);
+int subst_command(void);
 
 // sort.cpp: the quicksort used by SORT and by wildcard expansion.
 void sort_strings(char** strings, int count);
 int* sort_keys(int count, char** first_key, int record_size);
 
+// parameter_table.cpp: the rows of parameter_table (its globals below).
+int parameter_number(const char* keyword); // the row holding exactly keyword; -1: none
+bool parameter_settable(int number);  // SET takes it
+bool parameter_shown(int number);     // SHOW shows it
+
 // parameters.cpp: the parameters' storage and defaults.  reset_parameters
-// gives every parameter of parameter_values its default (the table holds
-// the one setup "NORMAL"), rebuilds the word-delimiter table from them and
-// puts the NORMAL ruler in force; editing_setup's parameters get theirs
-// from reset_editing_state.
+// gives every row of the parameter table its default (the tab setup table
+// holds the one setup "NORMAL", whose ruler is put in force; the word-
+// delimiter table is rebuilt).
+// A value is stored only through these two: each keeps it within the row's
+// room and runs the row's hook.  Texts, bytes, search mode letters and the
+// character take bytes; numbers, switches and choices a value.
+void store_parameter_text(int number, const char* bytes, int length);
+void store_parameter_value(int number, int value);
 void reset_parameters(void);
 void clear_tab_setups(void); // no setups; the default ruler stays in force
 // Appends a setup (name and ruler cut to 255 bytes): its index, or -1 when
 // the table is full.
 int add_tab_setup(const char* name, const char* ruler, int extent);
 void select_tab_setup(int index); // makes its ruler the one in force
-void set_word_delimiter_parameter(const char* bytes, int count); // cut to capacity
 
-// set_show.cpp: SET (number 0..19, with the command line and how far it
-// has been read) and SHOW (number 0..22, or -1 for 0..22).
+// set_show.cpp: SET (a settable number, with the command line and how far
+// it has been read) and SHOW (a shown number, or -1 for every one).
 void set_parameter(int number, char* buffer, int size, int* length, int* scan);
 void show_parameters(int number);
+std::string parameter_shown_text(int number); // SHOW's text after "label: "
+std::string shown_position(void); // the read-only values SHOW computes
+std::string shown_modified(void);
+std::string shown_version(void);
+
+// parameter_text.cpp: a parameter's value in the settings file's form (the
+// text after the key), and the value set from such text.  Settings-file
+// escapes are written and decoded as the row says.  Rows without a setting
+// key, the tab setups and the key definitions have no such text (""; false).
+std::string parameter_setting_text(int number);
+std::string parameter_default_setting_text(int number); // what STORE adds for a missing key
+// False, with nothing changed, when the text is malformed (a missing
+// number, an unknown case change word); the settings reader then reports
+// the file as in error.
+bool set_parameter_from_setting(int number, const char* text, int length);
+std::string escape_setting(const char* bytes, int length); // bytes 0-32, 128-255 as GS + "%03d"
+std::string unescape_setting(const char* text, int length);
 
 // settings.cpp: the settings file.  read_settings_file(-1) reads every
 // parameter at start-up; a parameter number reads only that one.
 void set_settings_file(const char* path);
 const char* get_default_journal(void); // the settings file's first line
 void read_settings_file(int argument);
+void reset_settings_state(void); // no settings file, no default journal
 
 // unbuilt.cpp: the work of line-mode commands whose features come later.
 // Until each is built it only calls note_failure (the dispatcher has read
@@ -178,5 +315,9 @@ int def_unload(const char* path);
 
 extern parameter_values parameters;
 extern command_line_state command_line;
-extern const char* const command_keywords[COMMAND_COUNT];
-extern const char* const parameter_keywords[PARAMETER_COUNT];
+extern const command_row* const command_table; // the commands, in number order
+extern const int command_count;               // rows of command_table
+extern const char* const* const command_keywords; // their keywords, for match_keyword
+extern const parameter_row* const parameter_table; // the parameters, in number order
+extern const int parameter_count;             // rows of parameter_table
+extern const char* const* const parameter_keywords; // their keywords, for match_keyword

@@ -1,6 +1,8 @@
 // The file commands of the Command prompt: EXIT, QUIT and ABORT end the
 // editing of the file, WRITE writes the buffer (or its select range),
-// INCLUDE reads a file in at the cursor and TRIM removes trailing blanks.
+// INCLUDE reads a file in at the cursor and TRIM removes trailing blanks
+// (the last three are refused in directory listings by their rows of the
+// command table before they run).
 //
 // The rule kept here: EXIT leaves only once everything it was asked to
 // write has been written.  A save that fails keeps the user in the editor
@@ -37,16 +39,6 @@ void show_queued_messages(void)
 {
     if (msg_queued_count() > 0)
         msg_show();
-}
-
-// Refuses a command in a directory listing: bell and the message.
-bool refused_in_directory(const char* message)
-{
-    if (!model.window_table[model.current_window].is_directory)
-        return false;
-    term_bell();
-    show_message(message);
-    return true;
 }
 
 // The name an argument gives, unquoted and, when asked, with "~/" and
@@ -111,7 +103,7 @@ int exit_command(void)
     mark_remove();
     save_window_state();
     if (model.window_table[0].is_directory)
-        return 1;
+        return COMMAND_ENDS_EDITING;
 
     // " -n": no backup, and the name follows the word that holds it.
     const char* argument = command_argument();
@@ -122,14 +114,14 @@ int exit_command(void)
                                     command_line.length - after_option);
     char name[NAME_SIZE] = "";
     if (argument[0] && !take_name(argument, name, true))
-        return 0;
+        return COMMAND_GOES_ON;
 
     // Another window's changed buffer goes to its own file first; when that
     // fails the user stays, or those changes would be lost unseen.
     if (model.current_window != 0 && model.window_table[model.current_window].modified &&
         save_buffer(nullptr, model.current_window) < 0) {
         show_queued_messages();
-        return 0;
+        return COMMAND_GOES_ON;
     }
 
     const window_record* w = &model.window_table[0];
@@ -143,34 +135,32 @@ int exit_command(void)
         int records = save_buffer(name[0] ? name : nullptr, 0);
         if (records < 0) {
             show_queued_messages();
-            return 0;
+            return COMMAND_GOES_ON;
         }
         snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
     }
     show_on_bottom_row(text);
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 int quit_command(void)
 {
     save_window_state();
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 int abort_command(void)
 {
     save_window_state();
     abandon_file_specifications();
-    return 1;
+    return COMMAND_ENDS_EDITING;
 }
 
 // ---------------------------------------------------------------------------
 // Writing and including
 
-void write_command(void)
+int write_command(void)
 {
-    if (refused_in_directory("You cannot WRITE a directory, sorry."))
-        return;
     const char* argument = command_argument();
     int result;
     if (!argument[0]) {
@@ -180,25 +170,24 @@ void write_command(void)
     } else {
         char name[NAME_SIZE];
         if (!take_name(argument, name, true))
-            return;
+            return COMMAND_GOES_ON;
         result = save_buffer(name, model.current_window);
     }
     if (result < 0)
         show_queued_messages();
+    return COMMAND_GOES_ON;
 }
 
-void include_command(void)
+int include_command(void)
 {
-    if (refused_in_directory("You can't INCLUDE a file in a directory listing."))
-        return;
     char name[NAME_SIZE];
     const char* argument = command_argument();
     if (argument[0]) {
         if (!take_name(argument, name, false))
-            return;
+            return COMMAND_GOES_ON;
     } else {
         if (read_input_line("File to include", name, sizeof name, true) <= 0)
-            return;
+            return COMMAND_GOES_ON;
         strip_quotes(name);
     }
     char typed[NAME_SIZE];
@@ -225,15 +214,14 @@ void include_command(void)
         unmap_file(image);
     show_queued_messages();
     set_modified();
+    return COMMAND_GOES_ON;
 }
 
 // ---------------------------------------------------------------------------
 // Trimming
 
-void trim_command(void)
+int trim_command(void)
 {
-    if (refused_in_directory("You cannot TRIM a directory listing."))
-        return;
     line_record* first = model.current_head->next;
     line_record* last = model.current_head->prev;
     if (model.select_line) {
@@ -263,4 +251,5 @@ void trim_command(void)
         win_redraw(model.current_window);
     term_move(view.cursor_row, view.cursor_column);
     set_modified();
+    return COMMAND_GOES_ON;
 }

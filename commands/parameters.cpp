@@ -1,12 +1,12 @@
-// The parameters shared by SET, SHOW, STORE and RESTORE that no other
-// subsystem keeps, with their defaults, and the tab setup table.  The
-// settings file and SET change them.  Every value is cut to the room it
-// has; the ruler in force always points at a setup of the table (or at the
-// buffer's own default ruler while the table is empty).
+// The parameters' storage that no other subsystem keeps, the tab setup
+// table, and the two ways every parameter's value is stored and set back
+// to its default, walking the rows of the parameter table.  Every value is
+// cut to the room its row gives; the ruler in force always points at a
+// setup of the table (or at the buffer's own default ruler while the table
+// is empty).
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
-#include "search/search.h"
 
 #include <cstring>
 
@@ -37,7 +37,82 @@ void add_normal_setup(void)
     add_tab_setup(DEFAULT_TAB_SETUP, ruler, DEFAULT_RULER);
 }
 
+const parameter_row* row_of(int number)
+{
+    return number >= 0 && number < parameter_count ? &parameter_table[number] : nullptr;
+}
+
+void changed(const parameter_row* row)
+{
+    if (row->changed)
+        row->changed();
+}
+
 } // namespace
+
+void store_parameter_text(int number, const char* bytes, int length)
+{
+    const parameter_row* row = row_of(number);
+    if (!row || !row->text)
+        return;
+    if (row->kind == VALUE_CHARACTER) {
+        row->text[0] = length > 0 ? bytes[0] : '\0';
+    } else {
+        int kept = copy_cut(row->text, row->room, bytes, length);
+        if (row->length)
+            *row->length = kept;
+    }
+    changed(row);
+}
+
+void store_parameter_value(int number, int value)
+{
+    const parameter_row* row = row_of(number);
+    if (!row)
+        return;
+    if (row->flag)
+        *row->flag = value != 0;
+    else if (row->number)
+        *row->number = value;
+    else
+        return;
+    changed(row);
+}
+
+// One parameter back to its default.
+static void reset_parameter(int number)
+{
+    const parameter_row* row = row_of(number);
+    if (!row)
+        return;
+    switch (row->kind) {
+    case VALUE_TEXT:
+    case VALUE_BYTES:
+    case VALUE_SEARCH_MODE:
+    case VALUE_CHARACTER:
+        store_parameter_text(number, row->default_text, row->default_length);
+        break;
+    case VALUE_NUMBER:
+    case VALUE_SWITCH:
+    case VALUE_CHOICE:
+        store_parameter_value(number, row->default_number);
+        break;
+    case VALUE_TAB_SETUP:
+        clear_tab_setups();
+        add_normal_setup();
+        select_tab_setup(0);
+        break;
+    case VALUE_COMPUTED:
+    case VALUE_KEYS:
+        break;
+    }
+}
+
+void reset_parameters(void)
+{
+    for (int i = 0; i < parameter_count; i++)
+        reset_parameter(i);
+}
 
 void clear_tab_setups(void)
 {
@@ -66,39 +141,3 @@ void select_tab_setup(int index)
     set_tab_ruler(setup->ruler, setup->extent);
 }
 
-void set_word_delimiter_parameter(const char* bytes, int count)
-{
-    if (count > WORD_DELIMITER_CAPACITY)
-        count = WORD_DELIMITER_CAPACITY;
-    if (count < 0)
-        count = 0;
-    if (count > 0)
-        memmove(parameters.word_delimiters, bytes, static_cast<size_t>(count));
-    parameters.word_delimiter_count = count;
-    set_word_delimiters(parameters.word_delimiters, count);
-}
-
-void reset_parameters(void)
-{
-    parameter_values& p = parameters;
-    copy_cut(p.shell, sizeof p.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL - 1);
-    clear_tab_setups();
-    add_normal_setup();
-    select_tab_setup(0);
-    set_word_delimiter_parameter(DEFAULT_WORD_DELIMITERS, DEFAULT_WORD_DELIMITER_COUNT);
-    copy_cut(p.search_mode, sizeof p.search_mode, DEFAULT_SEARCH_MODE,
-             sizeof DEFAULT_SEARCH_MODE - 1);
-    copy_cut(p.search_table, sizeof p.search_table, DEFAULT_SEARCH_TABLE,
-             sizeof DEFAULT_SEARCH_TABLE - 1);
-    p.default_extensions_length = copy_cut(p.default_extensions, sizeof p.default_extensions,
-                                           DEFAULT_EXTENSIONS, sizeof DEFAULT_EXTENSIONS - 1);
-    p.case_change = CASE_OPPOSITE;
-    p.grep_mode = GREP_VERBOSE;
-    p.wildcard = DEFAULT_WILDCARD;
-}
-
-namespace {
-struct parameter_defaults {
-    parameter_defaults() { reset_parameters(); }
-} defaults_at_start;
-} // namespace

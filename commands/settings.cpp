@@ -22,6 +22,12 @@ const char* get_default_journal(void)
     return default_journal;
 }
 
+void reset_settings_state(void)
+{
+    settings_file[0] = '\0';
+    default_journal[0] = '\0';
+}
+
 void read_settings_file(int)
 {
     FILE* file = fopen(settings_file, "r");

@@ -101,7 +101,10 @@ char term_eob_char(void);
 void term_invalidate_rows(int first, int last);
 void term_begin(void);
 void term_end(void);
-void reset_screen_state(void);
+void reset_screen_state(void); // no shadow, no terminal description
+// The subsystem as the program starts: screen state reset, no select-range
+// highlight pending, no message queued.
+void reset_display_state(void);
 screen_view term_view(void);
 
 // message.cpp: the message queue.

@@ -61,32 +61,20 @@ struct screen_state {
     char* dump_path;         // KQ_SCREEN_DUMP, or null
 };
 
-screen_state screen;
-
-void clear_state(void)
+// Nothing allocated, output on, the cursor and the terminal's region and
+// mode unknown: the shadow before term_allocate_screen.
+constexpr screen_state initial_screen(void)
 {
-    screen.rows = 0;
-    screen.columns = 0;
-    screen.chars = nullptr;
-    screen.reverse = nullptr;
-    screen.cursor_row = -1;
-    screen.cursor_column = 0;
-    screen.mode = 0;
-    screen.region_top = 1;
-    screen.region_bottom = 0;
-    screen.started = false;
-    screen.output_enabled = true;
-    screen.fill = 0;
-    screen.cursor_lost = true;
-    screen.terminal_top = 0;
-    screen.terminal_bottom = 0;
-    screen.terminal_mode = -1;
-    screen.dump_path = nullptr;
+    screen_state s{};
+    s.cursor_row = -1;
+    s.region_top = 1;
+    s.output_enabled = true;
+    s.cursor_lost = true;
+    s.terminal_mode = -1;
+    return s;
 }
 
-struct state_initialiser {
-    state_initialiser() { clear_state(); }
-} initialise_state;
+screen_state screen = initial_screen();
 
 // ---------------------------------------------------------------------------
 // The terminal description
@@ -664,7 +652,14 @@ void reset_screen_state(void)
     release_planes();
     release(screen.dump_path);
     release_description();
-    clear_state();
+    screen = initial_screen();
+}
+
+void reset_display_state(void)
+{
+    reset_screen_state();
+    reset_window_display();
+    msg_clear();
 }
 
 screen_view term_view(void)

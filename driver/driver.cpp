@@ -1,9 +1,16 @@
-// The run as a whole: driver state, the one way the program ends, and the
-// small setters other subsystems use.
+// The run as a whole: driver state, the one way the program ends, the one
+// path that puts every subsystem back as the program starts, and the small
+// setters other subsystems use.
 #include "driver/driver.h"
+#include "buffer/buffer.h"
+#include "commands/commands.h"
 #include "display/console.h"
 #include "display/display.h"
-#include "buffer/buffer.h"
+#include "editing/editing.h"
+#include "files/files.h"
+#include "journal/journal.h"
+#include "keyboard/keyboard.h"
+#include "search/search.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,4 +79,18 @@ void reset_driver_state(void)
     driver.multi_window = false;
     driver.journal_test = 0;
     driver.message_wait = false;
+    reset_file_spec_state();
+}
+
+void reset_all_state(void)
+{
+    reset_buffer_state();
+    reset_search_state();
+    reset_files_state();
+    reset_journal_state();
+    reset_display_state();
+    reset_keyboard_state();
+    reset_editing_state();
+    reset_command_state();
+    reset_driver_state();
 }

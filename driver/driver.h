@@ -74,7 +74,13 @@ void set_initial_offset(int offset);
 void set_journal_test(int flag);
 void set_message_wait(bool flag);
 void clear_multi_window(void);
+// The driver's per-file flags cleared and the file-specification parser
+// reset; what start-up found (program path, largest char) stays.
 void reset_driver_state(void);
+// Every subsystem as the program starts, bottom layer first: buffer,
+// search, files, journal, display, keyboard, editing, commands, driver.
+// Window buffers are not freed: their owners free them before.
+void reset_all_state(void);
 
 // spec_parser.cpp: the file-specification parser and the File prompt.
 int next_file_specification(char* spec, int size, char* name, bool* recover,

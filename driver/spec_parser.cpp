@@ -75,20 +75,13 @@ bool parse_number(const char* text, int* value)
     return true;
 }
 
+// The value goes to the saver as typed: it expands "~" and variables and
+// appends the "/", once.  A directory too long to hold is refused with the
+// saver's message; backups then go beside the files.
 void set_backups_from_option(const char* value)
 {
-    char directory[NAME_SIZE] = "";
-    if (value[0]) {
-        if (!copy_name(directory, value) || !expand_home(directory)) {
-            refuse_long_name(value);
-            directory[0] = '\0';
-        } else {
-            size_t length = strlen(directory);
-            if (directory[length - 1] != '/' && length + 1 < sizeof directory)
-                strcat(directory, "/");
-        }
-    }
-    set_backups(true, directory);
+    if (set_backups(true, value) < 0)
+        set_backups(true, "");
 }
 
 void release_source(void)

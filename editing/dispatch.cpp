@@ -13,13 +13,18 @@ namespace {
 
 typedef int (*command_action)(int n);
 
+// Flags of a key's row.
+enum : unsigned {
+    KEEPS_COPY = 1, // a pending "set-copy" is left for the command
+    IN_LISTING = 2, // accepted in a directory listing
+    MAY_END = 4,    // a result of 1 ends editing of the file
+};
+
 // One keypad command or control key.
 struct command_entry {
     int code;              // key code
     command_action action; // what the key does with its repeat count
-    bool keeps_copy;       // a pending "set-copy" is left for the command
-    bool in_directory;     // accepted in a directory listing
-    bool may_end;          // a result of 1 ends editing of the file
+    unsigned flags;        // KEEPS_COPY, IN_LISTING, MAY_END
 };
 
 bool in_directory_window(void)
@@ -261,63 +266,63 @@ int control_z(int n)
 
 // Keypad commands in code order: row i is key code -(i + 1).
 constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
-    {KEY_MOVE_UP, move_up, false, true, false},
-    {KEY_MOVE_DOWN, move_down, false, true, false},
-    {KEY_MOVE_RIGHT, move_right, false, true, false},
-    {KEY_MOVE_LEFT, move_left, false, true, false},
-    {KEY_MOVE_BY_LINE, move_by_line_key, false, true, false},
-    {KEY_MOVE_BY_WORD, move_by_word, false, true, false},
-    {KEY_MOVE_TO_END_OF_LINE, move_to_line_end, false, true, false},
-    {KEY_MOVE_BY_CHARACTER, move_by_character, false, true, false},
-    {KEY_SET_DIRECTION_FORWARD, set_direction_forward, false, true, false},
-    {KEY_SET_DIRECTION_BACKWARD, set_direction_backward, false, true, false},
-    {KEY_KILL, do_kill, true, true, false},
-    {KEY_MOVE_BY_PAGE, do_move_by_page, false, true, false},
-    {KEY_MOVE_BY_SECTION, move_by_section, false, true, false},
-    {KEY_APPEND, do_append, true, false, false},
-    {KEY_DELETE_WORD, do_delete_word, true, false, false},
-    {KEY_DELETE_CHARACTER, do_delete_character, true, false, false},
-    {KEY_SELECT, select_key, false, true, false},
-    {KEY_ENTER, nothing, false, true, false},
-    {KEY_GOLD, gold, false, true, false},
-    {KEY_SET_COPY, set_copy, false, true, false},
-    {KEY_FIND_NEXT, do_find_next, false, true, false},
-    {KEY_DELETE_LINE, delete_line_key, true, true, false},
-    {KEY_OPEN_LINE, do_open_line, false, false, false},
-    {KEY_CHANGE_CASE, do_change_case, false, false, false},
-    {KEY_DELETE_TO_END_OF_LINE, do_delete_to_end_of_line, true, false, false},
-    {KEY_SPECIAL_INSERT, special_insert, false, false, false},
-    {KEY_MOVE_TO_END_OF_FILE, move_to_end_of_file, false, true, false},
-    {KEY_MOVE_TO_TOP_OF_FILE, move_to_top_of_file, false, true, false},
-    {KEY_UNKILL, do_unkill, false, false, false},
-    {KEY_ENTER_COMMAND, do_enter_command, false, true, true},
-    {KEY_WORD_FILL, do_word_fill, false, false, false},
-    {KEY_REPLACE, do_replace, false, false, false},
-    {KEY_UNDELETE_WORD, do_undelete_word, false, false, false},
-    {KEY_UNDELETE_CHARACTER, do_undelete_character, false, false, false},
-    {KEY_UNSELECT, unselect, false, true, false},
-    {KEY_SUBSTITUTE, do_substitute, false, false, false},
-    {KEY_GOLD_GOLD, nothing, false, true, false},
-    {KEY_WINDOW_COMMAND, do_window_command, false, true, false},
-    {KEY_FIND, do_find, false, true, false},
-    {KEY_UNDELETE_LINE, do_undelete_line, false, false, false},
-    {KEY_RETURN_TO_SPOT, return_to_spot, false, true, false},
-    {KEY_MARK_SPOT, mark_spot, false, true, false},
-    {KEY_SCROLL_RIGHT, scroll_right, false, true, false},
-    {KEY_SCROLL_LEFT, scroll_left, false, true, false},
+    {KEY_MOVE_UP, move_up, IN_LISTING},
+    {KEY_MOVE_DOWN, move_down, IN_LISTING},
+    {KEY_MOVE_RIGHT, move_right, IN_LISTING},
+    {KEY_MOVE_LEFT, move_left, IN_LISTING},
+    {KEY_MOVE_BY_LINE, move_by_line_key, IN_LISTING},
+    {KEY_MOVE_BY_WORD, move_by_word, IN_LISTING},
+    {KEY_MOVE_TO_END_OF_LINE, move_to_line_end, IN_LISTING},
+    {KEY_MOVE_BY_CHARACTER, move_by_character, IN_LISTING},
+    {KEY_SET_DIRECTION_FORWARD, set_direction_forward, IN_LISTING},
+    {KEY_SET_DIRECTION_BACKWARD, set_direction_backward, IN_LISTING},
+    {KEY_KILL, do_kill, KEEPS_COPY | IN_LISTING},
+    {KEY_MOVE_BY_PAGE, do_move_by_page, IN_LISTING},
+    {KEY_MOVE_BY_SECTION, move_by_section, IN_LISTING},
+    {KEY_APPEND, do_append, KEEPS_COPY},
+    {KEY_DELETE_WORD, do_delete_word, KEEPS_COPY},
+    {KEY_DELETE_CHARACTER, do_delete_character, KEEPS_COPY},
+    {KEY_SELECT, select_key, IN_LISTING},
+    {KEY_ENTER, nothing, IN_LISTING},
+    {KEY_GOLD, gold, IN_LISTING},
+    {KEY_SET_COPY, set_copy, IN_LISTING},
+    {KEY_FIND_NEXT, do_find_next, IN_LISTING},
+    {KEY_DELETE_LINE, delete_line_key, KEEPS_COPY | IN_LISTING},
+    {KEY_OPEN_LINE, do_open_line, 0},
+    {KEY_CHANGE_CASE, do_change_case, 0},
+    {KEY_DELETE_TO_END_OF_LINE, do_delete_to_end_of_line, KEEPS_COPY},
+    {KEY_SPECIAL_INSERT, special_insert, 0},
+    {KEY_MOVE_TO_END_OF_FILE, move_to_end_of_file, IN_LISTING},
+    {KEY_MOVE_TO_TOP_OF_FILE, move_to_top_of_file, IN_LISTING},
+    {KEY_UNKILL, do_unkill, 0},
+    {KEY_ENTER_COMMAND, do_enter_command, IN_LISTING | MAY_END},
+    {KEY_WORD_FILL, do_word_fill, 0},
+    {KEY_REPLACE, do_replace, 0},
+    {KEY_UNDELETE_WORD, do_undelete_word, 0},
+    {KEY_UNDELETE_CHARACTER, do_undelete_character, 0},
+    {KEY_UNSELECT, unselect, IN_LISTING},
+    {KEY_SUBSTITUTE, do_substitute, 0},
+    {KEY_GOLD_GOLD, nothing, IN_LISTING},
+    {KEY_WINDOW_COMMAND, do_window_command, IN_LISTING},
+    {KEY_FIND, do_find, IN_LISTING},
+    {KEY_UNDELETE_LINE, do_undelete_line, 0},
+    {KEY_RETURN_TO_SPOT, return_to_spot, IN_LISTING},
+    {KEY_MARK_SPOT, mark_spot, IN_LISTING},
+    {KEY_SCROLL_RIGHT, scroll_right, IN_LISTING},
+    {KEY_SCROLL_LEFT, scroll_left, IN_LISTING},
 };
 
 // Control keys with a command of their own.
 constexpr command_entry control_keys[] = {
-    {KEY_CONTROL_H, move_to_line_start, true, true, false},
-    {KEY_CONTROL_J, do_delete_word_backward, true, false, false},
-    {KEY_CONTROL_K, define_key, true, true, false},
-    {KEY_RETURN, return_key, true, true, false},
-    {KEY_CONTROL_U, control_u, true, false, false},
-    {KEY_CONTROL_W, repaint, true, true, false},
-    {KEY_CONTROL_X, do_delete_to_line_start, true, false, false},
-    {KEY_CONTROL_Z, control_z, true, true, false},
-    {KEY_DELETE, do_delete_backward, true, false, false},
+    {KEY_CONTROL_H, move_to_line_start, KEEPS_COPY | IN_LISTING},
+    {KEY_CONTROL_J, do_delete_word_backward, KEEPS_COPY},
+    {KEY_CONTROL_K, define_key, KEEPS_COPY | IN_LISTING},
+    {KEY_RETURN, return_key, KEEPS_COPY | IN_LISTING},
+    {KEY_CONTROL_U, control_u, KEEPS_COPY},
+    {KEY_CONTROL_W, repaint, KEEPS_COPY | IN_LISTING},
+    {KEY_CONTROL_X, do_delete_to_line_start, KEEPS_COPY},
+    {KEY_CONTROL_Z, control_z, KEEPS_COPY | IN_LISTING},
+    {KEY_DELETE, do_delete_backward, KEEPS_COPY},
 };
 
 // The letters a listing takes (they open the entry under the cursor).
@@ -358,7 +363,7 @@ bool accepted_in_directory(signed char key)
 {
     const command_entry* entry = entry_of(key);
     if (entry)
-        return entry->in_directory;
+        return (entry->flags & IN_LISTING) != 0;
     return is_listing_letter(key);
 }
 
@@ -371,11 +376,11 @@ void set_modified(void)
 int dispatch_key(signed char key, int n)
 {
     const command_entry* entry = entry_of(key);
-    if (!(entry && entry->keeps_copy))
+    if (!(entry && (entry->flags & KEEPS_COPY)))
         editing.copy_pending = false;
     if (entry) {
         int result = entry->action(n);
-        return entry->may_end && result == 1 ? 1 : 0;
+        return (entry->flags & MAY_END) && result == 1 ? 1 : 0;
     }
     if (in_directory_window() && is_listing_letter(key)) {
         do_directory_key(key, n);

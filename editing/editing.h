@@ -108,7 +108,9 @@ void show_position_indicator(void);
 
 // loop.cpp: the editing loop.  It returns when editing of this file ends.
 void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size);
-void reset_editing_state(void); // fresh loop state and default settings
+// The subsystem as the program starts: default settings, fresh loop state
+// (its blocks set up), no marks, no recorded steps.
+void reset_editing_state(void);
 
 // dispatch.cpp: one key with its repeat count; 1 when editing of the file
 // is to end, else 0.

@@ -40,7 +40,7 @@ void reset_settings(void)
 // own, the typed-run block gets its text for each use.
 void set_up_one_line_block(text_block* block, int length)
 {
-    clear_text_block(block);
+    reset_text_block(block);
     line_record* line = length > 0 ? new_line_text(" ", length) : new_line();
     insert_line_after(line, &block->lines);
     block->line_count = 1;
@@ -59,21 +59,10 @@ void reset_loop_state(void)
     editing.record.valid = false;
     // The remembered line table of directory listings starts at zeros
     // here once directory navigation exists.
-    clear_text_block(&editing.scratch);
+    reset_text_block(&editing.scratch);
     set_up_one_line_block(&editing.typed_character, 1);
     set_up_one_line_block(&editing.typed_run, 0);
 }
-
-struct editing_defaults {
-    editing_defaults()
-    {
-        init_text_block(&editing.scratch);
-        init_text_block(&editing.typed_character);
-        init_text_block(&editing.typed_run);
-        reset_settings();
-        editing.indicator_start = 80;
-    }
-} defaults_at_start;
 
 window_record* this_window(void)
 {

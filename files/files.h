@@ -94,6 +94,9 @@ int save_buffer(const char* name, int window);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);
+// The subsystem as the program starts: the loader's and the saver's state
+// reset (every file image left is released).
+void reset_files_state(void);
 
 // paths.cpp: name transformations and wildcard expansion.
 void strip_quotes(char* name);

@@ -524,3 +524,9 @@ void reset_save_state(void)
     backups.skip_once = false;
     save_fault = save_fault_plan{};
 }
+
+void reset_files_state(void)
+{
+    reset_loader_state();
+    reset_save_state();
+}

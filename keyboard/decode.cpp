@@ -21,18 +21,19 @@ static_assert(sizeof(keyboard_state::match) == MATCH_SIZE, "match buffer size");
 static_assert(sizeof(terminal_configuration::keys) / sizeof(key_string) == MAX_KEY_STRINGS,
               "key string table size");
 
-keyboard_state keyboard;
-
 namespace {
-// Nothing pending and nothing held before the first configuration arrives.
-struct keyboard_setup {
-    keyboard_setup()
-    {
-        keyboard.pending = -1;
-        keyboard.held_byte = -1;
-    }
-} setup_keyboard;
+// No key tree, nothing pending and nothing held: the decoder before the
+// first configuration arrives.
+constexpr keyboard_state initial_keyboard(void)
+{
+    keyboard_state k{};
+    k.pending = -1;
+    k.held_byte = -1;
+    return k;
+}
 } // namespace
+
+keyboard_state keyboard = initial_keyboard();
 
 // ---------------------------------------------------------------------------
 // The key tree
@@ -118,7 +119,7 @@ void add_key_string(const char* bytes, int length, signed char code)
 void install_key_tree(const terminal_configuration* config)
 {
     int (*source)(void) = keyboard.byte_source;
-    reset_keyboard_state();
+    reset_key_decoder();
     keyboard.byte_source = source;
     tree_root();
     for (int i = 0; i < config->key_count; i++)
@@ -137,15 +138,19 @@ void set_key_byte_source(int (*source)(void))
     keyboard.byte_source = source;
 }
 
-void reset_keyboard_state(void)
+void reset_key_decoder(void)
 {
     free_tree(keyboard.root);
     release(keyboard.pairs);
     release(keyboard.queue_keys);
     release(keyboard.queue_counts);
-    memset(&keyboard, 0, sizeof keyboard);
-    keyboard.pending = -1;
-    keyboard.held_byte = -1;
+    keyboard = initial_keyboard();
+}
+
+void reset_keyboard_state(void)
+{
+    reset_key_decoder();
+    reset_input_line_state();
 }
 
 // ---------------------------------------------------------------------------

@@ -192,6 +192,10 @@ int read_key(signed char* key);
 void push_key(signed char key, int count);
 void discard_pushed_keys(void);
 int pushed_key_count(void);
+// No key tree, no pushed keys, the console as the byte source.
+void reset_key_decoder(void);
+// The subsystem as the program starts: the decoder reset and every
+// prompt's history forgotten.
 void reset_keyboard_state(void);
 
 // keycodes.cpp: the key-code name table.

@@ -5,7 +5,20 @@
 
 #include <cstring>
 
-search_state search_tables;
+namespace {
+
+constexpr search_state initial_search_state(void)
+{
+    search_state s{};
+    for (int i = 0; i < DEFAULT_WORD_DELIMITER_COUNT; i++)
+        s.word_delimiter[static_cast<unsigned char>(DEFAULT_WORD_DELIMITERS[i])] = 1;
+    return s;
+}
+
+} // namespace
+
+// The default delimiters are in the table before the program starts.
+search_state search_tables = initial_search_state();
 
 void set_word_delimiters(const char* bytes, int count)
 {
@@ -16,12 +29,5 @@ void set_word_delimiters(const char* bytes, int count)
 
 void reset_search_state(void)
 {
-    set_word_delimiters(DEFAULT_WORD_DELIMITERS, DEFAULT_WORD_DELIMITER_COUNT);
+    search_tables = initial_search_state();
 }
-
-namespace {
-// The table holds the default delimiters from the start of the run.
-struct delimiter_defaults {
-    delimiter_defaults() { reset_search_state(); }
-} defaults_at_start;
-} // namespace

@@ -2,6 +2,7 @@
 // moving a window's state between its record and the working copies.
 #include "buffer/buffer.h"
 #include "display/display.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ std::string rendered(const std::string& text, bool visible_blanks = false)
     return std::string(out, static_cast<size_t>(count));
 }
 
-class BufferTest : public ::testing::Test {
-protected:
-    void TearDown() override { reset_buffer_state(); }
-};
+class BufferTest : public clean_state_test {};
 
 } // namespace
 
@@ -177,5 +175,4 @@ TEST_F(BufferTest, WindowStateMovesBetweenRecordAndWorkingCopies)
     for (int i = 0; i < 7; i++)
         release(model.window_table[i].file_name);
     free_line_list(head);
-    reset_screen_state();
 }

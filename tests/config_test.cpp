@@ -8,6 +8,7 @@
 #include "tests/support/console_memory.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -370,9 +371,7 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
         else
             unsetenv("ROWS");
         unsetenv("COLS");
-        console_memory_reset();
-        reset_screen_state();
-        reset_keyboard_state();
+        reset_for_test();
         unlink(settings.c_str());
         read_terminal_configuration(configuration.c_str(), settings.c_str(), c.rows_text,
                                     c.columns_text);
@@ -393,9 +392,7 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
     EXPECT_EQ(read_key(&key), 1);
     EXPECT_EQ(key, KEY_MOVE_UP);
 
-    reset_keyboard_state();
-    reset_screen_state();
-    console_memory_reset();
+    reset_for_test();
     driver.program_path = saved_program;
 }
 

@@ -1,6 +1,7 @@
 // The key decoder as a table of (key strings, bytes typed) -> keys with
 // their counts, the pushed-key queue, and the key-code names.
 #include "keyboard/keyboard.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,13 @@ struct key_binding {
 
 using key_count = std::pair<int, int>; // key code, repeat count
 
-class DecodeTest : public ::testing::Test {
+class DecodeTest : public clean_state_test {
 protected:
-    void SetUp() override { reset_keyboard_state(); }
-    void TearDown() override { reset_keyboard_state(); }
 
     void install(const std::vector<key_binding>& bindings,
                  const std::vector<std::pair<char, char>>& pairs = {})
     {
-        reset_keyboard_state();
+        reset_key_decoder();
         terminal_configuration config = {};
         for (const key_binding& b : bindings) {
             key_string& key = config.keys[-b.code - 1];

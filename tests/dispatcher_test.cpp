@@ -16,6 +16,7 @@
 #include "tests/support/console_memory.h"
 
 #include "tests/support/key_script.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -84,19 +85,7 @@ int bells_sent(void)
 struct command_fixture {
     explicit command_fixture(const std::vector<std::string>& lines = {}, bool directory = false)
     {
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_search_state();
-        reset_editing_state();
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_save_state();
-        reset_driver_state();
-        reset_file_spec_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
@@ -127,15 +116,7 @@ struct command_fixture {
         if (model.window_count == 0 && model.current_head)
             free_line_list(model.current_head);
         model.current_head = nullptr;
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_file_spec_state();
-        console_memory_reset();
+        reset_for_test();
     }
     // Edits the buffer: the pushed keys first, then the keyboard bytes,
     // which must end the editing ("\x1aquit\r").
@@ -168,22 +149,22 @@ struct keyword_case {
 TEST(Dispatcher, CommandWordsByTheirLeadingLetters)
 {
     const keyword_case cases[] = {
-        {"e", COMMAND_EXIT, 1, nullptr},
-        {"ex", COMMAND_EXIT, 2, nullptr},
-        {"exit", COMMAND_EXIT, 4, nullptr},
-        {"exxon now", COMMAND_EXIT, 5, nullptr},
-        {"EXIT", COMMAND_EXIT, 4, nullptr},
-        {"q", COMMAND_QUIT, 1, nullptr},
-        {"cd", COMMAND_CD, 2, nullptr},
-        {"cdrom", COMMAND_CD, 5, nullptr},
-        {"ca", COMMAND_CALC, 2, nullptr},
-        {"  wri foo.txt", COMMAND_WRITE, 5, nullptr},
-        {"set wrap 72", COMMAND_SET, 3, nullptr},
-        {"sm", COMMAND_SMALLER, 2, nullptr},
-        {"so", COMMAND_SORT, 2, nullptr},
-        {"su", COMMAND_SUBST, 2, nullptr},
-        {"bo", COMMAND_BOOK, 2, nullptr},
-        {"unlo", COMMAND_UNLOAD, 4, nullptr},
+        {"e", command_number("exit"), 1, nullptr},
+        {"ex", command_number("exit"), 2, nullptr},
+        {"exit", command_number("exit"), 4, nullptr},
+        {"exxon now", command_number("exit"), 5, nullptr},
+        {"EXIT", command_number("exit"), 4, nullptr},
+        {"q", command_number("quit"), 1, nullptr},
+        {"cd", command_number("cd"), 2, nullptr},
+        {"cdrom", command_number("cd"), 5, nullptr},
+        {"ca", command_number("calc"), 2, nullptr},
+        {"  wri foo.txt", command_number("writ"), 5, nullptr},
+        {"set wrap 72", command_number("set"), 3, nullptr},
+        {"sm", command_number("smal"), 2, nullptr},
+        {"so", command_number("sort"), 2, nullptr},
+        {"su", command_number("subs"), 2, nullptr},
+        {"bo", command_number("book"), 2, nullptr},
+        {"unlo", command_number("unlo"), 4, nullptr},
         {"s", KEYWORD_AMBIGUOUS, -1,
          "Ambiguous command. It matches 'set', 'show', 'stor', 'smal', 'sort' and 'subs'."},
         {"c", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'calc' and 'cd'."},
@@ -201,7 +182,7 @@ TEST(Dispatcher, CommandWordsByTheirLeadingLetters)
         snprintf(buffer, sizeof buffer, "%s", c.line);
         int length = static_cast<int>(strlen(buffer)), scan = 0;
         int result = match_keyword(nullptr, buffer, sizeof buffer, &length, &scan,
-                                   command_keywords, COMMAND_COUNT, "command");
+                                   command_keywords, command_count, "command");
         EXPECT_EQ(result, c.expected) << "'" << c.line << "'";
         if (c.scan >= 0) {
             EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
@@ -236,7 +217,7 @@ TEST(Dispatcher, ParameterWordsContinueFromTheScan)
         int length = static_cast<int>(strlen(buffer));
         int scan = static_cast<int>(strchr(buffer, ' ') - buffer);
         int result = match_keyword(nullptr, buffer, sizeof buffer, &length, &scan,
-                                   parameter_keywords, PARAMETER_COUNT, "parameter");
+                                   parameter_keywords, parameter_count, "parameter");
         EXPECT_EQ(result, c.expected) << "'" << c.line << "'";
         if (c.scan >= 0) {
             EXPECT_EQ(scan, c.scan) << "'" << c.line << "'";
@@ -257,8 +238,8 @@ TEST(Dispatcher, SubstitutionShortcut)
         int expected;
         const char* line_after;
     } cases[] = {
-        {"s/a/b/", "Command", COMMAND_SUBST, " /a/b/"},
-        {"S:x:y:", "Command", COMMAND_SUBST, " :x:y:"},
+        {"s/a/b/", "Command", command_number("subs"), " /a/b/"},
+        {"S:x:y:", "Command", command_number("subs"), " :x:y:"},
         {"s/a/", "Command", KEYWORD_UNRECOGNIZED, "s/a/"},
         {"sa/b/c/", "Command", KEYWORD_UNRECOGNIZED, "sa/b/c/"},
         {"s/a/b/", "Set what", KEYWORD_UNRECOGNIZED, "s/a/b/"},
@@ -269,12 +250,12 @@ TEST(Dispatcher, SubstitutionShortcut)
         char buffer[COMMAND_LINE_SIZE];
         int length = 0, scan = 7;
         const char* const* table = c.prompt[0] == 'C' ? command_keywords : parameter_keywords;
-        int entries = c.prompt[0] == 'C' ? COMMAND_COUNT : PARAMETER_COUNT;
+        int entries = c.prompt[0] == 'C' ? command_count : parameter_count;
         int result = match_keyword(c.prompt, buffer, sizeof buffer, &length, &scan, table,
                                    entries, "command");
         EXPECT_EQ(result, c.expected) << c.typed;
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), c.line_after) << c.typed;
-        if (result == COMMAND_SUBST) {
+        if (result == command_number("subs")) {
             EXPECT_EQ(scan, 0);
             EXPECT_EQ(skip_to_argument(buffer, length), 1) << "the argument is /a/b/";
         }
@@ -332,14 +313,30 @@ TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
     EXPECT_EQ(bells_sent(), 1);
 }
 
-TEST(Dispatcher, ByteIsRefusedInAListing)
+// Commands that would change or write a listing's text are refused there
+// before they act: a bell and their own message.
+TEST(Dispatcher, CommandsRefusedInAListing)
 {
     std::string entry = std::string(40, ' ') + "one.txt";
-    command_fixture f({entry}, true);
-    f.run("\x1a" "byte 65\r" " " "\x1a" "quit\r", {}, "/d/");
-    EXPECT_EQ(lines_of(model.window_table[0].head), std::vector<std::string>({entry}));
-    EXPECT_TRUE(shown_anywhere("You cannot insert data into a directory, sorry."));
-    EXPECT_EQ(model.window_table[0].modified, 0);
+    struct {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"byte 65", "You cannot insert data into a directory, sorry."},
+        {"write /tmp/kq-never-written", "You cannot WRITE a directory, sorry."},
+        {"include /etc/passwd", "You can't INCLUDE a file in a directory listing."},
+        {"trim", "You cannot TRIM a directory listing."},
+    };
+    for (const auto& c : cases) {
+        command_fixture f({entry}, true);
+        f.run(std::string("\x1a") + c.command + "\r \x1aquit\r", {}, "/d/");
+        EXPECT_EQ(lines_of(model.window_table[0].head), std::vector<std::string>({entry}))
+            << c.command;
+        EXPECT_TRUE(shown_anywhere(c.message)) << c.command;
+        EXPECT_EQ(bells_sent(), 1) << c.command;
+        EXPECT_EQ(model.window_table[0].modified, 0) << c.command;
+    }
+    EXPECT_NE(access("/tmp/kq-never-written", F_OK), 0);
 }
 
 TEST(Dispatcher, FileNameParts)
@@ -422,7 +419,7 @@ TEST(Dispatcher, DateAndTimeBecomeThePasteText)
 }
 
 // SORT and DELETE must be spelled out from the first column; DELETE
-// outside a listing says so before anything else.
+// outside a listing, or with nothing marked, says so before anything else.
 TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
 {
     const char* sort_refusal = "You cannot abbreviate the SORT command; it's too dangerous.";
@@ -441,10 +438,10 @@ TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
         EXPECT_TRUE(shown_anywhere("The DELETE command only applies to directory-mode windows."));
     }
     std::string entry = std::string(40, ' ') + "one.txt";
-    {
+    for (const char* typed : {"delete", "del"}) {
         command_fixture f({entry}, true);
-        f.run("\x1a" "delete\r \x1aquit\r", {}, "/work/d/");
-        EXPECT_TRUE(shown_anywhere("There are no files marked for deletion."));
+        f.run(std::string("\x1a") + typed + "\r \x1aquit\r", {}, "/work/d/");
+        EXPECT_TRUE(shown_anywhere("There are no files marked for deletion.")) << typed;
     }
     command_fixture f({entry}, true);
     f.run("\x1a" "del\r \x1aquit\r", {{KEY_DELETE_LINE, 1}}, "/work/d/");

@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/e2e.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,7 @@ protected:
 
     void SetUp() override
     {
-        reset_screen_state();
-        console_memory_reset();
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_input_line_state();
+        reset_for_test();
         std::string message;
         ASSERT_EQ(parse_terminal_configuration(KQ_SOURCE_DIR "/tests/data/e2e.kq", &config,
                                                &message),
@@ -97,12 +94,7 @@ protected:
 
     void TearDown() override
     {
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_named_blocks();
-        reset_screen_state();
-        console_memory_reset();
-        reset_buffer_state();
+        reset_for_test();
         free_terminal_configuration(&config);
     }
 

@@ -4,6 +4,7 @@
 #include "journal/journal.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,17 @@ protected:
     {
         char pattern[] = "/tmp/kq-journal-XXXXXX";
         dir = mkdtemp(pattern);
+        reset_for_test();
         journal_path = dir + "/kq.journal";
         std::string settings = dir + "/kq.set";
         write(settings, journal_path + "\n");
         set_settings_file(settings.c_str());
         read_settings_file(-1);
-        reset_named_blocks();
-        reset_journal_state();
     }
 
     void TearDown() override
     {
-        reset_journal_state();
-        reset_named_blocks();
+        reset_for_test();
         std::string command = "rm -rf " + dir;
         ASSERT_EQ(system(command.c_str()), 0);
     }

@@ -7,6 +7,7 @@
 #include "files/files.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,7 @@ protected:
         scratch = pattern;
         ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
         ASSERT_EQ(chdir(scratch.c_str()), 0);
-        reset_loader_state();
-        reset_parameters();
-        msg_clear();
+        reset_for_test();
         head = new_head();
         if (const char* home = getenv("HOME"))
             old_home = home;
@@ -73,8 +72,7 @@ protected:
     void TearDown() override
     {
         free_line_list(head);
-        reset_loader_state();
-        msg_clear();
+        reset_for_test();
         setenv("HOME", old_home.c_str(), 1);
         ASSERT_EQ(chdir(old_directory), 0);
         std::string command = "rm -rf '" + scratch + "'";

@@ -9,6 +9,7 @@
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ namespace {
 struct buffer_fixture {
     explicit buffer_fixture(const std::vector<std::string>& lines, int rows = 40)
     {
-        reset_buffer_state();
-        reset_search_state();
-        reset_editing_state();
+        reset_for_test();
         model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
@@ -45,7 +44,7 @@ struct buffer_fixture {
     ~buffer_fixture()
     {
         free_line_list(model.current_head);
-        reset_buffer_state();
+        reset_for_test();
     }
 
     // Line k (1-based); one past the last line is the end of the buffer.
@@ -294,7 +293,7 @@ TEST(Motion, ComparisonAndDistanceAgreeWithMotion)
 
 TEST(Motion, WordStepsInPlainText)
 {
-    reset_search_state();
+    reset_for_test();
     const std::string text = "foo, bar  baz";
     struct {
         int n, offset, direction, expected;
@@ -312,7 +311,7 @@ TEST(Motion, WordStepsInPlainText)
     // The delimiters are a setting.
     set_word_delimiters(",", 1);
     EXPECT_EQ(word_offset_in_text(1, text.data(), static_cast<int>(text.size()), 0, 1), 4);
-    reset_search_state();
+    reset_for_test();
 }
 
 // The record number walks from the line it last gave a number to: a move
@@ -418,13 +417,7 @@ int leaving_byte(void)
 struct loop_fixture {
     explicit loop_fixture(const std::vector<std::string>& lines, bool directory = false)
     {
-        reset_buffer_state();
-        reset_search_state();
-        reset_editing_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100[i]);
@@ -446,11 +439,7 @@ struct loop_fixture {
             release(model.window_table[i].file_name);
             model.window_table[i] = window_record();
         }
-        reset_buffer_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
     }
     void run(const std::vector<std::pair<int, int>>& keys)
     {

@@ -12,6 +12,7 @@
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,7 @@ lines_t block_lines(const text_block* block)
 struct text_fixture {
     explicit text_fixture(const lines_t& lines, int rows = 24, int columns = 80, int kind = KIND_TEXT)
     {
-        reset_buffer_state();
-        reset_search_state();
-        reset_editing_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_named_blocks();
-        msg_clear();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100[i]);
@@ -100,13 +93,7 @@ struct text_fixture {
             model.window_table[i] = window_record();
         }
         model.current_head = nullptr;
-        reset_buffer_state();
-        reset_keyboard_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_named_blocks();
-        reset_editing_state();
-        console_memory_reset();
+        reset_for_test();
     }
 
     lines_t text() const

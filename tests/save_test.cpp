@@ -9,6 +9,7 @@
 #include "support/console_memory.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,7 @@ protected:
         if (const char* home = getenv("HOME"))
             old_home = home;
         old_mask = umask(022);
-        reset_buffer_state();
-        reset_save_state();
-        console_memory_reset();
-        msg_clear();
+        reset_for_test();
     }
 
     void TearDown() override
@@ -103,9 +101,7 @@ protected:
         if (head)
             free_line_list(head);
         release(model.window_table[0].file_name);
-        reset_buffer_state();
-        reset_save_state();
-        msg_clear();
+        reset_for_test();
         umask(old_mask);
         setenv("HOME", old_home.c_str(), 1);
         ASSERT_EQ(chdir(old_directory), 0);

@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "keyboard/keyboard.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -44,23 +45,14 @@ void use_description(const std::vector<description_change>& changes, bool pc_mod
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { start({}); }
-    void TearDown() override
-    {
-        reset_screen_state();
-        console_memory_reset();
-        msg_clear();
-        view.left_column = 1;
-        model.window_count = 0;
-    }
+    void TearDown() override { reset_for_test(); }
 
     // A fresh 24 x 80 screen with the description; the first output (which
     // also sets the terminal's video mode) is taken away.
     void start(const std::vector<description_change>& changes, bool pc_mode = false,
                int rows = 24, int columns = 80)
     {
-        reset_screen_state();
-        console_memory_reset();
-        view.left_column = 1;
+        reset_for_test();
         use_description(changes, pc_mode);
         term_begin();
         term_allocate_screen(rows, columns);
@@ -388,8 +380,7 @@ TEST_F(ScreenTest, OutputOffKeepsTheShadowAndSendsNothing)
 
 TEST_F(ScreenTest, PcModeShowsCellsAndSendsNothing)
 {
-    reset_screen_state();
-    console_memory_reset();
+    reset_for_test();
     use_description({}, true);
     term_begin();
     int rows = 5, columns = 10;
@@ -453,8 +444,7 @@ TEST_F(ScreenTest, BeginAndEndSendInitAndResetWhenPresent)
         {"", "", "", "\033[m"},
     };
     for (const auto& c : cases) {
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
         use_description({{TS_INIT, c.init}, {TS_RESET, c.reset}});
         term_begin();
         term_flush();

@@ -11,6 +11,7 @@
 #include "buffer/buffer.h"
 #include "keyboard/keyboard.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -356,12 +357,7 @@ std::string joined(const std::deque<std::string>& log)
 
 class ScreenVtermTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        reset_screen_state();
-        console_memory_reset();
-        view.left_column = 1;
-    }
+    void TearDown() override { reset_for_test(); }
 
     // Runs `steps` random operations; a failure names the seed and the last
     // operations.  In PC mode the cells are shown through the ANSI encoder,
@@ -371,10 +367,8 @@ protected:
     {
         SCOPED_TRACE(c.name + ", seed " + std::to_string(seed) + ", " + std::to_string(rows) +
                      "x" + std::to_string(columns));
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
         console_memory_set_size(rows, columns);
-        view.left_column = 1;
         std::string reason;
         if (!install_description(c, &reason)) {
             std::printf("[ skipped ] %s: %s\n", c.name.c_str(), reason.c_str());
@@ -508,8 +502,7 @@ struct redraw_figures {
 
 redraw_figures measure(const description_case& c, int rows, int columns, bool* ok)
 {
-    reset_screen_state();
-    console_memory_reset();
+    reset_for_test();
     std::string reason;
     *ok = install_description(c, &reason);
     redraw_figures figures = {0, 0, 0};

@@ -16,6 +16,7 @@
 #include "tests/support/console_memory.h"
 
 #include "tests/support/key_script.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +66,7 @@ std::string all_screens(void)
 struct set_fixture {
     explicit set_fixture(const std::vector<std::string>& lines = {}, int rows = 24)
     {
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_search_state();
-        reset_editing_state();
-        reset_parameters();
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_save_state();
-        reset_driver_state();
-        reset_file_spec_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
@@ -105,20 +93,7 @@ struct set_fixture {
         if (model.window_count == 0 && model.current_head)
             free_line_list(model.current_head);
         model.current_head = nullptr;
-        reset_buffer_state();
-        reset_named_blocks();
-        reset_search_state();
-        reset_editing_state();
-        reset_parameters();
-        reset_keyboard_state();
-        reset_input_line_state();
-        reset_window_display();
-        reset_screen_state();
-        reset_command_state();
-        reset_file_spec_state();
-        console_memory_reset();
-        model.screen_rows = 24;
-        model.screen_columns = 80;
+        reset_for_test();
     }
     // Edits the buffer with pushed keys, then the keyboard bytes, which
     // must end the editing.

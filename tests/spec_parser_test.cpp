@@ -5,6 +5,7 @@
 #include "driver/driver.h"
 #include "files/files.h"
 #include "support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,13 @@ protected:
     {
         char pattern[] = "/tmp/kq-spec-XXXXXX";
         dir = mkdtemp(pattern);
-        console_memory_reset();
-        reset_screen_state();
+        reset_for_test();
         term_allocate_screen(24, 80);
-        reset_file_spec_state();
-        reset_driver_state();
-        reset_named_blocks();
-        reset_save_state();
     }
 
     void TearDown() override
     {
-        reset_file_spec_state();
-        reset_named_blocks();
-        reset_save_state();
+        reset_for_test();
         ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
     }
 
@@ -147,6 +141,35 @@ TEST_F(FileSpecTest, BackupOptionSetsTheBackupDirectory)
     EXPECT_EQ(names(), std::vector<std::string>{"x"});
     EXPECT_TRUE(backups.enabled);
     EXPECT_EQ(std::string(backups.directory), dir + "/bak/");
+}
+
+// The directory is expanded once: a variable's value that holds a dollar
+// sign stays as it is, and one "/" is appended.
+TEST_F(FileSpecTest, BackupDirectoryIsExpandedOnce)
+{
+    struct {
+        const char* option;
+        const char* expected; // after the scratch directory
+    } cases[] = {
+        {"-k$KQ_BAK", "/b$KQ_END/"},
+        {"-k$KQ_BAK/", "/b$KQ_END/"},
+        {"-k$KQ_BAK/sub", "/b$KQ_END/sub/"},
+        {"-k$KQ_SLASH", "/c/"},
+    };
+    setenv("KQ_BAK", (dir + "/b$KQ_END").c_str(), 1);
+    setenv("KQ_END", "/", 1);
+    setenv("KQ_SLASH", (dir + "/c/").c_str(), 1);
+    for (const auto& c : cases) {
+        reset_file_spec_state();
+        reset_save_state();
+        given(std::string("-1 ") + c.option + " x");
+        EXPECT_EQ(names(), std::vector<std::string>{"x"}) << c.option;
+        EXPECT_TRUE(backups.enabled) << c.option;
+        EXPECT_EQ(std::string(backups.directory), dir + c.expected) << c.option;
+    }
+    unsetenv("KQ_BAK");
+    unsetenv("KQ_END");
+    unsetenv("KQ_SLASH");
 }
 
 TEST_F(FileSpecTest, TestOptionWithoutFileEndsTheProgram)

@@ -8,6 +8,7 @@
 #include "buffer/buffer.h"
 #include "keyboard/keyboard.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,7 @@ protected:
     void TearDown() override
     {
         free_windows();
-        reset_buffer_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
     }
 
     void free_windows()
@@ -88,10 +86,7 @@ protected:
 
     void start(int rows = 24, int columns = 80, bool pc_mode = false)
     {
-        reset_buffer_state();
-        reset_window_display();
-        reset_screen_state();
-        console_memory_reset();
+        reset_for_test();
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] =

@@ -5,6 +5,7 @@
 #include "editing/editing.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/clean_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,7 @@ const char* const VT100[TS_COUNT] = {
     "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
 };
 
-std::string quoted(const std::string& text)
+std::string in_quotes(const std::string& text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -54,11 +55,7 @@ std::vector<std::string> screen_rows_shown(void)
 
 void model_start(const model_text& lines, int rows, int columns)
 {
-    reset_buffer_state();
-    reset_window_display();
-    reset_screen_state();
-    console_memory_reset();
-    reset_editing_state();
+    reset_for_test();
     terminal_description description;
     for (int i = 0; i < TS_COUNT; i++)
         description.strings[i] = const_cast<char*>(VT100[i]);
@@ -107,11 +104,7 @@ void model_finish(void)
     }
     model.window_count = 0;
     model.current_window = -1;
-    reset_editing_state();
-    reset_buffer_state();
-    reset_window_display();
-    reset_screen_state();
-    console_memory_reset();
+    reset_for_test();
 }
 
 // ---------------------------------------------------------------------------
@@ -458,7 +451,7 @@ std::string check_shadow(void)
     for (size_t i = 0; i < shown.size() && i < fresh.size(); i++) {
         if (shown[i] != fresh[i])
             return "row " + std::to_string(1 + static_cast<int>(i)) + " shows " +
-                   quoted(shown[i]) + ", a repaint " + quoted(fresh[i]);
+                   in_quotes(shown[i]) + ", a repaint " + in_quotes(fresh[i]);
     }
     return "";
 }
