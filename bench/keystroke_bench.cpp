@@ -125,7 +125,7 @@ void set_up_console(void)
     for (const auto& key : keys)
         add_key_string(key.bytes, static_cast<int>(strlen(key.bytes)),
                        static_cast<signed char>(key.code));
-    file_specs.status_line = true;
+    editing_setup.show_position = true;
 }
 
 struct session_result {
@@ -162,10 +162,9 @@ session_result run_session(const std::string& path, int start_line, int cycles)
         keys += cycle;
     keys += "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
     console_memory_queue_keys(keys);
-    char spec[16] = "";
 
     double start = now_seconds();
-    editing_loop(name, false, spec, sizeof spec);
+    editing_loop(name, nullptr);
     session_result result;
     result.seconds = now_seconds() - start;
     result.steps = static_cast<double>(editing.record_steps);

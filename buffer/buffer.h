@@ -108,6 +108,8 @@ struct buffer_state {
     int screen_columns;          // columns of the screen
     const char* tab_ruler;       // the tab ruler in force: "t" at each stop
     int tab_ruler_extent;        // bytes in tab_ruler
+    signed char largest_char;    // no one-character string compares greater
+                                 // (start-up finds it; the sort's sentinel)
 };
 
 // ---------------------------------------------------------------------------
@@ -120,6 +122,29 @@ void release(void* block);
 char* copy_string(const char* text); // allocate + copy incl. NUL
 // Copies text into a NAME_SIZE buffer; false (buffer unchanged) if too long.
 bool copy_name(char* to, const char* text);
+
+// exit.cpp: the one way the program ends.  terminate and fatal_exit first
+// put the terminal back through the hooks the display hands down.
+[[noreturn]] void terminate(int status);
+// Restores the terminal, then prints message on standard output and ends
+// the program: the message must not vanish with the editor's screen.
+[[noreturn]] void fatal_exit(const char* message, int status);
+[[noreturn]] void out_of_memory(void);
+// leave_screen puts the cursor where a message printed after the editor
+// belongs (out of memory); restore gives the terminal its settings back.
+void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void));
+
+// messages.cpp: the message queue that every layer posts to and the
+// display shows (msg_show), and the bell rung through the display's.
+void msg_queue(const char* text);
+// msg_queue of a formatted text (cut to a screen-sized message).
+void msg_queuef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int msg_queued_count(void);
+const char* msg_queued_text(int index); // null beyond the queue
+void msg_drop(int n);                   // the first n messages leave the queue
+void msg_clear(void);                   // every message leaves the queue
+void set_bell(void (*ring)(void));
+void ring_bell(void);
 
 // line_list.cpp: line lists and text blocks.
 line_record* new_line(void);                      // empty, flags 0
@@ -159,16 +184,21 @@ void set_tab_ruler(const char* ruler, int extent);
 // text of its own; answers column - 1, the offset of display column column.
 int pad_line(line_record* line, int column);
 
+// sort.cpp: the quicksort used by SORT and by wildcard expansion, by
+// byte-string comparison with a sentinel of largest_char.
+void sort_strings(char** strings, int count);
+int* sort_keys(int count, char** first_key, int record_size);
+
 // buffer_state.cpp: the window table and the working copy of the current view.
 void save_window_state(void);
-void load_window_state(int index);
 int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int window);
 // The subsystem as the program starts: no windows (the table is forgotten,
 // not freed: the buffers' owners free them), empty named blocks, no select
-// range, direction +1, a 24 x 80 screen and the default tab ruler.
+// range, direction +1, a 24 x 80 screen, the default tab ruler and no
+// message queued.
 void reset_buffer_state(void);
 
 // ---------------------------------------------------------------------------

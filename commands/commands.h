@@ -28,8 +28,6 @@ struct parameter_values {
     int word_delimiter_count;         // bytes in word_delimiters
     char search_mode[7];              // "search=": six mode letters, NUL-terminated
     char search_table[256];           // "stable=": name of the search table file
-    char default_extensions[256];     // "defext=": extensions tried for a bare name
-    int default_extensions_length;    // bytes in default_extensions
     int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
     char wildcard;                    // "wildcard=": the search wildcard byte
@@ -42,6 +40,8 @@ struct command_line_state {
     int length;          // bytes in text
     int scan;            // index just after the last keyword recognised
     long long fixed_time; // tests: the clock DATE and TIME read; 0: the real clock
+    bool abandoned;      // ABORT ended editing: the driver drops the rest of
+                         // the file specification (abandon_requested)
 };
 
 // One line-mode command: a row of command_table.  The row's number (its
@@ -202,6 +202,8 @@ void reset_command_state(void);
 int exit_command(void);
 int quit_command(void);
 int abort_command(void);
+// Whether ABORT ended the editing just over (answered once).
+bool abandon_requested(void);
 int write_command(void);
 int include_command(void);
 int trim_command(void); // the select range's lines, or the whole buffer
@@ -229,10 +231,6 @@ int book_command(void);
 int delete_command(void);
 int perg_window_command(void);
 int subst_command(void);
-
-// sort.cpp: the quicksort used by SORT and by wildcard expansion.
-void sort_strings(char** strings, int count);
-int* sort_keys(int count, char** first_key, int record_size);
 
 // parameter_table.cpp: the rows of parameter_table (its globals below).
 int parameter_number(const char* keyword); // the row holding exactly keyword; -1: none
@@ -280,9 +278,8 @@ std::string unescape_setting(const char* text, int length);
 // settings.cpp: the settings file.  read_settings_file(-1) reads every
 // parameter at start-up; a parameter number reads only that one.
 void set_settings_file(const char* path);
-const char* get_default_journal(void); // the settings file's first line
 void read_settings_file(int argument);
-void reset_settings_state(void); // no settings file, no default journal
+void reset_settings_state(void); // no settings file
 
 // unbuilt.cpp: the work of line-mode commands whose features come later.
 // Until each is built it only calls note_failure (the dispatcher has read
@@ -321,3 +318,4 @@ extern const char* const* const command_keywords; // their keywords, for match_k
 extern const parameter_row* const parameter_table; // the parameters, in number order
 extern const int parameter_count;             // rows of parameter_table
 extern const char* const* const parameter_keywords; // their keywords, for match_keyword
+extern const char* const version_string; // shown by SHOW and by "-v"

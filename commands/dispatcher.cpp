@@ -232,13 +232,6 @@ int run_line_command(void)
     return 0;
 }
 
-// "enter-command" (and "^Z", which becomes it): a result of 1 ends the
-// editing of the file.
-int do_enter_command(int)
-{
-    return run_line_command();
-}
-
 int command_number(const char* keyword)
 {
     for (int i = 0; i < ROW_COUNT; i++)
@@ -371,6 +364,7 @@ void reset_command_state(void)
     command_line.length = 0;
     command_line.scan = 0;
     command_line.fixed_time = 0;
+    command_line.abandoned = false;
     reset_parameters();
     reset_settings_state();
 }

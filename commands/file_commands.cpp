@@ -13,7 +13,6 @@
 
 #include "buffer/buffer.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "editing/editing.h"
 #include "files/files.h"
 #include "keyboard/keyboard.h"
@@ -152,8 +151,15 @@ int quit_command(void)
 int abort_command(void)
 {
     save_window_state();
-    abandon_file_specifications();
+    command_line.abandoned = true;
     return COMMAND_ENDS_EDITING;
+}
+
+bool abandon_requested(void)
+{
+    bool abandoned = command_line.abandoned;
+    command_line.abandoned = false;
+    return abandoned;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "buffer/buffer.h"
 #include "editing/editing.h"
+#include "files/files.h"
 #include "search/search.h"
 
 #include <array>
@@ -172,6 +173,7 @@ constexpr parameter_row computed_row(const char* keyword, const char* label,
 
 constexpr parameter_values& p = parameters;
 constexpr editing_settings& e = editing_setup;
+constexpr loader_state& f = loader;
 
 constexpr char DEFAULT_WILDCARD_TEXT[] = {DEFAULT_WILDCARD, '\0'};
 
@@ -194,7 +196,7 @@ constexpr parameter_row rows[] = {
                "close="),
     text_row("pare", "Parenthesis pairs", e.parens, &e.parens_length, DEFAULT_PARENS, "parens=",
              SETTING_READ_ESCAPED),
-    text_row("defa", "Default extensions", p.default_extensions, &p.default_extensions_length,
+    text_row("defa", "Default extensions", f.default_extensions, &f.default_extensions_length,
              DEFAULT_EXTENSIONS, "defext="),
     switch_row("auto", "Auto tabs", &e.auto_tabs, false, "auto tabs status", "auto="),
     switch_row("cfri", "C-friendly mode", &e.c_friendly, false, "C-friendly status",

@@ -8,7 +8,6 @@
 
 #include "buffer/buffer.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "editing/editing.h"
 #include "keyboard/keyboard.h"
 
@@ -297,6 +296,8 @@ std::string shown_modified(void)
 {
     return model.window_table[model.current_window].modified ? "Yes" : "No";
 }
+
+const char* const version_string = "1.6";
 
 std::string shown_version(void)
 {

@@ -1,15 +1,14 @@
 // The settings file (the parameter lines are read when the settings reader
 // lands): its path for the whole run, and its first line, the name of the
-// default journal.
+// default journal, which the journal keeps.
 #include "commands/commands.h"
 #include "buffer/buffer.h"
-#include "driver/driver.h"
+#include "journal/journal.h"
 
 #include <cstdio>
 #include <cstring>
 
 static char settings_file[NAME_SIZE];
-static char default_journal[NAME_SIZE];
 
 void set_settings_file(const char* path)
 {
@@ -17,15 +16,9 @@ void set_settings_file(const char* path)
         settings_file[0] = '\0';
 }
 
-const char* get_default_journal(void)
-{
-    return default_journal;
-}
-
 void reset_settings_state(void)
 {
     settings_file[0] = '\0';
-    default_journal[0] = '\0';
 }
 
 void read_settings_file(int)
@@ -34,10 +27,9 @@ void read_settings_file(int)
     if (!file)
         fatal_exit("Unable to open the setup file.\r\n", -1);
     char line[NAME_SIZE];
-    default_journal[0] = '\0';
-    if (fgets(line, sizeof line, file)) {
-        line[strcspn(line, "\r\n")] = '\0';
-        copy_name(default_journal, line);
-    }
+    if (!fgets(line, sizeof line, file))
+        line[0] = '\0';
+    line[strcspn(line, "\r\n")] = '\0';
+    set_default_journal(line);
     fclose(file);
 }

@@ -25,7 +25,6 @@
 #include "display/console.h"
 #include "display/display.h"
 #include "buffer/buffer.h"
-#include "driver/driver.h"
 
 #include <cerrno>
 #include <csignal>

@@ -80,6 +80,9 @@ bool term_output_enabled(void);
 void term_send_count(const char* string, int n);
 void term_send_pair(const char* string, int a, int b);
 void term_move(int row, int column);
+// The cursor to a screen column of row: by cursor_right or cursor_left when
+// it is on that row already, else as term_move does.
+void term_move_in_row(int row, int column);
 void term_set_region(int top, int bottom);
 void term_delete_lines(int n);
 void term_insert_lines(int n);
@@ -98,30 +101,44 @@ void term_return(void);
 void term_put(const char* text);
 void term_put_eob_marker(void);
 char term_eob_char(void);
+const char* term_eob_marker(void); // "" when the description has none
+// Whether screen row (1-based) shows count cells as given: the bytes as
+// they were written (term_put shows a control byte as "?") with reverse
+// flags 0 or 1.  False for a row off the screen or a count that is not
+// the screen's width.
+bool term_row_shows(int row, const char* chars, const unsigned char* reverse, int count);
 void term_invalidate_rows(int first, int last);
 void term_begin(void);
 void term_end(void);
+// The cursor to the start of the last row and the output sent: where a
+// message printed as the program ends belongs.
+void term_to_last_row(void);
 void reset_screen_state(void); // no shadow, no terminal description
 // The subsystem as the program starts: screen state reset, no select-range
-// highlight pending, no message queued.
+// highlight pending, messages without windows not waiting.
 void reset_display_state(void);
 screen_view term_view(void);
+int term_columns(void); // columns of the shadow screen (0 before it exists)
 
-// message.cpp: the message queue.
-void msg_queue(const char* text);
-// msg_queue of a formatted text (cut to a screen-sized message).
-void msg_queuef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// message.cpp: showing the message queue of buffer/.  msg_show shows every
+// queued message and empties the queue; each display ends with a key read
+// through the key wait handed down (none: nothing waits).
 void msg_show(void);
-int msg_queued_count(void);
-const char* msg_queued_text(int index);
-void msg_clear(void);
+void msg_set_key_wait(void (*wait)(void));
+void set_message_wait(bool flag); // messages shown with no window wait for a key
 
-// window_layout.cpp: window layout and redraw.
+// window_layout.cpp: window layout and redraw.  load_window_state makes a
+// window current: the working copy of its view from its record, the select
+// range dropped when another window was current, its scrolling region set.
+void load_window_state(int index);
 struct zone_rows {
     int top;    // highest row the cursor may take before the window scrolls
     int bottom; // lowest row the cursor may take before the window scrolls
 };
 const char* win_title(int window);
+// While a key definition is recorded its window is titled "Defining
+// key..." (the recording, above, says which; -1: none).
+void win_title_defining(int window);
 void win_redraw(int window);
 void win_redraw_rows(int window, int first, int last);
 void win_repaint_all(void);

@@ -501,10 +501,7 @@ void region_down(void)
 // are never sent to the terminal as they are.
 char displayable(unsigned char byte)
 {
-    unsigned char low = byte & 0x7f;
-    if (low < 32 || low == 127)
-        return '?';
-    return static_cast<char>(byte);
+    return is_coded_byte(byte) ? '?' : static_cast<char>(byte);
 }
 
 // Passes on the terminal a run of unchanged cells that is followed by a
@@ -659,7 +656,12 @@ void reset_display_state(void)
 {
     reset_screen_state();
     reset_window_display();
-    msg_clear();
+    set_message_wait(false);
+}
+
+int term_columns(void)
+{
+    return screen.columns;
 }
 
 screen_view term_view(void)
@@ -813,6 +815,20 @@ void term_move(int row, int column)
     } else {
         screen.cursor_lost = true;
     }
+}
+
+void term_move_in_row(int row, int column)
+{
+    int on_row = row < 1 ? 1 : row > screen.rows ? screen.rows : row;
+    if (screen.cursor_row != on_row - 1) {
+        term_move(row, column);
+        return;
+    }
+    int here = screen.cursor_column + 1;
+    if (column > here)
+        term_right(column - here);
+    else if (column < here)
+        term_left(here - column);
 }
 
 void term_set_region(int top, int bottom)
@@ -1125,6 +1141,24 @@ void term_put_eob_marker(void)
     term_put(string_of(TS_EOB_MARKER));
 }
 
+const char* term_eob_marker(void)
+{
+    return string_of(TS_EOB_MARKER);
+}
+
+bool term_row_shows(int row, const char* chars, const unsigned char* reverse, int count)
+{
+    if (row < 1 || row > screen.rows || screen.columns != count)
+        return false;
+    const char* shown = screen.chars + cell(row - 1, 0);
+    const unsigned char* shown_reverse = screen.reverse + cell(row - 1, 0);
+    for (int s = 0; s < count; s++)
+        if (shown[s] != displayable(static_cast<unsigned char>(chars[s])) ||
+            shown_reverse[s] != reverse[s])
+            return false;
+    return true;
+}
+
 char term_eob_char(void)
 {
     const char* marker = string_of(TS_EOB_MARKER);
@@ -1143,6 +1177,12 @@ void term_invalidate_rows(int first, int last)
         return;
     memset(screen.reverse + cell(first - 1, 0), INVALID,
            static_cast<size_t>((last - first + 1) * screen.columns));
+}
+
+void term_to_last_row(void)
+{
+    term_move(model.screen_rows, 1);
+    term_flush();
 }
 
 void term_begin(void)

@@ -10,6 +10,7 @@
 #include "buffer/buffer.h"
 #include "commands/commands.h"
 #include "display/display.h"
+#include "editing/editing.h"
 #include "files/files.h"
 #include "journal/journal.h"
 #include "keyboard/keyboard.h"
@@ -217,7 +218,7 @@ void parse_options(char* text, bool* recover, char* journal_name, bool* test,
     if (turn_test_into_recover(text))
         *test = true;
     if (take_flag(text, 'u'))
-        file_specs.status_line = true;
+        editing_setup.show_position = true;
     if (take_value(text, 'k', value.data(), size))
         set_backups_from_option(value.data());
     if (take_flag(text, 'm'))

@@ -254,6 +254,15 @@ int return_key(int n)
     return do_line_breaks(n);
 }
 
+// "enter-command" (and "^Z", which becomes it): the Command prompt that was
+// handed down; a result of 1 ends the editing of the file.
+int (*command_prompt)(void);
+
+int enter_command(int)
+{
+    return command_prompt ? command_prompt() : 0;
+}
+
 // "^Z" is another way to the Command prompt.
 int control_z(int n)
 {
@@ -295,7 +304,7 @@ constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
     {KEY_MOVE_TO_END_OF_FILE, move_to_end_of_file, IN_LISTING},
     {KEY_MOVE_TO_TOP_OF_FILE, move_to_top_of_file, IN_LISTING},
     {KEY_UNKILL, do_unkill, 0},
-    {KEY_ENTER_COMMAND, do_enter_command, IN_LISTING | MAY_END},
+    {KEY_ENTER_COMMAND, enter_command, IN_LISTING | MAY_END},
     {KEY_WORD_FILL, do_word_fill, 0},
     {KEY_REPLACE, do_replace, 0},
     {KEY_UNDELETE_WORD, do_undelete_word, 0},
@@ -365,6 +374,11 @@ bool accepted_in_directory(signed char key)
     if (entry)
         return (entry->flags & IN_LISTING) != 0;
     return is_listing_letter(key);
+}
+
+void set_command_prompt(int (*run)(void))
+{
+    command_prompt = run;
 }
 
 void set_modified(void)

@@ -32,6 +32,7 @@ struct editing_settings {
     bool paren_matching;             // "paren matching": a typed bracket shows its partner
     char parens[16];                 // "parenthesis pairs": opener, closer, opener, ...
     int parens_length;               // bytes in parens
+    bool show_position;              // "-u": the position indicator is shown
 };
 
 // The record number of one line, kept so that the position indicator
@@ -58,6 +59,9 @@ struct editing_state {
     text_block typed_run;           // one line of n equal bytes: a counted character
     record_cache record;            // record number of a recent cursor line
     long long record_steps;         // lines walked for record numbers (tests, bench)
+    int initial_line;               // 1-based line the next run starts on (bookmark,
+                                    // "-i"), applied once; 0: the first line
+    int initial_offset;             // byte offset it starts at
 };
 
 // ---------------------------------------------------------------------------
@@ -92,7 +96,6 @@ int compare_position(const line_record* line, int offset);
 int side_of_line(const line_record* from, const line_record* line, const line_record* head,
                  int limit);
 int distance_to(const line_record* line, int offset, int comparison);
-int word_offset_in_text(int n, const char* text, int length, int offset, int direction);
 
 // position.cpp: the record number and the position indicator (shown while
 // the file specification's "-u" is in force).  Whatever
@@ -107,20 +110,24 @@ void note_lines_removing(const line_record* first, int count); // before unlinki
 void show_position_indicator(void);
 
 // loop.cpp: the editing loop.  It returns when editing of this file ends.
-void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size);
+// further_file ("-m"; null: none) names the next file to open in a window
+// of its own, false when there is none: the file specifications that give
+// the names belong to the driver above.
+void editing_loop(char* file_name, bool (*further_file)(char* name));
+void set_initial_line(int line); // where the next run starts (applied once)
+void set_initial_offset(int offset);
 // The subsystem as the program starts: default settings, fresh loop state
-// (its blocks set up), no marks, no recorded steps.
+// (its blocks set up), no marks, no recorded steps, no start position.
 void reset_editing_state(void);
 
 // dispatch.cpp: one key with its repeat count; 1 when editing of the file
 // is to end, else 0.
 int dispatch_key(signed char key, int n);
+// What "enter-command" runs: the Command prompt of the line-mode commands,
+// which sit above; 1 when the command ends editing of the file.
+void set_command_prompt(int (*run)(void));
 bool accepted_in_directory(signed char key);
 void set_modified(void);
-
-// commands/dispatcher.cpp: "enter-command", the Command prompt; 1 when
-// the command ends editing of the file.
-int do_enter_command(int n);
 
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1.

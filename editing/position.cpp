@@ -8,7 +8,6 @@
 // note_lines_changed).
 #include "editing/editing.h"
 #include "display/display.h"
-#include "driver/driver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -157,7 +156,7 @@ void note_lines_removing(const line_record* first, int count)
 
 void show_position_indicator(void)
 {
-    if (!file_specs.status_line || !term_output_enabled())
+    if (!editing_setup.show_position || !term_output_enabled())
         return;
     char text[128];
     snprintf(text, sizeof text, "%cRec %d,Byt %d,Col %d%s%s",

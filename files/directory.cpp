@@ -9,7 +9,6 @@
 // directory whose own name holds "*", "?" or "..." lists its own entries
 // and not those of other directories that such a pattern would match.
 #include "files/files.h"
-#include "commands/commands.h"
 
 #include <climits>
 #include <cstdio>

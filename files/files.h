@@ -31,6 +31,20 @@ struct loader_state {
     int binary_note;       // 1: "-b" in the name, 2: the one-shot request
     int line_limit;        // longest text line accepted (tests lower it)
     int count_limit;       // most lines or records one read may make
+    char default_extensions[256];  // "defext=": extensions tried for a bare name
+                                   // (the parameter table keeps it)
+    int default_extensions_length; // bytes in default_extensions
+};
+
+// What load_for_window found for the window that is to show a file.
+struct window_file {
+    void* image;               // the file image the lines may point into, or null
+    int is_directory;          // the name was a directory: the lines are a listing
+    int kind;                  // the kind the window shows: the one asked for, or
+                               // KIND_BINARY for a "-b" inside the name
+    char bookmark[NAME_SIZE];  // bookmark file name; empty: no bookmark
+    int bookmark_line;         // the bookmark's line and offset
+    int bookmark_offset;
 };
 
 // Backup settings of the file saver.
@@ -86,6 +100,15 @@ int read_stdin_text(char* name, line_record* head);
 int read_stdin_binary(char* name, line_record* head);
 void reset_loader_state(void);
 
+// window_file.cpp: a window's file.  load_for_window loads name into head
+// as load_file does (same result) and says what the window keeps of it;
+// give_window_file puts that into the window's record (the bookmark name as
+// a copy of its own).  free_window frees what a window holds (lines, then
+// the image they may live in, its names) and leaves the record empty.
+int load_for_window(char* name, line_record* head, int kind, window_file* file);
+void give_window_file(window_record* w, const window_file* file);
+void free_window(window_record* w);
+
 // save.cpp: writing a buffer back.  save_buffer writes window's buffer (or
 // the select range, when window is current) to name, or to the window's
 // file_name when name is null, and answers the records written (text: lines;
@@ -98,7 +121,8 @@ void reset_save_state(void);
 // reset (every file image left is released).
 void reset_files_state(void);
 
-// paths.cpp: name transformations and wildcard expansion.
+// paths.cpp: name transformations and wildcard expansion, and the path the
+// program was started by (its own files lie beside it).
 void strip_quotes(char* name);
 bool expand_home(char* name);  // false (name unchanged) when too long
 const char* file_name_part(const char* path);
@@ -107,6 +131,8 @@ bool match_name(const char* pattern, const char* name);
 match_list* open_matches(const char* pattern);
 int next_match(match_list* list, char* path);
 void close_matches(match_list* list);
+void set_program_path(const char* path);
+const char* get_program_path(void);
 
 // directory.cpp: directory listings.
 int load_directory(char* name, const char* path, line_record* head);

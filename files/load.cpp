@@ -9,9 +9,6 @@
 #include "files/files.h"
 
 #include "buffer/buffer.h"
-#include "commands/commands.h"
-#include "display/display.h"
-#include "driver/driver.h"
 
 #include <cerrno>
 #include <climits>
@@ -25,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX};
+loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX, "", 0};
 
 namespace {
 
@@ -279,11 +276,8 @@ void unmap_file(void* block)
         return;
     image_entry* before = nullptr;
     image_entry* entry = find_image(block, &before);
-    if (!entry) {
-        term_end();
-        fputs("\nA call to unmap_file passed an unrecognized address.\n", stdout);
-        terminate(0);
-    }
+    if (!entry)
+        fatal_exit("\nA call to unmap_file passed an unrecognized address.\n", 0);
     if (before)
         before->next = entry->next;
     else
@@ -650,8 +644,8 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         return -1;
 
     // A bare name: try each default extension in turn.
-    char list[sizeof parameters.default_extensions];
-    memcpy(list, parameters.default_extensions, sizeof list);
+    char list[sizeof loader.default_extensions];
+    memcpy(list, loader.default_extensions, sizeof list);
     list[sizeof list - 1] = '\0';
     size_t base = strlen(copy);
     char word[NAME_SIZE];

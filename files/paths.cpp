@@ -10,7 +10,6 @@
 // never into a directory that the same descent is already inside, so a link
 // loop ends the descent instead of running it forever.
 #include "files/files.h"
-#include "commands/commands.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -428,4 +427,20 @@ void close_matches(match_list* list)
     }
     list->tag = 0;
     release(list);
+}
+
+// ---------------------------------------------------------------------------
+// The program's own path
+
+static char* program_path; // own copy of what the program was started by
+
+void set_program_path(const char* path)
+{
+    release(program_path);
+    program_path = copy_string(path ? path : "");
+}
+
+const char* get_program_path(void)
+{
+    return program_path ? program_path : "";
 }

@@ -13,7 +13,6 @@
 #include "files/files.h"
 
 #include "buffer/buffer.h"
-#include "display/display.h"
 
 #include <cerrno>
 #include <climits>
@@ -293,7 +292,7 @@ void sync_directory(const std::string& directory)
 
 void report_disk_full(void)
 {
-    term_bell();
+    ring_bell();
     msg_queue(DISK_FULL);
 }
 

@@ -5,8 +5,6 @@
 // (it holds everything typed) and never through a symbolic link.
 #include "journal/journal.h"
 #include "buffer/buffer.h"
-#include "commands/commands.h"
-#include "driver/driver.h"
 #include "files/files.h"
 
 #include <cerrno>
@@ -17,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-journal_state journal = {-1, nullptr, "", 0};
+journal_state journal = {-1, nullptr, "", 0, "", false};
 
 namespace {
 
@@ -210,6 +208,21 @@ bool journal_replaying(void)
     return journal.replay != nullptr;
 }
 
+void set_default_journal(const char* name)
+{
+    snprintf(journal.default_name, sizeof journal.default_name, "%s", name);
+}
+
+const char* get_default_journal(void)
+{
+    return journal.default_name;
+}
+
+void set_journal_test(int flag)
+{
+    journal.test = flag != 0;
+}
+
 void reset_journal_state(void)
 {
     journal_close();
@@ -217,4 +230,6 @@ void reset_journal_state(void)
         fclose(static_cast<FILE*>(journal.replay));
     journal.replay = nullptr;
     journal.replay_path[0] = '\0';
+    journal.default_name[0] = '\0';
+    journal.test = false;
 }

@@ -6,9 +6,7 @@
 // overrun a buffer or shift the lines after it.
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
-#include "commands/commands.h"
 #include "display/console.h"
-#include "driver/driver.h"
 #include "files/files.h"
 
 #include <cstdarg>
@@ -380,7 +378,8 @@ int prepare_settings_file(const char* settings_text, char* path, std::string* me
 
 void read_terminal_configuration(const char* configuration_path,
                                  const char* settings_path,
-                                 const char* rows_text, const char* columns_text)
+                                 const char* rows_text, const char* columns_text,
+                                 char* settings_file)
 {
     std::string message;
     int rows = 0;
@@ -413,11 +412,8 @@ void read_terminal_configuration(const char* configuration_path,
     model.screen_columns = columns;
     term_allocate_screen(rows, columns);
 
-    char path[NAME_SIZE];
-    if (prepare_settings_file(settings_path, path, &message) < 0)
+    if (prepare_settings_file(settings_path, settings_file, &message) < 0)
         fatal(message);
-    set_settings_file(path);
     view.last_row = model.screen_rows;
     view.left_column = 1;
-    read_settings_file(-1);
 }

@@ -180,9 +180,14 @@ int decode_escaped_line(const char* text, int length, char* out);
 bool parse_screen_size(const char* text, int* value);
 int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
 int prepare_settings_file(const char* settings_text, char* path, std::string* message);
+// Start-up: the configuration read and installed, the screen sized and
+// started, and the settings file made ready (created when missing); its
+// path, unquoted and expanded, is left in settings_file (NAME_SIZE bytes)
+// for the caller to have the settings read.
 void read_terminal_configuration(const char* configuration_path,
                                  const char* settings_path,
-                                 const char* rows_text, const char* columns_text);
+                                 const char* rows_text, const char* columns_text,
+                                 char* settings_file);
 
 // decode.cpp: the keystroke source.
 void install_key_tree(const terminal_configuration* config);
@@ -207,7 +212,8 @@ bool def_start(signed char key, int count);
 bool def_next(signed char* key, int* count);
 bool def_output_was_suspended(void);
 void def_suspend_letters(bool suspended); // letters not expanded while an input line is read
-int recording_window(void);               // window showing "Defining key...", -1: not recording
+int recording_window(void);               // window being recorded in (its title says
+                                          // so, win_title_defining), -1: not recording
 void define_key_command(void);            // "^K": starts or ends a recording
 
 // input_line.cpp: the answer to a prompt, typed on the current window's last

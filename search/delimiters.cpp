@@ -27,6 +27,39 @@ void set_word_delimiters(const char* bytes, int count)
         search_tables.word_delimiter[static_cast<unsigned char>(bytes[i])] = 1;
 }
 
+int word_offset_in_text(int n, const char* text, int length, int offset, int direction)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (offset < 0)
+        offset = 0;
+    if (offset > length)
+        offset = length;
+    if (direction == -1) {
+        if (offset == 0)
+            return 0;
+        int at = offset - 1;
+        for (int i = 0; i < n; i++) {
+            while (at >= 0 && is_word_delimiter(bytes[at]))
+                at--;
+            if (at < 0)
+                return 0;
+            while (at >= 0 && !is_word_delimiter(bytes[at]))
+                at--;
+            if (at < 0)
+                return 0;
+        }
+        return at + 1;
+    }
+    int at = offset;
+    for (int i = 0; i < n; i++) {
+        while (at < length && !is_word_delimiter(bytes[at]))
+            at++;
+        while (at < length && is_word_delimiter(bytes[at]))
+            at++;
+    }
+    return at;
+}
+
 void reset_search_state(void)
 {
     search_tables = initial_search_state();

@@ -21,9 +21,13 @@ constexpr int DEFAULT_WORD_DELIMITER_COUNT = sizeof DEFAULT_WORD_DELIMITERS - 1;
 // ---------------------------------------------------------------------------
 // Operations
 
-// delimiters.cpp: the word-delimiter table.
+// delimiters.cpp: the word-delimiter table, and words in a plain text.
 void set_word_delimiters(const char* bytes, int count);
 inline bool is_word_delimiter(unsigned char byte);
+// The offset n words from offset in text, forward (direction 1: past the
+// word and the delimiters after it) or backward (-1: to the start of the
+// word before); stops at either end.
+int word_offset_in_text(int n, const char* text, int length, int offset, int direction);
 void reset_search_state(void); // default delimiters
 
 // ---------------------------------------------------------------------------

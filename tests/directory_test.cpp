@@ -55,7 +55,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(find_largest_char(&driver.largest_char));
+        ASSERT_TRUE(find_largest_char(&model.largest_char));
         if (const char* tz = getenv("TZ")) {
             had_tz = true;
             saved_tz = tz;

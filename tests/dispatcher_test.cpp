@@ -128,8 +128,7 @@ struct command_fixture {
         script.bytes = bytes;
         char name[NAME_SIZE];
         snprintf(name, sizeof name, "%s", file_name);
-        char spec[16] = "";
-        editing_loop(name, false, spec, sizeof spec);
+        editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
 };
@@ -495,7 +494,8 @@ TEST(Dispatcher, LeavingAndStaying)
     {
         command_fixture f({"text"});
         f.run("\x1a" "zap\r \x1a" "abort\r");
-        EXPECT_TRUE(file_specs.drop_rest);
+        EXPECT_TRUE(abandon_requested());
+        EXPECT_FALSE(abandon_requested()); // answered once
     }
     // EXIT from a listing leaves at once, writing nothing.
     command_fixture f({std::string(40, ' ') + "one.txt"}, true);

@@ -448,8 +448,7 @@ struct loop_fixture {
         leaving_position = 0;
         set_key_byte_source(leaving_byte);
         char name[NAME_SIZE] = "t.txt";
-        char spec[16] = "";
-        editing_loop(name, false, spec, sizeof spec);
+        editing_loop(name, nullptr);
     }
     std::string row(int r) const // 1-based, trailing blanks kept
     {
