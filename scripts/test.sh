@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds KQ twice (optimised, and with AddressSanitizer + UndefinedBehavior-
+# Checks that the folders depend one way (scripts/check_layers.sh), then
+# builds KQ twice (optimised, and with AddressSanitizer + UndefinedBehavior-
 # Sanitizer) and runs every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/check_layers.sh
 bash scripts/deps.sh
 jobs=$(nproc)
 for variant in build build-sanitize; do
