@@ -62,6 +62,14 @@ struct window_record {
     char* bookmark_file;       // own copy of the bookmark file name, or null
 };
 
+// One of the five named text blocks with the names it goes by.
+struct named_block {
+    const char* name;  // "search", "paste", "line", "word" or "char": its journal name
+    char option;       // the file-specification option letter that sets it
+    int bit;           // its bit in a set of blocks: 1 search .. 16 char
+    text_block* block; // the block itself, a field of model
+};
+
 // ---------------------------------------------------------------------------
 // Constants
 
@@ -79,6 +87,7 @@ enum : int {
 };
 
 constexpr int MAX_WINDOWS = 8;
+constexpr int NAMED_BLOCK_COUNT = 5;
 constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
 constexpr int BINARY_RECORD = 32;   // bytes per record of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
@@ -134,6 +143,11 @@ bool copy_name(char* to, const char* text);
 // belongs (out of memory); restore gives the terminal its settings back.
 void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void));
 
+// write_bytes.cpp: every byte to a descriptor, retrying partial writes and
+// interruptions; false when the system refuses (errno says why).  Safe in a
+// signal handler.
+bool write_every_byte(int fd, const char* bytes, size_t length);
+
 // messages.cpp: the message queue that every layer posts to and the
 // display shows (msg_show), and the bell rung through the display's.
 void msg_queue(const char* text);
@@ -168,6 +182,11 @@ void reset_named_blocks(void); // the five named blocks empty, direction +1
 void note_failure(void);
 
 // columns.cpp: byte offsets, display columns and rendering.
+// Blank, tab, line feed, vertical tab, form feed or carriage return: what
+// separates words of a command line or a file specification.
+bool is_white_space(unsigned char byte);
+// A byte shown as its code "<xx>" (and never sent to a terminal as it is):
+// a control byte, also in its 8-bit form, and DEL.
 bool is_coded_byte(unsigned char byte);
 int next_tab_stop(int position);
 int column_of_offset(const line_record* line, int offset);
@@ -195,6 +214,7 @@ int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int window);
+bool in_directory_window(void); // the current window shows a directory listing
 // The subsystem as the program starts: no windows (the table is forgotten,
 // not freed: the buffers' owners free them), empty named blocks, no select
 // range, direction +1, a 24 x 80 screen, the default tab ruler and no
@@ -205,4 +225,5 @@ void reset_buffer_state(void);
 // Globals
 
 extern buffer_state model;
+extern const named_block named_blocks[NAMED_BLOCK_COUNT]; // in journal order
 extern window_view view; // working copy of the current window's view

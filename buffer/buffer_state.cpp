@@ -77,6 +77,11 @@ int register_window(const char* file_name)
     return model.window_count++;
 }
 
+bool in_directory_window(void)
+{
+    return model.current_window >= 0 && model.window_table[model.current_window].is_directory != 0;
+}
+
 window_view* view_of_window(int window)
 {
     return window == model.current_window ? &view : &model.window_table[window].view;

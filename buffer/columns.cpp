@@ -33,6 +33,12 @@ const char hex_digits[] = "0123456789abcdef";
 
 } // namespace
 
+bool is_white_space(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+           byte == '\r';
+}
+
 bool is_coded_byte(unsigned char byte)
 {
     unsigned char low = byte & 0x7f;

@@ -23,34 +23,17 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void show_message(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
-void show_queued_messages(void)
-{
-    if (msg_queued_count() > 0)
-        msg_show();
-}
-
 // The name an argument gives, unquoted and, when asked, with "~/" and
 // variables expanded.  False, after a message, when it does not fit.
 bool take_name(const char* argument, char* name, bool expand)
 {
     if (!copy_name(name, argument)) {
-        show_message("The file name is too long.");
+        msg_show_text("The file name is too long.");
         return false;
     }
     strip_quotes(name);
     if (expand && !expand_home(name)) {
-        msg_queuef("File name too long: %s", name);
+        refuse_long_name(name);
         msg_show();
         return false;
     }
@@ -63,7 +46,7 @@ int no_backup_option(void)
 {
     const char* text = command_line.text;
     for (int i = 0; i + 2 < command_line.length; i++)
-        if (is_blank(text[i]) && text[i + 1] == '-' && tolower(static_cast<unsigned char>(text[i + 2])) == 'n')
+        if (is_white_space(text[i]) && text[i + 1] == '-' && tolower(static_cast<unsigned char>(text[i + 2])) == 'n')
             return i + 3;
     return -1;
 }
@@ -86,7 +69,7 @@ void trim_line(line_record** line)
 {
     int length = (*line)->length;
     int end = length;
-    while (end > 0 && is_blank((*line)->text[end - 1]))
+    while (end > 0 && is_white_space((*line)->text[end - 1]))
         end--;
     if (end < length)
         remove_bytes(line, end, length);
@@ -119,7 +102,7 @@ int exit_command(void)
     // fails the user stays, or those changes would be lost unseen.
     if (model.current_window != 0 && model.window_table[model.current_window].modified &&
         save_buffer(nullptr, model.current_window) < 0) {
-        show_queued_messages();
+        msg_show_queued();
         return COMMAND_GOES_ON;
     }
 
@@ -133,7 +116,7 @@ int exit_command(void)
             skip_backup_once();
         int records = save_buffer(name[0] ? name : nullptr, 0);
         if (records < 0) {
-            show_queued_messages();
+            msg_show_queued();
             return COMMAND_GOES_ON;
         }
         snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
@@ -180,7 +163,7 @@ int write_command(void)
         result = save_buffer(name, model.current_window);
     }
     if (result < 0)
-        show_queued_messages();
+        msg_show_queued();
     return COMMAND_GOES_ON;
 }
 
@@ -218,7 +201,7 @@ int include_command(void)
     clear_text_block(&block);
     if (image)
         unmap_file(image);
-    show_queued_messages();
+    msg_show_queued();
     set_modified();
     return COMMAND_GOES_ON;
 }

@@ -21,17 +21,6 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void show_message(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
 // ---------------------------------------------------------------------------
 // SET, one kind of value at a time; text and length are the value.
 
@@ -45,7 +34,7 @@ void set_number(int number, const char* text, int length)
     if (stop == start) {
         std::string message =
             std::string("Unable to understand the ") + parameter_table[number].label + ".";
-        show_message(message.c_str());
+        msg_show_text(message.c_str());
         return;
     }
     int number_read = read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read);
@@ -99,7 +88,7 @@ void set_tab_setup(const char* text, int length)
         message += parameters.tab_setups[i].name;
     }
     message += ").";
-    show_message(message.c_str());
+    msg_show_text(message.c_str());
 }
 
 // Keyword k sets letter k / 2 to its own first letter.  The table letter
@@ -112,7 +101,7 @@ void set_search_letter(int number, int word)
     if (letter == 't' &&
         !load_search_table(parameters.search_table, sizeof parameters.search_table)) {
         letter = 'n';
-        show_message("Unable to read the search table.");
+        msg_show_text("Unable to read the search table.");
     }
     char letters[SEARCH_MODE_LETTERS + 1];
     memcpy(letters, row.text, sizeof letters);
@@ -182,7 +171,7 @@ void set_parameter(int number, char* buffer, int size, int* length, int* scan)
     const parameter_row& row = parameter_table[number];
     int end = *length < 0 ? 0 : *length > size - 1 ? size - 1 : *length;
     int at = *scan < 0 ? 0 : *scan > end ? end : *scan;
-    while (at < end && is_blank(buffer[at]))
+    while (at < end && is_white_space(buffer[at]))
         at++;
     // The delimiters are always asked for, with line mode off, so that any
     // byte, a line end too, can be typed into them.

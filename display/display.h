@@ -124,6 +124,8 @@ int term_columns(void); // columns of the shadow screen (0 before it exists)
 // queued message and empties the queue; each display ends with a key read
 // through the key wait handed down (none: nothing waits).
 void msg_show(void);
+void msg_show_text(const char* text); // queues text and shows the queue
+void msg_show_queued(void);           // shows the queue when it holds anything
 void msg_set_key_wait(void (*wait)(void));
 void set_message_wait(bool flag); // messages shown with no window wait for a key
 

@@ -131,6 +131,18 @@ void msg_show(void)
         show_with_windows();
 }
 
+void msg_show_text(const char* text)
+{
+    msg_queue(text);
+    msg_show();
+}
+
+void msg_show_queued(void)
+{
+    if (msg_queued_count() > 0)
+        msg_show();
+}
+
 void msg_set_key_wait(void (*wait)(void))
 {
     shown.key_wait = wait;

@@ -549,20 +549,7 @@ void write_dump(void)
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    const char* bytes = content.data();
-    size_t left = content.size();
-    bool complete = true;
-    while (left > 0) {
-        ssize_t written = write(fd, bytes, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            complete = false;
-            break;
-        }
-        bytes += written;
-        left -= static_cast<size_t>(written);
-    }
+    bool complete = write_every_byte(fd, content.data(), content.size());
     close(fd);
     if (complete)
         rename(temporary.c_str(), screen.dump_path);

@@ -27,8 +27,7 @@ static void free_windows(void)
     for (int i = 0; i < model.window_count; i++)
         if (model.window_table[i].bookmark_file)
             write_bookmark(i);
-    if (msg_queued_count() > 0)
-        msg_show();
+    msg_show_queued();
     for (int i = 0; i < model.window_count; i++)
         free_window(&model.window_table[i]);
     model.current_head = nullptr;

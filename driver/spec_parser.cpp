@@ -25,26 +25,6 @@ file_spec_state file_specs;
 
 namespace {
 
-// The text blocks that "-s", "-p", "-l", "-w", "-c" fill, with their bits.
-struct block_option {
-    char letter;        // option letter
-    text_block* block;  // the named block it sets
-    int bit;            // its bit in given_blocks
-};
-
-const block_option block_options[] = {
-    {'s', &model.search_buffer, 1}, {'p', &model.paste_buffer, 2}, {'l', &model.line_buffer, 4},
-    {'w', &model.word_buffer, 8},   {'c', &model.char_buffer, 16},
-};
-
-void refuse_long_name(const char* name)
-{
-    std::string text = "File name too long: ";
-    text.append(name, strnlen(name, 80));
-    text += "...";
-    msg_queue(text.c_str());
-}
-
 // "-t" is read as "-r" with the same value: the first " -t" becomes " -r".
 bool turn_test_into_recover(char* text)
 {
@@ -98,11 +78,6 @@ void release_source(void)
     release(file_specs.source_word);
     file_specs.source_word = nullptr;
     file_specs.source_kind = SOURCE_NONE;
-}
-
-bool has_wildcard(const char* word)
-{
-    return strchr(word, '*') || strchr(word, '?') || strstr(word, "...");
 }
 
 // The next line of the list file without its line end; lines too long for
@@ -246,10 +221,11 @@ void parse_options(char* text, bool* recover, char* journal_name, bool* test,
         if (parse_number(value.data(), &line))
             set_initial_line(line > 0 ? line : 1);
     }
-    for (const block_option& option : block_options) {
-        if (take_value(text, option.letter, value.data(), size)) {
-            set_block_text(value.data(), option.block);
-            file_specs.given_blocks |= option.bit;
+    // "-s", "-p", "-l", "-w", "-c": the named blocks' texts.
+    for (const named_block& named : named_blocks) {
+        if (take_value(text, named.option, value.data(), size)) {
+            set_block_text(value.data(), named.block);
+            file_specs.given_blocks |= named.bit;
         }
     }
 }

@@ -27,11 +27,6 @@ struct command_entry {
     unsigned flags;        // KEEPS_COPY, IN_LISTING, MAY_END
 };
 
-bool in_directory_window(void)
-{
-    return model.window_table[model.current_window].is_directory != 0;
-}
-
 // ---------------------------------------------------------------------------
 // Motion commands
 

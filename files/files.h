@@ -128,6 +128,9 @@ bool expand_home(char* name);  // false (name unchanged) when too long
 const char* file_name_part(const char* path);
 const char* extension_of(const char* path);
 bool match_name(const char* pattern, const char* name);
+bool has_wildcard(const char* name); // "*", "?" or "..." in it: a pattern
+// Queues "File name too long: " and the name (cut to a message's room).
+void refuse_long_name(const char* name);
 match_list* open_matches(const char* pattern);
 int next_match(match_list* list, char* path);
 void close_matches(match_list* list);

@@ -144,20 +144,10 @@ void drop_lines_after(line_record* head, line_record* last_kept)
     }
 }
 
-bool has_wildcard(const char* name)
-{
-    return strchr(name, '*') || strchr(name, '?') || strstr(name, "...");
-}
-
 bool is_directory_path(const char* path)
 {
     struct stat status;
     return path[0] && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-void refuse_long_name(const char* name)
-{
-    msg_queuef("File name too long: %s", name);
 }
 
 // Steps shared by a name and each default extension tried: read the image,

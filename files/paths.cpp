@@ -429,6 +429,16 @@ void close_matches(match_list* list)
     release(list);
 }
 
+bool has_wildcard(const char* name)
+{
+    return strchr(name, '*') || strchr(name, '?') || strstr(name, "...");
+}
+
+void refuse_long_name(const char* name)
+{
+    msg_queuef("File name too long: %s", name);
+}
+
 // ---------------------------------------------------------------------------
 // The program's own path
 

@@ -33,33 +33,20 @@ save_fault_plan save_fault = {};
 namespace {
 
 constexpr size_t OUTPUT_BUFFER = size_t(1) << 20; // bytes gathered per write
-constexpr size_t WRITE_PIECE = size_t(1) << 30;   // largest single write request
 constexpr int TEMP_ATTEMPTS = 100;                // unique names tried before giving up
 
 const char CREATE_FAILED[] = "Unable to create output file.";
 const char DISK_FULL[] = "I am unable to create the output file. Perhaps the disk is full.";
 
-// Writes every byte, retrying partial writes and interruptions.  With a
-// counter, each write() call is counted and the injected write fault met.
+// Writes every byte.  With a counter, each write is counted and the
+// injected write fault met.
 bool write_fully(int fd, const char* bytes, size_t count, int* writes)
 {
-    while (count > 0) {
-        size_t ask = count < WRITE_PIECE ? count : WRITE_PIECE;
-        ssize_t n;
-        if (writes && ++*writes == save_fault.fail_write) {
-            errno = ENOSPC;
-            n = -1;
-        } else {
-            n = write(fd, bytes, ask);
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
+    if (writes && count > 0 && ++*writes == save_fault.fail_write) {
+        errno = ENOSPC;
+        return false;
     }
-    return true;
+    return write_every_byte(fd, bytes, count);
 }
 
 // The output of one save: bytes are gathered in a large buffer so that a
@@ -464,7 +451,7 @@ int save_buffer(const char* name, int window)
         return -1;
     }
     if (strlen(target) >= static_cast<size_t>(NAME_SIZE)) {
-        msg_queuef("File name too long: %s", target);
+        refuse_long_name(target);
         return -1;
     }
 

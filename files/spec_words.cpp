@@ -10,11 +10,6 @@
 
 namespace {
 
-bool is_white(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Index in `padded` of the first blank, "-", letter (any case), followed by
 // a blank when `need_blank_after`; npos when there is none.
 size_t find_option(const std::string& padded, char letter, bool need_blank_after)
@@ -66,7 +61,7 @@ bool take_value(char* text, char letter, char* value, int value_size)
         return false;
     size_t start = at + 3;
     size_t end = start;
-    while (end < padded.size() && !is_white(padded[end]))
+    while (end < padded.size() && !is_white_space(padded[end]))
         end++;
     if (value_size > 0) {
         size_t room = static_cast<size_t>(value_size) - 1;
@@ -82,7 +77,7 @@ bool take_value(char* text, char letter, char* value, int value_size)
 bool take_word(char* list, char* word, int word_size)
 {
     char* p = list;
-    while (*p && is_white(*p))
+    while (*p && is_white_space(*p))
         p++;
     if (!*p)
         return false;
@@ -96,7 +91,7 @@ bool take_word(char* list, char* word, int word_size)
         end = *p ? p + 1 : p;
         rest = end;
     } else {
-        while (*p && !is_white(*p))
+        while (*p && !is_white_space(*p))
             p++;
         end = p;
         rest = *p ? p + 1 : p;
