@@ -189,6 +189,9 @@ bool is_white_space(unsigned char byte);
 // a control byte, also in its 8-bit form, and DEL.
 bool is_coded_byte(unsigned char byte);
 int next_tab_stop(int position);
+// The 0-based display position after a byte that starts at position (text
+// display): a tab goes to the next tab stop, a coded byte takes four.
+int position_after_byte(int position, unsigned char byte);
 int column_of_offset(const line_record* line, int offset);
 struct column_span {
     int first_column; // 1-based column at which the byte starts

@@ -2,6 +2,8 @@
 // typed there, with the parameters that SET, SHOW, STORE and RESTORE share.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -181,6 +183,17 @@ enum : int {
 
 // ---------------------------------------------------------------------------
 // Operations
+
+// The keywords of a table of rows (command or parameter rows), in row
+// order, as match_keyword takes them.
+template <typename row, size_t N>
+constexpr std::array<const char*, N> keywords_of(const row (&table)[N])
+{
+    std::array<const char*, N> keywords{};
+    for (size_t i = 0; i < N; i++)
+        keywords[i] = table[i].keyword;
+    return keywords;
+}
 
 // dispatcher.cpp: the Command prompt.  run_line_command reads one command
 // and carries it out: 1 when editing of the current file is to end, else 0.

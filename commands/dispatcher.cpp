@@ -155,15 +155,6 @@ constexpr command_row rows[] = {
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);
 
-template <size_t N>
-constexpr std::array<const char*, N> keywords_of(const command_row (&table)[N])
-{
-    std::array<const char*, N> keywords{};
-    for (size_t i = 0; i < N; i++)
-        keywords[i] = table[i].keyword;
-    return keywords;
-}
-
 constexpr std::array<const char*, ROW_COUNT> keywords = keywords_of(rows);
 
 // A refusal needs its message, a spelled-out command its name.

@@ -217,15 +217,6 @@ constexpr parameter_row rows[] = {
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);
 
-template <size_t N>
-constexpr std::array<const char*, N> keywords_of(const parameter_row (&table)[N])
-{
-    std::array<const char*, N> keywords{};
-    for (size_t i = 0; i < N; i++)
-        keywords[i] = table[i].keyword;
-    return keywords;
-}
-
 constexpr std::array<const char*, ROW_COUNT> keywords = keywords_of(rows);
 
 constexpr bool same_text(const char* a, const char* b)

@@ -152,6 +152,10 @@ void win_open(const char* title, line_record* head, int kind);
 void win_close(int window);
 void win_grow(int n);
 void win_shrink(int n);
+// The select-range marker's character at a position of the buffer head:
+// the character there, a blank for a tab or the line end, "<" for a coded
+// byte (every byte in hex display), the end-of-buffer marker's first.
+char mark_char(const line_record* head, const line_record* line, int offset);
 void mark_draw(const line_record* line, int offset);
 void mark_remove(void);
 void redraw_pending_rows(void);

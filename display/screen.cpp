@@ -480,21 +480,29 @@ bool cursor_placed(void)
     return screen.chars && screen.cursor_row >= 0;
 }
 
-// Scrolls the shadow's region up one row, on the terminal too.
-void region_up(void)
+// Deletes (insert false) or inserts n lines at row c of the region, on the
+// terminal (the whole screen sent again when it cannot) and in the shadow:
+// the rows from c to the region's bottom move up or down.
+void move_region_rows(int c, int n, bool insert)
 {
-    bool repaint = sending() && !terminal_delete(screen.region_top, 1);
-    shift_up(screen.region_top, screen.region_bottom, 1);
+    bool repaint = sending() && !(insert ? terminal_insert(c, n) : terminal_delete(c, n));
+    if (insert)
+        shift_down(c, screen.region_bottom, n);
+    else
+        shift_up(c, screen.region_bottom, n);
     if (repaint)
         resend_screen();
 }
 
+// Scrolls the shadow's region up (or down) one row, on the terminal too.
+void region_up(void)
+{
+    move_region_rows(screen.region_top, 1, false);
+}
+
 void region_down(void)
 {
-    bool repaint = sending() && !terminal_insert(screen.region_top, 1);
-    shift_down(screen.region_top, screen.region_bottom, 1);
-    if (repaint)
-        resend_screen();
+    move_region_rows(screen.region_top, 1, true);
 }
 
 // A byte as the screen may show it: control bytes (also in their 8-bit form)
@@ -841,39 +849,32 @@ void term_set_region(int top, int bottom)
         send_region(top, bottom);
 }
 
-void term_delete_lines(int n)
+// Line deletion (insert false) or insertion at the cursor's row, n lines
+// cut to what the region holds below it.
+static void change_lines_at_cursor(int n, bool insert)
 {
     if (!cursor_placed())
         return;
     int c = screen.cursor_row + 1, bottom = screen.region_bottom;
-    // Outside the region terminals ignore line deletion: so does the shadow.
+    // Outside the region terminals ignore line deletion and insertion: so
+    // does the shadow.
     if (c < screen.region_top || c > bottom)
         return;
     if (n > bottom - c + 1)
         n = bottom - c + 1;
     if (n < 1)
         n = 1;
-    bool repaint = sending() && !terminal_delete(c, n);
-    shift_up(c, bottom, n);
-    if (repaint)
-        resend_screen();
+    move_region_rows(c, n, insert);
+}
+
+void term_delete_lines(int n)
+{
+    change_lines_at_cursor(n, false);
 }
 
 void term_insert_lines(int n)
 {
-    if (!cursor_placed())
-        return;
-    int c = screen.cursor_row + 1, bottom = screen.region_bottom;
-    if (c < screen.region_top || c > bottom)
-        return;
-    if (n > bottom - c + 1)
-        n = bottom - c + 1;
-    if (n < 1)
-        n = 1;
-    bool repaint = sending() && !terminal_insert(c, n);
-    shift_down(c, bottom, n);
-    if (repaint)
-        resend_screen();
+    change_lines_at_cursor(n, true);
 }
 
 void term_scroll_up(void)

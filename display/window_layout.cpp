@@ -79,18 +79,7 @@ int eob_marker_length(void)
 // drawn in reverse video at the screen cursor.
 void draw_marker(const line_record* head, const line_record* line, int offset)
 {
-    char shown;
-    if (line == head) {
-        shown = term_eob_char();
-    } else if (offset >= line->length) {
-        shown = ' ';
-    } else if (model.hex_display) {
-        shown = '<';
-    } else {
-        unsigned char byte = static_cast<unsigned char>(line->text[offset]);
-        shown = byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
-    }
-    char text[2] = {shown, 0};
+    char text[2] = {mark_char(head, line, offset), 0};
     term_reverse_on();
     term_put(text);
     term_reverse_off();
@@ -776,6 +765,18 @@ void win_shrink(int n)
 
 // ---------------------------------------------------------------------------
 // The select-range marker and the highlighted rows
+
+char mark_char(const line_record* head, const line_record* line, int offset)
+{
+    if (line == head)
+        return term_eob_char();
+    if (offset >= line->length)
+        return ' ';
+    if (model.hex_display)
+        return '<';
+    unsigned char byte = static_cast<unsigned char>(line->text[offset]);
+    return byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
+}
 
 void mark_draw(const line_record* line, int offset)
 {

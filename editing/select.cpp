@@ -22,19 +22,6 @@ struct row_picture {
     bool highlighted;                   // part of the range is on the row
 };
 
-// The select-range marker's character at a position.
-char marker_char(const line_record* line, int offset)
-{
-    if (line == model.current_head)
-        return term_eob_char();
-    if (offset >= line->length)
-        return ' ';
-    if (model.hex_display)
-        return '<';
-    unsigned char byte = static_cast<unsigned char>(line->text[offset]);
-    return byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
-}
-
 // The row showing `line` (null: a row below the end of the buffer), with
 // display columns from..to - 1 in reverse video.
 row_picture picture_of(const line_record* line, int from, int to)
@@ -75,7 +62,7 @@ row_picture picture_of(const line_record* line, int from, int to)
         int offset = model.select_offset < line->length ? model.select_offset : line->length;
         int s = column_of_offset(line, offset) - left;
         if (s >= 0 && s < columns) {
-            picture.chars[static_cast<size_t>(s)] = marker_char(line, offset);
+            picture.chars[static_cast<size_t>(s)] = mark_char(model.current_head, line, offset);
             picture.reverse[static_cast<size_t>(s)] = 1;
         }
     }

@@ -282,16 +282,8 @@ int display_position(const line_edit* edit, int index)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(edit->text);
     int position = 0;
-    for (int i = 0; i < index; i++) {
-        if (model.hex_display)
-            position += 4;
-        else if (bytes[i] == '\t')
-            position = next_tab_stop(position);
-        else if (is_coded_byte(bytes[i]))
-            position += 4;
-        else
-            position++;
-    }
+    for (int i = 0; i < index; i++)
+        position = model.hex_display ? position + 4 : position_after_byte(position, bytes[i]);
     return position;
 }
 
