@@ -4,7 +4,7 @@
 // file and of a 5,000,000-line file: a mix of move-down, move-up,
 // move-right, move-left and section moves both ways.  Each figure is the
 // time per key with the time of an empty session (start-up and the first
-// redraw) taken off, and the lines walked for record numbers per key.  The
+// redraw) taken off, and the lines walked for line numbers per key.  The
 // time per key must not grow with the file.
 //
 //   keystroke_bench [directory] [--keep]   (directory defaults to /tmp/kq-bench)
@@ -130,10 +130,10 @@ void set_up_console(void)
 
 struct session_result {
     double seconds;    // the editing loop from entry to its return
-    double steps;      // lines walked for record numbers
-    int line;          // record number where the cursor ended
+    double steps;      // lines walked for line numbers
+    int line;          // line number where the cursor ended
     double bytes;      // bytes sent to the terminal
-    double full_count; // seconds of one record number counted from the first line
+    double full_count; // seconds of one line number counted from the first line
 };
 
 // One editing session on the file: `cycles` key cycles, then "^Z" and QUIT.
@@ -167,11 +167,11 @@ session_result run_session(const std::string& path, int start_line, int cycles)
     editing_loop(name, nullptr);
     session_result result;
     result.seconds = now_seconds() - start;
-    result.steps = static_cast<double>(editing.record_steps);
-    result.line = record_number();
+    result.steps = static_cast<double>(editing.line_number_steps);
+    result.line = current_line_number();
     note_lines_changed(); // what every key would cost without the cache
     double count_start = now_seconds();
-    record_number();
+    current_line_number();
     result.full_count = now_seconds() - count_start;
 
     free_line_list(model.window_table[0].head);
@@ -209,7 +209,7 @@ void measure(const std::string& path, long lines)
            "(start-up %.1f ms, cursor back on line %d of %d)\n",
            lines, per_key * 1e6, (full.steps - empty.steps) / keys, (full.bytes - empty.bytes) / keys,
            best_empty * 1e3, full.line, start_line);
-    printf("%9s        a record number counted from the first line there: %.1f us\n", "",
+    printf("%9s        a line number counted from the first line there: %.1f us\n", "",
            full.full_count * 1e6);
 }
 

@@ -4,7 +4,7 @@
 // `cat FILE > /dev/null` and `wc -l FILE` on the same (cached) file.
 // Every load runs in a child process of its own, so each peak is measured
 // from the same starting point.  "floor" is the time to fill fresh memory
-// the size of the image plus one 32-byte record per line: what any load
+// the size of the image plus one 32-byte line record per line: what any load
 // into this data model must at least spend.
 //
 //   load_bench [directory] [--keep]     (directory defaults to /tmp/kq-bench)
@@ -182,7 +182,7 @@ load_figures load_once(const std::string& path)
 }
 
 // The least any load into this data model costs: fresh memory for the
-// image and one 32-byte record per line, written once, in a child process.
+// image and one 32-byte line record per line, written once, in a child process.
 double fresh_memory_seconds(long long bytes)
 {
     double best = 1e30;

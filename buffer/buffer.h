@@ -15,7 +15,7 @@
 // ---------------------------------------------------------------------------
 // Records
 
-// One line of text (or one 32-byte record of a binary buffer).
+// One line of text (or one 32-byte line of a binary buffer).
 struct line_record {
     line_record* next; // following line; the last line's next is the head
     line_record* prev; // preceding line; the first line's prev is the head
@@ -82,14 +82,14 @@ enum : int {
 
 enum : int {
     KIND_TEXT = 0,   // lines split at line ends
-    KIND_BINARY = 1, // 32-byte records shown like text
-    KIND_HEX = 2,    // 32-byte records, every byte shown as <xx>
+    KIND_BINARY = 1, // 32-byte lines shown like text
+    KIND_HEX = 2,    // 32-byte lines, every byte shown as <xx>
 };
 
 constexpr int MAX_WINDOWS = 8;
 constexpr int NAMED_BLOCK_COUNT = 5;
 constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
-constexpr int BINARY_RECORD = 32;   // bytes per record of a binary buffer
+constexpr int BINARY_LINE_LENGTH = 32; // bytes per line of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
 
 // The buffer subsystem's state: the window table and which window is

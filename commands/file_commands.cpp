@@ -114,12 +114,12 @@ int exit_command(void)
         // Set only now, so that it is this save that makes no backup.
         if (after_option >= 0)
             skip_backup_once();
-        int records = save_buffer(name[0] ? name : nullptr, 0);
-        if (records < 0) {
+        int reported = save_buffer(name[0] ? name : nullptr, 0);
+        if (reported < 0) {
             msg_show_queued();
             return COMMAND_GOES_ON;
         }
-        snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
+        snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, reported);
     }
     show_on_bottom_row(text);
     return COMMAND_ENDS_EDITING;

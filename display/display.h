@@ -8,9 +8,9 @@
 // "<file>.tmp" and a rename, in this form:
 //   "KQ-SCREEN <rows> <columns> <cursor row> <cursor column>\n" (0-based;
 //       cursor row -1 while the cursor has not been placed);
-//   <rows> records of <columns> raw bytes of the character plane, each
+//   <rows> lines of <columns> raw bytes of the character plane, each
 //       followed by "\n";
-//   <rows> records of <columns> characters of the reverse plane ('0' normal,
+//   <rows> lines of <columns> characters of the reverse plane ('0' normal,
 //       '1' reverse, '?' invalid), each followed by "\n".
 // End-to-end tests compare it with what a terminal emulator shows.
 #pragma once

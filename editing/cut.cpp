@@ -8,7 +8,7 @@
 // lines it rebuilds, and marks or the select range start on lines a cut
 // frees go to the cursor's position after the cut, the range's start.  A cut
 // costs the lines of its range: the lines between its ends are unlinked in
-// one splice and freed in one pass, the record-number cache is told once,
+// one splice and freed in one pass, the line-number cache is told once,
 // and the window is brought up to date with terminal line deletion and
 // insertion, drawing only the rows whose contents changed, so the screen
 // output of a cut is at most about a window's worth whatever its size.

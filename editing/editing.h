@@ -1,6 +1,6 @@
 // Keypad editing: the editing loop that reads one key after another and
 // dispatches it, the cursor motions, the position indicator with its cached
-// record number, and the commands that later parts of the editor fill in.
+// line number, and the commands that later parts of the editor fill in.
 #pragma once
 
 #include "buffer/buffer.h"
@@ -35,9 +35,9 @@ struct editing_settings {
     bool show_position;              // "-u": the position indicator is shown
 };
 
-// The record number of one line, kept so that the position indicator
+// The line number of one line, kept so that the position indicator
 // costs a walk over the lines the cursor moved, not over the buffer.
-struct record_cache {
+struct line_number_cache {
     bool valid;               // line and number belong together
     int window;               // window the cache was taken in
     const line_record* head;  // buffer the cache was taken in
@@ -57,8 +57,8 @@ struct editing_state {
     text_block scratch;             // cut text nobody keeps ("replace", "substitute")
     text_block typed_character;     // one line of one byte: a typed character
     text_block typed_run;           // one line of n equal bytes: a counted character
-    record_cache record;            // record number of a recent cursor line
-    long long record_steps;         // lines walked for record numbers (tests, bench)
+    line_number_cache line_number;  // line number of a recent cursor line
+    long long line_number_steps;    // lines walked for line numbers (tests, bench)
     int initial_line;               // 1-based line the next run starts on (bookmark,
                                     // "-i"), applied once; 0: the first line
     int initial_offset;             // byte offset it starts at
@@ -97,12 +97,12 @@ int side_of_line(const line_record* from, const line_record* line, const line_re
                  int limit);
 int distance_to(const line_record* line, int offset, int comparison);
 
-// position.cpp: the record number and the position indicator (shown while
+// position.cpp: the line number and the position indicator (shown while
 // the file specification's "-u" is in force).  Whatever
 // links lines into or out of the current buffer tells the cache: the
 // precise notes keep it valid at the cost of a walk from the cached line to
-// the change; note_lines_changed makes the next record number a full count.
-int record_number(void);
+// the change; note_lines_changed makes the next line number a full count.
+int current_line_number(void);
 void note_lines_changed(void);
 void note_line_replaced(const line_record* old_line, const line_record* new_line);
 void note_lines_inserted(const line_record* after, int count); // after linking

@@ -56,7 +56,7 @@ void reset_loop_state(void)
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
     editing.indicator_start = model.screen_columns;
-    editing.record.valid = false;
+    editing.line_number.valid = false;
     // The remembered line table of directory listings starts at zeros
     // here once directory navigation exists.
     reset_text_block(&editing.scratch);
@@ -236,7 +236,7 @@ void reset_editing_state(void)
 {
     reset_settings();
     reset_loop_state();
-    editing.record_steps = 0;
+    editing.line_number_steps = 0;
     set_initial_line(0);
     set_initial_offset(0);
 }

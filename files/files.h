@@ -30,7 +30,7 @@ struct loader_state {
     bool binary_request;   // the next load is KIND_BINARY (one shot)
     int binary_note;       // 1: "-b" in the name, 2: the one-shot request
     int line_limit;        // longest text line accepted (tests lower it)
-    int count_limit;       // most lines or records one read may make
+    int count_limit;       // most lines (text or binary) one read may make
     char default_extensions[256];  // "defext=": extensions tried for a bare name
                                    // (the parameter table keeps it)
     int default_extensions_length; // bytes in default_extensions
@@ -84,9 +84,9 @@ constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // start of the temporary 
 // split_text and split_binary take the line records of a registered image
 // from slabs that unmap_file releases, so a buffer's lines must be freed
 // before its image is unmapped.  split_text on an unregistered block makes
-// records of their own and copies a last line without a line end.
+// line records of their own and copies a last line without a line end.
 // split_text and split_binary answer -2 (after a message) for a file whose
-// lines or records cannot be held (line_limit, count_limit).
+// lines cannot be held (line_limit, count_limit).
 int load_file(char* name, line_record* head, char* bookmark_name,
               int* bookmark_line, int* bookmark_offset, int* is_directory,
               int kind, void** file_image);
@@ -111,8 +111,9 @@ void free_window(window_record* w);
 
 // save.cpp: writing a buffer back.  save_buffer writes window's buffer (or
 // the select range, when window is current) to name, or to the window's
-// file_name when name is null, and answers the records written (text: lines;
-// binary kinds: bytes / 512 rounded up), or -1 after queueing a message.
+// file_name when name is null, and answers the count EXIT reports as
+// "records" (text: the lines; binary kinds: the bytes / 512 rounded up), or
+// -1 after queueing a message.
 int save_buffer(const char* name, int window);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);

@@ -371,8 +371,8 @@ int split_text(char* image, size_t size, line_record* head)
 
 int split_binary(char* image, size_t size, line_record* head)
 {
-    size_t whole = size / BINARY_RECORD;
-    size_t left = size % BINARY_RECORD;
+    size_t whole = size / BINARY_LINE_LENGTH;
+    size_t left = size % BINARY_LINE_LENGTH;
     size_t wanted = whole + (left ? 1 : 0);
     if (wanted > static_cast<size_t>(loader.count_limit)) {
         msg_queuef("That file has more than %d records; it was not read.", loader.count_limit);
@@ -384,9 +384,9 @@ int split_binary(char* image, size_t size, line_record* head)
         line_record* line = records.take();
         line->prev = last;
         last->next = line;
-        line->length = i < whole ? BINARY_RECORD : static_cast<int>(left);
+        line->length = i < whole ? BINARY_LINE_LENGTH : static_cast<int>(left);
         line->flags = records.flags;
-        line->text = image + i * BINARY_RECORD;
+        line->text = image + i * BINARY_LINE_LENGTH;
         last = line;
     }
     last->next = head;
@@ -479,12 +479,12 @@ int read_stdin_binary(char* name, line_record* head)
     clearerr(stdin);
     const int count_limit = loader.count_limit;
     static char chunk[STDIN_CHUNK];
-    char group[BINARY_RECORD];
+    char group[BINARY_LINE_LENGTH];
     int filled = 0;
     int count = 0;
     bool stopped = false;
 
-    auto add_record = [&](const char* bytes, int length) {
+    auto add_binary_line = [&](const char* bytes, int length) {
         line_record* line = new_line();
         line->text = static_cast<char*>(allocate(static_cast<size_t>(length)));
         memcpy(line->text, bytes, static_cast<size_t>(length));
@@ -499,18 +499,18 @@ int read_stdin_binary(char* name, line_record* head)
         if (n == 0)
             break;
         for (size_t i = 0; i < n && !stopped;) {
-            size_t take = static_cast<size_t>(BINARY_RECORD - filled);
+            size_t take = static_cast<size_t>(BINARY_LINE_LENGTH - filled);
             if (take > n - i)
                 take = n - i;
             memcpy(group + filled, chunk + i, take);
             filled += static_cast<int>(take);
             i += take;
-            if (filled == BINARY_RECORD) {
+            if (filled == BINARY_LINE_LENGTH) {
                 if (count >= count_limit) {
                     stopped = true;
                     break;
                 }
-                add_record(group, BINARY_RECORD);
+                add_binary_line(group, BINARY_LINE_LENGTH);
                 filled = 0;
             }
         }
@@ -519,7 +519,7 @@ int read_stdin_binary(char* name, line_record* head)
         if (count >= count_limit)
             stopped = true;
         else
-            add_record(group, filled);
+            add_binary_line(group, filled);
     }
     if (ferror(stdin))
         msg_queuef("Unable to read standard input. %s", strerror(errno));

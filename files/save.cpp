@@ -87,10 +87,10 @@ bool put_bytes(output* out, const char* bytes, size_t length, bool line_end)
 }
 
 // Writes the lines of a list: text lines each followed by a line end (a NUL
-// inside a line is written like any other byte), binary records as their
-// bytes alone.  Answers false when a write fails; *records gets the lines,
-// or for binary kinds the 512-byte records, written.
-bool write_lines(output* out, const line_record* head, bool binary, long long* records)
+// inside a line is written like any other byte), binary lines as their
+// bytes alone.  Answers false when a write fails; *reported gets the count
+// a save reports: the lines, or for binary kinds the 512-byte blocks, written.
+bool write_lines(output* out, const line_record* head, bool binary, long long* reported)
 {
     long long lines = 0;
     long long bytes = 0;
@@ -103,7 +103,7 @@ bool write_lines(output* out, const line_record* head, bool binary, long long* r
     }
     if (!flush_output(out))
         return false;
-    *records = binary ? (bytes + 511) / 512 : lines;
+    *reported = binary ? (bytes + 511) / 512 : lines;
     return true;
 }
 
@@ -287,12 +287,12 @@ int save_to_standard_output(const line_record* head, bool binary, output* out)
 {
     fflush(stdout); // keep anything already printed ahead of the text
     out->fd = STDOUT_FILENO;
-    long long records = 0;
-    if (!write_lines(out, head, binary, &records)) {
+    long long reported = 0;
+    if (!write_lines(out, head, binary, &reported)) {
         report_disk_full();
         return -1;
     }
-    return clamp_count(records);
+    return clamp_count(reported);
 }
 
 int save_to_file(const char* target, const line_record* head, bool binary, bool skip_backup,
@@ -316,8 +316,8 @@ int save_to_file(const char* target, const line_record* head, bool binary, bool 
         return -1;
     }
     out->fd = fd;
-    long long records = 0;
-    bool written = write_lines(out, head, binary, &records);
+    long long reported = 0;
+    bool written = write_lines(out, head, binary, &reported);
     bool moded = written && give_mode(fd, existed, old);
     bool synced = moded && !save_fault.fail_fsync && fsync(fd) == 0;
     bool closed = close(fd) == 0;
@@ -353,7 +353,7 @@ int save_to_file(const char* target, const line_record* head, bool binary, bool 
         return -1;
     }
     sync_directory(directory);
-    return clamp_count(records);
+    return clamp_count(reported);
 }
 
 // ---------------------------------------------------------------------------

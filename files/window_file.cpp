@@ -13,8 +13,8 @@ int load_for_window(char* name, line_record* head, int kind, window_file* file)
     file->bookmark_offset = 0;
     int count = load_file(name, head, file->bookmark, &file->bookmark_line,
                           &file->bookmark_offset, &file->is_directory, kind, &file->image);
-    // A "-b" inside the name made the loader read binary records: the
-    // window must know, or the records would be written back as lines.
+    // A "-b" inside the name made the loader read 32-byte binary lines: the
+    // window must know, or they would be written back with line ends.
     if (took_binary_option() && kind == KIND_TEXT)
         kind = KIND_BINARY;
     file->kind = kind;
