@@ -84,6 +84,7 @@ bool in_directory_window(void)
 
 window_view* view_of_window(int window)
 {
+    KQ_ASSERT(window == model.current_window || (window >= 0 && window < MAX_WINDOWS));
     return window == model.current_window ? &view : &model.window_table[window].view;
 }
 

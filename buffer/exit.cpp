@@ -46,6 +46,14 @@ void fatal_exit(const char* message, int status)
     exit(status);
 }
 
+void fatal_abort(const char* message)
+{
+    restore_terminal();
+    fputs(message, stdout);
+    fflush(stdout);
+    abort();
+}
+
 void out_of_memory(void)
 {
     if (hooks.leave_screen)

@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "editing/editing.h"
 #include "keyboard/keyboard.h"
+#include "search/search.h"
 
 #include <cctype>
 #include <cerrno>

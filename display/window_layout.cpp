@@ -341,6 +341,7 @@ void show_grown(int w, int c)
 
 void load_window_state(int index)
 {
+    KQ_ASSERT(index >= 0 && index < MAX_WINDOWS);
     if (index != model.current_window)
         mark_remove();
     const window_record* w = &model.window_table[index];
@@ -372,6 +373,27 @@ void win_redraw(int window)
     draw_rows(window, v.first_row, v.last_row);
     if (window == model.current_window)
         set_pending_rows(0, 0); // nothing is highlighted any more
+}
+
+void win_redraw_title(int window)
+{
+    if (!term_output_enabled() || !valid_window(window))
+        return;
+    draw_title(window, view_of_window(window)->first_row - 1);
+}
+
+void win_show_in_title(int window, const char* text)
+{
+    if (!term_output_enabled() || !valid_window(window))
+        return;
+    int row = view_of_window(window)->first_row - 1;
+    if (row < 1)
+        return;
+    move_screen(row, 1);
+    term_clear_eol();
+    term_reverse_on();
+    term_put(text);
+    term_reverse_off();
 }
 
 void win_redraw_rows(int window, int first, int last)

@@ -167,9 +167,14 @@ void open_further_windows(bool (*further_file)(char* name))
     }
 }
 
-// One pass: adjust, show, read, filter, dispatch.  1 when editing ends.
+// One pass: check, adjust, show, read, filter, dispatch.  1 when editing
+// ends.
 int run_once(void)
 {
+#if KQ_CHECKS
+    if (const char* fault = check_editing_state())
+        check_failed(fault);
+#endif
     adjust_horizontally();
     if (model.select_line)
         show_select_range();
