@@ -11,6 +11,7 @@
 //
 // The files are deleted at the end unless --keep is given; a kept file of
 // the right size is used again by the next run.
+#include "bench/bench_support.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "driver/driver.h"
@@ -31,12 +32,6 @@ namespace {
 constexpr int KEYS = 10000;
 constexpr int RUNS = 5; // each figure is the best of this many runs
 
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
 // Key strings of the keys used, as the test configurations send them.
 const char UP[] = "\033[A";
 const char DOWN[] = "\033[B";
@@ -45,13 +40,6 @@ const char LEFT[] = "\033[D";
 const char FORWARD[] = "\033Ot";  // set-direction-forward
 const char BACKWARD[] = "\033Ou"; // set-direction-backward
 const char SECTION[] = "\033Ox";  // move-by-section
-
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void generate(const std::string& path, long lines)
 {
@@ -103,15 +91,7 @@ constexpr int CYCLE_KEYS = 20;
 
 void set_up_console(void)
 {
-    reset_all_state();
-    console_memory_reset();
-    terminal_description description;
-    for (int i = 0; i < TS_COUNT; i++)
-        description.strings[i] = const_cast<char*>(VT100[i]);
-    description.pc_mode = false;
-    term_set_description(&description);
-    term_begin();
-    term_allocate_screen(24, 80);
+    bench::start_vt100_screen();
     const struct {
         const char* bytes;
         int code;
@@ -163,16 +143,16 @@ session_result run_session(const std::string& path, int start_line, int cycles)
     keys += "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
     console_memory_queue_keys(keys);
 
-    double start = now_seconds();
+    double start = bench::now_seconds();
     editing_loop(name, nullptr);
     session_result result;
-    result.seconds = now_seconds() - start;
+    result.seconds = bench::now_seconds() - start;
     result.steps = static_cast<double>(editing.line_number_steps);
     result.line = current_line_number();
     note_lines_changed(); // what every key would cost without the cache
-    double count_start = now_seconds();
+    double count_start = bench::now_seconds();
     current_line_number();
-    result.full_count = now_seconds() - count_start;
+    result.full_count = bench::now_seconds() - count_start;
 
     free_line_list(model.window_table[0].head);
     release(model.window_table[0].file_name);
