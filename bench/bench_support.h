@@ -1,6 +1,6 @@
-// What the benchmark programs share: the clock they time with, the memory
-// figures of the process, and the editor started on a 24 x 80 VT100 screen
-// of the in-memory console.
+// What the benchmark programs share: their command line, the clock they
+// time with, the memory figures of the process, and the editor started on a
+// 24 x 80 VT100 screen of the in-memory console.
 #pragma once
 
 #include "buffer/buffer.h"
@@ -8,12 +8,44 @@
 #include "driver/driver.h"
 #include "tests/support/console_memory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace bench {
+
+// What a benchmark's command line asks for.
+struct options {
+    std::string directory; // where the generated files go (default /tmp/kq-bench)
+    bool keep;             // "--keep": the generated files stay for the next run
+    bool small;            // "--small": the smaller files only
+};
+
+// Reads the command line and makes the directory when it is missing; false
+// (after a message) when it cannot be made.
+inline bool read_options(int argc, char** argv, options* out)
+{
+    out->directory = "/tmp/kq-bench";
+    out->keep = false;
+    out->small = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--keep") == 0)
+            out->keep = true;
+        else if (strcmp(argv[i], "--small") == 0)
+            out->small = true;
+        else
+            out->directory = argv[i];
+    }
+    if (mkdir(out->directory.c_str(), 0755) != 0 && errno != EEXIST) {
+        perror(out->directory.c_str());
+        return false;
+    }
+    return true;
+}
 
 inline double now_seconds()
 {

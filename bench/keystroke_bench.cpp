@@ -197,16 +197,12 @@ void measure(const std::string& path, long lines)
 
 int main(int argc, char** argv)
 {
-    std::string directory = "/tmp/kq-bench";
-    bool keep = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else
-            directory = argv[i];
-    }
+    bench::options options;
+    if (!bench::read_options(argc, argv, &options))
+        return 1;
+    const std::string& directory = options.directory;
+    bool keep = options.keep;
     unsetenv("KQ_SCREEN_DUMP");
-    mkdir(directory.c_str(), 0755);
     const long sizes[] = {1000, 5000000};
     printf("%d keys per session, position indicator on, 24 x 80 terminal screen\n", KEYS);
     for (long lines : sizes) {

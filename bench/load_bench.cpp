@@ -137,18 +137,11 @@ double fresh_memory_seconds(long long bytes)
 
 int main(int argc, char** argv)
 {
-    std::string directory = "/tmp/kq-bench";
-    bool keep = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else
-            directory = argv[i];
-    }
-    if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-        perror(directory.c_str());
+    bench::options options;
+    if (!bench::read_options(argc, argv, &options))
         return 1;
-    }
+    const std::string& directory = options.directory;
+    bool keep = options.keep;
 
     struct {
         const char* file;

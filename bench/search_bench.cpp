@@ -214,20 +214,11 @@ void row(const char* what, double kq, double tool, const char* tool_name, const 
 
 int main(int argc, char** argv)
 {
-    std::string directory = "/tmp/kq-bench";
-    bool keep = false, small = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else if (strcmp(argv[i], "--small") == 0)
-            small = true;
-        else
-            directory = argv[i];
-    }
-    if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-        perror(directory.c_str());
+    bench::options options;
+    if (!bench::read_options(argc, argv, &options))
         return 1;
-    }
+    const std::string& directory = options.directory;
+    bool keep = options.keep, small = options.small;
     struct {
         const char* file;
         long long bytes;
