@@ -18,8 +18,12 @@ bool write_every_byte(int fd, const char* bytes, size_t length)
         ssize_t n = write(fd, bytes, ask);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = EIO; // nothing written and no reason given
+            return false;
+        }
         bytes += n;
         length -= static_cast<size_t>(n);
     }

@@ -17,6 +17,17 @@
 
 driver_state driver;
 
+void end_with_report(const std::string& text, int status)
+{
+    fflush(stdout);
+    con_end();
+    if (!text.empty()) {
+        fputs(text.c_str(), stderr);
+        fflush(stderr);
+    }
+    exit(status);
+}
+
 void clear_multi_window(void)
 {
     driver.multi_window = false;
@@ -25,6 +36,7 @@ void clear_multi_window(void)
 void reset_driver_state(void)
 {
     driver.multi_window = false;
+    driver.unread.clear();
     reset_file_spec_state();
 }
 

@@ -41,6 +41,8 @@ struct file_spec_state {
 // The driver's own state.
 struct driver_state {
     bool multi_window;        // "-m": further files open in windows
+    std::string unread;       // why files could not be read, one per line:
+                              // said again when a "-1" run ends
 };
 
 // ---------------------------------------------------------------------------
@@ -56,6 +58,9 @@ std::string join_arguments(int argc, char** argv, int first);
 bool is_decimal_text(const char* text);
 
 // driver.cpp: the run as a whole.
+// Ends the program after the display is gone, with text (if any) on the
+// standard error: what went wrong stays on the terminal.
+[[noreturn]] void end_with_report(const std::string& text, int status);
 void clear_multi_window(void);
 // The driver's per-file flags cleared and the file-specification parser
 // reset.

@@ -8,6 +8,7 @@
 #include "editing/editing.h"
 #include "journal/journal.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,6 +56,21 @@ static bool further_file(char* name)
     return found;
 }
 
+// What the loader said about a file it could not read is shown now, before
+// the next file or the File prompt, and kept for the end of a "-1" run.
+// It waits for a key where the next file's window could cover it; a "-1"
+// run says it again when it ends, and a replay takes no key for it.
+static void show_why_unread(const file_flags* flags)
+{
+    for (int i = 0; i < msg_queued_count(); i++) {
+        driver.unread += msg_queued_text(i);
+        driver.unread += '\n';
+    }
+    set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
+    msg_show_queued();
+    set_message_wait(false);
+}
+
 // Reads one file into a fresh buffer and edits it; false when it could not
 // be read (the loader has said why).
 static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
@@ -73,6 +89,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         model.current_head = nullptr;
         if (!flags->recover)
             journal_close();
+        show_why_unread(flags);
         return false;
     }
     window_record* w = &model.window_table[0];
@@ -108,7 +125,14 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         if (!next_file_specification(spec.data(), spec_size, name, &flags.recover,
                                      flags.journal_name, &flags.test, &driver.multi_window,
                                      &flags.kind)) {
+            // A "-1" run that could not read a file says so and fails.
+            for (int i = 0; i < msg_queued_count(); i++) {
+                driver.unread += msg_queued_text(i);
+                driver.unread += '\n';
+            }
             term_end();
+            if (file_specs.prompt_mode == 2 && !driver.unread.empty())
+                end_with_report(driver.unread, 1);
             terminate(0);
         }
         if (!edit_file(name, &flags, spec.data(), spec_size))
@@ -125,6 +149,8 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 int main(int argc, char** argv)
 {
     reset_all_state();
+    // A closed output pipe is a failed save, not the end of the edit.
+    signal(SIGPIPE, SIG_IGN);
     set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();

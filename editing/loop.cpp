@@ -230,6 +230,9 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     save_window_state();
 
     open_further_windows(further_file);
+    // What the loader had to say about the files (a short read, a UTF-16
+    // file) is seen before the first key is taken.
+    msg_show_queued();
 
     while (run_once() == 0) {
     }

@@ -11,8 +11,10 @@ int load_for_window(char* name, line_record* head, int kind, window_file* file)
     file->is_directory = 0;
     file->bookmark_line = 0;
     file->bookmark_offset = 0;
+    request_plain_name(); // the file specification took the options out
     int count = load_file(name, head, file->bookmark, &file->bookmark_line,
                           &file->bookmark_offset, &file->is_directory, kind, &file->image);
+    file->disk = loader.last_read;
     // A "-b" inside the name made the loader read 32-byte binary lines: the
     // window must know, or they would be written back with line ends.
     if (took_binary_option() && kind == KIND_TEXT)
@@ -26,6 +28,7 @@ void give_window_file(window_record* w, const window_file* file)
     w->file_image = file->image;
     w->is_directory = file->is_directory;
     w->buffer_kind = file->kind;
+    w->disk = file->disk;
     if (file->bookmark[0])
         w->bookmark_file = copy_string(file->bookmark);
 }

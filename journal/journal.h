@@ -41,6 +41,16 @@ bool journal_replaying(void);
 void set_default_journal(const char* name); // cut to the name's room
 const char* get_default_journal(void);
 void set_journal_test(int flag);
+// A question whose appearance depends on the world outside the keys (a file
+// changed on disk before a save) is recorded where it was asked, as the
+// marker "? " among the key pairs, so that a replay asks it at the same
+// place and takes the same answer from the keys that follow.
+// journal_note_question records it (ending a replay that has run out
+// first); journal_recorded_question, while a journal is replayed, answers 1
+// when the recorded run asked here (the marker is taken), 0 when it did
+// not, and -1 when no journal is replayed or the replayed one has ended.
+void journal_note_question(void);
+int journal_recorded_question(void);
 void reset_journal_state(void);
 
 // ---------------------------------------------------------------------------
