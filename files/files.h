@@ -157,10 +157,6 @@ long long content_size(const save_content* content); // bytes write_content writ
 // As save_buffer, with block's lines written in place of the buffer or its
 // select range (a range that the caller took itself, such as a rectangle).
 int save_block(const char* name, int window, const text_block* block);
-// The message line and the bell, for the rest of saving (save_target.cpp,
-// backup.cpp).
-void save_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void save_bell(void);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);

@@ -14,7 +14,6 @@
 #include "buffer/buffer.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -314,25 +313,6 @@ const line_record* lines_to_write(int window, text_block* block, int* format)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// What a save has to say, for the parts of saving that do not reach the
-// message line themselves
-
-void save_message(const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    msg_queue(text);
-}
-
-void save_bell(void)
-{
-    ring_bell();
-}
 
 // ---------------------------------------------------------------------------
 // The content of a save
