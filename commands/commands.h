@@ -16,11 +16,11 @@ struct tab_setup {
 
 // The parameters that SET, SHOW and the settings file share and no other
 // subsystem keeps.  The editing switches, margins, page and paragraph
-// delimiters and parenthesis pairs are editing_setup's (editing/editing.h);
+// delimiters, parenthesis pairs and the shell are editing_setup's
+// (editing/editing.h);
 // the word-delimiter table that words are found by is search_tables'
 // (search/search.h), built from word_delimiters here.
 struct parameter_values {
-    char shell[256];                  // "shell=": the shell of the window command
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
     int tab_setup_count;              // entries of tab_setups in use, 1..16
     int current_tab_setup;            // index of the setup whose ruler is in force
@@ -142,7 +142,6 @@ constexpr int WORD_DELIMITER_CAPACITY = 256; // bytes the word delimiters hold
 constexpr int MAX_TAB_SETUPS = 16;           // entries of the tab setup table
 constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 255 bytes
 constexpr int SEARCH_MODE_LETTERS = 6;
-constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
 constexpr char DEFAULT_SEARCH_MODE[] = "gbnnnc";
 constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
@@ -230,6 +229,11 @@ int delete_command(void);
 int perg_window_command(void);
 int subst_command(void);
 
+// directory_commands.cpp: the work of CD, PWD and DELETE.
+void change_directory(const char* argument); // argument "": ask for it
+void show_current_directory(void);
+void delete_marked_files(void);          // DELETE once the dispatcher let it run
+
 // sort.cpp: the quicksort used by SORT and by wildcard expansion.
 void sort_strings(char** strings, int count);
 int* sort_keys(int count, char** first_key, int record_size);
@@ -298,9 +302,6 @@ int calculate(const char* text, int length, char* output, int size);
 void store_settings(int number);         // -1: every parameter
 void restore_settings(int number);       // -1: every parameter
 int grep_command(bool perg);             // 1 when a window was opened
-void change_directory(const char* argument); // argument "" : ask for it
-void show_current_directory(void);
-void delete_marked_files(void);          // DELETE once it was spelled out
 void substitute_command(const char* argument); // argument "": ask for it
 // The search table file: 1 when it was read, 0 when it cannot be.  name is
 // brought into its unquoted and expanded form in place (size: its room).

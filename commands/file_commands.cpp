@@ -7,8 +7,9 @@
 // The rule kept here: EXIT leaves only once everything it was asked to
 // write has been written.  A save that fails keeps the user in the editor
 // with the buffer as it was and the saver's message shown; the saver itself
-// never harms the old file.  Names are never longer than the editor's
-// 512-byte name buffers: a name that does not fit is refused.
+// never harms the old file.  Every file EXIT writes is reported by its own
+// name, and a listing is never written.  Names are never longer than the
+// editor's 512-byte name buffers: a name that does not fit is refused.
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
@@ -102,8 +103,7 @@ int exit_command(void)
 {
     mark_remove();
     save_window_state();
-    if (model.window_table[0].is_directory)
-        return COMMAND_ENDS_EDITING;
+    bool main_is_listing = model.window_table[0].is_directory != 0;
 
     // " -n": no backup, and the name follows the word that holds it.
     const char* argument = command_argument();
@@ -113,15 +113,29 @@ int exit_command(void)
                    skip_to_argument(command_line.text + after_option,
                                     command_line.length - after_option);
     char name[NAME_SIZE] = "";
-    if (argument[0] && !take_name(argument, name, true))
+    if (!main_is_listing && argument[0] && !take_name(argument, name, true))
         return COMMAND_GOES_ON;
 
-    // Another window's changed buffer goes to its own file first; when that
-    // fails the user stays, or those changes would be lost unseen.
-    if (model.current_window != 0 && model.window_table[model.current_window].modified &&
-        save_buffer(nullptr, model.current_window) < 0) {
-        show_queued_messages();
-        return COMMAND_GOES_ON;
+    // The current window's changed file is written first, and reported by
+    // its own name; when that fails the user stays, or those changes would
+    // be lost unseen.  A listing is never written.
+    char own_text[NAME_SIZE + 64] = "";
+    int current = model.current_window;
+    const window_record* own = &model.window_table[current];
+    if (current != 0 && own->modified && !own->is_directory) {
+        if (main_is_listing && after_option >= 0)
+            skip_backup_once(); // this is the only save
+        int records = save_buffer(nullptr, current);
+        if (records < 0) {
+            show_queued_messages();
+            return COMMAND_GOES_ON;
+        }
+        snprintf(own_text, sizeof own_text, "%s, %d records.", own->file_name, records);
+    }
+    if (main_is_listing) {
+        if (own_text[0])
+            show_on_bottom_row(own_text);
+        return COMMAND_ENDS_EDITING;
     }
 
     const window_record* w = &model.window_table[0];
@@ -134,11 +148,15 @@ int exit_command(void)
             skip_backup_once();
         int records = save_buffer(name[0] ? name : nullptr, 0);
         if (records < 0) {
+            if (own_text[0])
+                msg_queue(own_text);
             show_queued_messages();
             return COMMAND_GOES_ON;
         }
         snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
     }
+    if (own_text[0])
+        show_on_bottom_row(own_text);
     show_on_bottom_row(text);
     return COMMAND_ENDS_EDITING;
 }

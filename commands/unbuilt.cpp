@@ -1,9 +1,9 @@
 // The work of line-mode commands that later parts of the editor carry out:
 // the sort itself, the help viewer, the calculator, the settings file, the
-// search table, match windows, the directory commands, substitution and
-// key-definition files.  The dispatcher has already read and checked the
-// command line; until each feature is built it fails as a command that
-// cannot act does: note_failure, nothing shown.  Replace a stub by removing
+// search table, match windows, substitution and key-definition files.
+// The dispatcher has already read and checked the command line; until each
+// feature is built it fails as a command that cannot act does:
+// note_failure, nothing shown.  Replace a stub by removing
 // it here and defining it where it belongs.
 #include "commands/commands.h"
 
@@ -49,21 +49,6 @@ int grep_command(bool)
 {
     note_failure();
     return -1;
-}
-
-void change_directory(const char*)
-{
-    note_failure();
-}
-
-void show_current_directory(void)
-{
-    note_failure();
-}
-
-void delete_marked_files(void)
-{
-    note_failure();
 }
 
 void substitute_command(const char*)

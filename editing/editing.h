@@ -32,6 +32,14 @@ struct editing_settings {
     bool paren_matching;             // "paren matching": a typed bracket shows its partner
     char parens[16];                 // "parenthesis pairs": opener, closer, opener, ...
     int parens_length;               // bytes in parens
+    char shell[256];                 // "shell": the program the window command's Spawn runs
+};
+
+// A directory listing kept for a directory depth, to be shown again
+// without reading the directory.
+struct kept_listing {
+    line_record* head; // own line list; null: none kept
+    char* name;        // own copy of the listing's name; null: none
 };
 
 // The record number of one line, kept so that the position indicator
@@ -58,6 +66,11 @@ struct editing_state {
     text_block typed_run;           // one line of n equal bytes: a counted character
     record_cache record;            // record number of a recent cursor line
     long long record_steps;         // lines walked for record numbers (tests, bench)
+    // Directory listings (LISTING_DEPTHS entries, indexed by directory depth).
+    int remembered_lines[128];      // line number of the entry last opened at each depth
+    kept_listing kept_listings[128]; // listings kept per depth (filled by match windows)
+    char* loop_file_name;           // the loop's writable name of the file or directory
+                                    // edited (NAME_SIZE bytes); null outside the loop
 };
 
 // ---------------------------------------------------------------------------
@@ -70,6 +83,8 @@ constexpr char DEFAULT_PARAGRAPH_DELIMITER[] = "\r\r";
 constexpr int MOVE_ALL = 2147483647; // a count that reaches an end of the buffer
 constexpr int DEFAULT_WRAP_MARGIN = 80;
 constexpr char DEFAULT_PARENS[] = "(){}[]";
+constexpr char DEFAULT_SHELL[] = "/bin/csh";
+constexpr int LISTING_DEPTHS = 128;  // entries of the remembered and kept listing tables
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -130,17 +145,49 @@ void set_modified(void);
 // the command ends editing of the file.
 int do_enter_command(int n);
 
+// window_command.cpp: "window-command", the "Open,Close,Move,Spawn" prompt.
+int do_window_command(int n);
+// Reads the file `name` (NAME_SIZE bytes; the loader may rewrite it, a
+// directory to its canonical name) into a new window of the given kind and
+// makes it current, at start_line when that is above 0, else at the file's
+// bookmark.  With exact_name the name is a path taken as it is (an entry of
+// a listing): no quotes removed, nothing expanded, no options or default
+// extensions.  1 when the window is open; 0 when there was no room (nothing
+// shown); -2 when the file could not be read (the loader's message shown).
+int open_file_window(char* name, int kind, int start_line, bool exact_name);
+// The marks of a window whose buffer is gone: removed, the later entries
+// moving up.  When the window itself was closed, the marks of the windows
+// after it follow their windows one index up.
+void drop_marks_of_window(int window, bool window_closed);
+
+// listing_keys.cpp: the keys of a directory listing and the listing state.
+// "return", "space", "A", "a", "B", "b", "H", "h" on the entry under the
+// cursor: a directory replaces the listing in the same window, a file
+// opens in a new window (B and b binary, H and h hex).
+int do_directory_key(signed char key, int n);
+int toggle_entry_mark(void); // "delete-line" in a listing
+// "kill" of a select range in a listing: the marks of the entries between
+// the range's start and the cursor's line are turned over.
+void mark_range_entries(void);
+// The directory a listing's name stands for: the name less a " - GREP
+// window" or " - PERG window" suffix; the result fits NAME_SIZE.
+void listing_directory(const char* file_name, char* directory);
+int directory_depth(const char* name); // "/" characters after the first character
+// The current window shows the listing `head` named `name`, the cursor on
+// its line number `line` (1: the first line): the old listing and the
+// marks in it are gone, the view starts afresh, the window is redrawn.
+void show_new_listing(line_record* head, const char* name, int line);
+void free_kept_listings(void); // every kept listing released
+
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1.
 int do_find(int n);
 int do_find_next(int n);
-int do_window_command(int n);
 int do_substitute(int n);
 int do_replace(int n);
 int do_word_fill(int n);
 int do_change_case(int n);
 int do_move_by_page(int n);
-int do_directory_key(signed char key, int n); // return, space, a b h in listings
 // The text the search string matches at the cursor, as a signed length
 // (0: no match).  HOOK: answers 0 until the search engine replaces it.
 int search_match_length_at_cursor(void);
@@ -150,8 +197,6 @@ void close_brace(void);
 // The partner of a bracket just typed, shown for a moment.  HOOK: nothing
 // is shown until parenthesis matching exists.
 void show_matching(char opener, char closer, int direction);
-// "kill" of a select range in a directory listing marks its entries.
-void mark_range_entries(void);
 // Key-definition hooks: failures between the two do not stop key
 // definitions being played back.  They belong with the key definitions
 // (keyboard/) and move there when those land.

@@ -34,6 +34,7 @@ void reset_settings(void)
     s.paren_matching = true;
     memcpy(s.parens, DEFAULT_PARENS, sizeof DEFAULT_PARENS);
     s.parens_length = static_cast<int>(sizeof DEFAULT_PARENS) - 1;
+    memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -57,8 +58,8 @@ void reset_loop_state(void)
     editing.skip_adjust_once = false;
     editing.indicator_start = model.screen_columns;
     editing.record.valid = false;
-    // The remembered line table of directory listings starts at zeros
-    // here once directory navigation exists.
+    memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
+    free_kept_listings();
     reset_text_block(&editing.scratch);
     set_up_one_line_block(&editing.typed_character, 1);
     set_up_one_line_block(&editing.typed_run, 0);
@@ -216,6 +217,7 @@ int run_once(void)
 void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size)
 {
     reset_loop_state();
+    editing.loop_file_name = file_name;
 
     view.first_row = 2;
     view.last_row = model.screen_rows;
@@ -254,6 +256,8 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     }
     // The driver reads the records (bookmarks) once the loop is over.
     save_window_state();
+    free_kept_listings();
+    editing.loop_file_name = nullptr;
 }
 
 void reset_editing_state(void)
@@ -261,4 +265,5 @@ void reset_editing_state(void)
     reset_settings();
     reset_loop_state();
     editing.record_steps = 0;
+    editing.loop_file_name = nullptr;
 }

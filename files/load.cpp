@@ -578,8 +578,10 @@ void reset_loader_state(void)
 // ---------------------------------------------------------------------------
 // Reading a name
 
-int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
-              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+// What every load does first: the results cleared, the list emptied, and
+// the one-shot binary request taken (it makes the kind KIND_BINARY).
+static int start_load(line_record* head, char* bookmark_name, int* is_directory, int kind,
+                      void** file_image)
 {
     if (bookmark_name)
         bookmark_name[0] = '\0';
@@ -596,6 +598,13 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         kind = KIND_BINARY;
         loader.binary_note = 2;
     }
+    return kind;
+}
+
+int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
+              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+{
+    kind = start_load(head, bookmark_name, is_directory, kind, file_image);
 
     char copy[NAME_SIZE];
     if (!copy_name(copy, name)) {
@@ -668,4 +677,27 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
             return count;
     }
     return -1;
+}
+
+int load_file_exactly(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
+                      int* bookmark_offset, int* is_directory, int kind, void** file_image)
+{
+    kind = start_load(head, bookmark_name, is_directory, kind, file_image);
+    char path[NAME_SIZE];
+    if (!copy_name(path, name)) {
+        refuse_long_name(name);
+        return -2;
+    }
+    if (is_directory_path(path)) {
+        if (is_directory)
+            *is_directory = 1;
+        return load_directory(name, path, head);
+    }
+    return load_image(name, path, head, bookmark_name, bookmark_line, bookmark_offset, kind,
+                      file_image);
+}
+
+void note_unreadable_directory(const char* directory, int error)
+{
+    msg_queuef("Unable to read directory '%s'. %s", directory, strerror(error));
 }
