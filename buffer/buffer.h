@@ -150,7 +150,11 @@ void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
 void reset_named_blocks(void); // the five named blocks empty, direction +1
+// A command that cannot act calls note_failure; it shows nothing.  The
+// layer that plays key definitions back registers what a failure does to
+// a playback (the handler is called on every failure).
 void note_failure(void);
+void set_failure_handler(void (*handler)(void));
 
 // columns.cpp: byte offsets, display columns and rendering.
 bool is_coded_byte(unsigned char byte);
@@ -164,10 +168,15 @@ column_span offset_of_column(const line_record* line, int column, int* offset);
 int render_line(int length, const char* text, const char* ruler, int extent,
                 char** out, int minimum_size, bool visible_blanks);
 void set_tab_ruler(const char* ruler, int extent);
-// Gives the line its display form (tabs as blanks, coded bytes as their
-// four characters) padded with blanks to at least `column` characters, as
-// text of its own; answers column - 1, the offset of display column column.
-int pad_line(line_record* line, int column);
+// The 0-based display position after `length` bytes of text that start
+// at display position `position`.
+int advance_columns(int position, const char* text, int length);
+// Appends to block a piece holding display columns first..last of line:
+// the bytes that lie wholly inside as they are, a blank for each column
+// inside of a tab or coded byte that crosses an edge, and blanks for the
+// columns beyond the line's end.  The line is not changed; line_count is
+// left to the caller.
+void append_columns(text_block* block, const line_record* line, int first, int last);
 
 // checks.cpp: invariant checks and the fatal path of a broken invariant.
 // A check answers null when all is sound, else a description of the first

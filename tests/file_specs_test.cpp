@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         reset_for_test();
-        ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+        ASSERT_TRUE(remove_tree(dir));
     }
 
     void given(const std::string& text)

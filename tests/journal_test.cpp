@@ -37,8 +37,7 @@ protected:
     void TearDown() override
     {
         reset_for_test();
-        std::string command = "rm -rf " + dir;
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(remove_tree(dir));
     }
 
     static void write(const std::string& path, const std::string& text)

@@ -60,9 +60,10 @@ int model_column(const std::string& line, int offset); // 1-based
 
 // What a cut or copy of n characters from `cursor` does to the model, with
 // the flags of the range layer: box (rectangle), overstrike, copy (text
-// kept, but rectangle lines padded), and the block (appended to when
-// `append`).  Answers false (and changes nothing) when the range layer
-// refuses.
+// and cursor kept), and the block (appended to when `append`).  A
+// rectangle changes only its own columns: a tab or coded byte that its
+// edge cuts leaves blanks outside it, and no line is padded.  Answers false
+// (and changes nothing) when the range layer refuses.
 struct model_cut {
     int n;
     bool box;
@@ -72,6 +73,12 @@ struct model_cut {
 };
 bool model_cut_chars(model_text& text, model_position& cursor, model_block& block,
                      const model_cut& cut);
+// One piece of a rectangle written at display column `column` of line:
+// inserted, or over the columns it covers in overstrike mode; a tab or
+// coded byte that an edge cuts becomes blanks, and a line that ends before
+// the column gets blanks up to it.  *offset: where the piece went.
+void model_write_columns(std::string& line, int column, const std::string& piece,
+                         bool overstrike, int* offset);
 
 // ---------------------------------------------------------------------------
 // Checks
