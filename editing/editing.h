@@ -149,7 +149,7 @@ int do_window_command(int n);
 // Reads the file `name` (NAME_SIZE bytes; the loader may rewrite it, a
 // directory to its canonical name) into a new window of the given kind and
 // makes it current, at start_line when that is above 0, else at the file's
-// bookmark.  With exact_name the name is a path taken as it is (an entry of
+// bookmark (its line and offset).  Also the further windows of "-m".  With exact_name the name is a path taken as it is (an entry of
 // a listing): no quotes removed, nothing expanded, no options or default
 // extensions.  1 when the window is open; 0 when there was no room (nothing
 // shown); -2 when the file could not be read (the loader's message shown).

@@ -136,37 +136,8 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
         clear_multi_window();
         return false;
     }
-    line_record* head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    if (load_file(name, head, bookmark, &bookmark_line, &bookmark_offset, &is_directory, kind,
-                  &image) == -2) {
-        free_line_list(head);
-        return true; // the loader has said why; the next file may do
-    }
-    if (took_binary_option() && kind == KIND_TEXT)
-        kind = KIND_BINARY;
-    int before = model.window_count;
-    win_open(name, head, kind);
-    if (model.window_count == before) { // no room after all
-        free_line_list(head);
-        if (image)
-            unmap_file(image);
-        return false;
-    }
-    window_record* w = this_window();
-    w->file_image = image;
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    if (bookmark[0]) {
-        w->bookmark_file = copy_string(bookmark);
-        if (bookmark_line - 1 > 0)
-            move_down(bookmark_line - 1);
-        if (bookmark_offset != 0)
-            move_right(bookmark_offset);
-    }
-    return true;
+    // A file that cannot be read has been reported; the next file may do.
+    return open_file_window(name, kind, 0, false) != 0;
 }
 
 // Further windows for the further file specifications ("-m"), while fewer

@@ -408,8 +408,9 @@ int open_file_window(char* name, int kind, int start_line, bool exact_name)
         w->bookmark_file = copy_string(bookmark);
     if (start_line > 0) {
         go_to_start_line(start_line);
-    } else if (count > 0 && bookmark[0] && bookmark_line > 1) {
-        move_down(bookmark_line - 1);
+    } else if (bookmark[0]) {
+        if (bookmark_line - 1 > 0)
+            move_down(bookmark_line - 1);
         if (bookmark_offset != 0)
             move_right(bookmark_offset);
     }

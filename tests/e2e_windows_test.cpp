@@ -301,6 +301,26 @@ TEST(E2eWindows, SpawnACommandAndTheShell)
     leave(s);
 }
 
+// In PC mode the display comes back the same way: the alternate screen is
+// left for the command and entered again, and every cell drawn afresh.
+TEST(E2eWindows, SpawnACommandInPcMode)
+{
+    e2e::launch_options options;
+    options.configuration = "e2e-pc.kq";
+    e2e::session s(options);
+    s.write_file("a.txt", "one\ntwo\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    window_command(s, "s printf 'JUNK\\n' | tee out.txt");
+    EXPECT_EQ(s.read_file("out.txt"), "JUNK\n");
+    s.expect_rows({{1, "a.txt"}, {2, "one"}, {3, "two"}, {4, "[EOB]"},
+                   {-1, "Open,Close,Move,Spawn>", true}});
+    EXPECT_FALSE(on_screen(s, "JUNK")) << s.screen_picture();
+    keys(s, "return");
+    type(s, "Z");
+    s.expect_rows({{2, "Zone"}, {-1, ""}});
+    leave(s);
+}
+
 // EXIT typed in a second window writes that window's changed file and
 // names it, then handles the main window; QUIT typed there writes nothing
 // and keeps both bookmarks.
