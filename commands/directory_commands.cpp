@@ -185,7 +185,7 @@ void delete_marked_files(void)
             continue;
         const char* reason = nullptr;
         if (name.empty() || name.find('/') != std::string::npos)
-            reason = "This is not an entry of the directory.";
+            reason = "Not an entry of the directory.";
         else if (folder < 0)
             reason = strerror(folder_error);
         else
