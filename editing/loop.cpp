@@ -137,6 +137,7 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
         return false;
     }
     // A file that cannot be read has been reported; the next file may do.
+    request_plain_name(); // the file specification took the options out
     return open_file_window(name, kind, 0, false) != 0;
 }
 
@@ -222,6 +223,10 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     save_window_state();
 
     open_further_windows(multi_window, spec_string, spec_size);
+    // What the loader had to say about the files (a short read, a UTF-16
+    // file) is seen before the first key is taken.
+    if (msg_queued_count() > 0)
+        msg_show();
 
     while (run_once() == 0) {
     }

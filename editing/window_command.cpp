@@ -404,6 +404,7 @@ int open_file_window(char* name, int kind, int start_line, bool exact_name)
     w->is_directory = is_directory;
     w->buffer_kind = kind;
     w->file_image = image;
+    w->disk = loader.last_read;
     if (bookmark[0])
         w->bookmark_file = copy_string(bookmark);
     if (start_line > 0) {

@@ -1,8 +1,10 @@
 // Recording keystrokes and replaying them.  The journal file holds the
 // edited file's name, the five named buffers as "name=text" lines, then the
 // keys as pairs of hexadecimal numbers "%x %x ", a line end after a line
-// reaches 115 characters.  The file is created readable by its owner only
-// (it holds everything typed) and never through a symbolic link.
+// reaches 115 characters; a "? " among them marks where a question that
+// depends on the world outside (a file changed on disk) was asked.  The
+// file is created readable by its owner only (it holds everything typed)
+// and never through a symbolic link.
 #include "journal/journal.h"
 #include "buffer/buffer.h"
 #include "commands/commands.h"
@@ -20,6 +22,8 @@
 journal_state journal = {-1, nullptr, "", 0};
 
 namespace {
+
+constexpr char QUESTION_MARKER = '?'; // a question was asked here
 
 struct named_block {
     const char* name;   // the buffer's name in the journal
@@ -66,9 +70,12 @@ void write_all(const char* bytes, size_t length)
     }
 }
 
+// A FIFO or device named as the journal is refused: opening or writing it
+// could hold the editor up for ever.
 int open_for_writing(const char* path, int flags)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0600);
+    const char* why_not = nullptr;
+    int fd = open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW | flags, false, &why_not);
     if (fd >= 0)
         fchmod(fd, 0600);
     return fd;
@@ -154,7 +161,8 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     char clean[NAME_SIZE];
     if (!clean_path(path, clean))
         journal_fatal("Unable to open the journal file %s.\r\n", path);
-    FILE* file = fopen(clean, "r");
+    const char* why_not = nullptr;
+    FILE* file = open_regular_stream(clean, false, &why_not);
     if (!file)
         journal_fatal("Unable to open the journal file %s.\r\n", clean);
     std::string line;
@@ -187,11 +195,24 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     journal.line_length = 0;
 }
 
+// Skips white space and a question marker that no question took (a replay
+// that has gone out of step with its recording asks nothing extra).
+void skip_to_key(FILE* file)
+{
+    int c;
+    while ((c = getc(file)) != EOF && (c == ' ' || c == '\n' || c == '\r' || c == '\t' ||
+                                       c == QUESTION_MARKER)) {
+    }
+    if (c != EOF)
+        ungetc(c, file);
+}
+
 bool journal_next(signed char* key, int* count)
 {
     FILE* file = static_cast<FILE*>(journal.replay);
     if (!file)
         return false;
+    skip_to_key(file);
     unsigned int code = 0, repeat = 0;
     int got = fscanf(file, "%x %x", &code, &repeat);
     if (got == EOF) {
@@ -208,6 +229,47 @@ bool journal_next(signed char* key, int* count)
 bool journal_replaying(void)
 {
     return journal.replay != nullptr;
+}
+
+void journal_note_question(void)
+{
+    FILE* file = static_cast<FILE*>(journal.replay);
+    if (file) {
+        int c;
+        while ((c = getc(file)) != EOF && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+        }
+        if (c != EOF) {
+            ungetc(c, file);
+            return; // the replay goes on: its own marker decides
+        }
+        end_replay();
+    }
+    if (journal.fd < 0)
+        return;
+    char marker[4] = {QUESTION_MARKER, ' ', '\0', '\0'};
+    size_t length = 2;
+    journal.line_length += 2;
+    if (journal.line_length >= JOURNAL_LINE) {
+        marker[length++] = '\n';
+        journal.line_length = 0;
+    }
+    write_all(marker, length);
+}
+
+int journal_recorded_question(void)
+{
+    FILE* file = static_cast<FILE*>(journal.replay);
+    if (!file)
+        return -1;
+    int c;
+    while ((c = getc(file)) != EOF && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+    }
+    if (c == EOF)
+        return -1;
+    if (c == QUESTION_MARKER)
+        return 1;
+    ungetc(c, file);
+    return 0;
 }
 
 void reset_journal_state(void)

@@ -34,6 +34,16 @@ void journal_put(signed char key, int count);
 // key may carry any count, 0 and negative ones included.
 bool journal_next(signed char* key, int* count);
 bool journal_replaying(void);
+// A question whose appearance depends on the world outside the keys (a file
+// changed on disk before a save) is recorded where it was asked, as the
+// marker "? " among the key pairs, so that a replay asks it at the same
+// place and takes the same answer from the keys that follow.
+// journal_note_question records it (ending a replay that has run out
+// first); journal_recorded_question, while a journal is replayed, answers 1
+// when the recorded run asked here (the marker is taken), 0 when it did
+// not, and -1 when no journal is replayed or the replayed one has ended.
+void journal_note_question(void);
+int journal_recorded_question(void);
 void reset_journal_state(void);
 
 // ---------------------------------------------------------------------------
