@@ -151,9 +151,13 @@ int do_window_command(int n);
 // makes it current, at start_line when that is above 0, else at the file's
 // bookmark (its line and offset).  Also the further windows of "-m".  With exact_name the name is a path taken as it is (an entry of
 // a listing): no quotes removed, nothing expanded, no options or default
-// extensions.  1 when the window is open; 0 when there was no room (nothing
-// shown); -2 when the file could not be read (the loader's message shown).
+// extensions.  1 when the window is open; 0 when there is no room for one
+// (nothing read, nothing shown); -2 when the file could not be read (the
+// loader's message shown).
 int open_file_window(char* name, int kind, int start_line, bool exact_name);
+// Rows the windows could give a new one: over all windows, their rows less
+// three where that is positive.  More than three are needed to open one.
+int spare_window_rows(void);
 // The marks of a window whose buffer is gone: removed, the later entries
 // moving up.  When the window itself was closed, the marks of the windows
 // after it follow their windows one index up.

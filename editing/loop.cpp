@@ -109,19 +109,6 @@ void keep_to_name_column(void)
     }
 }
 
-// Rows the windows could still give up: over all windows, their rows less
-// three where that is positive.
-int spare_rows(void)
-{
-    int spare = 0;
-    for (int i = 0; i < model.window_count; i++) {
-        int rows = model.window_table[i].view.last_row - model.window_table[i].view.first_row - 2;
-        if (rows > 0)
-            spare += rows;
-    }
-    return spare;
-}
-
 // Reads the next file of the file specification into a window of its own;
 // false when there is no further file (or no room).
 bool open_further_window(int kind, char* spec_string, int spec_size)
@@ -150,7 +137,7 @@ void open_further_windows(bool multi_window, char* spec_string, int spec_size)
     int kind = model.window_table[0].buffer_kind;
     for (;;) {
         save_window_state();
-        if (model.window_count > 7 || spare_rows() < 4 || !win_can_open())
+        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
         if (!open_further_window(kind, spec_string, spec_size))
             break;

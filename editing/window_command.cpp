@@ -64,20 +64,6 @@ void show_queued_messages(void)
         msg_show();
 }
 
-// Rows the windows could give a new one: their rows less three, where
-// that is positive.
-int spare_rows(void)
-{
-    int spare = 0;
-    for (int w = 0; w < model.window_count; w++) {
-        const window_view* v = view_of_window(w);
-        int rows = v->last_row - v->first_row + 1 - KEPT_ROWS;
-        if (rows > 0)
-            spare += rows;
-    }
-    return spare;
-}
-
 // The current window moved one down for each "n" and one up for each "l"
 // (either case) of the rest; other characters do not count.
 int selected_window(const char* rest)
@@ -198,7 +184,7 @@ void refuse_for_rows(void)
 
 branch_result open_window(const char* rest)
 {
-    if (spare_rows() <= 3) {
+    if (spare_window_rows() <= 3) {
         refuse_for_rows();
         return BRANCH_DONE;
     }
@@ -375,6 +361,8 @@ int do_window_command(int)
 
 int open_file_window(char* name, int kind, int start_line, bool exact_name)
 {
+    if (spare_window_rows() <= 3 || !win_can_open())
+        return 0; // nothing is read for a window that cannot open
     line_record* head = new_head();
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
@@ -417,6 +405,18 @@ int open_file_window(char* name, int kind, int start_line, bool exact_name)
     }
     show_queued_messages();
     return 1;
+}
+
+int spare_window_rows(void)
+{
+    int spare = 0;
+    for (int w = 0; w < model.window_count; w++) {
+        const window_view* v = view_of_window(w);
+        int rows = v->last_row - v->first_row + 1 - KEPT_ROWS;
+        if (rows > 0)
+            spare += rows;
+    }
+    return spare;
 }
 
 void drop_marks_of_window(int window, bool window_closed)
