@@ -287,7 +287,6 @@ TEST(E2eWindows, SpawnACommandAndTheShell)
     keys(s, "return");
     s.expect_rows({{-1, ""}});
 
-    command(s, "set shell /bin/sh");
     keys(s, "window-command");
     type(s, "s");
     s.send_keys("return"); // the shell owns the screen now: no shadow to compare
