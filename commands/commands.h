@@ -18,12 +18,11 @@ struct tab_setup {
 
 // The parameters that SET, SHOW and the settings file share and no other
 // subsystem keeps.  The editing switches, margins, page and paragraph
-// delimiters and parenthesis pairs are editing_setup's (editing/editing.h);
-// the search mode letters and the wildcard are search_tables', with the
-// word-delimiter table that words are found by (search/search.h), which is
-// built from word_delimiters here.
+// delimiters, parenthesis pairs and the shell are editing_setup's
+// (editing/editing.h); the search mode letters and the wildcard are
+// search_tables', with the word-delimiter table that words are found by
+// (search/search.h), which is built from word_delimiters here.
 struct parameter_values {
-    char shell[256];                  // "shell=": the shell of the window command
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
     int tab_setup_count;              // entries of tab_setups in use, 1..16
     int current_tab_setup;            // index of the setup whose ruler is in force
@@ -152,7 +151,6 @@ constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 charact
 constexpr int WORD_DELIMITER_CAPACITY = 256; // bytes the word delimiters hold
 constexpr int MAX_TAB_SETUPS = 16;           // entries of the tab setup table
 constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 255 bytes
-constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
 constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
 constexpr char DEFAULT_EXTENSIONS[] = "c h f";
@@ -251,6 +249,11 @@ int delete_command(void);
 int perg_window_command(void);
 int subst_command(void);
 
+// directory_commands.cpp: the work of CD, PWD and DELETE.
+void change_directory(const char* argument); // argument "": ask for it
+void show_current_directory(void);
+void delete_marked_files(void);          // DELETE once the dispatcher let it run
+
 // parameter_table.cpp: the rows of parameter_table (its globals below).
 int parameter_number(const char* keyword); // the row holding exactly keyword; -1: none
 bool parameter_settable(int number);  // SET takes it
@@ -346,9 +349,6 @@ void show_help(const char* topics);      // the words after "help", maybe none
 // buffer is left alone).
 int calculate(const char* text, int length, char* output, int size);
 int grep_command(bool perg);             // 1 when a window was opened
-void change_directory(const char* argument); // argument "" : ask for it
-void show_current_directory(void);
-void delete_marked_files(void);          // DELETE once it was spelled out
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -7,8 +7,9 @@
 // The rule kept here: EXIT leaves only once everything it was asked to
 // write has been written.  A save that fails keeps the user in the editor
 // with the buffer as it was and the saver's message shown; the saver itself
-// never harms the old file.  Names are never longer than the editor's
-// 512-byte name buffers: a name that does not fit is refused.
+// never harms the old file.  Every file EXIT writes is reported by its own
+// name, and a listing is never written.  Names are never longer than the
+// editor's 512-byte name buffers: a name that does not fit is refused.
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
@@ -133,23 +134,42 @@ int exit_command(void)
 {
     mark_remove();
     save_window_state();
-    if (model.window_table[0].is_directory)
-        return COMMAND_ENDS_EDITING;
+    bool main_is_listing = model.window_table[0].is_directory != 0;
 
-    // "-n": no backup, and the name follows the word.
-    char name[NAME_SIZE];
+    // "-n": no backup, and the name follows the word.  A listing as the
+    // main window takes no name.
+    char name[NAME_SIZE] = "";
     int after_option = -1;
-    if (!save_arguments(name, &after_option))
+    if (main_is_listing)
+        after_option = no_backup_option();
+    else if (!save_arguments(name, &after_option))
         return COMMAND_GOES_ON;
 
-    // Another window's changed buffer goes to its own file first; when that
-    // fails (or the user would rather not overwrite) the user stays, or
-    // those changes would be lost unseen.
-    int other = model.current_window;
-    if (other != 0 && model.window_table[other].modified &&
-        (!may_overwrite(nullptr, other) || save_buffer(nullptr, other) < 0)) {
-        msg_show_queued();
-        return COMMAND_GOES_ON;
+    // The current window's changed file is written first, and reported by
+    // its own name; when that fails (or the user would rather not
+    // overwrite) the user stays, or those changes would be lost unseen.  A
+    // listing is never written.
+    char own_text[NAME_SIZE + 64] = "";
+    int current = model.current_window;
+    const window_record* own = &model.window_table[current];
+    if (current != 0 && own->modified && !own->is_directory) {
+        if (!may_overwrite(nullptr, current)) {
+            msg_show_queued();
+            return COMMAND_GOES_ON;
+        }
+        if (main_is_listing && after_option >= 0)
+            skip_backup_once(); // this is the only save
+        int own_reported = save_buffer(nullptr, current);
+        if (own_reported < 0) {
+            msg_show_queued();
+            return COMMAND_GOES_ON;
+        }
+        snprintf(own_text, sizeof own_text, "%s, %d records.", own->file_name, own_reported);
+    }
+    if (main_is_listing) {
+        if (own_text[0])
+            show_on_bottom_row(own_text);
+        return COMMAND_ENDS_EDITING;
     }
 
     const window_record* w = &model.window_table[0];
@@ -158,18 +178,23 @@ int exit_command(void)
         snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
     } else {
         const char* target = name[0] ? name : nullptr;
-        if (!may_overwrite(target, 0))
-            return COMMAND_GOES_ON;
-        // Set only now, so that it is this save that makes no backup.
-        if (after_option >= 0)
-            skip_backup_once();
-        int reported = save_buffer(target, 0);
+        int reported = -1;
+        if (may_overwrite(target, 0)) {
+            // Set only now, so that it is this save that makes no backup.
+            if (after_option >= 0)
+                skip_backup_once();
+            reported = save_buffer(target, 0);
+        }
         if (reported < 0) {
+            if (own_text[0])
+                msg_queue(own_text); // what was written stays written: say so
             msg_show_queued();
             return COMMAND_GOES_ON;
         }
         snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, reported);
     }
+    if (own_text[0])
+        show_on_bottom_row(own_text);
     show_on_bottom_row(text);
     return COMMAND_ENDS_EDITING;
 }

@@ -180,7 +180,7 @@ constexpr char DEFAULT_WILDCARD_TEXT[] = {DEFAULT_WILDCARD, '\0'};
 
 // "box " ends in a blank so that a typed "box" is unique after three letters.
 constexpr parameter_row rows[] = {
-    text_row("shel", "Shell", p.shell, nullptr, DEFAULT_SHELL, "shell="),
+    text_row("shel", "Shell", e.shell, nullptr, DEFAULT_SHELL, "shell="),
     blank_row("tabs", "Tab setup", VALUE_TAB_SETUP, "tabs="),
     number_row("wrap", "Wrap margin", &e.wrap_margin, DEFAULT_WRAP_MARGIN, "wrap="),
     number_row("sect", "Section lines", &e.section_lines, DEFAULT_SECTION_LINES, "section="),

@@ -306,3 +306,9 @@ void con_end(void)
 {
     restore_terminal();
 }
+
+int con_terminal(void)
+{
+    open_terminal();
+    return console.own_descriptor ? console.input : -1;
+}

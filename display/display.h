@@ -173,6 +173,12 @@ bool get_pending_rows(int* first, int* last); // false: none
 // calls note_failure) when this is false.
 bool win_can_open(void);
 
+// subprocess.cpp: a program run on the terminal (the display shut down
+// first by the caller).  argv[0] is found on PATH; argv ends with null.
+// Answers the wait status, or -1 with errno's value in *error when the
+// program could not be started.
+int run_on_terminal(const char* const argv[], int* error);
+
 // placement.cpp: cursor placement after a change or a motion.
 int keep_cursor_in_zone(void);
 void fill_window_end(void);

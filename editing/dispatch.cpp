@@ -218,11 +218,7 @@ int delete_line_key(int n)
     if (!in_directory_window())
         return do_delete_line(n);
     // In a listing the entry is marked for deletion, or unmarked.
-    if (view.current_line == model.current_head)
-        return 0;
-    view.current_line->flags ^= LINE_MARKED;
-    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
-    return 0;
+    return toggle_entry_mark();
 }
 
 int define_key(int)

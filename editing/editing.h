@@ -33,6 +33,14 @@ struct editing_settings {
     char parens[16];                 // "parenthesis pairs": opener, closer, opener, ...
     int parens_length;               // bytes in parens
     bool show_position;              // "-u": the position indicator is shown
+    char shell[256];                 // "shell": the program the window command's Spawn runs
+};
+
+// A directory listing kept for a directory depth, to be shown again
+// without reading the directory.
+struct kept_listing {
+    line_record* head; // own line list; null: none kept
+    char* name;        // own copy of the listing's name; null: none
 };
 
 // The line number of one line, kept so that the position indicator
@@ -62,6 +70,11 @@ struct editing_state {
     int initial_line;               // 1-based line the next run starts on (bookmark,
                                     // "-i"), applied once; 0: the first line
     int initial_offset;             // byte offset it starts at
+    // Directory listings (LISTING_DEPTHS entries, indexed by directory depth).
+    int remembered_lines[128];      // line number of the entry last opened at each depth
+    kept_listing kept_listings[128]; // listings kept per depth (filled by match windows)
+    char* loop_file_name;           // the loop's writable name of the file or directory
+                                    // edited (NAME_SIZE bytes); null outside the loop
 };
 
 // ---------------------------------------------------------------------------
@@ -74,6 +87,8 @@ constexpr char DEFAULT_PARAGRAPH_DELIMITER[] = "\r\r";
 constexpr int MOVE_ALL = 2147483647; // a count that reaches an end of the buffer
 constexpr int DEFAULT_WRAP_MARGIN = 80;
 constexpr char DEFAULT_PARENS[] = "(){}[]";
+constexpr char DEFAULT_SHELL[] = "/bin/csh";
+constexpr int LISTING_DEPTHS = 128;  // entries of the remembered and kept listing tables
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -138,6 +153,44 @@ void set_command_prompt(int (*run)(void));
 bool accepted_in_directory(signed char key);
 void set_modified(void);
 
+// window_command.cpp: "window-command", the "Open,Close,Move,Spawn" prompt.
+int do_window_command(int n);
+// Reads the file `name` (NAME_SIZE bytes; the loader may rewrite it, a
+// directory to its canonical name) into a new window of the given kind and
+// makes it current, at start_line when that is above 0, else at the file's
+// bookmark (its line and offset).  Also the further windows of "-m".  With exact_name the name is a path taken as it is (an entry of
+// a listing): no quotes removed, nothing expanded, no options or default
+// extensions.  1 when the window is open; 0 when there is no room for one
+// (nothing read, nothing shown); -2 when the file could not be read (the
+// loader's message shown).
+int open_file_window(char* name, int kind, int start_line, bool exact_name);
+// Rows the windows could give a new one: over all windows, their rows less
+// three where that is positive.  More than three are needed to open one.
+int spare_window_rows(void);
+// The marks of a window whose buffer is gone: removed, the later entries
+// moving up.  When the window itself was closed, the marks of the windows
+// after it follow their windows one index up.
+void drop_marks_of_window(int window, bool window_closed);
+
+// listing_keys.cpp: the keys of a directory listing and the listing state.
+// "return", "space", "A", "a", "B", "b", "H", "h" on the entry under the
+// cursor: a directory replaces the listing in the same window, a file
+// opens in a new window (B and b binary, H and h hex).
+int do_directory_key(signed char key, int n);
+int toggle_entry_mark(void); // "delete-line" in a listing
+// "kill" of a select range in a listing: the marks of the entries between
+// the range's start and the cursor's line are turned over.
+void mark_range_entries(void);
+// The directory a listing's name stands for: the name less a " - GREP
+// window" or " - PERG window" suffix; the result fits NAME_SIZE.
+void listing_directory(const char* file_name, char* directory);
+int directory_depth(const char* name); // "/" characters after the first character
+// The current window shows the listing `head` named `name`, the cursor on
+// its line number `line` (1: the first line): the old listing and the
+// marks in it are gone, the view starts afresh, the window is redrawn.
+void show_new_listing(line_record* head, const char* name, int line);
+void free_kept_listings(void); // every kept listing released
+
 // find.cpp: the keypad commands that search, each with its repeat count,
 // answering 0, or -1 after note_failure.
 int do_find(int n);
@@ -154,10 +207,8 @@ void show_search_message(void);
 
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1.
-int do_window_command(int n);
 int do_word_fill(int n);
 int do_change_case(int n);
-int do_directory_key(signed char key, int n); // return, space, a b h in listings
 // "}" typed in C-friendly mode (the typed-character block holds it).
 // HOOK: inserts it as an ordinary character until brace placement exists.
 void close_brace(void);
@@ -168,8 +219,6 @@ void show_matching(char opener, char closer, int direction);
 // again around a single "substitute".  HOOK: nothing until parenthesis
 // matching exists.
 void switch_matching_display(void);
-// "kill" of a select range in a directory listing marks its entries.
-void mark_range_entries(void);
 
 // line_changes.cpp: the line layer.  Each change builds a new line record and keeps
 // every reference to the old one valid (working copies, marks, the select

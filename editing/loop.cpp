@@ -34,6 +34,7 @@ void reset_settings(void)
     memcpy(s.parens, DEFAULT_PARENS, sizeof DEFAULT_PARENS);
     s.parens_length = static_cast<int>(sizeof DEFAULT_PARENS) - 1;
     s.show_position = false;
+    memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -57,8 +58,8 @@ void reset_loop_state(void)
     editing.skip_adjust_once = false;
     editing.indicator_start = model.screen_columns;
     editing.line_number.valid = false;
-    // The remembered line table of directory listings starts at zeros
-    // here once directory navigation exists.
+    memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
+    free_kept_listings();
     reset_text_block(&editing.scratch);
     set_up_one_line_block(&editing.typed_character, 1);
     set_up_one_line_block(&editing.typed_run, 0);
@@ -108,19 +109,6 @@ void keep_to_name_column(void)
     }
 }
 
-// Rows the windows could still give up: over all windows, their rows less
-// three where that is positive.
-int spare_rows(void)
-{
-    int spare = 0;
-    for (int i = 0; i < model.window_count; i++) {
-        int rows = model.window_table[i].view.last_row - model.window_table[i].view.first_row - 2;
-        if (rows > 0)
-            spare += rows;
-    }
-    return spare;
-}
-
 // Reads the next further file into a window of its own; false when there
 // is no further file (or no room).
 bool open_further_window(int kind, bool (*further_file)(char* name))
@@ -128,27 +116,9 @@ bool open_further_window(int kind, bool (*further_file)(char* name))
     char name[NAME_SIZE] = "";
     if (!further_file(name))
         return false;
-    line_record* head = new_head();
-    window_file file;
-    if (load_for_window(name, head, kind, &file) == -2) {
-        free_line_list(head);
-        return true; // the loader has said why; the next file may do
-    }
-    int before = model.window_count;
-    win_open(name, head, file.kind);
-    if (model.window_count == before) { // no room after all
-        free_line_list(head);
-        unmap_file(file.image);
-        return false;
-    }
-    give_window_file(this_window(), &file);
-    if (file.bookmark[0]) {
-        if (file.bookmark_line - 1 > 0)
-            move_down(file.bookmark_line - 1);
-        if (file.bookmark_offset != 0)
-            move_right(file.bookmark_offset);
-    }
-    return true;
+    // A file that cannot be read has been reported; the next file may do.
+    request_plain_name(); // the file specification took the options out
+    return open_file_window(name, kind, 0, false) != 0;
 }
 
 // Further windows for the further files ("-m"), while fewer than eight
@@ -160,7 +130,7 @@ void open_further_windows(bool (*further_file)(char* name))
     int kind = model.window_table[0].buffer_kind;
     for (;;) {
         save_window_state();
-        if (model.window_count > 7 || spare_rows() < 4 || !win_can_open())
+        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
         if (!open_further_window(kind, further_file))
             break;
@@ -197,6 +167,7 @@ int run_once(void)
 void editing_loop(char* file_name, bool (*further_file)(char* name))
 {
     reset_loop_state();
+    editing.loop_file_name = file_name;
 
     view.first_row = 2;
     view.last_row = model.screen_rows;
@@ -238,6 +209,8 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     }
     // The driver reads the records (bookmarks) once the loop is over.
     save_window_state();
+    free_kept_listings();
+    editing.loop_file_name = nullptr;
 }
 
 void reset_editing_state(void)
@@ -245,6 +218,7 @@ void reset_editing_state(void)
     reset_settings();
     reset_loop_state();
     editing.line_number_steps = 0;
+    editing.loop_file_name = nullptr;
     set_initial_line(0);
     set_initial_offset(0);
 }

@@ -120,6 +120,14 @@ constexpr int SAVE_CRASH_STATUS = 86; // exit status of such an end
 int load_file(char* name, line_record* head, char* bookmark_name,
               int* bookmark_line, int* bookmark_offset, int* is_directory,
               int kind, void** file_image);
+// The same for a path taken exactly as it is (an entry of a listing): no
+// quotes removed, nothing expanded, no "-b", wildcards, standard input or
+// default extensions.
+int load_file_exactly(char* name, line_record* head, char* bookmark_name,
+                      int* bookmark_line, int* bookmark_offset, int* is_directory,
+                      int kind, void** file_image);
+// Queues the message that a directory could not be read (errno error).
+void note_unreadable_directory(const char* directory, int error);
 void* map_file(const char* path, size_t* size);
 void unmap_file(void* block);
 int took_binary_option(void);
@@ -219,7 +227,11 @@ void close_matches(match_list* list);
 void set_program_path(const char* path);
 const char* get_program_path(void);
 
-// directory.cpp: directory listings.
+// directory.cpp: directory listings.  A directory that cannot be read is
+// listed with its ".." entry alone (so the user can go back up) and the
+// reason is queued as a message; 0 only when no listing could be made at
+// all (a name too long, no working directory).  The ".." entry is always
+// typed as a directory.
 int load_directory(char* name, const char* path, line_record* head);
 int listing_name_offset(void);
 const char* format_size(long long bytes);

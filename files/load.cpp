@@ -611,8 +611,11 @@ void reset_loader_state(void)
 // ---------------------------------------------------------------------------
 // Reading a name
 
-int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
-              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+// What every load does first: the results cleared, the list emptied, and
+// the one-shot requests taken: the binary request makes the kind
+// KIND_BINARY, the plain-name request is answered in *plain.
+static int start_load(line_record* head, char* bookmark_name, int* is_directory, int kind,
+                      void** file_image, bool* plain)
 {
     if (bookmark_name)
         bookmark_name[0] = '\0';
@@ -626,13 +629,21 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     loader.binary_note = 0;
     loader.read_error = false;
     loader.last_read = disk_identity{};
-    bool plain = loader.plain_name;
+    *plain = loader.plain_name;
     loader.plain_name = false;
     if (loader.binary_request) {
         loader.binary_request = false;
         kind = KIND_BINARY;
         loader.binary_note = 2;
     }
+    return kind;
+}
+
+int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
+              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+{
+    bool plain = false;
+    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
 
     char copy[NAME_SIZE];
     if (!copy_name(copy, name)) {
@@ -715,4 +726,31 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
             return count;
     }
     return -1;
+}
+
+int load_file_exactly(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
+                      int* bookmark_offset, int* is_directory, int kind, void** file_image)
+{
+    bool plain = false; // the name is taken as it stands anyway
+    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
+    char path[NAME_SIZE];
+    if (!copy_name(path, name)) {
+        refuse_long_name(name);
+        return -2;
+    }
+    if (is_directory_path(path)) {
+        if (is_directory)
+            *is_directory = 1;
+        return load_directory(name, path, head);
+    }
+    int count = load_image(name, path, head, bookmark_name, bookmark_line, bookmark_offset, kind,
+                           file_image);
+    if (count == -1) // a file that appears under the name later was made by someone else
+        loader.last_read = disk_identity{true, false, 0, 0};
+    return count;
+}
+
+void note_unreadable_directory(const char* directory, int error)
+{
+    msg_queuef("Unable to read directory '%s'. %s", directory, strerror(error));
 }

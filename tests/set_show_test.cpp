@@ -258,7 +258,7 @@ TEST(SetShow, ValuesAreCutToTheirRoom)
           command("set word") + long_bytes + ENTER + command("set page") + long_bytes + ENTER +
           command("set para") + std::string("\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r") + ENTER +
           command("quit"));
-    EXPECT_EQ(std::string(parameters.shell), std::string(255, 'a'));
+    EXPECT_EQ(std::string(editing_setup.shell), std::string(255, 'a'));
     EXPECT_EQ(std::string(parameters.search_table), std::string(255, 'a'));
     EXPECT_EQ(loader.default_extensions_length, 255);
     EXPECT_EQ(std::string(loader.default_extensions), std::string(255, 'a'));
