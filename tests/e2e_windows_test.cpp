@@ -240,8 +240,8 @@ TEST(E2eWindows, SpotsFollowTheirWindowsWhenOneCloses)
 
 // An empty file name opens a second window on a copy of the current
 // buffer: changes in one do not reach the other; "-h" shows the copy's
-// records in hex, "-i" starts a file on the given line, "-b" reads binary
-// records.
+// records in hex, "-i" starts a file on the given line, "-b" (an option or
+// a word of the name) reads binary records.
 TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
 {
     e2e::session s;
@@ -265,6 +265,9 @@ TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
     s.expect_rows({{13, "n.txt"}});
     EXPECT_EQ(s.row_text(s.cursor_row()), "line 40");
     open_window(s, "a.txt", " -b");
+    s.expect_rows({{19, "a.txt"}, {20, "abc<0a>"}, {21, "[EOB]"}});
+    window_command(s, "c");
+    open_window(s, "a.txt -b"); // a "-b" word typed in the name does the same
     s.expect_rows({{19, "a.txt"}, {20, "abc<0a>"}, {21, "[EOB]"}});
     leave(s);
     EXPECT_EQ(s.read_file("a.txt"), "abc\n");
