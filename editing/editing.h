@@ -234,6 +234,10 @@ void join_with_next(line_record** line);
 // record: references to the line stay, their offsets cut to its length.
 void replace_line_text(line_record* line, const char* text, int length);
 line_record* copy_line(const line_record* line);
+// Copies the lines of source into destination (emptied first) as the kind
+// destination_kind, keeping the file's layout: a text copy has the same line
+// ends and format, a binary copy of text holds the bytes the text would be
+// written as.  Answers the number of lines made.
 int copy_line_list(const line_record* source, line_record* destination,
                    int source_kind, int destination_kind);
 // The one rule by which references follow a change of text: every mark on

@@ -357,3 +357,21 @@ TEST(E2eWindows, ExitAndQuitFromTheSecondWindow)
     EXPECT_EQ(s.read_file("b.txt"), "bbb\nbb2\n");
     EXPECT_EQ(s.read_file("b.txt.KQbookmark"), "2,1\n");
 }
+
+// A second view of a file with CR LF line ends and no line end after its
+// last line is written back in that layout, and its hex view shows the
+// file's own bytes.
+TEST(E2eWindows, ASecondViewKeepsTheFilesLayout)
+{
+    e2e::session s;
+    s.write_file("d.txt", "one\r\ntwo");
+    ASSERT_TRUE(s.start({"-1", "d.txt"}));
+    open_window(s, "", " -h");
+    s.expect_rows({{13, "d.txt"}, {14, "<6f><6e><65><0d><0a><74><77><6f>"}, {15, "[EOB]"}});
+    window_command(s, "c");
+    open_window(s, "");
+    type(s, "X");
+    command(s, "exit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("d.txt"), "Xone\r\ntwo");
+}
