@@ -254,8 +254,9 @@ TEST(E2eDirectory, MarkAndDelete)
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// PWD shows the working directory, CD changes it (the name asked for when
-// not given, a directory that cannot be entered refused); a file open
+// PWD shows the working directory (or says it cannot, when it is gone), CD
+// changes it (the name asked for when not given, a directory that cannot be
+// entered refused); a file open
 // before CD is still written where it was read.
 TEST(E2eDirectory, ChangeAndShowTheWorkingDirectory)
 {
@@ -278,6 +279,14 @@ TEST(E2eDirectory, ChangeAndShowTheWorkingDirectory)
     keys(s, "return");
     command(s, "pwd");
     expect_message(s, "Current directory: " + work);
+    // A working directory that is gone cannot be fetched.
+    s.write_file("gone/x", "");
+    command(s, "cd gone");
+    ASSERT_EQ(unlink(s.path("gone/x").c_str()), 0);
+    ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
+    command(s, "pwd");
+    expect_message(s, "I am unable to get the CWD for some reason.");
+    command(s, "cd " + work);
     command(s, "cd \"sub\"");
     type(s, "X");
     command(s, "exit");
