@@ -161,7 +161,8 @@ TEST(E2eWindows, OpenUntilFullAndCloseInEveryPosition)
     leave(s);
 }
 
-// Eight windows at most: a ninth Open says so and asks again.
+// Eight windows at most: a ninth Open, or Spawn of the shell, says so and
+// asks again.
 TEST(E2eWindows, EightWindowsAtMost)
 {
     e2e::launch_options options;
@@ -178,6 +179,12 @@ TEST(E2eWindows, EightWindowsAtMost)
     keys(s, "space");
     s.expect_rows({{40, "Open,Close,Move,Spawn>", true}});
     keys(s, "return"); // an empty answer ends the command
+    s.expect_rows({{40, "[EOB]"}});
+    window_command(s, "s"); // the shell needs a window of its own
+    EXPECT_TRUE(on_screen(s, "You must close a window first.")) << s.screen_picture();
+    keys(s, "space");
+    s.expect_rows({{40, "Open,Close,Move,Spawn>", true}});
+    keys(s, "return");
     s.expect_rows({{40, "[EOB]"}});
     leave(s);
 }
