@@ -84,7 +84,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     model.current_head = new_head();
     set_message_wait(false);
     window_file file;
-    if (load_for_window(name, model.current_head, flags->kind, &file) == -2) {
+    if (load_for_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
         if (!flags->recover)

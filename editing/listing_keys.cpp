@@ -123,7 +123,7 @@ void open_file_entry(const std::string& directory, const std::string& entry, int
         msg_show();
         return;
     }
-    if (open_file_window(name, kind, 0, true) == 0) {
+    if (open_file_window(name, kind, 0, NAME_EXACT) == 0) {
         note_failure();
         term_bell();
     }

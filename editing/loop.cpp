@@ -117,8 +117,7 @@ bool open_further_window(int kind, bool (*further_file)(char* name))
     if (!further_file(name))
         return false;
     // A file that cannot be read has been reported; the next file may do.
-    request_plain_name(); // the file specification took the options out
-    return open_file_window(name, kind, 0, false) != 0;
+    return open_file_window(name, kind, 0, NAME_SPECIFIED) != 0;
 }
 
 // Further windows for the further files ("-m"), while fewer than eight

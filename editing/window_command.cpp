@@ -202,7 +202,7 @@ branch_result open_window(const char* rest)
         return BRANCH_DONE;
     }
     int kind = options.kind_chosen ? options.kind : KIND_TEXT;
-    return open_file_window(name, kind, options.start_line, false) == -2 ? BRANCH_ASK_AGAIN
+    return open_file_window(name, kind, options.start_line, NAME_TYPED) == -2 ? BRANCH_ASK_AGAIN
                                                                           : BRANCH_DONE;
 }
 
@@ -347,49 +347,32 @@ int do_window_command(int)
     }
 }
 
-int open_file_window(char* name, int kind, int start_line, bool exact_name)
+int open_file_window(char* name, int kind, int start_line, int name_form)
 {
     if (spare_window_rows() <= 3 || !win_can_open())
         return 0; // nothing is read for a window that cannot open
     line_record* head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    int count = exact_name ? load_file_exactly(name, head, bookmark, &bookmark_line,
-                                               &bookmark_offset, &is_directory, kind, &image)
-                           : load_file(name, head, bookmark, &bookmark_line, &bookmark_offset,
-                                       &is_directory, kind, &image);
-    if (count == -2) {
+    window_file file;
+    if (load_for_window(name, head, kind, name_form, &file) == -2) {
         free_line_list(head);
         msg_show_queued();
         return -2;
     }
-    // "-b" inside the name, or the listing's binary request, read records.
-    int note = took_binary_option();
-    if (note == 1 || (note == 2 && kind == KIND_TEXT))
-        kind = KIND_BINARY;
     int before = model.window_count;
-    win_open(name, head, kind);
+    win_open(name, head, file.kind);
     if (model.window_count == before) {
         free_line_list(head);
-        if (image)
-            unmap_file(image);
+        unmap_file(file.image); // after the lines: they may live in its slab
         return 0;
     }
-    window_record* w = current_record();
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    w->file_image = image;
-    w->disk = loader.last_read;
-    if (bookmark[0])
-        w->bookmark_file = copy_string(bookmark);
+    give_window_file(current_record(), &file);
     if (start_line > 0) {
         go_to_start_line(start_line);
-    } else if (bookmark[0]) {
-        if (bookmark_line - 1 > 0)
-            move_down(bookmark_line - 1);
-        if (bookmark_offset != 0)
-            move_right(bookmark_offset);
+    } else if (file.bookmark[0]) {
+        if (file.bookmark_line - 1 > 0)
+            move_down(file.bookmark_line - 1);
+        if (file.bookmark_offset != 0)
+            move_right(file.bookmark_offset);
     }
     msg_show_queued();
     return 1;

@@ -5,18 +5,27 @@
 #include "files/files.h"
 #include "buffer/buffer.h"
 
-int load_for_window(char* name, line_record* head, int kind, window_file* file)
+int load_for_window(char* name, line_record* head, int kind, int name_form, window_file* file)
 {
     file->image = nullptr;
     file->is_directory = 0;
     file->bookmark_line = 0;
     file->bookmark_offset = 0;
-    request_plain_name(); // the file specification took the options out
-    int count = load_file(name, head, file->bookmark, &file->bookmark_line,
+    int count;
+    if (name_form == NAME_EXACT) {
+        count = load_file_exactly(name, head, file->bookmark, &file->bookmark_line,
+                                  &file->bookmark_offset, &file->is_directory, kind,
+                                  &file->image);
+    } else {
+        if (name_form == NAME_SPECIFIED)
+            request_plain_name(); // the file specification took the options out
+        count = load_file(name, head, file->bookmark, &file->bookmark_line,
                           &file->bookmark_offset, &file->is_directory, kind, &file->image);
+    }
     file->disk = loader.last_read;
-    // A "-b" inside the name made the loader read 32-byte binary lines: the
-    // window must know, or they would be written back with line ends.
+    // A "-b" inside the name, or a listing's one-shot binary request, made
+    // the loader read 32-byte binary lines: the window must know, or they
+    // would be written back with line ends.
     if (took_binary_option() && kind == KIND_TEXT)
         kind = KIND_BINARY;
     file->kind = kind;
