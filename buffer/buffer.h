@@ -288,6 +288,7 @@ int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int window);
+window_record* current_window_record(void); // there is a current window
 bool in_directory_window(void); // the current window shows a directory listing
 // The subsystem as the program starts: no windows (the table is forgotten,
 // not freed: the buffers' owners free them), empty named blocks, no select

@@ -84,7 +84,8 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     model.current_head = new_head();
     set_message_wait(false);
     window_file file;
-    if (load_for_window(name, model.current_head, flags->kind, &file) == -2) {
+    request_plain_name(); // the file specification took the options out
+    if (load_for_window(name, model.current_head, flags->kind, false, &file) == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
         if (!flags->recover)

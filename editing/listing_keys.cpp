@@ -21,11 +21,6 @@ namespace {
 
 const char* const MATCH_SUFFIXES[] = {" - GREP window", " - PERG window"};
 
-window_record* current_record(void)
-{
-    return &model.window_table[model.current_window];
-}
-
 // The entry's name: the line's text from the name column ("" for a line
 // too short to have one).
 std::string entry_name(const line_record* line)
@@ -85,7 +80,7 @@ void open_directory(const std::string& directory, const std::string& entry, bool
         term_bell();
         return;
     }
-    window_record* w = current_record();
+    window_record* w = current_window_record();
     std::string old_name = w->file_name ? w->file_name : "";
     const char* loop_name = editing.loop_file_name ? editing.loop_file_name : old_name.c_str();
     int kept_slot = depth_slot(loop_name) - 1;
@@ -137,7 +132,7 @@ int open_directory_entry(int kind)
         return -1;
     }
     mark_remove();
-    const window_record* w = current_record();
+    const window_record* w = current_window_record();
     const char* file_name = w->file_name ? w->file_name : "";
     char directory[NAME_SIZE];
     listing_directory(file_name, directory);
@@ -214,7 +209,7 @@ int directory_depth(const char* name)
 
 void show_new_listing(line_record* head, const char* name, int line)
 {
-    window_record* w = current_record();
+    window_record* w = current_window_record();
     mark_remove();
     drop_marks_of_window(model.current_window, false);
     line_record* old = model.current_head;

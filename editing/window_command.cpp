@@ -42,11 +42,6 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-window_record* current_record(void)
-{
-    return &model.window_table[model.current_window];
-}
-
 void redraw_last_row(void)
 {
     win_redraw_rows(model.current_window, view.last_row, view.last_row);
@@ -143,7 +138,7 @@ void go_to_start_line(int start_line)
 // an option chose.
 void open_copy(const open_options& options)
 {
-    const window_record* from = current_record();
+    const window_record* from = current_window_record();
     int from_kind = from->buffer_kind;
     int kind = options.kind_chosen ? options.kind : from_kind;
     int is_directory = from->is_directory;
@@ -158,7 +153,7 @@ void open_copy(const open_options& options)
         free_line_list(head);
         return;
     }
-    current_record()->is_directory = is_directory;
+    current_window_record()->is_directory = is_directory;
     go_to_start_line(options.start_line);
 }
 
@@ -352,44 +347,27 @@ int open_file_window(char* name, int kind, int start_line, bool exact_name)
     if (spare_window_rows() <= 3 || !win_can_open())
         return 0; // nothing is read for a window that cannot open
     line_record* head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    int count = exact_name ? load_file_exactly(name, head, bookmark, &bookmark_line,
-                                               &bookmark_offset, &is_directory, kind, &image)
-                           : load_file(name, head, bookmark, &bookmark_line, &bookmark_offset,
-                                       &is_directory, kind, &image);
-    if (count == -2) {
+    window_file file;
+    if (load_for_window(name, head, kind, exact_name, &file) == -2) {
         free_line_list(head);
         msg_show_queued();
         return -2;
     }
-    // "-b" inside the name, or the listing's binary request, read records.
-    int note = took_binary_option();
-    if (note == 1 || (note == 2 && kind == KIND_TEXT))
-        kind = KIND_BINARY;
     int before = model.window_count;
-    win_open(name, head, kind);
+    win_open(name, head, file.kind);
     if (model.window_count == before) {
         free_line_list(head);
-        if (image)
-            unmap_file(image);
+        unmap_file(file.image);
         return 0;
     }
-    window_record* w = current_record();
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    w->file_image = image;
-    w->disk = loader.last_read;
-    if (bookmark[0])
-        w->bookmark_file = copy_string(bookmark);
+    give_window_file(current_window_record(), &file);
     if (start_line > 0) {
         go_to_start_line(start_line);
-    } else if (bookmark[0]) {
-        if (bookmark_line - 1 > 0)
-            move_down(bookmark_line - 1);
-        if (bookmark_offset != 0)
-            move_right(bookmark_offset);
+    } else if (file.bookmark[0]) {
+        if (file.bookmark_line - 1 > 0)
+            move_down(file.bookmark_line - 1);
+        if (file.bookmark_offset != 0)
+            move_right(file.bookmark_offset);
     }
     msg_show_queued();
     return 1;

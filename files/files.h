@@ -140,12 +140,13 @@ int read_stdin_binary(char* name, line_record* head);
 void reset_loader_state(void);
 
 // window_file.cpp: a window's file.  load_for_window loads name into head
-// as load_file does (same result; the name as the file specification left
-// it, options taken out) and says what the window keeps of it;
+// as load_file does, or as load_file_exactly when exact (same result), and
+// says what the window keeps of it (a name the file specification has taken
+// the options out of is announced first with request_plain_name);
 // give_window_file puts that into the window's record (the bookmark name as
 // a copy of its own).  free_window frees what a window holds (lines, then
 // the image they may live in, its names) and leaves the record empty.
-int load_for_window(char* name, line_record* head, int kind, window_file* file);
+int load_for_window(char* name, line_record* head, int kind, bool exact, window_file* file);
 void give_window_file(window_record* w, const window_file* file);
 void free_window(window_record* w);
 
