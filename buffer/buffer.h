@@ -228,6 +228,8 @@ void set_failure_handler(void (*handler)(void));
 // Blank, tab, line feed, vertical tab, form feed or carriage return: what
 // separates words of a command line or a file specification.
 bool is_white_space(unsigned char byte);
+// Blank or tab: what separates the words of a keyword line.
+bool is_blank(char c);
 // A byte shown as its code "<xx>" (and never sent to a terminal as it is):
 // a control byte, also in its 8-bit form, and DEL.
 bool is_coded_byte(unsigned char byte);

@@ -85,15 +85,6 @@ const char* remove_entry(int directory, const char* name)
     return nullptr;
 }
 
-// The entry name of a listing line, "" when the line has none.
-std::string entry_of(const line_record* line)
-{
-    int offset = listing_name_offset();
-    if (line->length <= offset)
-        return std::string();
-    return std::string(line->text + offset, static_cast<size_t>(line->length - offset));
-}
-
 bool names_parent(const std::string& name)
 {
     return name == ".." || name == "." || name == "[-]";
@@ -168,7 +159,7 @@ void delete_marked_files(void)
          line = line->next) {
         if (!(line->flags & LINE_MARKED))
             continue;
-        std::string name = entry_of(line);
+        std::string name = listing_entry_name(line);
         if (names_parent(name))
             continue;
         const char* reason = nullptr;

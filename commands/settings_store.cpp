@@ -63,14 +63,6 @@ void rewrite_line(store_state* s, int value_at, const std::string& value)
     put(s, s->line.end[0] ? s->line.end : "\n", s->line.end[0] ? strlen(s->line.end) : 1);
 }
 
-bool is_blank_line(const settings_line& line)
-{
-    for (int i = 0; i < line.length; i++)
-        if (line.text[i] != ' ' && line.text[i] != '\t')
-            return false;
-    return true;
-}
-
 bool next_line(store_state* s)
 {
     return read_settings_line(s->in, &s->line);
@@ -87,7 +79,7 @@ void store_tab_section(store_state* s, int value_at)
         return;
     bool found = false;
     while (!found && next_line(s)) {
-        if (is_blank_line(s->line)) {
+        if (is_blank_settings_line(&s->line)) {
             copy_line(s);
             continue;
         }
@@ -108,7 +100,7 @@ void store_tab_section(store_state* s, int value_at)
     bool first = true;
     for (long long i = 0; i < 2 * count && next_line(s); i++) {
         // Blank lines before the first name belong to no setup.
-        if (first && is_blank_line(s->line)) {
+        if (first && is_blank_settings_line(&s->line)) {
             copy_line(s);
             i--;
             continue;

@@ -21,16 +21,6 @@ namespace {
 
 const char* const MATCH_SUFFIXES[] = {" - GREP window", " - PERG window"};
 
-// The entry's name: the line's text from the name column ("" for a line
-// too short to have one).
-std::string entry_name(const line_record* line)
-{
-    int offset = listing_name_offset();
-    if (line->length <= offset)
-        return std::string();
-    return std::string(line->text + offset, static_cast<size_t>(line->length - offset));
-}
-
 bool is_parent_entry(const std::string& name)
 {
     return name == ".." || name == "[-]";
@@ -49,7 +39,7 @@ int line_of_entry(const line_record* head, const std::string& name)
 {
     int number = 1;
     for (const line_record* line = head->next; line != head; line = line->next, number++)
-        if (entry_name(line) == name)
+        if (listing_entry_name(line) == name)
             return number;
     return number;
 }
@@ -136,7 +126,7 @@ int open_directory_entry(int kind)
     const char* file_name = w->file_name ? w->file_name : "";
     char directory[NAME_SIZE];
     listing_directory(file_name, directory);
-    std::string entry = entry_name(view.current_line);
+    std::string entry = listing_entry_name(view.current_line);
     bool up = is_parent_entry(entry);
     int slot = depth_slot(file_name);
     if (!up && slot >= 0)

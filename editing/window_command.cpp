@@ -37,11 +37,6 @@ struct open_options {
     int start_line;   // "-i": line to start on (1 or more); 0: none
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 void redraw_last_row(void)
 {
     win_redraw_rows(model.current_window, view.last_row, view.last_row);

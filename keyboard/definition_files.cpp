@@ -66,11 +66,6 @@ struct load_state {
     bool failed;           // a message has been shown: stop
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // The word at text (up to a blank or the end) as a key code.
 bool key_of_word(const char* text, int length, int* used, signed char* key)
 {
