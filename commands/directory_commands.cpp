@@ -98,8 +98,7 @@ void read_listing_again(const char* directory)
     if (load_directory(name, directory, head) == 0) {
         free_line_list(head);
         term_bell();
-        msg_queue("I was unable to re-read the directory. Deleted files may persist.");
-        msg_show();
+        msg_show_text("I was unable to re-read the directory. Deleted files may persist.");
         return;
     }
     show_new_listing(head, name, 1);

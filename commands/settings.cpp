@@ -458,8 +458,7 @@ void restore_settings(int number)
 {
     bool opened = false;
     if (!read_settings(number, &opened)) {
-        msg_queue(opened ? error_text() : "Unable to open the setup file.");
-        msg_show();
+        msg_show_text(opened ? error_text() : "Unable to open the setup file.");
         return;
     }
     if ((number == -1 || number == PARAMETER_TABS) && model.current_window >= 0 &&

@@ -221,19 +221,6 @@ bool store_lines(store_state* s)
     return true;
 }
 
-void say(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
-// The directory part of the settings file's path, with its final "/".
-std::string directory_of(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
-}
-
 } // namespace
 
 void store_settings(int number)
@@ -244,7 +231,7 @@ void store_settings(int number)
     const char* why_not = nullptr;
     s.in = open_regular_stream(path, false, &why_not); // a FIFO would hold the editor up
     if (!s.in) {
-        say("Unable to open the original setup file.");
+        msg_show_text("Unable to open the original setup file.");
         return;
     }
     std::string temporary = directory_of(path) + "_key_.tmp.XXXXXX";
@@ -261,7 +248,7 @@ void store_settings(int number)
         if (fd >= 0)
             unlink(temporary.c_str());
         fclose(s.in);
-        say("Unable to write to the setup file.");
+        msg_show_text("Unable to write to the setup file.");
         return;
     }
     bool whole = store_lines(&s);
@@ -272,13 +259,13 @@ void store_settings(int number)
     written = fclose(s.out) == 0 && written;
     if (!whole || read_error || !written) {
         unlink(temporary.c_str());
-        say(!whole ? "The setup file has a line too long to store; it was left as it was."
-            : read_error ? "Unable to open the original setup file."
-                         : "Unable to write to the setup file.");
+        msg_show_text(!whole       ? "The setup file has a line too long to store; it was left as it was."
+                      : read_error ? "Unable to open the original setup file."
+                                   : "Unable to write to the setup file.");
         return;
     }
     if (rename(temporary.c_str(), path) != 0) {
         unlink(temporary.c_str());
-        say("Unable to replace the original setup file.");
+        msg_show_text("Unable to replace the original setup file.");
     }
 }

@@ -104,8 +104,7 @@ void open_file_entry(const std::string& directory, const std::string& entry, int
         return;
     }
     if (model.window_count >= MAX_WINDOWS) {
-        msg_queue("You must close a window first.");
-        msg_show();
+        msg_show_text("You must close a window first.");
         return;
     }
     if (open_file_window(name, kind, 0, true) == 0) {

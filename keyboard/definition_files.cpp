@@ -319,8 +319,7 @@ void show_key_definitions(void)
     if (page > 30)
         page = 30;
     if (!def_first()) {
-        msg_queue("No keys are defined.");
-        msg_show();
+        msg_show_text("No keys are defined.");
         return;
     }
     char line[1024];
