@@ -64,14 +64,6 @@ void rewrite_line(store_state* s, int value_at, const std::string& value)
     put(s, s->line.end[0] ? s->line.end : "\n", s->line.end[0] ? strlen(s->line.end) : 1);
 }
 
-bool is_blank_line(const settings_line& line)
-{
-    for (int i = 0; i < line.length; i++)
-        if (line.text[i] != ' ' && line.text[i] != '\t')
-            return false;
-    return true;
-}
-
 bool next_line(store_state* s)
 {
     return read_settings_line(s->in, &s->line);
@@ -88,7 +80,7 @@ void store_tab_section(store_state* s, int value_at)
         return;
     bool found = false;
     while (!found && next_line(s)) {
-        if (is_blank_line(s->line)) {
+        if (is_blank_settings_line(&s->line)) {
             copy_line(s);
             continue;
         }
@@ -109,7 +101,7 @@ void store_tab_section(store_state* s, int value_at)
     bool first = true;
     for (long long i = 0; i < 2 * count && next_line(s); i++) {
         // Blank lines before the first name belong to no setup.
-        if (first && is_blank_line(s->line)) {
+        if (first && is_blank_settings_line(&s->line)) {
             copy_line(s);
             i--;
             continue;
@@ -235,19 +227,6 @@ bool store_lines(store_state* s)
     return true;
 }
 
-void say(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
-// The directory part of the settings file's path, with its final "/".
-std::string directory_of(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
-}
-
 } // namespace
 
 void store_settings(int number)
@@ -258,7 +237,7 @@ void store_settings(int number)
     const char* why_not = nullptr;
     s.in = open_regular_stream(path, false, &why_not); // a FIFO would hold the editor up
     if (!s.in) {
-        say("Unable to open the original setup file.");
+        msg_show_text("Unable to open the original setup file.");
         return;
     }
     std::string temporary = directory_of(path) + "_key_.tmp.XXXXXX";
@@ -275,7 +254,7 @@ void store_settings(int number)
         if (fd >= 0)
             unlink(temporary.c_str());
         fclose(s.in);
-        say("Unable to write to the setup file.");
+        msg_show_text("Unable to write to the setup file.");
         return;
     }
     bool whole = store_lines(&s);
@@ -286,13 +265,13 @@ void store_settings(int number)
     written = fclose(s.out) == 0 && written;
     if (!whole || read_error || !written) {
         unlink(temporary.c_str());
-        say(!whole ? "The setup file has a line too long to store; it was left as it was."
-            : read_error ? "Unable to open the original setup file."
-                         : "Unable to write to the setup file.");
+        msg_show_text(!whole       ? "The setup file has a line too long to store; it was left as it was."
+                      : read_error ? "Unable to open the original setup file."
+                                   : "Unable to write to the setup file.");
         return;
     }
     if (rename(temporary.c_str(), path) != 0) {
         unlink(temporary.c_str());
-        say("Unable to replace the original setup file.");
+        msg_show_text("Unable to replace the original setup file.");
     }
 }

@@ -125,6 +125,9 @@ int term_columns(void); // columns of the shadow screen (0 before it exists)
 // through the key wait handed down (none: nothing waits).
 void msg_show(void);
 void msg_show_text(const char* text); // queues text and shows the queue
+// Shows what the search engine has to report, if anything (a regular
+// expression it cannot use); true when there was something to show.
+bool show_search_message(void);
 void msg_show_queued(void);           // shows the queue when it holds anything
 void msg_set_key_wait(void (*wait)(void));
 void set_message_wait(bool flag); // messages shown with no window wait for a key

@@ -56,16 +56,23 @@ static bool further_file(char* name)
     return found;
 }
 
+// Keeps what the queue says about files that could not be read, for the
+// end of a "-1" run.
+static void keep_why_unread(void)
+{
+    for (int i = 0; i < msg_queued_count(); i++) {
+        driver.unread += msg_queued_text(i);
+        driver.unread += '\n';
+    }
+}
+
 // What the loader said about a file it could not read is shown now, before
 // the next file or the File prompt, and kept for the end of a "-1" run.
 // It waits for a key where the next file's window could cover it; a "-1"
 // run says it again when it ends, and a replay takes no key for it.
 static void show_why_unread(const file_flags* flags)
 {
-    for (int i = 0; i < msg_queued_count(); i++) {
-        driver.unread += msg_queued_text(i);
-        driver.unread += '\n';
-    }
+    keep_why_unread();
     set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
     msg_show_queued();
     set_message_wait(false);
@@ -126,10 +133,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
                                      flags.journal_name, &flags.test, &driver.multi_window,
                                      &flags.kind)) {
             // A "-1" run that could not read a file says so and fails.
-            for (int i = 0; i < msg_queued_count(); i++) {
-                driver.unread += msg_queued_text(i);
-                driver.unread += '\n';
-            }
+            keep_why_unread();
             term_end();
             if (file_specs.prompt_mode == 2 && !driver.unread.empty())
                 end_with_report(driver.unread, 1);

@@ -203,9 +203,6 @@ int do_move_by_page(int n);
 // The text the search string matches at the cursor in the user's search
 // mode, as a signed length (0: no match).
 int search_match_length_at_cursor(void);
-// Shows what the search engine has to report, if anything (a regular
-// expression it cannot use), on the message line until a key is pressed.
-void show_search_message(void);
 
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1.

@@ -65,11 +65,6 @@ void reset_loop_state(void)
     set_up_one_line_block(&editing.typed_run, 0);
 }
 
-window_record* this_window(void)
-{
-    return &model.window_table[model.current_window];
-}
-
 // Keeps the cursor inside the screen's columns, never in the last one:
 // a cursor beyond the right edge is brought to column screen_columns - 9,
 // one left of the view to column 11 (or the view goes back to column 1).
@@ -98,7 +93,7 @@ void adjust_horizontally(void)
 // In a listing the cursor stays on the name column of an entry.
 void keep_to_name_column(void)
 {
-    if (!this_window()->is_directory || view.current_line == model.current_head)
+    if (!current_window_record()->is_directory || view.current_line == model.current_head)
         return;
     int name = listing_name_offset();
     if (name > view.current_line->length)
@@ -154,7 +149,7 @@ int run_once(void)
     int n = read_key(&key);
     // A matching-character highlight left by the previous key is removed
     // here once matching-character display exists.
-    if (this_window()->is_directory && !accepted_in_directory(key)) {
+    if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         term_bell();
         return 0;
     }
@@ -183,7 +178,7 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     model.current_direction = 1;
     model.select_line = nullptr;
     model.select_offset = 0;
-    model.hex_display = this_window()->buffer_kind == KIND_HEX;
+    model.hex_display = current_window_record()->buffer_kind == KIND_HEX;
     view.cursor_offset = 0;
 
     if (editing.initial_line > 0) {

@@ -358,7 +358,7 @@ void insert_line_breaks(int n)
     int indent = 0;
     if (!on_end_of_buffer() && editing_setup.auto_tabs && !editing_setup.overstrike) {
         while (indent < view.current_line->length && indent < view.cursor_offset &&
-               (view.current_line->text[indent] == ' ' || view.current_line->text[indent] == '\t'))
+               is_blank(view.current_line->text[indent]))
             indent++;
     }
     text_block block;

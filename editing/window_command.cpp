@@ -37,16 +37,6 @@ struct open_options {
     int start_line;   // "-i": line to start on (1 or more); 0: none
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-window_record* current_record(void)
-{
-    return &model.window_table[model.current_window];
-}
-
 void redraw_last_row(void)
 {
     win_redraw_rows(model.current_window, view.last_row, view.last_row);
@@ -143,7 +133,7 @@ void go_to_start_line(int start_line)
 // an option chose.
 void open_copy(const open_options& options)
 {
-    const window_record* from = current_record();
+    const window_record* from = current_window_record();
     int from_kind = from->buffer_kind;
     int kind = options.kind_chosen ? options.kind : from_kind;
     int is_directory = from->is_directory;
@@ -158,7 +148,7 @@ void open_copy(const open_options& options)
         free_line_list(head);
         return;
     }
-    current_record()->is_directory = is_directory;
+    current_window_record()->is_directory = is_directory;
     go_to_start_line(options.start_line);
 }
 
@@ -365,7 +355,7 @@ int open_file_window(char* name, int kind, int start_line, int name_form)
         unmap_file(file.image); // after the lines: they may live in its slab
         return 0;
     }
-    give_window_file(current_record(), &file);
+    give_window_file(current_window_record(), &file);
     if (start_line > 0) {
         go_to_start_line(start_line);
     } else if (file.bookmark[0]) {

@@ -242,6 +242,9 @@ const char* get_program_path(void);
 // typed as a directory.
 int load_directory(char* name, const char* path, line_record* head);
 int listing_name_offset(void);
+// The entry's name: a listing line's text from the name column ("" for a
+// line too short to have one).
+std::string listing_entry_name(const line_record* line);
 const char* format_size(long long bytes);
 const char* format_mode(mode_t mode);
 const char* format_time(time_t time);

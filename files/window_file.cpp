@@ -1,5 +1,6 @@
 // A window's file: the steps every window takes to load the file it shows
-// (the driver's first window and each further "-m" window alike), and the
+// (the driver's first window, each further "-m" window, a window the window
+// command opens and a file opened from a listing alike), and the
 // one teardown of what a window holds.  A window's lines may live in the
 // slabs of its file image, so its lines are always freed before the image.
 #include "files/files.h"
@@ -9,6 +10,7 @@ int load_for_window(char* name, line_record* head, int kind, int name_form, wind
 {
     file->image = nullptr;
     file->is_directory = 0;
+    file->bookmark[0] = '\0';
     file->bookmark_line = 0;
     file->bookmark_offset = 0;
     int count;
