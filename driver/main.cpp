@@ -134,8 +134,18 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
                 end_with_report(driver.unread, 1);
             terminate(0);
         }
-        if (!edit_file(name, &flags, spec.data(), spec_size))
+        if (!edit_file(name, &flags, spec.data(), spec_size)) {
+            // A replay whose file cannot be read would only be started
+            // again on the same file, for ever.  It ends here, with the
+            // reason, and the journal stays as it is for another try.
+            if (flags.recover) {
+                term_end();
+                end_with_report(driver.unread + "Nothing was replayed from the journal " +
+                                    journal.replay_path + ".\n",
+                                1);
+            }
             continue;
+        }
         if (!flags.test)
             flags.recover = false;
         flags.kind = KIND_TEXT;

@@ -94,8 +94,9 @@ TEST(E2eFileNames, CommandsRefuseWhatTheyCannotDo)
     EXPECT_FALSE(s.file_exists("sub.KQbookmark"));
 }
 
-// Standard input that is the terminal is refused ("-", "include -", and
-// "-f" with no file) instead of waiting for text no key can end.
+// Standard input that is the terminal is refused ("-", "include -", "-f"
+// with no file, and "-r" of a journal whose file is "-") instead of
+// waiting for text no key can end.
 TEST(E2eFileNames, StandardInputThatIsTheTerminalIsRefused)
 {
     const char refusal[] = "Standard input is a terminal: give the text through a pipe or a file.";
@@ -118,6 +119,18 @@ TEST(E2eFileNames, StandardInputThatIsTheTerminalIsRefused)
         << s.screen_picture();
     e2e::type_keys(s, "enter");
     EXPECT_EQ(s.wait_exit(), 0);
+
+    // A journal whose file is standard input cannot be replayed from the
+    // terminal: the run ends with the reason and keeps the journal.
+    e2e::session r;
+    const std::string journal = "-\nsearch=\npaste=\nline=\nword=\nchar=\n58 1 \n";
+    r.write_file(r.home() + "/stdin.journal", journal);
+    ASSERT_TRUE(r.start({"-r" + r.home() + "/stdin.journal"}));
+    EXPECT_EQ(r.wait_exit(), 1);
+    size_t reason = r.output().rfind(refusal);
+    ASSERT_NE(reason, std::string::npos) << r.output();
+    EXPECT_NE(r.output().find("Nothing was replayed from the journal", reason), std::string::npos);
+    EXPECT_EQ(r.read_file(r.home() + "/stdin.journal"), journal);
 }
 
 // Standard output that is the terminal gets the text once the editor has
