@@ -44,17 +44,29 @@ static void free_windows(void)
     model.current_head = nullptr;
 }
 
+// Whether the file specification may still name a file: words are left,
+// or a list file or pattern has not said that it is used up.
+static bool more_may_follow(const char* spec)
+{
+    for (const char* p = spec; *p; p++)
+        if (*p != ' ' && *p != '\t')
+            return true;
+    return (file_specs.source_kind == SOURCE_LIST || file_specs.source_kind == SOURCE_MATCHES) &&
+           !file_specs.source_done;
+}
+
 // What the loader said about a file it could not read is shown now, before
 // the next file or the File prompt, and kept for the end of a "-1" run.
-// It waits for a key where the next file's window could cover it; a "-1"
-// run says it again when it ends, and a replay takes no key for it.
-static void show_why_unread(const file_flags* flags)
+// It waits for a key where the next file's window could cover it: always
+// but in a "-1" run that has no file left (which says it again as it
+// ends) and in a replay, which takes no key for it.
+static void show_why_unread(const file_flags* flags, const char* spec)
 {
     for (int i = 0; i < msg_queued_count(); i++) {
         driver.unread += msg_queued_text(i);
         driver.unread += '\n';
     }
-    set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
+    set_message_wait(!flags->recover && (file_specs.prompt_mode != 2 || more_may_follow(spec)));
     if (msg_queued_count() > 0)
         msg_show();
     set_message_wait(false);
@@ -83,7 +95,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         model.current_head = nullptr;
         if (!flags->recover)
             journal_close();
-        show_why_unread(flags);
+        show_why_unread(flags, spec);
         return false;
     }
     // A "-b" inside the name made the loader read binary records: the

@@ -238,6 +238,21 @@ TEST(E2eFileNames, LoadFailuresAreShownWhenTheyHappen)
         e2e::type_keys(s, "enter");
         EXPECT_EQ(s.wait_exit(), 0);
     }
+    {
+        // In a "-1" run too the reason waits for a key while a file
+        // follows, here for a bare name of 254 bytes that the default
+        // extension makes too long.
+        e2e::session s;
+        s.write_file("b.txt", "b\n");
+        ASSERT_TRUE(s.start({"-1", std::string(254, 'n'), "b.txt"}));
+        EXPECT_TRUE(on_screen(s, "Unable to open file 'nnnnnnnn")) << s.screen_picture();
+        s.settle();
+        s.expect_rows({{-1, "Press any key to continue..."}});
+        e2e::type_keys(s, "space");
+        s.expect_rows({{2, "b"}});
+        e2e::type_command(s, "quit");
+        EXPECT_EQ(s.wait_exit(), 1);
+    }
     e2e::session s;
     s.write_file("notes.c/inside", "x\n");
     ASSERT_TRUE(s.start({"-1", "notes"}));
