@@ -1,6 +1,7 @@
 // Entry point: start-up in the documented order, then the file loop.
 #include "driver/driver.h"
 #include "buffer/buffer.h"
+#include "commands/commands.h"
 #include "display/display.h"
 #include "files/files.h"
 #include "keyboard/keyboard.h"
@@ -27,21 +28,32 @@ static void free_windows(void)
     for (int i = 0; i < model.window_count; i++)
         if (model.window_table[i].bookmark_file)
             write_bookmark(i);
-    if (msg_queued_count() > 0)
-        msg_show();
-    for (int i = 0; i < model.window_count; i++) {
-        window_record* w = &model.window_table[i];
-        if (w->head)
-            free_line_list(w->head);
-        if (w->file_name)
-            release(w->file_name);
-        if (w->file_image)
-            unmap_file(w->file_image);
-        if (w->bookmark_file)
-            release(w->bookmark_file);
-        *w = window_record();
-    }
+    msg_show_queued();
+    for (int i = 0; i < model.window_count; i++)
+        free_window(&model.window_table[i]);
     model.current_head = nullptr;
+}
+
+// The file specification that "-m" takes the further windows' files from,
+// while one file is being edited.
+static char* further_spec;
+static int further_spec_size;
+
+// The next file of the file specification for a window of its own; false
+// when there is none (and then "-m" is over).  The File prompt is held
+// back while it is asked for.
+static bool further_file(char* name)
+{
+    char journal_name[NAME_SIZE] = "";
+    bool recover = false, test = false, multi = true;
+    int kind = KIND_TEXT;
+    suppress_prompt(1);
+    bool found = next_file_specification(further_spec, further_spec_size, name, &recover,
+                                         journal_name, &test, &multi, &kind) != 0;
+    suppress_prompt(0);
+    if (!found)
+        clear_multi_window();
+    return found;
 }
 
 // Whether the file specification may still name a file: words are left,
@@ -67,8 +79,7 @@ static void show_why_unread(const file_flags* flags, const char* spec)
         driver.unread += '\n';
     }
     set_message_wait(!flags->recover && (file_specs.prompt_mode != 2 || more_may_follow(spec)));
-    if (msg_queued_count() > 0)
-        msg_show();
+    msg_show_queued();
     set_message_wait(false);
 }
 
@@ -83,14 +94,9 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     if (!flags->recover)
         journal_open(name);
     model.current_head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
     set_message_wait(false);
-    request_plain_name(); // the file specification took the options out
-    int count = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
-                          &is_directory, flags->kind, &image);
-    if (count == -2) {
+    window_file file;
+    if (load_for_window(name, model.current_head, flags->kind, &file) == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
         if (!flags->recover)
@@ -98,24 +104,19 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         show_why_unread(flags, spec);
         return false;
     }
-    // A "-b" inside the name made the loader read binary records: the
-    // window must know, or the records would be written back as lines.
-    int kind = flags->kind;
-    if (took_binary_option() && kind == KIND_TEXT)
-        kind = KIND_BINARY;
     window_record* w = &model.window_table[0];
     *w = window_record();
-    w->file_image = image;
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    w->disk = loader.last_read;
-    if (bookmark[0]) {
-        w->bookmark_file = copy_string(bookmark);
-        set_initial_line(bookmark_line);
-        set_initial_offset(bookmark_offset);
+    give_window_file(w, &file);
+    if (file.bookmark[0]) {
+        set_initial_line(file.bookmark_line);
+        set_initial_offset(file.bookmark_offset);
     }
     set_message_wait(true);
-    editing_loop(name, driver.multi_window, spec, spec_size);
+    further_spec = spec;
+    further_spec_size = spec_size;
+    editing_loop(name, driver.multi_window ? further_file : nullptr);
+    if (abandon_requested())
+        abandon_file_specifications();
     free_windows();
     if (!flags->recover)
         journal_close();
@@ -177,13 +178,16 @@ int main(int argc, char** argv)
         print_version();
         return 0;
     }
-    if (!find_largest_char(&driver.largest_char)) {
+    if (!find_largest_char(&model.largest_char)) {
         printf("I was unable to determine the largest Char value.\n");
         return 0;
     }
-    driver.program_path = program_directory_path(argc > 0 ? argv[0] : nullptr);
-    startup_plan plan = plan_startup(argc, argv, driver.program_path);
+    set_program_path(program_directory_path(argc > 0 ? argv[0] : nullptr).c_str());
+    startup_plan plan = plan_startup(argc, argv, get_program_path());
+    char settings_file[NAME_SIZE];
     read_terminal_configuration(plan.configuration_file.c_str(), plan.settings_file.c_str(),
-                                plan.rows_text.c_str(), plan.columns_text.c_str());
+                                plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);
+    set_settings_file(settings_file);
+    read_settings_file(-1);
     edit_each_file(join_arguments(argc, argv, plan.first_specification));
 }
