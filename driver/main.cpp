@@ -8,7 +8,6 @@
 #include "editing/editing.h"
 #include "journal/journal.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -172,7 +171,7 @@ int main(int argc, char** argv)
 {
     reset_all_state();
     // A closed output pipe is a failed save, not the end of the edit.
-    signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipes();
     set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();

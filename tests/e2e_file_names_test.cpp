@@ -135,7 +135,7 @@ TEST(E2eFileNames, StandardInputThatIsTheTerminalIsRefused)
 
 // Standard output that is the terminal gets the text once the editor has
 // given the terminal back; a closed output pipe is a failed save that
-// keeps the user editing.
+// keeps the user editing, while the programs it runs still end at one.
 TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
 {
     {
@@ -170,6 +170,18 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     s.expect_rows({{2, "Xpiped"}});
     e2e::type_command(s, "write kept.txt");
     EXPECT_EQ(s.read_file("kept.txt"), "Xpiped\n");
+    // A program the editor runs meets a closed pipe as programs do.
+    e2e::type_keys(s, "window-command");
+    EXPECT_TRUE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
+    s.send_text("s (yes | head -1 > /dev/null) 2> err.txt; echo done > done.txt");
+    e2e::type_keys(s, "return");
+    EXPECT_TRUE(s.wait_until([&]() { return s.file_exists("done.txt"); }));
+    EXPECT_EQ(s.read_file("err.txt"), "");
+    // The prompt is asked again once the display is back.
+    EXPECT_TRUE(s.wait_until([&]() { return s.row_text(-1) == "Open,Close,Move,Spawn>"; }))
+        << s.screen_picture();
+    s.settle();
+    e2e::type_keys(s, "return");
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
