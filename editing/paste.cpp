@@ -4,7 +4,8 @@
 // the cursor's line in insert mode, is written over the lines below in
 // overstrike mode, and is written as a rectangle of display columns when a
 // box paste is pending; a rectangle changes only the columns it covers, and
-// pads a line with blanks only up to where its piece begins.  The screen
+// pads a line with blanks only up to where its piece begins (and not at
+// all for a piece whose only bytes beyond the line's end are blanks).  The screen
 // follows with terminal line insertion or deletion and redraws only the
 // rows whose text changed, so the cost on the screen does not grow with
 // the size of the block.
@@ -118,16 +119,32 @@ void write_bytes(line_record** line, int offset, const line_record* piece, bool 
 // the offset at which it went.  Only what the piece needs is changed: a tab
 // or coded byte that an edge of the piece cuts in two becomes blanks, and a
 // line that ends before column c gets blanks up to it.  In overstrike mode
-// the piece replaces the columns it covers.
+// the piece replaces the columns it covers.  Where no text of the line
+// follows the piece, its trailing blanks (the columns a short line lacked
+// when the rectangle was cut) are not written, nor is the padding that
+// would only lead up to them: a cut put back in its place gives the text
+// back as it was.
 int write_at_column(line_record** line, int c, const line_record* piece, bool overstrike)
 {
+    int start = c - 1; // display position of column c
+    int width = advance_columns(start, piece->text, piece->length) - start;
+    int reach = overstrike ? c + width : c; // first column the piece leaves as it was
+    if (column_of_offset(*line, (*line)->length) <= reach) {
+        int length = piece->length;
+        while (length > 0 && piece->text[length - 1] == ' ')
+            length--;
+        int from = open_column(line, c, length > 0);
+        if (overstrike)
+            remove_bytes(line, from, (*line)->length);
+        if (length > 0)
+            insert_bytes(line, from, piece->text, length);
+        return from;
+    }
     int from = open_column(line, c, true);
     if (!overstrike) {
         insert_bytes(line, from, piece->text, piece->length);
         return from;
     }
-    int start = c - 1; // display position of column c
-    int width = advance_columns(start, piece->text, piece->length) - start;
     int to = open_column(line, c + width, false);
     int covered = to - from;
     bool narrow = width == piece->length &&
