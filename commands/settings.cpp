@@ -324,8 +324,10 @@ bool read_key_definitions(settings_pass* pass, int value_at)
     return ok;
 }
 
-// "stable=" also reads the search table when the search mode asks for it;
-// a table that cannot be read turns table matching off.
+// Once the search mode and the table's name are read, the search table is
+// read when the mode asks for it, whichever of "search=" and "stable=" came
+// first (or when the file has no "stable=" line and the default name
+// holds); a table that cannot be read turns table matching off.
 void check_search_table_letter(void)
 {
     if (search_tables.search_mode[LETTER_TABLE] != 't')
@@ -347,8 +349,6 @@ bool read_setting(settings_pass* pass, int number, int value_at)
         if (!ok)
             return false;
     }
-    if (number == PARAMETER_SEARCH_TABLE && pass->apply && selects(*pass, PARAMETER_SEARCH))
-        check_search_table_letter();
     return true;
 }
 
@@ -392,6 +392,8 @@ bool read_pass(FILE* file, int selected, bool apply)
         set_default_journal(pass.line.text);
     if (ok)
         ok = read_lines(&pass);
+    if (ok && apply && selects(pass, PARAMETER_SEARCH))
+        check_search_table_letter();
     release_settings_line(&pass.line);
     return ok;
 }

@@ -1,8 +1,9 @@
 // STORE: the settings file rewritten with the current values of every
 // parameter (-1) or of one, every other line kept byte for byte (its own
 // line end included).  Only the lines of the parameters stored change; at
-// the "ndefined=" line the setting keys that the file lacks get their
-// defaults, and storing the key definitions rewrites their section.
+// the "ndefined=" line the setting keys that the file lacks get a line (a
+// parameter being stored its value, the others their default), and storing
+// the key definitions rewrites their section.
 // Comments are copied as they are: a key inside a comment is no setting.
 //
 // The new file is written to a temporary file created exclusively beside
@@ -179,15 +180,20 @@ void store_definitions(store_state* s)
         put(s, "\n", 1);
 }
 
-// At "ndefined=": the setting keys not met get their defaults, then the
-// definitions are written anew or the rest of the file is copied.
+// At "ndefined=": the setting keys not met get a line, then the
+// definitions are written anew or the rest of the file is copied.  A key
+// that is being stored gets its current value (else a STORE on a file
+// without the key's line, such as the shipped one, would write the default
+// and lose the value the user asked to keep); the others get their default.
 void store_end(store_state* s)
 {
     for (int i = 0; i < parameter_count; i++) {
         const char* key = parameter_table[i].setting_key;
         if (!key || i == PARAMETER_TABS || i == PARAMETER_KEYS || s->met[i])
             continue;
-        put(s, std::string(key) + parameter_default_setting_text(i) + "\n");
+        put(s, std::string(key) +
+                   (selects(*s, i) ? parameter_setting_text(i) : parameter_default_setting_text(i)) +
+                   "\n");
     }
     if (selects(*s, PARAMETER_KEYS)) {
         store_definitions(s);
