@@ -126,36 +126,42 @@ void write_bytes(line_record** line, int offset, const line_record* piece, bool 
 // back as it was.
 int write_at_column(line_record** line, int c, const line_record* piece, bool overstrike)
 {
-    int start = c - 1; // display position of column c
-    int width = advance_columns(start, piece->text, piece->length) - start;
-    int reach = overstrike ? c + width : c; // first column the piece leaves as it was
-    if (column_of_offset(*line, (*line)->length) <= reach) {
-        int length = piece->length;
-        while (length > 0 && piece->text[length - 1] == ' ')
-            length--;
-        int from = open_column(line, c, length > 0);
-        if (overstrike)
-            remove_bytes(line, from, (*line)->length);
-        if (length > 0)
-            insert_bytes(line, from, piece->text, length);
+    int length = piece->length; // the bytes written where text follows
+    int needed = length;        // ... and where none does
+    while (needed > 0 && piece->text[needed - 1] == ' ')
+        needed--;
+    int from = open_column(line, c, false);
+    if (from >= (*line)->length) {
+        // The line ends before column c.
+        if (needed > 0) {
+            from = open_column(line, c, true);
+            insert_bytes(line, from, piece->text, needed);
+        }
         return from;
     }
-    int from = open_column(line, c, true);
     if (!overstrike) {
-        insert_bytes(line, from, piece->text, piece->length);
+        insert_bytes(line, from, piece->text, length);
         return from;
     }
+    int start = c - 1; // display position of column c
+    int width = advance_columns(start, piece->text, length) - start;
     int to = open_column(line, c + width, false);
+    if (to >= (*line)->length) {
+        // The piece covers the rest of the line.
+        remove_bytes(line, from, (*line)->length);
+        insert_bytes(line, from, piece->text, needed);
+        return from;
+    }
     int covered = to - from;
-    bool narrow = width == piece->length &&
+    bool narrow = width == length &&
                   (covered <= 0 ||
                    advance_columns(start, (*line)->text + from, covered) - start == covered);
     if (narrow) {
         // A byte for each column on both sides: written over in place.
-        overwrite_bytes(line, from, piece->text, piece->length);
+        overwrite_bytes(line, from, piece->text, length);
     } else {
         remove_bytes(line, from, to);
-        insert_bytes(line, from, piece->text, piece->length);
+        insert_bytes(line, from, piece->text, length);
     }
     return from;
 }
