@@ -181,6 +181,10 @@ bool win_can_open(void);
 // Answers the wait status, or -1 with errno's value in *error when the
 // program could not be started.
 int run_on_terminal(const char* const argv[], int* error);
+// Ignores SIGPIPE for the editor (a write to a closed pipe fails with
+// EPIPE instead of ending it); the programs run_on_terminal starts get it
+// as the editor was started with it.
+void ignore_broken_pipes(void);
 
 // placement.cpp: cursor placement after a change or a motion.
 int keep_cursor_in_zone(void);

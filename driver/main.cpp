@@ -8,7 +8,6 @@
 #include "editing/editing.h"
 #include "journal/journal.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,14 +65,26 @@ static void keep_why_unread(void)
     }
 }
 
+// Whether the file specification may still name a file: words are left,
+// or a list file or pattern has not said that it is used up.
+static bool more_may_follow(const char* spec)
+{
+    for (const char* p = spec; *p; p++)
+        if (!is_blank(*p))
+            return true;
+    return (file_specs.source_kind == SOURCE_LIST || file_specs.source_kind == SOURCE_MATCHES) &&
+           !file_specs.source_done;
+}
+
 // What the loader said about a file it could not read is shown now, before
 // the next file or the File prompt, and kept for the end of a "-1" run.
-// It waits for a key where the next file's window could cover it; a "-1"
-// run says it again when it ends, and a replay takes no key for it.
-static void show_why_unread(const file_flags* flags)
+// It waits for a key where the next file's window could cover it: always
+// but in a "-1" run that has no file left (which says it again as it
+// ends) and in a replay, which takes no key for it.
+static void show_why_unread(const file_flags* flags, const char* spec)
 {
     keep_why_unread();
-    set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
+    set_message_wait(!flags->recover && (file_specs.prompt_mode != 2 || more_may_follow(spec)));
     msg_show_queued();
     set_message_wait(false);
 }
@@ -96,7 +107,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         model.current_head = nullptr;
         if (!flags->recover)
             journal_close();
-        show_why_unread(flags);
+        show_why_unread(flags, spec);
         return false;
     }
     window_record* w = &model.window_table[0];
@@ -139,8 +150,18 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
                 end_with_report(driver.unread, 1);
             terminate(0);
         }
-        if (!edit_file(name, &flags, spec.data(), spec_size))
+        if (!edit_file(name, &flags, spec.data(), spec_size)) {
+            // A replay whose file cannot be read would only be started
+            // again on the same file, for ever.  It ends here, with the
+            // reason, and the journal stays as it is for another try.
+            if (flags.recover) {
+                term_end();
+                end_with_report(driver.unread + "Nothing was replayed from the journal " +
+                                    journal.replay_path + ".\n",
+                                1);
+            }
             continue;
+        }
         if (!flags.test)
             flags.recover = false;
         flags.kind = KIND_TEXT;
@@ -154,7 +175,7 @@ int main(int argc, char** argv)
 {
     reset_all_state();
     // A closed output pipe is a failed save, not the end of the edit.
-    signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipes();
     set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();

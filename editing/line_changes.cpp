@@ -230,6 +230,8 @@ void join_with_next(line_record** line)
         return;
     }
     line_record* y = build_line(x->length + n->length, x);
+    // The joined line ends where the next line ended, with its line end.
+    y->flags = (y->flags & ~LINE_CR_END) | (n->flags & LINE_CR_END);
     copy_bytes(y->text, x, 0, x->length);
     copy_bytes(y->text + x->length, n, 0, n->length);
     note_lines_removing(n, 1);

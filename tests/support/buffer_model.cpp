@@ -371,10 +371,15 @@ void model_write_columns(std::string& line, int column, const std::string& piece
             after.append(static_cast<size_t>(std::max(0, end - covered_end)), ' ');
         }
     }
-    if (end < at)
+    // With nothing of the line after it, the piece goes without its
+    // trailing blanks, and a line is padded only for what is left of it.
+    std::string written = piece;
+    if (after.empty())
+        written.erase(written.find_last_not_of(' ') + 1);
+    if (end < at && !written.empty())
         before.append(static_cast<size_t>(at - end), ' ');
     *offset = static_cast<int>(before.size());
-    line = before + piece + after;
+    line = before + written + after;
 }
 
 // ---------------------------------------------------------------------------
