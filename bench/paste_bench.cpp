@@ -7,6 +7,7 @@
 // time linear in the text.
 //
 //   paste_bench [directory]   (directory defaults to /tmp/kq-bench)
+#include "bench/bench_support.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "driver/driver.h"
@@ -24,31 +25,12 @@
 
 namespace {
 
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::now_seconds;
 
 void set_up_console(void)
 {
-    reset_all_state();
-    console_memory_reset();
-    terminal_description description;
-    for (int i = 0; i < TS_COUNT; i++)
-        description.strings[i] = const_cast<char*>(VT100[i]);
-    description.pc_mode = false;
-    term_set_description(&description);
-    term_begin();
-    term_allocate_screen(24, 80);
-    file_specs.status_line = true;
+    bench::start_vt100_screen();
+    editing_setup.show_position = true;
 }
 
 // One editing session on the file: the bytes as the terminal sends them,
@@ -73,9 +55,8 @@ double run_bytes(const std::string& path, const std::string& bytes)
     model.window_table[0].file_image = image;
     note_buffer_line_count(0, lines);
     console_memory_queue_keys(bytes + "\x1aquit\r");
-    char spec[16] = "";
     double start = now_seconds();
-    editing_loop(name, false, spec, sizeof spec);
+    editing_loop(name, nullptr);
     double seconds = now_seconds() - start;
     free_line_list(model.window_table[0].head);
     release(model.window_table[0].file_name);

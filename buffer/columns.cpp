@@ -432,6 +432,17 @@ walker unit_holding(const line_record* line, const column_rules& rules, int offs
 
 } // namespace
 
+bool is_white_space(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+           byte == '\r';
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // ---------------------------------------------------------------------------
 // Characters
 
@@ -537,6 +548,13 @@ void forget_line_columns(const line_record* line)
 {
     if (kept.line == line)
         kept.line = nullptr;
+}
+
+int position_after_byte(int position, unsigned char byte)
+{
+    if (byte == '\t')
+        return next_tab_stop(position);
+    return position + (is_coded_byte(byte) ? 4 : 1);
 }
 
 int column_of_offset(const line_record* line, int offset)

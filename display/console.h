@@ -38,7 +38,8 @@ constexpr int CON_STOP = -3;
 // ---------------------------------------------------------------------------
 // Operations
 
-// console_tty.cpp (or tests/support/console_memory.cpp): the eight operations.
+// console_tty.cpp (or tests/support/console_memory.cpp): the eight operations
+// and the terminal a program run is given.
 void con_size(int* rows, int* columns);
 uint16_t* con_cells(void);
 void con_show(int row, int column);
@@ -63,6 +64,10 @@ void con_invalidate(int first_row, int last_row);
 // Stops the program as the terminal's suspend key would (it goes on when
 // continued); the display has been left.
 void con_stop(void);
+// The descriptor of the terminal the console opened itself, for a program
+// run while the display is shut down; -1 when the console uses standard
+// input and output (a program run inherits them) or has no terminal.
+int con_terminal(void);
 
 // ansi_cells.cpp: cells onto an ANSI terminal, sending only what changed.
 // Sequences: CSI row;col H, CSI 0 m, CSI 7 m, CSI 2 J; characters below 32,

@@ -1,13 +1,13 @@
 // Entry point: start-up in the documented order, then the file loop.
 #include "driver/driver.h"
 #include "buffer/buffer.h"
+#include "commands/commands.h"
 #include "display/display.h"
 #include "files/files.h"
 #include "keyboard/keyboard.h"
 #include "editing/editing.h"
 #include "journal/journal.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,36 +27,65 @@ static void free_windows(void)
     for (int i = 0; i < model.window_count; i++)
         if (model.window_table[i].bookmark_file)
             write_bookmark(i);
-    if (msg_queued_count() > 0)
-        msg_show();
-    for (int i = 0; i < model.window_count; i++) {
-        window_record* w = &model.window_table[i];
-        if (w->head)
-            free_line_list(w->head);
-        if (w->file_name)
-            release(w->file_name);
-        if (w->file_image)
-            unmap_file(w->file_image);
-        if (w->bookmark_file)
-            release(w->bookmark_file);
-        *w = window_record();
-    }
+    msg_show_queued();
+    for (int i = 0; i < model.window_count; i++)
+        free_window(&model.window_table[i]);
     model.current_head = nullptr;
 }
 
-// What the loader said about a file it could not read is shown now, before
-// the next file or the File prompt, and kept for the end of a "-1" run.
-// It waits for a key where the next file's window could cover it; a "-1"
-// run says it again when it ends, and a replay takes no key for it.
-static void show_why_unread(const file_flags* flags)
+// The file specification that "-m" takes the further windows' files from,
+// while one file is being edited.
+static char* further_spec;
+static int further_spec_size;
+
+// The next file of the file specification for a window of its own; false
+// when there is none (and then "-m" is over).  The File prompt is held
+// back while it is asked for.
+static bool further_file(char* name)
+{
+    char journal_name[NAME_SIZE] = "";
+    bool recover = false, test = false, multi = true;
+    int kind = KIND_TEXT;
+    suppress_prompt(1);
+    bool found = next_file_specification(further_spec, further_spec_size, name, &recover,
+                                         journal_name, &test, &multi, &kind) != 0;
+    suppress_prompt(0);
+    if (!found)
+        clear_multi_window();
+    return found;
+}
+
+// Keeps what the queue says about files that could not be read, for the
+// end of a "-1" run.
+static void keep_why_unread(void)
 {
     for (int i = 0; i < msg_queued_count(); i++) {
         driver.unread += msg_queued_text(i);
         driver.unread += '\n';
     }
-    set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
-    if (msg_queued_count() > 0)
-        msg_show();
+}
+
+// Whether the file specification may still name a file: words are left,
+// or a list file or pattern has not said that it is used up.
+static bool more_may_follow(const char* spec)
+{
+    for (const char* p = spec; *p; p++)
+        if (!is_blank(*p))
+            return true;
+    return (file_specs.source_kind == SOURCE_LIST || file_specs.source_kind == SOURCE_MATCHES) &&
+           !file_specs.source_done;
+}
+
+// What the loader said about a file it could not read is shown now, before
+// the next file or the File prompt, and kept for the end of a "-1" run.
+// It waits for a key where the next file's window could cover it: always
+// but in a "-1" run that has no file left (which says it again as it
+// ends) and in a replay, which takes no key for it.
+static void show_why_unread(const file_flags* flags, const char* spec)
+{
+    keep_why_unread();
+    set_message_wait(!flags->recover && (file_specs.prompt_mode != 2 || more_may_follow(spec)));
+    msg_show_queued();
     set_message_wait(false);
 }
 
@@ -71,40 +100,29 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     if (!flags->recover)
         journal_open(name);
     model.current_head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
     set_message_wait(false);
-    request_plain_name(); // the file specification took the options out
-    int count = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
-                          &is_directory, flags->kind, &image);
-    if (count == -2) {
+    window_file file;
+    if (load_for_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
         if (!flags->recover)
             journal_close();
-        show_why_unread(flags);
+        show_why_unread(flags, spec);
         return false;
     }
-    // A "-b" inside the name made the loader read binary records: the
-    // window must know, or the records would be written back as lines.
-    int kind = flags->kind;
-    if (took_binary_option() && kind == KIND_TEXT)
-        kind = KIND_BINARY;
     window_record* w = &model.window_table[0];
     *w = window_record();
-    w->file_image = image;
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    note_buffer_line_count(0, count);
-    w->disk = loader.last_read;
-    if (bookmark[0]) {
-        w->bookmark_file = copy_string(bookmark);
-        set_initial_line(bookmark_line);
-        set_initial_offset(bookmark_offset);
+    give_window_file(w, &file);
+    if (file.bookmark[0]) {
+        set_initial_line(file.bookmark_line);
+        set_initial_offset(file.bookmark_offset);
     }
     set_message_wait(true);
-    editing_loop(name, driver.multi_window, spec, spec_size);
+    further_spec = spec;
+    further_spec_size = spec_size;
+    editing_loop(name, driver.multi_window ? further_file : nullptr);
+    if (abandon_requested())
+        abandon_file_specifications();
     free_windows();
     if (!flags->recover)
         journal_close();
@@ -126,17 +144,24 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
                                      flags.journal_name, &flags.test, &driver.multi_window,
                                      &flags.kind)) {
             // A "-1" run that could not read a file says so and fails.
-            for (int i = 0; i < msg_queued_count(); i++) {
-                driver.unread += msg_queued_text(i);
-                driver.unread += '\n';
-            }
+            keep_why_unread();
             term_end();
             if (file_specs.prompt_mode == 2 && !driver.unread.empty())
                 end_with_report(driver.unread, 1);
             terminate(0);
         }
-        if (!edit_file(name, &flags, spec.data(), spec_size))
+        if (!edit_file(name, &flags, spec.data(), spec_size)) {
+            // A replay whose file cannot be read would only be started
+            // again on the same file, for ever.  It ends here, with the
+            // reason, and the journal stays as it is for another try.
+            if (flags.recover) {
+                term_end();
+                end_with_report(driver.unread + "Nothing was replayed from the journal " +
+                                    journal.replay_path + ".\n",
+                                1);
+            }
             continue;
+        }
         if (!flags.test)
             flags.recover = false;
         flags.kind = KIND_TEXT;
@@ -150,19 +175,22 @@ int main(int argc, char** argv)
 {
     reset_all_state();
     // A closed output pipe is a failed save, not the end of the edit.
-    signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipes();
     set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();
         return 0;
     }
-    if (!find_largest_char(&driver.largest_char)) {
+    if (!find_largest_char(&model.largest_char)) {
         printf("I was unable to determine the largest Char value.\n");
         return 0;
     }
-    driver.program_path = program_directory_path(argc > 0 ? argv[0] : nullptr);
-    startup_plan plan = plan_startup(argc, argv, driver.program_path);
+    set_program_path(program_directory_path(argc > 0 ? argv[0] : nullptr).c_str());
+    startup_plan plan = plan_startup(argc, argv, get_program_path());
+    char settings_file[NAME_SIZE];
     read_terminal_configuration(plan.configuration_file.c_str(), plan.settings_file.c_str(),
-                                plan.rows_text.c_str(), plan.columns_text.c_str());
+                                plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);
+    set_settings_file(settings_file);
+    read_settings_file(-1);
     edit_each_file(join_arguments(argc, argv, plan.first_specification));
 }

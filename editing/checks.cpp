@@ -80,6 +80,13 @@ const char* check_editing_state(void)
             return description;
         }
     }
+    for (int i = 0; i < editing.mark_count; i++) {
+        if (editing.marks[i].window < 0 || editing.marks[i].window >= model.window_count) {
+            snprintf(description, sizeof description, "a mark of window %d, which is not open",
+                     editing.marks[i].window);
+            return description;
+        }
+    }
     for (int w = 0; w < model.window_count; w++) {
         const window_record& r = model.window_table[w];
         const line_record* head = w == model.current_window ? model.current_head : r.head;

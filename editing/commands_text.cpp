@@ -15,11 +15,6 @@ namespace {
 
 const char BOX_IN_BINARY[] = "You can't use box mode in binary buffers.";
 
-bool in_directory_window(void)
-{
-    return model.window_table[model.current_window].is_directory != 0;
-}
-
 bool text_window(void)
 {
     return model.window_table[model.current_window].buffer_kind == KIND_TEXT;
@@ -38,8 +33,7 @@ int cut_select_range(int distance, bool append)
     mark_remove();
     if (editing_setup.box_cut) {
         if (!text_window()) {
-            msg_queue(BOX_IN_BINARY);
-            msg_show();
+            msg_show_text(BOX_IN_BINARY);
             return fail();
         }
         editing.box_cut_pending = true;
@@ -221,12 +215,6 @@ int insert_repeatedly(text_block* block, int n, bool box)
 // ---------------------------------------------------------------------------
 // Typed characters
 
-bool is_white(unsigned char byte)
-{
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-           byte == '\r';
-}
-
 // Auto wrap: typing a character beyond the wrap margin moves the word
 // before the cursor to a new line through pushed keys, and types the
 // character again after it.  False when there is no place to break.  Not in
@@ -252,13 +240,13 @@ bool wrap_before_key(signed char key, int count)
     const line_record* line = view.current_line;
     const char* text = line->text;
     int b = view.cursor_offset;
-    while (b >= 1 && !(is_white(static_cast<unsigned char>(text[b - 1])) &&
+    while (b >= 1 && !(is_white_space(static_cast<unsigned char>(text[b - 1])) &&
                        b <= editing_setup.wrap_margin + 1))
         b--;
     if (b < 1)
         return false;
     int a = b - 1;
-    while (a > 0 && is_white(static_cast<unsigned char>(text[a - 1])))
+    while (a > 0 && is_white_space(static_cast<unsigned char>(text[a - 1])))
         a--;
     int word = characters_between(line, b, view.cursor_offset);
     push_key(static_cast<signed char>(KEY_MOVE_LEFT), word);

@@ -6,7 +6,6 @@
 // meaning there, with the bell.
 #include "editing/editing.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "files/files.h"
 #include "keyboard/keyboard.h"
 
@@ -34,6 +33,8 @@ void reset_settings(void)
     s.paren_matching = true;
     memcpy(s.parens, DEFAULT_PARENS, sizeof DEFAULT_PARENS);
     s.parens_length = static_cast<int>(sizeof DEFAULT_PARENS) - 1;
+    s.show_position = false;
+    memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -56,17 +57,12 @@ void reset_loop_state(void)
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
     editing.indicator_start = model.screen_columns;
-    editing.record.valid = false;
-    // The remembered line table of directory listings starts at zeros
-    // here once directory navigation exists.
+    editing.line_number.valid = false;
+    memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
+    free_kept_listings();
     reset_text_block(&editing.scratch);
     set_up_one_line_block(&editing.typed_character, 1);
     set_up_one_line_block(&editing.typed_run, 0);
-}
-
-window_record* this_window(void)
-{
-    return &model.window_table[model.current_window];
 }
 
 // Keeps the cursor inside the screen's columns, never in the last one:
@@ -97,7 +93,7 @@ void adjust_horizontally(void)
 // In a listing the cursor stays on the name column of an entry.
 void keep_to_name_column(void)
 {
-    if (!this_window()->is_directory || view.current_line == model.current_head)
+    if (!current_window_record()->is_directory || view.current_line == model.current_head)
         return;
     int name = listing_name_offset();
     if (name > view.current_line->length)
@@ -108,86 +104,31 @@ void keep_to_name_column(void)
     }
 }
 
-// Rows the windows could still give up: over all windows, their rows less
-// three where that is positive.
-int spare_rows(void)
-{
-    int spare = 0;
-    for (int i = 0; i < model.window_count; i++) {
-        int rows = model.window_table[i].view.last_row - model.window_table[i].view.first_row - 2;
-        if (rows > 0)
-            spare += rows;
-    }
-    return spare;
-}
-
-// Reads the next file of the file specification into a window of its own;
-// false when there is no further file (or no room).
-bool open_further_window(int kind, char* spec_string, int spec_size)
+// Reads the next further file into a window of its own; false when there
+// is no further file (or no room).
+bool open_further_window(int kind, bool (*further_file)(char* name))
 {
     char name[NAME_SIZE] = "";
-    char journal_name[NAME_SIZE] = "";
-    bool recover = false, test = false, multi = true;
-    int parsed_kind = KIND_TEXT;
-    suppress_prompt(1);
-    if (!next_file_specification(spec_string, spec_size, name, &recover, journal_name, &test,
-                                 &multi, &parsed_kind)) {
-        clear_multi_window();
+    if (!further_file(name))
         return false;
-    }
-    line_record* head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    request_plain_name(); // the file specification took the options out
-    int lines = load_file(name, head, bookmark, &bookmark_line, &bookmark_offset, &is_directory,
-                          kind, &image);
-    if (lines == -2) {
-        free_line_list(head);
-        return true; // the loader has said why; the next file may do
-    }
-    if (took_binary_option() && kind == KIND_TEXT)
-        kind = KIND_BINARY;
-    int before = model.window_count;
-    win_open(name, head, kind);
-    if (model.window_count == before) { // no room after all
-        free_line_list(head);
-        if (image)
-            unmap_file(image);
-        return false;
-    }
-    window_record* w = this_window();
-    note_buffer_line_count(model.current_window, lines);
-    w->file_image = image;
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    w->disk = loader.last_read;
-    if (bookmark[0]) {
-        w->bookmark_file = copy_string(bookmark);
-        if (bookmark_line - 1 > 0)
-            move_down(bookmark_line - 1);
-        if (bookmark_offset != 0)
-            move_right(bookmark_offset);
-    }
-    return true;
+    // A file that cannot be read has been reported; the next file may do.
+    return open_file_window(name, kind, 0, NAME_SPECIFIED) != 0;
 }
 
-// Further windows for the further file specifications ("-m"), while fewer
-// than eight windows are open and the windows can spare the rows.
-void open_further_windows(bool multi_window, char* spec_string, int spec_size)
+// Further windows for the further files ("-m"), while fewer than eight
+// windows are open and the windows can spare the rows.
+void open_further_windows(bool (*further_file)(char* name))
 {
-    if (!multi_window)
+    if (!further_file)
         return;
     int kind = model.window_table[0].buffer_kind;
     for (;;) {
         save_window_state();
-        if (model.window_count > 7 || spare_rows() < 4 || !win_can_open())
+        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
-        if (!open_further_window(kind, spec_string, spec_size))
+        if (!open_further_window(kind, further_file))
             break;
     }
-    // The prompt is held back only while these windows are asked for.
-    suppress_prompt(0);
 }
 
 // The terminal changed size or came back from a stop while a key was
@@ -222,7 +163,7 @@ int run_once(void)
     int n = read_key(&key);
     // A matching-character highlight left by the previous key is removed
     // here once matching-character display exists.
-    if (this_window()->is_directory && !accepted_in_directory(key)) {
+    if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         term_bell();
         return 0;
     }
@@ -231,9 +172,10 @@ int run_once(void)
 
 } // namespace
 
-void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size)
+void editing_loop(char* file_name, bool (*further_file)(char* name))
 {
     reset_loop_state();
+    editing.loop_file_name = file_name;
 
     view.first_row = 2;
     view.last_row = model.screen_rows;
@@ -250,11 +192,11 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     model.current_direction = 1;
     model.select_line = nullptr;
     model.select_offset = 0;
-    model.hex_display = this_window()->buffer_kind == KIND_HEX;
+    model.hex_display = current_window_record()->buffer_kind == KIND_HEX;
     view.cursor_offset = 0;
 
-    if (driver.initial_line > 0) {
-        go_to_line(driver.initial_line, driver.initial_offset);
+    if (editing.initial_line > 0) {
+        go_to_line(editing.initial_line, editing.initial_offset);
         set_initial_line(0);
         set_initial_offset(0);
     } else {
@@ -266,11 +208,10 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     term_set_region(view.first_row, view.last_row);
     save_window_state();
 
-    open_further_windows(multi_window, spec_string, spec_size);
+    open_further_windows(further_file);
     // What the loader had to say about the files (a short read, a UTF-16
     // file) is seen before the first key is taken.
-    if (msg_queued_count() > 0)
-        msg_show();
+    msg_show_queued();
 
     set_screen_change_handler(follow_terminal);
     while (run_once() == 0) {
@@ -278,11 +219,26 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     set_screen_change_handler(nullptr);
     // The driver reads the records (bookmarks) once the loop is over.
     save_window_state();
+    free_kept_listings();
+    editing.loop_file_name = nullptr;
 }
 
 void reset_editing_state(void)
 {
     reset_settings();
     reset_loop_state();
-    editing.record_steps = 0;
+    editing.line_number_steps = 0;
+    editing.loop_file_name = nullptr;
+    set_initial_line(0);
+    set_initial_offset(0);
+}
+
+void set_initial_line(int line)
+{
+    editing.initial_line = line;
+}
+
+void set_initial_offset(int offset)
+{
+    editing.initial_offset = offset;
 }

@@ -7,8 +7,6 @@
 // and never through a symbolic link.
 #include "journal/journal.h"
 #include "buffer/buffer.h"
-#include "commands/commands.h"
-#include "driver/driver.h"
 #include "files/files.h"
 
 #include <cerrno>
@@ -19,23 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-journal_state journal = {-1, nullptr, "", 0};
+journal_state journal = {-1, nullptr, "", 0, "", false};
 
 namespace {
 
 constexpr char QUESTION_MARKER = '?'; // a question was asked here
-
-struct named_block {
-    const char* name;   // the buffer's name in the journal
-    text_block* block;  // the buffer
-    int bit;            // its preset bit
-};
-
-const named_block journal_blocks[] = {
-    {"search", &model.search_buffer, 1}, {"paste", &model.paste_buffer, 2},
-    {"line", &model.line_buffer, 4},     {"word", &model.word_buffer, 8},
-    {"char", &model.char_buffer, 16},
-};
 
 [[noreturn]] void journal_fatal(const char* format, const char* value)
 {
@@ -55,19 +41,11 @@ bool clean_path(const char* path, char* out)
 
 void write_all(const char* bytes, size_t length)
 {
-    while (length > 0 && journal.fd >= 0) {
-        ssize_t n = write(journal.fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // The disk refused: stop journalling rather than fail the edit.
-            close(journal.fd);
-            journal.fd = -1;
-            return;
-        }
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
+    if (journal.fd < 0 || write_every_byte(journal.fd, bytes, length))
+        return;
+    // The disk refused: stop journalling rather than fail the edit.
+    close(journal.fd);
+    journal.fd = -1;
 }
 
 // A FIFO or device named as the journal is refused: opening or writing it
@@ -114,7 +92,7 @@ void journal_open(const char* edited_name)
     if (journal.fd < 0)
         return;
     std::string header = std::string(edited_name) + "\n";
-    for (const named_block& b : journal_blocks) {
+    for (const named_block& b : named_blocks) {
         header += b.name;
         header += '=';
         const line_record* first = b.block->lines.next;
@@ -207,7 +185,7 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     if (!read_line(file, &line) || line.size() >= static_cast<size_t>(NAME_SIZE))
         journal_fatal("Unable to read the edited file name from the journal file %s.\r\n", clean);
     memcpy(edited_name, line.c_str(), line.size() + 1);
-    for (const named_block& b : journal_blocks) {
+    for (const named_block& b : named_blocks) {
         if (!read_line(file, &line))
             journal_fatal("Unexpected end-of-file or error while reading the %s buffer "
                           "from the journal file.\r\n", b.name);
@@ -269,6 +247,21 @@ bool journal_replaying(void)
     return journal.replay != nullptr;
 }
 
+void set_default_journal(const char* name)
+{
+    snprintf(journal.default_name, sizeof journal.default_name, "%s", name);
+}
+
+const char* get_default_journal(void)
+{
+    return journal.default_name;
+}
+
+void set_journal_test(int flag)
+{
+    journal.test = flag != 0;
+}
+
 void journal_note_question(void)
 {
     FILE* file = static_cast<FILE*>(journal.replay);
@@ -317,4 +310,6 @@ void reset_journal_state(void)
         fclose(static_cast<FILE*>(journal.replay));
     journal.replay = nullptr;
     journal.replay_path[0] = '\0';
+    journal.default_name[0] = '\0';
+    journal.test = false;
 }

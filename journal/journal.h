@@ -13,6 +13,10 @@ struct journal_state {
     void* replay;           // FILE* of the journal being replayed, or null
     char replay_path[512];  // path of the replayed journal, to append to it
     int line_length;        // characters on the current key line
+    char default_name[512]; // the settings file's first line: the journal
+                            // to write, and to replay when "-r" names none
+    bool test;              // "-t": the replay is a silent test, whose
+                            // journal ending early ends the program
 };
 
 // ---------------------------------------------------------------------------
@@ -46,6 +50,9 @@ bool journal_text_bytes(int count, char* bytes, int* n);
 // key may carry any count, 0 and negative ones included.
 bool journal_next(signed char* key, int* count);
 bool journal_replaying(void);
+void set_default_journal(const char* name); // cut to the name's room
+const char* get_default_journal(void);
+void set_journal_test(int flag);
 // A question whose appearance depends on the world outside the keys (a file
 // changed on disk before a save) is recorded where it was asked, as the
 // marker "? " among the key pairs, so that a replay asks it at the same

@@ -336,7 +336,7 @@ TEST_F(Load, MinusBWordSwitchesToBinary)
 
 TEST_F(Load, BareNamesTryTheDefaultExtensions)
 {
-    strcpy(parameters.default_extensions, "txt doc");
+    strcpy(loader.default_extensions, "txt doc");
     EXPECT_EQ(load("notes"), -1);
     EXPECT_STREQ(name, "notes");
 
@@ -360,7 +360,7 @@ TEST_F(Load, BareNamesTryTheDefaultExtensions)
     // An extension that would not fit the name buffer is skipped.
     std::string base = std::string(250, 'q') + "/" + std::string(250, 'q') + "/";
     base += std::string(NAME_SIZE - 3 - base.size(), 'q');
-    strcpy(parameters.default_extensions, "txt");
+    strcpy(loader.default_extensions, "txt");
     EXPECT_EQ(load(base), -1);
 }
 
@@ -598,6 +598,12 @@ TEST_F(Load, ReadingABookmark)
         EXPECT_STREQ(bookmark, c.found ? "prog.c.KQbookmark" : "");
         EXPECT_EQ(bookmark_line, c.found ? c.line : -7);
     }
+
+    // A FIFO of that name is no bookmark, and opening it waits for nobody.
+    unlink("prog.c.KQbookmark");
+    ASSERT_EQ(mkfifo("prog.c.KQbookmark", 0600), 0);
+    EXPECT_EQ(load("prog.c"), 1);
+    EXPECT_STREQ(bookmark, "");
 }
 
 TEST_F(Load, WritingABookmark)
@@ -627,6 +633,12 @@ TEST_F(Load, WritingABookmark)
     EXPECT_EQ(write_bookmark(0), 0);
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "Unable to update bookmark file 'no/such/dir.KQbookmark'."});
+    release(w.bookmark_file);
+    msg_clear();
+
+    ASSERT_EQ(mkfifo("fifo.KQbookmark", 0600), 0); // no reader: open would wait
+    w.bookmark_file = copy_string("fifo.KQbookmark");
+    EXPECT_EQ(write_bookmark(0), 0);
     release(w.bookmark_file);
     model.window_table[0] = saved;
 }
