@@ -1,8 +1,11 @@
 // PC-mode cells on an ANSI (ECMA-48) terminal.  Keeps a copy of the cells the
 // terminal shows and sends only the cells that differ: cursor position, video
 // attribute, character.  Used by the POSIX console back end in PC mode, so a
-// configuration without control strings works on any ANSI terminal.
+// configuration without control strings works on any ANSI terminal.  A
+// cell holds a glyph (display.h): a wide character goes out once, from its
+// left cell, and takes both.
 #include "display/console.h"
+#include "display/display.h"
 #include "buffer/buffer.h"
 
 #include <cstdio>
@@ -12,8 +15,8 @@
 
 namespace {
 
-constexpr uint16_t BLANK_CELL = 0x0720; // space, normal
-constexpr uint16_t UNKNOWN_CELL = 0xFFFF; // equals no cell that is ever drawn
+constexpr uint32_t BLANK_CELL = 0x07u << CELL_ATTRIBUTE_SHIFT | ' '; // space, normal
+constexpr uint32_t UNKNOWN_CELL = 0xFFFFFFFFu; // equals no cell that is ever drawn
 constexpr int REVERSE = 0x70;
 constexpr int NORMAL = 0x07;
 constexpr int GAP_RESENT = 4; // unchanged cells resent rather than skipped
@@ -45,9 +48,20 @@ void put_text(chunk* out, const char* text)
     put_bytes(out, text, strlen(text));
 }
 
-int attribute_of(uint16_t value)
+int attribute_of(uint32_t value)
 {
-    return (value >> 8) == REVERSE ? REVERSE : NORMAL;
+    return (value >> CELL_ATTRIBUTE_SHIFT) == REVERSE ? REVERSE : NORMAL;
+}
+
+uint32_t glyph_of(uint32_t value)
+{
+    return value & CELL_GLYPH;
+}
+
+// Cells whose glyph may be sent again to pass them: no half of a wide one.
+bool narrow(uint32_t value)
+{
+    return glyph_width(glyph_of(value)) == 1;
 }
 
 void put_attribute(ansi_screen* screen, chunk* out, int attribute)
@@ -58,18 +72,22 @@ void put_attribute(ansi_screen* screen, chunk* out, int attribute)
     screen->attribute = attribute;
 }
 
-void put_character(ansi_screen* screen, chunk* out, uint16_t value)
+void put_character(ansi_screen* screen, chunk* out, uint32_t value)
 {
-    unsigned char byte = static_cast<unsigned char>(value & 0xFF);
-    if (is_coded_byte(byte))
-        byte = '?';
-    if (byte >= 0xA0 && screen->utf8) {
-        char pair[2] = {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};
-        put_bytes(out, pair, 2);
-    } else {
-        char single = static_cast<char>(byte);
-        put_bytes(out, &single, 1);
+    uint32_t glyph = glyph_of(value);
+    if (glyph < 0x100 && !model.utf8_text) { // a byte of the byte display
+        unsigned char byte = static_cast<unsigned char>(glyph);
+        if (is_coded_byte(byte))
+            byte = '?';
+        char text[4];
+        size_t length = byte >= 0xA0 && screen->utf8 ? static_cast<size_t>(utf8_encode(byte, text)) : 1;
+        if (length == 1)
+            text[0] = static_cast<char>(byte);
+        put_bytes(out, text, length);
+        return;
     }
+    char text[MAX_GLYPH_BYTES];
+    put_bytes(out, text, static_cast<size_t>(glyph_text(glyph, text)));
 }
 
 void put_address(ansi_screen* screen, chunk* out, int row, int column)
@@ -86,7 +104,7 @@ void put_address(ansi_screen* screen, chunk* out, int row, int column)
 void ansi_init(ansi_screen* screen, int rows, int columns, bool utf8)
 {
     size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
-    screen->shown = static_cast<uint16_t*>(allocate(count * sizeof(uint16_t)));
+    screen->shown = static_cast<uint32_t*>(allocate(count * sizeof(uint32_t)));
     for (size_t i = 0; i < count; i++)
         screen->shown[i] = BLANK_CELL;
     screen->rows = rows;
@@ -137,7 +155,7 @@ void ansi_invalidate(ansi_screen* screen, int first_row, int last_row)
     screen->cursor_row = -1;
 }
 
-void ansi_encode_cells(ansi_screen* screen, const uint16_t* cells, int cursor_row,
+void ansi_encode_cells(ansi_screen* screen, const uint32_t* cells, int cursor_row,
                        int cursor_column, ansi_writer write)
 {
     if (screen->clear_first) {
@@ -149,17 +167,21 @@ void ansi_encode_cells(ansi_screen* screen, const uint16_t* cells, int cursor_ro
     out.write = write;
     int columns = screen->columns;
     for (int row = 0; row < screen->rows; row++) {
-        const uint16_t* line = cells + row * columns;
-        uint16_t* shown = screen->shown + row * columns;
+        const uint32_t* line = cells + row * columns;
+        uint32_t* shown = screen->shown + row * columns;
         for (int column = 0; column < columns; column++) {
             if (line[column] == shown[column])
                 continue;
+            if (glyph_of(line[column]) == GLYPH_RIGHT_HALF) {
+                shown[column] = line[column]; // drawn with its left half
+                continue;
+            }
             // A short stretch of unchanged cells in the current attribute is
             // cheaper to send again than to skip with a cursor position.
             int gap = column - screen->cursor_column;
             bool resend = screen->cursor_row == row && gap > 0 && gap <= GAP_RESENT;
             for (int i = column - gap; resend && i < column; i++)
-                if (attribute_of(line[i]) != screen->attribute)
+                if (attribute_of(line[i]) != screen->attribute || !narrow(line[i]))
                     resend = false;
             if (resend) {
                 for (int i = column - gap; i < column; i++)
@@ -170,10 +192,14 @@ void ansi_encode_cells(ansi_screen* screen, const uint16_t* cells, int cursor_ro
             put_attribute(screen, &out, attribute_of(line[column]));
             put_character(screen, &out, line[column]);
             shown[column] = line[column];
-            if (column == columns - 1)
+            int width = glyph_width(glyph_of(line[column]));
+            if (width == 2 && column + 1 < columns)
+                shown[column + 1] = line[column + 1];
+            if (column + width >= columns)
                 screen->cursor_row = -1; // waiting to wrap: position not known
             else
-                screen->cursor_column = column + 1;
+                screen->cursor_column = column + width;
+            column += width - 1;
         }
     }
     if (screen->cursor_row != cursor_row || screen->cursor_column != cursor_column)

@@ -12,7 +12,7 @@
 
 // What an ANSI terminal shows of a cell buffer (PC mode on a terminal).
 struct ansi_screen {
-    uint16_t* shown;    // cells the terminal shows, rows x columns
+    uint32_t* shown;    // cells the terminal shows, rows x columns
     bool clear_first;   // the terminal's screen is not known: clear it at the next encoding
     int rows;           // size of shown
     int columns;
@@ -20,6 +20,7 @@ struct ansi_screen {
     int cursor_row;     // the terminal's cursor; -1 when not known
     int cursor_column;
     bool utf8;          // characters 160..254 go out as UTF-8, else as bytes
+                        // (characters beyond 255 go out as UTF-8 always)
 };
 
 typedef void (*ansi_writer)(const char* bytes, size_t length);
@@ -33,6 +34,10 @@ typedef void (*ansi_writer)(const char* bytes, size_t length);
 // asked the program to stop (CON_STOP): the caller leaves the display,
 // calls con_stop, and comes back as after CON_SCREEN_CHANGED.
 constexpr int CON_SCREEN_CHANGED = -2;
+// A cell of the console's buffer: the attribute (0x07 normal, 0x70
+// reverse) in the top byte, the glyph (display.h) in the rest.
+constexpr int CELL_ATTRIBUTE_SHIFT = 24;
+constexpr uint32_t CELL_GLYPH = (1u << CELL_ATTRIBUTE_SHIFT) - 1;
 constexpr int CON_STOP = -3;
 
 // ---------------------------------------------------------------------------
@@ -41,7 +46,7 @@ constexpr int CON_STOP = -3;
 // console_tty.cpp (or tests/support/console_memory.cpp): the eight operations
 // and the terminal a program run is given.
 void con_size(int* rows, int* columns);
-uint16_t* con_cells(void);
+uint32_t* con_cells(void);
 void con_show(int row, int column);
 void con_beep(void);
 void con_write(const char* bytes, size_t length);
@@ -70,14 +75,14 @@ void con_stop(void);
 int con_terminal(void);
 
 // ansi_cells.cpp: cells onto an ANSI terminal, sending only what changed.
-// Sequences: CSI row;col H, CSI 0 m, CSI 7 m, CSI 2 J; characters below 32,
-// 127..159 and 255 are sent as "?".
+// Sequences: CSI row;col H, CSI 0 m, CSI 7 m, CSI 2 J; in the byte display
+// characters below 32, 127..159 and 255 are sent as "?".
 void ansi_init(ansi_screen* screen, int rows, int columns, bool utf8);
 void ansi_release(ansi_screen* screen);
 void ansi_clear(ansi_screen* screen, ansi_writer write);
 // The terminal may not show rows first..last as sent: they are sent whole
 // next time (all rows: after clearing the screen).
 void ansi_invalidate(ansi_screen* screen, int first_row, int last_row);
-void ansi_encode_cells(ansi_screen* screen, const uint16_t* cells, int cursor_row,
+void ansi_encode_cells(ansi_screen* screen, const uint32_t* cells, int cursor_row,
                        int cursor_column, ansi_writer write);
 bool ansi_locale_is_utf8(void);

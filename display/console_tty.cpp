@@ -79,7 +79,7 @@ struct console_state {
     bool handlers;          // exit and signal handlers installed
     int rows;               // size of the cell buffer
     int columns;
-    uint16_t* cells;        // the cell buffer con_cells returns
+    uint32_t* cells;        // the cell buffer con_cells returns
     ansi_screen shown;      // what the terminal shows of it (PC mode)
     int requested_rows;     // rows con_size was asked for; 0: the terminal's
     int requested_columns;  // columns likewise
@@ -389,9 +389,9 @@ void size_cells(int rows, int columns)
     console.rows = rows;
     console.columns = columns;
     size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
-    console.cells = static_cast<uint16_t*>(allocate(count * sizeof(uint16_t)));
+    console.cells = static_cast<uint32_t*>(allocate(count * sizeof(uint32_t)));
     for (size_t i = 0; i < count; i++)
-        console.cells[i] = 0x0720;
+        console.cells[i] = 0x07u << CELL_ATTRIBUTE_SHIFT | ' ';
     ansi_init(&console.shown, rows, columns, ansi_locale_is_utf8());
     // The screen was cleared when the alternate screen came on.
     if (console.pc_screen)
@@ -459,7 +459,7 @@ void con_size(int* rows, int* columns)
 
 // The buffer always holds the shadow screen's size, even if that was not the
 // size con_size gave.
-uint16_t* con_cells(void)
+uint32_t* con_cells(void)
 {
     if (model.screen_rows > 0 && model.screen_columns > 0 &&
         (model.screen_rows != console.rows || model.screen_columns != console.columns))

@@ -52,11 +52,21 @@ struct terminal_description {
     bool pc_mode;            // every string but eob_marker is missing
 };
 
+// One cell's worth of a text: its glyph, the cells it takes, the bytes of
+// the text it stands for.
+struct glyph_unit {
+    uint32_t glyph; // what the cell holds
+    int width;      // 1, or 2 for a wide character (its right half a cell of its own)
+    int bytes;      // bytes of the text it came from
+};
+
 // A look at the shadow screen (tests; the planes are the shadow's own).
 struct screen_view {
     int rows;                     // 0 before term_allocate_screen
     int columns;
-    const char* chars;            // character plane, row by row
+    const char* chars;            // character plane, row by row: each glyph's byte
+                                  // (glyph_byte; "?" for a character beyond it)
+    const uint32_t* glyphs;       // glyph plane: what each cell holds
     const unsigned char* reverse; // 0 normal, 1 reverse, 0xFF invalid
     int cursor_row;               // 0-based; -1 until first placed
     int cursor_column;            // 0-based
@@ -65,8 +75,29 @@ struct screen_view {
     int region_bottom;
 };
 
+// Glyphs beyond the characters' codes: the cell under the right half of a
+// wide character, and the clusters (a character with combining marks).
+constexpr uint32_t GLYPH_RIGHT_HALF = 0x110000;
+constexpr uint32_t GLYPH_FIRST_CLUSTER = 0x110001;
+constexpr int MAX_CLUSTERS = 4096;   // clusters the glyph table holds
+constexpr int MAX_GLYPH_BYTES = 32;  // bytes of a cell's text, with room for a NUL
+
 // ---------------------------------------------------------------------------
 // Operations
+
+// glyphs.cpp: texts cut into cells.  In the byte display a byte is a cell
+// (a control byte shows as "?"); while text is UTF-8 (model.utf8_text) a
+// character with its combining marks is a cell (two for a wide one) and a
+// byte of no valid sequence, or a character that cannot be shown, is "?".
+glyph_unit next_glyph(const unsigned char* text); // text NUL-terminated, not empty
+int glyph_text(uint32_t glyph, char* out);        // the bytes it is sent as (out:
+                                                  // MAX_GLYPH_BYTES); right half: 0
+int glyph_width(uint32_t glyph);                  // cells it takes: 0 for a right half
+unsigned char glyph_byte(uint32_t glyph);         // its byte, or '?'
+// The cells of a whole text, at most columns (a wide character that would
+// not fit becomes a blank); answers the cells filled.
+int glyphs_of(const char* text, uint32_t* out, int columns);
+void reset_glyphs(void); // forgets the clusters (with the shadow screen)
 
 // screen.cpp: shadow screen and terminal output.
 void term_set_description(const terminal_description* description);
@@ -105,11 +136,10 @@ void term_put(const char* text);
 void term_put_eob_marker(void);
 char term_eob_char(void);
 const char* term_eob_marker(void); // "" when the description has none
-// Whether screen row (1-based) shows count cells as given: the bytes as
-// they were written (term_put shows a control byte as "?") with reverse
-// flags 0 or 1.  False for a row off the screen or a count that is not
-// the screen's width.
-bool term_row_shows(int row, const char* chars, const unsigned char* reverse, int count);
+// Whether screen row (1-based) shows count cells as given: the glyphs (as
+// glyphs_of cuts the text written) with reverse flags 0 or 1.  False for a
+// row off the screen or a count that is not the screen's width.
+bool term_row_shows(int row, const uint32_t* glyphs, const unsigned char* reverse, int count);
 void term_invalidate_rows(int first, int last);
 void term_begin(void);
 void term_end(void);
@@ -165,7 +195,11 @@ void win_shrink(int n);
 // The select-range marker's character at a position of the buffer head:
 // the character there, a blank for a tab or the line end, "<" for a coded
 // byte (every byte in hex display), the end-of-buffer marker's first.
-char mark_char(const line_record* head, const line_record* line, int offset);
+// The text of the select-range marker at a position of the buffer head
+// (valid until the next call): the character there, a blank for a tab or
+// the line's end, "<" for a byte in code form, the end-of-buffer marker's
+// first byte at the buffer's end.
+const char* mark_text(const line_record* head, const line_record* line, int offset);
 void mark_draw(const line_record* line, int offset);
 void mark_remove(void);
 void redraw_pending_rows(void);

@@ -43,7 +43,8 @@ constexpr unsigned char INVALID = 0xFF;
 struct screen_state {
     int rows;                // screen rows; 0 until the shadow is allocated
     int columns;             // screen columns
-    char* chars;             // character plane, rows x columns
+    char* chars;             // byte plane, rows x columns: each glyph's byte
+    uint32_t* glyphs;        // glyph plane: what each cell holds
     unsigned char* reverse;  // reverse plane: 0, 1 or INVALID
     int cursor_row;          // 0-based; -1 until the cursor is first placed
     int cursor_column;       // 0-based
@@ -196,18 +197,20 @@ void send_blanking_count(int index, int n)
         term_send_count(terminal.strings[index], n);
 }
 
-// Sends one character at the shadow cursor, in the current mode.
-void send_text_byte(char byte)
+// Sends one glyph at the shadow cursor, in the current mode.
+void send_glyph(uint32_t glyph)
 {
     if (!sending())
         return;
     sync_cursor();
     send_mode(screen.mode);
-    char bytes[2] = {byte, 0};
-    term_write(bytes);
+    char text[MAX_GLYPH_BYTES + 1];
+    int length = glyph_text(glyph, text);
+    text[length] = '\0';
+    term_write(text);
     // After the last column the terminal waits to wrap: its cursor is not
     // where the shadow's stays.
-    if (screen.cursor_column >= screen.columns - 1)
+    if (screen.cursor_column + glyph_width(glyph) - 1 >= screen.columns - 1)
         screen.cursor_lost = true;
 }
 
@@ -266,13 +269,30 @@ int cell(int row, int column)
 
 bool blank_cell(int index)
 {
-    return screen.chars[index] == ' ' && screen.reverse[index] == 0;
+    return screen.glyphs[index] == ' ' && screen.reverse[index] == 0;
+}
+
+void set_cell(int index, uint32_t glyph, unsigned char mode)
+{
+    screen.glyphs[index] = glyph;
+    screen.chars[index] = static_cast<char>(glyph_byte(glyph));
+    screen.reverse[index] = mode;
 }
 
 void blank_cells(int from, int count)
 {
     memset(screen.chars + from, ' ', static_cast<size_t>(count));
     memset(screen.reverse + from, 0, static_cast<size_t>(count));
+    for (int i = 0; i < count; i++)
+        screen.glyphs[from + i] = ' ';
+}
+
+// Moves count cells from one place of the planes to another.
+void move_cells(int to, int from, int count)
+{
+    memmove(screen.chars + to, screen.chars + from, static_cast<size_t>(count));
+    memmove(screen.reverse + to, screen.reverse + from, static_cast<size_t>(count));
+    memmove(screen.glyphs + to, screen.glyphs + from, static_cast<size_t>(count) * sizeof(uint32_t));
 }
 
 // Rows top..bottom (1-based) move up n; the last n become blank.
@@ -280,12 +300,8 @@ void shift_up(int top, int bottom, int n)
 {
     int width = screen.columns;
     int moved = bottom - top + 1 - n;
-    if (moved > 0) {
-        memmove(screen.chars + cell(top - 1, 0), screen.chars + cell(top - 1 + n, 0),
-                static_cast<size_t>(moved * width));
-        memmove(screen.reverse + cell(top - 1, 0), screen.reverse + cell(top - 1 + n, 0),
-                static_cast<size_t>(moved * width));
-    }
+    if (moved > 0)
+        move_cells(cell(top - 1, 0), cell(top - 1 + n, 0), moved * width);
     blank_cells(cell(bottom - n, 0), n * width);
 }
 
@@ -295,12 +311,8 @@ void shift_down(int top, int bottom, int n)
 {
     int width = screen.columns;
     int moved = bottom - top + 1 - n;
-    if (moved > 0) {
-        memmove(screen.chars + cell(top - 1 + n, 0), screen.chars + cell(top - 1, 0),
-                static_cast<size_t>(moved * width));
-        memmove(screen.reverse + cell(top - 1 + n, 0), screen.reverse + cell(top - 1, 0),
-                static_cast<size_t>(moved * width));
-    }
+    if (moved > 0)
+        move_cells(cell(top - 1 + n, 0), cell(top - 1, 0), moved * width);
     blank_cells(cell(top - 1, 0), n * width);
 }
 
@@ -351,9 +363,13 @@ void resend_screen(void)
             int index = cell(row, column);
             if (screen.reverse[index] == INVALID)
                 screen.reverse[index] = 0;
+            if (screen.glyphs[index] == GLYPH_RIGHT_HALF)
+                continue; // sent with its left half
             send_mode(screen.reverse[index]);
-            char bytes[2] = {screen.chars[index], 0};
-            term_write(bytes);
+            char text[MAX_GLYPH_BYTES + 1];
+            int length = glyph_text(screen.glyphs[index], text);
+            text[length] = '\0';
+            term_write(text);
         }
     }
     screen.cursor_lost = true;
@@ -505,13 +521,6 @@ void region_down(void)
     move_region_rows(screen.region_top, 1, true);
 }
 
-// A byte as the screen may show it: control bytes (also in their 8-bit form)
-// are never sent to the terminal as they are.
-char displayable(unsigned char byte)
-{
-    return is_coded_byte(byte) ? '?' : static_cast<char>(byte);
-}
-
 // Passes on the terminal a run of unchanged cells that is followed by a
 // changed one: skipped with cursor_right when longer than four cells, else
 // (or with no cursor_right) sent again.
@@ -525,25 +534,61 @@ void pass_run(int start, int run)
         sync_cursor();
         return;
     }
-    if (run > 4 && present(TS_CURSOR_RIGHT)) {
+    // The right half of a wide character cannot be sent on its own.
+    bool halves = screen.glyphs[cell(screen.cursor_row, start)] == GLYPH_RIGHT_HALF;
+    if ((run > 4 || halves) && present(TS_CURSOR_RIGHT)) {
         sync_cursor();
         term_send_count(terminal.strings[TS_CURSOR_RIGHT], run);
         return;
     }
-    for (int i = 0; i < run; i++) {
-        screen.cursor_column = start + i;
-        send_text_byte(screen.chars[cell(screen.cursor_row, start + i)]);
+    if (halves) {
+        screen.cursor_column = start + run;
+        screen.cursor_lost = true;
+        return;
     }
+    for (int i = 0; i < run; i++) {
+        uint32_t glyph = screen.glyphs[cell(screen.cursor_row, start + i)];
+        if (glyph == GLYPH_RIGHT_HALF)
+            continue;
+        screen.cursor_column = start + i;
+        send_glyph(glyph);
+    }
+}
+
+// A wide character of which one half was written over: the other half, at
+// column of row (0-based), becomes a blank, on the terminal too.  The
+// terminal's cursor is not where the shadow's is afterwards.
+void blank_other_half(int row, int column)
+{
+    set_cell(cell(row, column), ' ', 0);
+    if (!sending() || !place(row, column))
+        return;
+    send_mode(0);
+    term_write(" ");
+    screen.cursor_lost = true;
 }
 
 void write_dump(void)
 {
-    std::string content = "KQ-SCREEN " + std::to_string(screen.rows) + " " +
+    // UTF-8 text: each cell's text, cells parted by the byte 31 (a cell
+    // under the right half of a wide character is empty).
+    bool utf8 = model.utf8_text;
+    std::string content = std::string(utf8 ? "KQ-SCREEN-UTF8 " : "KQ-SCREEN ") +
+                          std::to_string(screen.rows) + " " +
                           std::to_string(screen.columns) + " " +
                           std::to_string(screen.cursor_row) + " " +
                           std::to_string(screen.cursor_row < 0 ? 0 : screen.cursor_column) + "\n";
     for (int row = 0; row < screen.rows; row++) {
-        content.append(screen.chars + cell(row, 0), static_cast<size_t>(screen.columns));
+        if (!utf8) {
+            content.append(screen.chars + cell(row, 0), static_cast<size_t>(screen.columns));
+        } else {
+            for (int column = 0; column < screen.columns; column++) {
+                char text[MAX_GLYPH_BYTES];
+                if (column > 0)
+                    content += '\x1f';
+                content.append(text, static_cast<size_t>(glyph_text(screen.glyphs[cell(row, column)], text)));
+            }
+        }
         content += '\n';
     }
     for (int row = 0; row < screen.rows; row++) {
@@ -567,13 +612,13 @@ void write_dump(void)
 
 void show_on_console(void)
 {
-    uint16_t* cells = con_cells();
+    uint32_t* cells = con_cells();
     if (!cells)
         return;
     int count = screen.rows * screen.columns;
     for (int i = 0; i < count; i++) {
-        uint16_t attribute = screen.reverse[i] == 1 ? 0x7000 : 0x0700;
-        cells[i] = static_cast<uint16_t>(attribute | static_cast<unsigned char>(screen.chars[i]));
+        uint32_t attribute = screen.reverse[i] == 1 ? 0x70 : 0x07;
+        cells[i] = attribute << CELL_ATTRIBUTE_SHIFT | screen.glyphs[i];
     }
     con_show(screen.cursor_row, screen.cursor_column);
 }
@@ -582,8 +627,10 @@ void release_planes(void)
 {
     release(screen.chars);
     release(screen.reverse);
+    release(screen.glyphs);
     screen.chars = nullptr;
     screen.reverse = nullptr;
+    screen.glyphs = nullptr;
 }
 
 void release_description(void)
@@ -620,6 +667,9 @@ void term_allocate_screen(int rows, int columns)
         columns = 1;
     size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
     screen.chars = static_cast<char*>(allocate(count));
+    screen.glyphs = static_cast<uint32_t*>(allocate(count * sizeof(uint32_t)));
+    for (size_t i = 0; i < count; i++)
+        screen.glyphs[i] = ' ';
     screen.reverse = static_cast<unsigned char*>(allocate(count));
     memset(screen.chars, ' ', count);
     memset(screen.reverse, 0, count);
@@ -668,6 +718,7 @@ screen_view term_view(void)
     view.rows = screen.rows;
     view.columns = screen.columns;
     view.chars = screen.chars;
+    view.glyphs = screen.glyphs;
     view.reverse = screen.reverse;
     view.cursor_row = screen.cursor_row;
     view.cursor_column = screen.cursor_column;
@@ -983,10 +1034,21 @@ void term_clear_screen(void)
     blank_cells(0, screen.rows * screen.columns);
 }
 
+// Blanking from the right half of a wide character blanks its left half.
+static void blank_left_half(void)
+{
+    int column = screen.cursor_column;
+    if (column > 0 && screen.glyphs[cell(screen.cursor_row, column)] == GLYPH_RIGHT_HALF) {
+        blank_other_half(screen.cursor_row, column - 1);
+        screen.cursor_column = column;
+    }
+}
+
 void term_clear_eol(void)
 {
     if (!cursor_placed())
         return;
+    blank_left_half();
     int from = cell(screen.cursor_row, screen.cursor_column);
     int end = cell(screen.cursor_row, screen.columns);
     int index = from;
@@ -1002,6 +1064,7 @@ void term_clear_eos(void)
 {
     if (!cursor_placed())
         return;
+    blank_left_half();
     if (sending()) {
         if (present(TS_CLEAR_EOS)) {
             sync_cursor();
@@ -1104,25 +1167,39 @@ void term_put(const char* text)
     if (!cursor_placed() || !text)
         return;
     int columns = screen.columns;
-    char* row_chars = screen.chars + cell(screen.cursor_row, 0);
-    unsigned char* row_reverse = screen.reverse + cell(screen.cursor_row, 0);
+    int row = screen.cursor_row;
     unsigned char mode = static_cast<unsigned char>(screen.mode);
     int column = screen.cursor_column;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    // Writing into the right half of a wide character takes its left half.
+    if (*p && column > 0 && screen.glyphs[cell(row, column)] == GLYPH_RIGHT_HALF) {
+        blank_other_half(row, column - 1);
+        screen.cursor_column = column;
+    }
     int run = 0; // unchanged cells just before column, not yet passed
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-         *p && column < columns; p++, column++) {
-        char byte = displayable(*p);
-        if (row_chars[column] == byte && row_reverse[column] == mode) {
-            run++;
+    while (*p && column < columns) {
+        glyph_unit unit = next_glyph(p);
+        p += unit.bytes;
+        if (unit.width == 2 && column + 1 >= columns)
+            unit = {' ', 1, 0}; // no room for both halves
+        int index = cell(row, column);
+        bool same = screen.glyphs[index] == unit.glyph && screen.reverse[index] == mode &&
+                    (unit.width == 1 || (screen.glyphs[index + 1] == GLYPH_RIGHT_HALF &&
+                                         screen.reverse[index + 1] == mode));
+        if (same) {
+            run += unit.width;
+            column += unit.width;
             continue;
         }
         if (run > 0)
             pass_run(column - run, run);
         run = 0;
-        row_chars[column] = byte;
-        row_reverse[column] = mode;
+        set_cell(index, unit.glyph, mode);
+        if (unit.width == 2)
+            set_cell(index + 1, GLYPH_RIGHT_HALF, mode);
         screen.cursor_column = column;
-        send_text_byte(byte);
+        send_glyph(unit.glyph);
+        column += unit.width;
     }
     int end = column < columns ? column : columns - 1;
     if (run > 0) {
@@ -1138,6 +1215,9 @@ void term_put(const char* text)
             }
         }
     }
+    // The left half of a wide character written over: its right half goes.
+    if (column < columns && screen.glyphs[cell(row, column)] == GLYPH_RIGHT_HALF)
+        blank_other_half(row, column);
     screen.cursor_column = end;
 }
 
@@ -1151,15 +1231,14 @@ const char* term_eob_marker(void)
     return string_of(TS_EOB_MARKER);
 }
 
-bool term_row_shows(int row, const char* chars, const unsigned char* reverse, int count)
+bool term_row_shows(int row, const uint32_t* glyphs, const unsigned char* reverse, int count)
 {
     if (row < 1 || row > screen.rows || screen.columns != count)
         return false;
-    const char* shown = screen.chars + cell(row - 1, 0);
+    const uint32_t* shown = screen.glyphs + cell(row - 1, 0);
     const unsigned char* shown_reverse = screen.reverse + cell(row - 1, 0);
     for (int s = 0; s < count; s++)
-        if (shown[s] != displayable(static_cast<unsigned char>(chars[s])) ||
-            shown_reverse[s] != reverse[s])
+        if (shown[s] != glyphs[s] || shown_reverse[s] != reverse[s])
             return false;
     return true;
 }

@@ -79,9 +79,8 @@ int eob_marker_length(void)
 // drawn in reverse video at the screen cursor.
 void draw_marker(const line_record* head, const line_record* line, int offset)
 {
-    char text[2] = {mark_char(head, line, offset), 0};
     term_reverse_on();
-    term_put(text);
+    term_put(mark_text(head, line, offset));
     term_reverse_off();
 }
 
@@ -787,16 +786,37 @@ void win_shrink(int n)
 // ---------------------------------------------------------------------------
 // The select-range marker and the highlighted rows
 
-char mark_char(const line_record* head, const line_record* line, int offset)
+const char* mark_text(const line_record* head, const line_record* line, int offset)
 {
-    if (line == head)
-        return term_eob_char();
-    if (offset >= line->length)
-        return ' ';
-    if (model.hex_display)
-        return '<';
+    static char text[MAX_GLYPH_BYTES];
+    text[1] = '\0';
+    if (line == head) {
+        text[0] = term_eob_char();
+        return text;
+    }
+    if (offset >= line->length || model.hex_display) {
+        text[0] = offset >= line->length ? ' ' : '<';
+        return text;
+    }
     unsigned char byte = static_cast<unsigned char>(line->text[offset]);
-    return byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
+    text[0] = byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
+    if (model.utf8_text && byte >= 0x80) {
+        // The character there, with its marks; a byte of no character is
+        // shown in code form, so its marker is "<".
+        int end = next_character(line, offset);
+        unsigned code = 0;
+        int length = end - offset;
+        if (length < 2 || !utf8_sequence(reinterpret_cast<const unsigned char*>(line->text + offset),
+                                         length, &code)) {
+            text[0] = '<';
+        } else {
+            if (length > MAX_GLYPH_BYTES - 1)
+                length = MAX_GLYPH_BYTES - 1;
+            memcpy(text, line->text + offset, static_cast<size_t>(length));
+            text[length] = '\0';
+        }
+    }
+    return text;
 }
 
 void mark_draw(const line_record* line, int offset)

@@ -17,7 +17,7 @@ namespace {
 
 // What one screen row of the current window should show.
 struct row_picture {
-    std::string chars;                  // one byte per screen column, as written
+    std::vector<uint32_t> glyphs;       // what each screen column holds
     std::vector<unsigned char> reverse; // 1 where the cell is in reverse video
     bool highlighted;                   // part of the range is on the row
 };
@@ -29,7 +29,7 @@ row_picture picture_of(const line_record* line, int from, int to)
     int columns = model.screen_columns;
     int left = view.left_column < 1 ? 1 : view.left_column;
     row_picture picture;
-    picture.chars.assign(static_cast<size_t>(columns), ' ');
+    picture.glyphs.assign(static_cast<size_t>(columns), ' ');
     picture.reverse.assign(static_cast<size_t>(columns), 0);
     picture.highlighted = false;
     if (!line)
@@ -37,21 +37,18 @@ row_picture picture_of(const line_record* line, int from, int to)
     if (line == model.current_head) {
         if (left != 1)
             return picture;
-        const char* marker = term_eob_marker();
-        for (int i = 0; marker[i] && i < columns; i++)
-            picture.chars[static_cast<size_t>(i)] = marker[i];
+        glyphs_of(term_eob_marker(), picture.glyphs.data(), columns);
         if (model.select_line == model.current_head) {
-            picture.chars[0] = term_eob_char();
+            glyphs_of(mark_text(model.current_head, line, 0), picture.glyphs.data(), 1);
             picture.reverse[0] = 1;
         }
         return picture;
     }
     char* text = nullptr;
-    int count = render_span(line, left, columns, &text);
+    render_span(line, left, columns, &text);
+    glyphs_of(text, picture.glyphs.data(), columns);
     for (int s = 0; s < columns; s++) {
         int column = left + s; // display column of screen column s + 1
-        if (s < count)
-            picture.chars[static_cast<size_t>(s)] = text[s];
         if (column >= from && column < to) {
             picture.reverse[static_cast<size_t>(s)] = 1;
             picture.highlighted = true;
@@ -61,8 +58,10 @@ row_picture picture_of(const line_record* line, int from, int to)
         int offset = model.select_offset < line->length ? model.select_offset : line->length;
         int s = column_of_offset(line, offset) - left;
         if (s >= 0 && s < columns) {
-            picture.chars[static_cast<size_t>(s)] = mark_char(model.current_head, line, offset);
-            picture.reverse[static_cast<size_t>(s)] = 1;
+            int cells = glyphs_of(mark_text(model.current_head, line, offset),
+                                  picture.glyphs.data() + s, columns - s);
+            for (int i = 0; i < cells; i++)
+                picture.reverse[static_cast<size_t>(s + i)] = 1;
         }
     }
     return picture;
@@ -73,19 +72,23 @@ row_picture picture_of(const line_record* line, int from, int to)
 void put_row(int row, const row_picture& picture)
 {
     int end = model.screen_columns;
-    while (end > 0 && picture.chars[static_cast<size_t>(end - 1)] == ' ' &&
+    while (end > 0 && picture.glyphs[static_cast<size_t>(end - 1)] == ' ' &&
            !picture.reverse[static_cast<size_t>(end - 1)])
         end--;
     term_move(row, view.left_column);
     for (int i = 0; i < end;) {
         int j = i;
-        while (j < end && picture.reverse[static_cast<size_t>(j)] == picture.reverse[static_cast<size_t>(i)])
+        std::string text;
+        while (j < end && picture.reverse[static_cast<size_t>(j)] == picture.reverse[static_cast<size_t>(i)]) {
+            char bytes[MAX_GLYPH_BYTES];
+            text.append(bytes, static_cast<size_t>(glyph_text(picture.glyphs[static_cast<size_t>(j)], bytes)));
             j++;
+        }
         if (picture.reverse[static_cast<size_t>(i)])
             term_reverse_on();
         else
             term_reverse_off();
-        term_put(picture.chars.substr(static_cast<size_t>(i), static_cast<size_t>(j - i)).c_str());
+        term_put(text.c_str());
         i = j;
     }
     term_reverse_off();
@@ -213,7 +216,7 @@ void show_select_range(void)
             }
         }
         row_picture picture = picture_of(l, a, b);
-        if (term_row_shows(row, picture.chars.data(), picture.reverse.data(), model.screen_columns))
+        if (term_row_shows(row, picture.glyphs.data(), picture.reverse.data(), model.screen_columns))
             continue;
         if (picture.highlighted)
             put_row(row, picture);

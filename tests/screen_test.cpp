@@ -416,15 +416,15 @@ TEST_F(ScreenTest, PcModeShowsCellsAndSendsNothing)
     EXPECT_EQ(console.cursor_column, 3);
     ASSERT_EQ(console.cells.size(), 50u);
     // Row 1 "top" was invalidated: shown normal, not as reverse.
-    EXPECT_EQ(console.cells[0], 0x0700 | 't');
-    EXPECT_EQ(console.cells[10], 0x0720);
+    EXPECT_EQ(console.cells[0], 0x07u << CELL_ATTRIBUTE_SHIFT | 't');
+    EXPECT_EQ(console.cells[10], 0x07u << CELL_ATTRIBUTE_SHIFT | ' ');
     term_move(2, 3);
     term_put("xy");
     term_reverse_on();
     term_put("z");
     term_flush();
-    EXPECT_EQ(console.cells[12], 0x0700 | 'x');
-    EXPECT_EQ(console.cells[14], 0x7000 | 'z');
+    EXPECT_EQ(console.cells[12], 0x07u << CELL_ATTRIBUTE_SHIFT | 'x');
+    EXPECT_EQ(console.cells[14], 0x70u << CELL_ATTRIBUTE_SHIFT | 'z');
     EXPECT_EQ(console.shows, 2);
     term_end();
     EXPECT_EQ(console_memory_take_output(), "");

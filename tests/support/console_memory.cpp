@@ -10,12 +10,14 @@
 
 namespace {
 
+constexpr uint32_t BLANK_CONSOLE_CELL = 0x07u << CELL_ATTRIBUTE_SHIFT | ' ';
+
 struct memory_console {
     int rows = 24;           // size reported for a request of 0
     int columns = 80;
     int requested_rows = 0;  // what con_size was asked for (0: the size above)
     int requested_columns = 0;
-    std::vector<uint16_t> buffer; // what con_cells returns
+    std::vector<uint32_t> buffer; // what con_cells returns
     std::string output;
     std::deque<int> keys;    // bytes, CON_SCREEN_CHANGED (a size from sizes), CON_STOP
     std::deque<std::pair<int, int>> sizes; // the terminal's size at each CON_SCREEN_CHANGED
@@ -124,17 +126,17 @@ void con_size(int* rows, int* columns)
         *columns = c.columns;
     c.screen.rows = *rows;
     c.screen.columns = *columns;
-    c.buffer.assign(static_cast<size_t>(*rows) * static_cast<size_t>(*columns), 0x0720);
+    c.buffer.assign(static_cast<size_t>(*rows) * static_cast<size_t>(*columns), BLANK_CONSOLE_CELL);
 }
 
 // The buffer always holds the shadow screen's size.
-uint16_t* con_cells(void)
+uint32_t* con_cells(void)
 {
     memory_console& c = console();
     size_t count = static_cast<size_t>(model.screen_rows > 0 ? model.screen_rows : 0) *
                    static_cast<size_t>(model.screen_columns > 0 ? model.screen_columns : 0);
     if (count > 0 && c.buffer.size() != count) {
-        c.buffer.assign(count, 0x0720);
+        c.buffer.assign(count, BLANK_CONSOLE_CELL);
         c.screen.rows = model.screen_rows;
         c.screen.columns = model.screen_columns;
     }

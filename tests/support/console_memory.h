@@ -35,7 +35,7 @@ void console_memory_on_empty(int (*handler)(void));
 
 // The cells and cursor of the last con_show; shows counts the calls.
 struct console_memory_screen {
-    std::vector<uint16_t> cells; // rows x columns, as con_show found them
+    std::vector<uint32_t> cells; // rows x columns, as con_show found them (console.h cells)
     int rows;
     int columns;
     int cursor_row;
