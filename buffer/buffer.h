@@ -161,6 +161,8 @@ struct buffer_state {
     const char* tab_ruler;       // the tab ruler in force: "t" at each stop
     int tab_ruler_extent;        // bytes in tab_ruler
     bool utf8_text;              // text is shown as UTF-8 characters (set_text_utf8)
+    bool locale_utf8;            // the user's locale has the UTF-8 character set
+                                 // (the driver asks at start-up: locale_is_utf8)
     signed char largest_char;    // no one-character string compares greater
                                  // (start-up finds it; the sort's sentinel)
 };
@@ -249,6 +251,9 @@ int utf8_encode(unsigned code, char* out); // 1..4 bytes, out needs 4
 // a wide character, -1 not printable.
 int character_width(unsigned code);
 void set_text_utf8(bool utf8); // callers repaint
+// Whether the locale the environment names (LC_ALL, LC_CTYPE, LANG) has the
+// UTF-8 character set; the program's own locale stays "C".
+bool locale_is_utf8(void);
 // The start of the character after (before) the one at offset.
 int next_character(const line_record* line, int offset);
 int previous_character(const line_record* line, int offset);

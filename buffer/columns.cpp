@@ -26,7 +26,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 #include <string>
 
 namespace {
@@ -533,6 +535,19 @@ void set_text_utf8(bool utf8)
 {
     model.utf8_text = utf8;
     kept.line = nullptr;
+}
+
+bool locale_is_utf8(void)
+{
+    const char* now = setlocale(LC_CTYPE, nullptr);
+    std::string saved = now ? now : "C";
+    bool utf8 = false;
+    if (setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+    return utf8;
 }
 
 void note_line_text_changed(const line_record* line, int from)

@@ -31,6 +31,7 @@ struct parameter_values {
     char search_table[256];           // "stable=": name of the search table file
     int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
+    int text_encoding;                // "utf8=": TEXT_BYTES, TEXT_UTF8 or TEXT_AS_LOCALE
 };
 
 // The line typed at the Command prompt and how far the scan of it has got.
@@ -145,6 +146,7 @@ enum : int {
     PARAMETER_OVERSTRIKE = 17, PARAMETER_GREP = 18, PARAMETER_WILDCARD = 19,
     PARAMETER_POSITION = 20, PARAMETER_MODIFIED = 21, PARAMETER_VERSION = 22,
     PARAMETER_KEYS = 23, // the key definitions: only STORE and RESTORE
+    PARAMETER_UTF8 = 24,
 };
 
 constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 characters
@@ -160,6 +162,10 @@ enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE 
 
 // GREP mode values.
 enum : int { GREP_VERBOSE = 0, GREP_SILENT = 1 };
+
+// How text is shown: byte by byte (the byte display, a byte above 127 as
+// itself or in code form), as UTF-8 characters, or as the locale says.
+enum : int { TEXT_BYTES = 0, TEXT_UTF8 = 1, TEXT_AS_LOCALE = 2 };
 
 // Flags of a command row, checked in this order before its handler runs.
 enum : unsigned {
@@ -274,6 +280,10 @@ void clear_tab_setups(void); // no setups; the default ruler stays in force
 // the table is full.
 int add_tab_setup(const char* name, const char* ruler, int extent);
 void select_tab_setup(int index); // makes its ruler the one in force
+// Puts the "utf8" setting in force (the locale's answer for "locale"):
+// the display and the key decoder take text as UTF-8 characters or as
+// bytes, and the screen is painted again when that changed.
+void apply_text_encoding(void);
 
 // subst.cpp: SUBST with its argument (the delimited strings; "": asked
 // for).  substitute_all replaces every occurrence of the search buffer,

@@ -50,6 +50,11 @@ constexpr const char* search_shown[2 * SEARCH_MODE_LETTERS] = {
 };
 constexpr keyword_choice search_choice = {search_words, 12, -1, search_shown, nullptr, 0, false};
 
+constexpr const char* text_words[] = {"off", "on", "locale"};
+constexpr const char* text_shown[] = {"off (bytes)", "on", "as the locale says"};
+constexpr const char* text_setting[] = {"off", "on", "locale"};
+constexpr keyword_choice text_choice = {text_words, 3, -1, text_shown, text_setting, 3, false};
+
 // ---------------------------------------------------------------------------
 // Hooks
 
@@ -135,6 +140,13 @@ constexpr parameter_row choice_row(const char* keyword, const char* label, int* 
     return row;
 }
 
+// A row whose changes run a hook.
+constexpr parameter_row hooked(parameter_row row, void (*changed)(void))
+{
+    row.changed = changed;
+    return row;
+}
+
 // The six letters; STORE writes missing as what it appends.
 template <size_t N, size_t M>
 constexpr parameter_row search_mode_row(const char* keyword, const char* label, char (&letters)[N],
@@ -216,6 +228,9 @@ constexpr parameter_row rows[] = {
     computed_row("modi", "Buffer modified", shown_modified),
     computed_row("vers", "KQ version number", shown_version),
     blank_row("keys", nullptr, VALUE_KEYS, "ndefined="),
+    hooked(choice_row("utf8", "UTF-8 text", &p.text_encoding, TEXT_AS_LOCALE, &text_choice,
+                      "text display", "utf8="),
+           apply_text_encoding),
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);
@@ -248,6 +263,7 @@ constexpr bool named_rows_in_place(void)
         {PARAMETER_CASE, "case"}, {PARAMETER_OVERSTRIKE, "over"}, {PARAMETER_GREP, "grep"},
         {PARAMETER_WILDCARD, "wild"}, {PARAMETER_POSITION, "posi"},
         {PARAMETER_MODIFIED, "modi"}, {PARAMETER_VERSION, "vers"}, {PARAMETER_KEYS, "keys"},
+        {PARAMETER_UTF8, "utf8"},
     };
     for (const named& n : names)
         if (n.number >= ROW_COUNT || !same_text(rows[n.number].keyword, n.keyword))

@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
+#include "display/display.h"
 
 #include <cstring>
 
@@ -105,6 +106,20 @@ static void reset_parameter(int number)
     case VALUE_COMPUTED:
     case VALUE_KEYS:
         break;
+    }
+}
+
+void apply_text_encoding(void)
+{
+    int setting = parameters.text_encoding;
+    bool utf8 = setting == TEXT_AS_LOCALE ? model.locale_utf8 : setting == TEXT_UTF8;
+    if (utf8 == model.utf8_text)
+        return;
+    set_text_utf8(utf8);
+    // What the screen shows was cut into cells the other way.
+    if (model.window_count > 0 && model.current_window >= 0) {
+        win_repaint_all();
+        term_move(view.cursor_row, view.cursor_column);
     }
 }
 

@@ -174,6 +174,8 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 int main(int argc, char** argv)
 {
     reset_all_state();
+    model.locale_utf8 = locale_is_utf8();
+    apply_text_encoding();
     // A closed output pipe is a failed save, not the end of the edit.
     ignore_broken_pipes();
     set_fatal_handler(fatal_abort);

@@ -57,6 +57,7 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         {"overstrike=", "n"},
         {"grepmode=", "verbose"},
         {"wildcard=", "?"},
+        {"utf8=", "locale"},
     };
     int keyed = 0;
     for (int i = 0; i < parameter_count; i++) {
@@ -73,7 +74,7 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         }
         EXPECT_TRUE(listed) << row.setting_key;
     }
-    EXPECT_EQ(keyed, 19);
+    EXPECT_EQ(keyed, 20);
 }
 
 TEST_F(ParameterText, ValuesReadFromSettingsText)

@@ -304,7 +304,7 @@ TEST(SetShow, TabSetups)
     EXPECT_EQ(add_tab_setup("one too many", ruler, 32), -1);
 }
 
-// SHOW alone: the 23 lines in order with the default values, each on its
+// SHOW alone: the 24 lines in order with the default values, each on its
 // own row above "Press any key to continue...".
 TEST(SetShow, ShowAllWithTheDefaults)
 {
@@ -334,6 +334,7 @@ TEST(SetShow, ShowAllWithTheDefaults)
         "Current position: Record: 1, Byte: 1, Row: 2, Column: 1",
         "Buffer modified: No",
         "KQ version number: 1.6",
+        "UTF-8 text: as the locale says",
         "Press any key to continue...",
     };
     std::vector<std::string> screen = screen_with_show_all();

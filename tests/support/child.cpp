@@ -45,6 +45,11 @@ std::vector<std::string> environment_of(const program_run& run)
         if (equals != std::string::npos)
             environment[entry.substr(0, equals)] = entry.substr(equals + 1);
     }
+    // The text display is the test's choice (a run may name a locale), never
+    // the machine's.
+    for (const char* drop : {"LANG", "LC_ALL", "LC_CTYPE"})
+        environment.erase(drop);
+    environment["LC_ALL"] = "C";
     for (const std::string& entry : run.environment) {
         size_t equals = entry.find('=');
         if (equals == std::string::npos)

@@ -288,8 +288,11 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         if (equals != std::string::npos)
             environment[entry.substr(0, equals)] = entry.substr(equals + 1);
     }
-    for (const char* drop : {"ROWS", "COLS", "LINES", "COLUMNS", "KQ_SCREEN_DUMP", "KQ_NUMLK"})
+    for (const char* drop : {"ROWS", "COLS", "LINES", "COLUMNS", "KQ_SCREEN_DUMP", "KQ_NUMLK",
+                             "LANG", "LC_ALL", "LC_CTYPE"})
         environment.erase(drop);
+    // The text display is the test's choice, never the machine's.
+    environment["LC_ALL"] = options_.utf8 ? "C.UTF-8" : "C";
     environment["HOME"] = home_;
     environment["TERM"] = "xterm";
     if (options_.screen_dump)
@@ -454,6 +457,11 @@ int session::on_bell(void* user)
 
 void session::feed(const char* bytes, size_t length)
 {
+    if (options_.utf8) {
+        vterm_input_write(vt_, bytes, length);
+        output_.append(bytes, length);
+        return;
+    }
     std::string converted;
     converted.reserve(length + 16);
     for (size_t i = 0; i < length; i++) {
@@ -810,7 +818,12 @@ std::string session::row_cells(int row) const
 
 std::string session::row_text(int row) const
 {
-    return trim_right(row_cells(row));
+    if (!options_.utf8)
+        return trim_right(row_cells(row));
+    std::string text;
+    for (int c = 1; c <= columns_; c++)
+        text += cell_text(row, c);
+    return trim_right(text);
 }
 
 unsigned char session::cell_char(int row, int column) const
@@ -826,6 +839,40 @@ unsigned char session::cell_char(int row, int column) const
     if (c == 0)
         return ' ';
     return c <= 0xFF ? static_cast<unsigned char>(c) : '?';
+}
+
+std::string session::cell_text(int row, int column) const
+{
+    row = screen_row(row);
+    VTermScreenCell cell;
+    VTermPos position = {row - 1, column - 1};
+    if (row < 1 || row > rows_ || column < 1 || column > columns_ ||
+        !vterm_screen_get_cell(screen_, position, &cell))
+        return " ";
+    if (cell.chars[0] == static_cast<uint32_t>(-1))
+        return ""; // the right half of a wide character
+    if (cell.chars[0] == 0)
+        return " ";
+    std::string text;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; i++) {
+        uint32_t c = cell.chars[i];
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
 }
 
 bool session::cell_reverse(int row, int column) const
@@ -889,6 +936,63 @@ std::string session::diagnostics() const
 // ---------------------------------------------------------------------------
 // The shadow screen
 
+namespace {
+
+// The dump of UTF-8 text: each row's cells parted by the byte 31, then the
+// reverse plane as in the byte display's dump.
+shadow_screen read_utf8_shadow(const std::string& content, size_t header_end)
+{
+    shadow_screen shadow;
+    int rows = 0, columns = 0, cursor_row = 0, cursor_column = 0;
+    char tail = 0;
+    if (sscanf(content.substr(0, header_end).c_str(), "KQ-SCREEN-UTF8 %d %d %d %d%c", &rows,
+               &columns, &cursor_row, &cursor_column, &tail) != 4 ||
+        rows <= 0 || columns <= 0 || rows > 1000 || columns > 1000) {
+        shadow.error = "bad screen dump header: " + printable(content.substr(0, header_end));
+        return shadow;
+    }
+    size_t position = header_end + 1;
+    for (int r = 0; r < rows; r++) {
+        size_t end = content.find('\n', position);
+        if (end == std::string::npos) {
+            shadow.error = "screen dump cut short in row " + std::to_string(r + 1);
+            return shadow;
+        }
+        std::string row = content.substr(position, end - position);
+        position = end + 1;
+        size_t start = 0;
+        for (int c = 0; c < columns; c++) {
+            size_t next = row.find('\x1f', start);
+            if ((next == std::string::npos) != (c == columns - 1)) {
+                shadow.error = "screen dump row " + std::to_string(r + 1) + " has not " +
+                               std::to_string(columns) + " cells";
+                return shadow;
+            }
+            shadow.cells.push_back(row.substr(start, next == std::string::npos ? std::string::npos
+                                                                               : next - start));
+            start = next + 1;
+        }
+    }
+    for (int r = 0; r < rows; r++, position += static_cast<size_t>(columns) + 1) {
+        if (position + static_cast<size_t>(columns) >= content.size() ||
+            content[position + static_cast<size_t>(columns)] != '\n') {
+            shadow.error = "screen dump reverse plane cut short in row " + std::to_string(r + 1);
+            return shadow;
+        }
+        shadow.reverse += content.substr(position, static_cast<size_t>(columns));
+    }
+    for (const std::string& cell : shadow.cells)
+        shadow.characters += cell.size() == 1 ? cell[0] : cell.empty() ? ' ' : '?';
+    shadow.present = true;
+    shadow.rows = rows;
+    shadow.columns = columns;
+    shadow.cursor_row = cursor_row;
+    shadow.cursor_column = cursor_column;
+    return shadow;
+}
+
+} // namespace
+
 shadow_screen session::read_shadow() const
 {
     shadow_screen shadow;
@@ -900,6 +1004,8 @@ shadow_screen session::read_shadow() const
     size_t header_end = content.find('\n');
     int rows = 0, columns = 0, cursor_row = 0, cursor_column = 0;
     char tail = 0;
+    if (header_end != std::string::npos && content.compare(0, 15, "KQ-SCREEN-UTF8 ") == 0)
+        return read_utf8_shadow(content, header_end);
     if (header_end == std::string::npos ||
         sscanf(content.substr(0, header_end).c_str(), "KQ-SCREEN %d %d %d %d%c", &rows, &columns,
                &cursor_row, &cursor_column, &tail) != 4 ||
@@ -991,10 +1097,23 @@ void session::expect_screen_matches_shadow()
                 size_t i = static_cast<size_t>(r * shadow.columns + c);
                 if (shadow.reverse[i] == '?')
                     continue;
-                unsigned char want = static_cast<unsigned char>(shadow.characters[i]);
                 bool want_reverse = shadow.reverse[i] == '1';
-                unsigned char have = cell_char(r + 1, c + 1);
                 bool have_reverse = cell_reverse(r + 1, c + 1);
+                if (options_.utf8 && !shadow.cells.empty()) {
+                    std::string want = shadow.cells[i], have = cell_text(r + 1, c + 1);
+                    if (want == have && want_reverse == have_reverse)
+                        continue;
+                    total++;
+                    if (shown++ < 8)
+                        differences += "  row " + std::to_string(r + 1) + " column " +
+                                       std::to_string(c + 1) + ": screen '" + printable(have) +
+                                       (have_reverse ? "' reverse" : "' normal") + ", shadow '" +
+                                       printable(want) + (want_reverse ? "' reverse" : "' normal") +
+                                       "\n";
+                    continue;
+                }
+                unsigned char want = static_cast<unsigned char>(shadow.characters[i]);
+                unsigned char have = cell_char(r + 1, c + 1);
                 if (want == have && want_reverse == have_reverse)
                     continue;
                 total++;

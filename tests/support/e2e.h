@@ -108,6 +108,9 @@ struct launch_options {
     bool stdin_pipe = false;              // standard input: a pipe holding stdin_text, then its end
     std::string stdin_text;               // what that pipe holds (at most 64 KiB, a pipe's capacity)
     bool capture_stdout = false;          // standard output goes to a file (captured_stdout())
+    bool utf8 = false;                    // a UTF-8 locale (LC_ALL=C.UTF-8; else LC_ALL=C): the
+                                          // program's bytes go to the emulator as they are and
+                                          // cells are compared as characters
     int mode_1035 = -1;                   // the emulator's report of xterm's mode 1035 (1 set,
                                           // 2 reset); -1: libvterm's own answer
 };
@@ -120,7 +123,8 @@ struct shadow_screen {
     int columns = 0;
     int cursor_row = -1;     // 0-based; -1 when not placed
     int cursor_column = 0;
-    std::string characters;  // rows x columns bytes, row by row
+    std::string characters;  // rows x columns bytes, row by row (the byte display)
+    std::vector<std::string> cells; // UTF-8 text: each cell's text, "" for a right half
     std::string reverse;     // rows x columns of '0', '1', '?' (invalid)
 };
 
@@ -181,6 +185,9 @@ public:
     std::string row_text(int row) const;       // trailing blanks removed; row < 0 from the bottom
     std::string row_cells(int row) const;      // exactly columns() bytes
     unsigned char cell_char(int row, int column) const; // '?' for a non-Latin-1 character
+    // The cell's characters as UTF-8 ("" under the right half of a wide
+    // character, " " for an empty cell).
+    std::string cell_text(int row, int column) const;
     bool cell_reverse(int row, int column) const;
     int cursor_row() const;
     int cursor_column() const;
