@@ -1170,6 +1170,7 @@ void term_put(const char* text)
     int row = screen.cursor_row;
     unsigned char mode = static_cast<unsigned char>(screen.mode);
     int column = screen.cursor_column;
+    int first = column;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     // Writing into the right half of a wide character takes its left half.
     if (*p && column > 0 && screen.glyphs[cell(row, column)] == GLYPH_RIGHT_HALF) {
@@ -1216,7 +1217,8 @@ void term_put(const char* text)
         }
     }
     // The left half of a wide character written over: its right half goes.
-    if (column < columns && screen.glyphs[cell(row, column)] == GLYPH_RIGHT_HALF)
+    if (column > first && column < columns &&
+        screen.glyphs[cell(row, column)] == GLYPH_RIGHT_HALF)
         blank_other_half(row, column);
     screen.cursor_column = end;
 }

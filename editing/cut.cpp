@@ -544,6 +544,12 @@ int chars_available(int n)
 {
     if (n == 0)
         return 0;
+    if (model.utf8_text && !model.hex_display) {
+        // Characters of several bytes: the steps they take, all or nothing.
+        bool all = true;
+        int steps = character_steps(n, &all);
+        return all ? steps : 0;
+    }
     position to;
     int lines = 0;
     if (n > 0 && is_head(view.current_line))

@@ -40,7 +40,7 @@ int move_up(int n)
 
 int move_by_character(int n)
 {
-    return model.current_direction > 0 ? move_right(n) : move_left(n);
+    return model.current_direction > 0 ? move_right_characters(n) : move_left_characters(n);
 }
 
 int move_by_line_key(int n)
@@ -276,8 +276,8 @@ int control_z(int n)
 constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
     {KEY_MOVE_UP, move_up, IN_LISTING},
     {KEY_MOVE_DOWN, move_down, IN_LISTING},
-    {KEY_MOVE_RIGHT, move_right, IN_LISTING},
-    {KEY_MOVE_LEFT, move_left, IN_LISTING},
+    {KEY_MOVE_RIGHT, move_right_characters, IN_LISTING},
+    {KEY_MOVE_LEFT, move_left_characters, IN_LISTING},
     {KEY_MOVE_BY_LINE, move_by_line_key, IN_LISTING},
     {KEY_MOVE_BY_WORD, move_by_word, IN_LISTING},
     {KEY_MOVE_TO_END_OF_LINE, move_to_line_end, IN_LISTING},

@@ -98,6 +98,15 @@ constexpr int LISTING_DEPTHS = 128;  // entries of the remembered and kept listi
 // ends count as one character; the line head is the end-of-buffer position.
 int move_right(int n);
 int move_left(int n);
+// The same by characters, which while text is UTF-8 may be several bytes
+// each (the keypad's motions); move_right and move_left count steps (bytes,
+// a line end one), as positions and distances do.
+int move_right_characters(int n);
+int move_left_characters(int n);
+// The steps that n characters take from the cursor, forward for n > 0 and
+// backward (a negative result) for n < 0; *all is false when an end of the
+// buffer comes first (the steps then reach it).
+int character_steps(int n, bool* all);
 int move_down(int n);
 int move_to_line_end(int n);   // along current_direction
 int move_by_line(int n);       // to line starts, along current_direction

@@ -119,6 +119,65 @@ int move_left(int n)
     return result;
 }
 
+int character_steps(int n, bool* all)
+{
+    *all = true;
+    if (n == 0)
+        return 0;
+    if (!model.utf8_text || model.hex_display) {
+        // A byte is a character: the motions count the steps themselves.
+        return n;
+    }
+    const line_record* line = view.current_line;
+    int offset = view.cursor_offset;
+    long long steps = 0;
+    long long left = n > 0 ? n : -static_cast<long long>(n);
+    for (; left > 0 && steps < MOVE_ALL; left--) {
+        if (n > 0) {
+            if (is_end_of_buffer(line))
+                break;
+            if (offset >= line->length) {
+                line = line->next;
+                offset = 0;
+                steps++;
+            } else {
+                int next = next_character(line, offset);
+                steps += next - offset;
+                offset = next;
+            }
+        } else if (offset > 0) {
+            int before = previous_character(line, offset);
+            steps += offset - before;
+            offset = before;
+        } else {
+            if (is_first_line(line))
+                break;
+            line = line->prev;
+            offset = line->length;
+            steps++;
+        }
+    }
+    *all = left == 0;
+    if (steps > MOVE_ALL)
+        steps = MOVE_ALL;
+    return n > 0 ? static_cast<int>(steps) : -static_cast<int>(steps);
+}
+
+int move_right_characters(int n)
+{
+    bool all = true;
+    int steps = character_steps(n, &all);
+    // Short of n: one step more runs into the end and fails there.
+    return move_right(all || steps == MOVE_ALL ? steps : steps + 1);
+}
+
+int move_left_characters(int n)
+{
+    bool all = true;
+    int steps = -character_steps(-n, &all);
+    return move_left(all || steps == MOVE_ALL ? steps : steps + 1);
+}
+
 int move_down(int n)
 {
     if (n <= 0)

@@ -105,11 +105,32 @@ void make_last_line(void)
     move_left(1);
 }
 
+// While text is UTF-8, overstrike goes by characters: the piece's
+// characters take the place of as many characters of the line (or of what
+// is left of it).
+void overstrike_characters(line_record** line, int offset, const line_record* piece)
+{
+    int characters = 0;
+    for (int at = 0; at < piece->length; at = next_character(piece, at))
+        characters++;
+    int end = offset;
+    for (int i = 0; i < characters && end < (*line)->length; i++)
+        end = next_character(*line, end);
+    if (end - offset == piece->length) {
+        overwrite_bytes(line, offset, piece->text, piece->length);
+        return;
+    }
+    remove_bytes(line, offset, end);
+    insert_bytes(line, offset, piece->text, piece->length);
+}
+
 void write_bytes(line_record** line, int offset, const line_record* piece, bool overstrike)
 {
     if (piece->length == 0)
         return;
-    if (overstrike)
+    if (overstrike && model.utf8_text && !model.hex_display && *line != model.current_head)
+        overstrike_characters(line, offset, piece);
+    else if (overstrike)
         overwrite_bytes(line, offset, piece->text, piece->length);
     else
         insert_bytes(line, offset, piece->text, piece->length);

@@ -299,6 +299,35 @@ static int raw_key(unsigned char byte, int count, signed char* key)
     return count;
 }
 
+// A byte typed at the root.  While text is UTF-8, a byte that begins a
+// UTF-8 sequence and the bytes that follow it at once are one character:
+// "special-insert" with CHARACTER_COUNT plus its code.  Bytes that make no
+// valid sequence are given back and go as bytes, as in the byte display.
+static int typed_key(unsigned char byte, int count, signed char* key)
+{
+    int wanted = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                 : byte >= 0xF0 && byte <= 0xF4 ? 4 : 1;
+    if (!model.utf8_text || wanted == 1)
+        return raw_key(byte, count, key);
+    unsigned char sequence[4] = {byte};
+    int have = 1;
+    while (have < wanted && byte_follows()) {
+        unsigned char next = next_byte();
+        if ((next & 0xC0) != 0x80) {
+            give_back_byte(next);
+            break;
+        }
+        sequence[have++] = next;
+    }
+    unsigned code = 0;
+    if (have == wanted && utf8_sequence(sequence, have, &code) == have) {
+        *key = static_cast<signed char>(KEY_SPECIAL_INSERT);
+        return CHARACTER_COUNT + static_cast<int>(code);
+    }
+    give_back(sequence + 1, have - 1);
+    return raw_key(byte, count, key);
+}
+
 static bool is_digit(unsigned char byte)
 {
     return byte >= '0' && byte <= '9';
@@ -692,7 +721,7 @@ static int decode_keyboard(signed char* key)
             continue;
         }
         if (node == root)
-            return raw_key(byte, count, key);
+            return typed_key(byte, count, key);
         if (stopped(byte, &count, key) == WALK_KEY)
             return count;
     }

@@ -419,9 +419,24 @@ bool edit_key(line_edit* edit, signed char key, int n)
             return true;
         model.current_direction = key == KEY_SET_DIRECTION_FORWARD ? 1 : -1;
         return false;
-    case KEY_SPECIAL_INSERT:
-        insert_repeated(edit, static_cast<unsigned char>(n & 0xFF), 1);
+    case KEY_SPECIAL_INSERT: {
+        // A paste gives its first line; a character its UTF-8 bytes.
+        unsigned code = 0;
+        if (n == PASTE_COUNT) {
+            int length = 0;
+            const char* text = pasted_text(&length);
+            int line = 0;
+            while (line < length && text[line] != '\r' && text[line] != '\n')
+                line++;
+            insert_text(edit, text, line, true);
+        } else if (character_of_count(n, &code)) {
+            char bytes[4];
+            insert_text(edit, bytes, utf8_encode(code, bytes), true);
+        } else {
+            insert_repeated(edit, static_cast<unsigned char>(n & 0xFF), 1);
+        }
         return false;
+    }
     case KEY_DELETE:
         delete_before(edit, smaller(n, edit->cursor), &model.char_buffer, KEEP_FIRST);
         return false;

@@ -4,8 +4,11 @@
 // into the emulator, and after every flush the emulator's screen must equal
 // the shadow screen cell by cell, character and reverse flag, and the cursor
 // must be where the shadow says.  PC-mode descriptions are checked through the
-// ANSI encoder that the POSIX console uses to show the cells.  Also measures
-// the bytes of full redraws and of a one-line scroll.
+// ANSI encoder that the POSIX console uses to show the cells.  With UTF-8
+// text the operations write Latin, Greek and CJK (wide) characters, combining
+// marks, emoji and bytes of no character, and the cells are compared as
+// characters.  Also measures the bytes of full redraws and of a one-line
+// scroll.
 #include "display/display.h"
 #include "display/console.h"
 #include "buffer/buffer.h"
@@ -129,13 +132,27 @@ public:
                 int index = row * view.columns + column;
                 uint32_t wanted = static_cast<unsigned char>(view.chars[index]);
                 int reverse = view.reverse[index];
-                if (shown != wanted) {
+                if (model.utf8_text) {
+                    std::string have = cell_text(cell), want = shadow_text(view.glyphs[index]);
+                    if (have != want) {
+                        text << "row " << row + 1 << " column " << column + 1
+                             << ": emulator shows '" << have << "', shadow holds '" << want
+                             << "'; the row's glyphs:";
+                        for (int c = 0; c < columns_; c++)
+                            text << " " << view.glyphs[row * view.columns + c];
+                        return text.str() + "\n" + rows_text();
+                    }
+                } else if (shown != wanted) {
                     text << "row " << row + 1 << " column " << column + 1 << ": emulator shows "
                          << shown << ", shadow holds " << wanted << "\n";
                     return text.str() + rows_text();
                 }
                 if (reverse == 0xFF && invalid_is_normal)
                     reverse = 0;
+                // The right half of a wide character has the attributes of its
+                // left half, which is where the emulator keeps them.
+                if (model.utf8_text && view.glyphs[index] == GLYPH_RIGHT_HALF)
+                    continue;
                 if (reverse != 0xFF && static_cast<int>(cell.attrs.reverse) != reverse) {
                     text << "row " << row + 1 << " column " << column + 1
                          << ": emulator reverse " << cell.attrs.reverse << ", shadow " << reverse
@@ -156,13 +173,38 @@ public:
         return "";
     }
 
+    // A cell's characters as UTF-8; "" for the right half of a wide one.
+    static std::string cell_text(const VTermScreenCell& cell)
+    {
+        if (cell.chars[0] == static_cast<uint32_t>(-1))
+            return "";
+        if (cell.chars[0] == 0)
+            return " ";
+        std::string text;
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; i++) {
+            char bytes[4];
+            text.append(bytes, static_cast<size_t>(utf8_encode(cell.chars[i], bytes)));
+        }
+        return text;
+    }
+
+    static std::string shadow_text(uint32_t glyph)
+    {
+        char bytes[MAX_GLYPH_BYTES];
+        return std::string(bytes, static_cast<size_t>(glyph_text(glyph, bytes)));
+    }
+
 private:
     std::string rows_text() const
     {
         screen_view view = term_view();
         std::string text;
         for (int row = 0; row < rows_; row++) {
-            text += "shadow   |" + std::string(view.chars + row * view.columns, view.columns) + "|\n";
+            text += "shadow   |" + std::string(view.chars + row * view.columns, view.columns) + "|";
+            if (model.utf8_text)
+                for (int column = 0; column < columns_; column++)
+                    text += " " + std::to_string(view.glyphs[row * view.columns + column]);
+            text += "\n";
             text += "emulator |";
             for (int column = 0; column < columns_; column++) {
                 VTermScreenCell cell;
@@ -204,14 +246,22 @@ public:
         return std::uniform_int_distribution<int>(low, high)(random_);
     }
 
-    char random_character()
+    std::string random_character()
     {
+        if (model.utf8_text) {
+            static const char* const characters[] = {
+                " ", " ", "a", "Z", "\xc3\xa9", "\xc3\xaf", "\xce\xb1", "\xcf\x89",
+                "\xe4\xb8\xad", "\xe6\x96\x87", "e\xcc\x81", "a\xcc\x88\xcc\xa3",
+                "\xe2\x9c\x93", "\xf0\x9f\x98\x80", "\xff", "\xe2\x9c", "\xcc\x81",
+            };
+            return characters[pick(0, sizeof characters / sizeof characters[0] - 1)];
+        }
         int choice = pick(0, 9);
         if (choice < 2)
-            return ' ';
+            return " ";
         if (choice < 4)
-            return static_cast<char>(pick(160, 254));
-        return static_cast<char>(pick(33, 126));
+            return std::string(1, static_cast<char>(pick(160, 254)));
+        return std::string(1, static_cast<char>(pick(33, 126)));
     }
 
     // Mostly what the row already shows from the cursor, with a few changes.
@@ -224,10 +274,13 @@ public:
         int change = pick(0, 3) == 0 ? 100 : pick(0, 40);
         for (int i = 0; i < length; i++) {
             int column = view.cursor_column + i;
-            if (column < columns_ && pick(0, 99) >= change)
-                text += view.chars[row * view.columns + column];
-            else
+            if (column < columns_ && pick(0, 99) >= change) {
+                char bytes[MAX_GLYPH_BYTES];
+                text.append(bytes, static_cast<size_t>(glyph_text(
+                                       view.glyphs[row * view.columns + column], bytes)));
+            } else {
                 text += random_character();
+            }
         }
         return text;
     }
@@ -355,6 +408,26 @@ std::string joined(const std::deque<std::string>& log)
     return text;
 }
 
+// A wide character's halves come in pairs on the shadow screen.
+std::string broken_pair(void)
+{
+    screen_view view = term_view();
+    for (int row = 0; row < view.rows; row++) {
+        for (int column = 0; column < view.columns; column++) {
+            uint32_t glyph = view.glyphs[row * view.columns + column];
+            bool right = glyph == GLYPH_RIGHT_HALF;
+            bool wide = !right && glyph_width(glyph) == 2;
+            uint32_t next = column + 1 < view.columns ? view.glyphs[row * view.columns + column + 1] : 0;
+            uint32_t before = column > 0 ? view.glyphs[row * view.columns + column - 1] : 0;
+            if ((wide && next != GLYPH_RIGHT_HALF) ||
+                (right && (column == 0 || glyph_width(before) != 2)))
+                return "broken pair at row " + std::to_string(row + 1) + " column " +
+                       std::to_string(column + 1) + "\n";
+        }
+    }
+    return "";
+}
+
 class ScreenVtermTest : public ::testing::Test {
 protected:
     void TearDown() override { reset_for_test(); }
@@ -363,11 +436,12 @@ protected:
     // operations.  In PC mode the cells are shown through the ANSI encoder,
     // with UTF-8 or with single bytes.
     void run(const description_case& c, unsigned seed, int rows, int columns, int steps,
-             bool utf8 = true)
+             bool utf8 = true, bool text_utf8 = false)
     {
         SCOPED_TRACE(c.name + ", seed " + std::to_string(seed) + ", " + std::to_string(rows) +
-                     "x" + std::to_string(columns));
+                     "x" + std::to_string(columns) + (text_utf8 ? ", UTF-8 text" : ""));
         reset_for_test();
+        set_text_utf8(text_utf8);
         console_memory_set_size(rows, columns);
         std::string reason;
         if (!install_description(c, &reason)) {
@@ -394,6 +468,14 @@ protected:
         int shows = 0;
         for (int i = 0; i < steps; i++) {
             driver.step(&log);
+            if (text_utf8) {
+                std::string broken = broken_pair();
+                if (!broken.empty()) {
+                    ADD_FAILURE() << "after step " << i + 1 << ", " << broken
+                                  << "the last operations:\n" << joined(log);
+                    break;
+                }
+            }
             if (driver.pick(0, 4) != 0)
                 continue;
             term_flush();
@@ -406,10 +488,12 @@ protected:
                 ansi_bytes.clear();
                 ansi_encode_cells(&ansi, console.cells.data(), console.cursor_row,
                                   console.cursor_column, ansi_to_sink);
-                if (utf8)
+                if (utf8 || text_utf8)
                     screen.feed_raw(ansi_bytes);
                 else
                     screen.feed_latin1(ansi_bytes);
+            } else if (text_utf8) {
+                screen.feed_raw(console_memory_take_output());
             } else {
                 screen.feed_latin1(console_memory_take_output());
             }
@@ -465,6 +549,19 @@ TEST_F(ScreenVtermTest, RandomOperationsMatchTheEmulator)
         run(c, seed++, 12, 30, 6000);
         run(c, seed++, 24, 80, 3000);
         run(c, seed++, 5, 7, 3000);
+    }
+}
+
+TEST_F(ScreenVtermTest, Utf8TextMatchesTheEmulator)
+{
+    unsigned seed = 201;
+    for (const description_case& c : terminal_cases()) {
+        run(c, seed++, 12, 30, 4000, true, true);
+        run(c, seed++, 5, 7, 2000, true, true);
+    }
+    for (const description_case& c : std::vector<description_case>{{"pc", {}, "", true}}) {
+        run(c, seed++, 12, 30, 6000, true, true);
+        run(c, seed++, 24, 80, 3000, false, true);
     }
 }
 
