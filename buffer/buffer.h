@@ -125,6 +125,8 @@ constexpr int NAMED_BLOCK_COUNT = 5;
 constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
 constexpr int BINARY_LINE_LENGTH = 32; // bytes per line of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
+// The longest line: its length is an int and its own text has a NUL after it.
+constexpr int MAX_LINE_LENGTH = 2147483646;
 
 // The buffer subsystem's state: the window table and which window is
 // current, the five named text blocks, the select range, the direction,

@@ -9,6 +9,8 @@
 #include "display/display.h"
 #include "keyboard/keyboard.h"
 
+#include <cstring>
+
 namespace {
 
 const char BOX_IN_BINARY[] = "You can't use box mode in binary buffers.";
@@ -96,10 +98,46 @@ int counted_cut(int n, unit_length length_of, unit_length before_last, text_bloc
     return result;
 }
 
+// A block of one line, its text n times over, inserted once: the same text
+// as n insertions, in time that grows with the text and not with n times
+// the line.  False when the text would be longer than a line can be.
+bool insert_copies(const text_block* block, int n)
+{
+    const line_record* piece = block->lines.next;
+    long long length = static_cast<long long>(piece->length) * n;
+    if (length > MAX_LINE_LENGTH)
+        return false;
+    text_block copies;
+    init_text_block(&copies);
+    copies.direction = block->direction;
+    line_record* line = new_line();
+    char* text = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
+    for (int i = 0; i < n; i++)
+        memcpy(text + static_cast<size_t>(i) * piece->length, piece->text,
+               static_cast<size_t>(piece->length));
+    text[length] = '\0';
+    line->text = text;
+    line->length = static_cast<int>(length);
+    line->flags = LINE_OWNS_TEXT;
+    insert_line_after(line, &copies.lines);
+    copies.line_count = 1;
+    insert_block(&copies);
+    clear_text_block(&copies);
+    return true;
+}
+
 // Inserts block n times; modified is set also for n <= 0.
 int insert_repeatedly(text_block* block, int n, bool box)
 {
     set_modified();
+    // In overstrike mode a block that leaves the cursor before it is written
+    // over the same place each time: that stays n insertions.
+    if (n > 1 && !box && block->line_count == 1 && block->lines.next->length > 0 &&
+        (!editing_setup.overstrike || block->direction > 0)) {
+        if (!insert_copies(block, n))
+            return fail();
+        return 0;
+    }
     for (int i = 0; i < n && block->line_count > 0; i++) {
         if (box)
             editing.box_paste_pending = true;
@@ -283,6 +321,10 @@ int do_typed_character(unsigned char c, int n)
         else
             insert_block(&editing.typed_character);
     } else if (n > 1) {
+        // No room is made for more than a line can hold.
+        int length = view.current_line == model.current_head ? 0 : view.current_line->length;
+        if (n > MAX_LINE_LENGTH - length)
+            return fail();
         insert_run(c, n);
     }
     set_modified();
