@@ -108,6 +108,7 @@ struct buffer_state {
     int screen_columns;          // columns of the screen
     const char* tab_ruler;       // the tab ruler in force: "t" at each stop
     int tab_ruler_extent;        // bytes in tab_ruler
+    long long memory_limit;      // bytes memory_allows grants at most (tests); 0: none
 };
 
 // ---------------------------------------------------------------------------
@@ -120,6 +121,11 @@ void release(void* block);
 char* copy_string(const char* text); // allocate + copy incl. NUL
 // Copies text into a NAME_SIZE buffer; false (buffer unchanged) if too long.
 bool copy_name(char* to, const char* text);
+// Whether `bytes` more can be allocated and still leave room: within half
+// of what the system has available (and the process may map), and within
+// model.memory_limit when that is set.  Commands that would grow the text
+// by a count ask first, so that a huge count fails as a command.
+bool memory_allows(long long bytes);
 
 // lines.cpp: line lists and text blocks.
 line_record* new_line(void);                      // empty, flags 0

@@ -21,6 +21,8 @@ driver_state driver;
 
 void terminate(int status)
 {
+    if (status != 0)
+        journal_note_fatal();
     fflush(stdout);
     con_end();
     exit(status);
@@ -28,6 +30,7 @@ void terminate(int status)
 
 void fatal_exit(const char* message, int status)
 {
+    journal_note_fatal();
     fflush(stdout);
     con_end();
     fputs(message, stdout);

@@ -1,6 +1,7 @@
 // Entry point: start-up in the documented order, then the file loop.
 #include "driver/driver.h"
 #include "buffer/buffer.h"
+#include "commands/commands.h"
 #include "display/display.h"
 #include "files/files.h"
 #include "keyboard/keyboard.h"
@@ -43,33 +44,54 @@ static void free_windows(void)
     model.current_head = nullptr;
 }
 
+// A new journal for the file just read: every parameter in the settings
+// file's form and the tab setup in force, so that a replay starts from them
+// whatever the settings file says by then, and the file itself.
+static void start_journal(const char* name, int kind)
+{
+    text_block settings;
+    init_text_block(&settings);
+    for (int i = 0; i < parameter_count; i++) {
+        const parameter_row& row = parameter_table[i];
+        if (!row.setting_key || row.kind == VALUE_TAB_SETUP || row.kind == VALUE_KEYS)
+            continue;
+        std::string line = std::string(row.setting_key) + parameter_setting_text(i);
+        insert_line_after(new_line_text(line.data(), static_cast<int>(line.size())),
+                          settings.lines.prev);
+    }
+    journal_open(get_default_journal(), name, &settings);
+    clear_text_block(&settings);
+    const tab_setup& tabs = parameters.tab_setups[parameters.current_tab_setup];
+    journal_note_tabs(tabs.name, tabs.ruler, tabs.extent);
+    journal_note_file(0, name, kind, driver.initial_line, driver.initial_offset);
+}
+
 // Reads one file into a fresh buffer and edits it; false when it could not
-// be read (the loader has said why).
+// be read (the loader has said why).  A recovered file is read as the
+// journal recorded it.
 static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 {
     model.current_window = -1;
     set_journal_test(flags->test ? 1 : 0);
     strip_quotes(name);
     expand_home(name);
-    if (!flags->recover)
-        journal_open(name);
     model.current_head = new_head();
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
     set_message_wait(false);
-    int count = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
-                          &is_directory, flags->kind, &image);
+    const journal_file* recorded = flags->recover ? journal_recorded_file(0) : nullptr;
+    int count = journal_load_recorded(recorded ? 0 : -1, name, model.current_head, bookmark,
+                                      &bookmark_line, &bookmark_offset, &is_directory,
+                                      flags->kind, &image);
     if (count == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
-        if (!flags->recover)
-            journal_close();
         return false;
     }
     // A "-b" inside the name made the loader read binary records: the
     // window must know, or the records would be written back as lines.
-    int kind = flags->kind;
+    int kind = recorded ? recorded->kind : flags->kind;
     if (took_binary_option() && kind == KIND_TEXT)
         kind = KIND_BINARY;
     window_record* w = &model.window_table[0];
@@ -82,11 +104,20 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         set_initial_line(bookmark_line);
         set_initial_offset(bookmark_offset);
     }
+    if (recorded) {
+        set_initial_line(recorded->start_line);
+        set_initial_offset(recorded->start_offset);
+    }
+    if (!flags->recover)
+        start_journal(name, kind);
     set_message_wait(true);
     editing_loop(name, driver.multi_window, spec, spec_size);
     free_windows();
-    if (!flags->recover)
-        journal_close();
+    // The edit ended with EXIT, QUIT or ABORT: nothing is left to recover.
+    // A test replay leaves its journal as it is.
+    if (!flags->test)
+        journal_close_clean();
+    journal_forget_recorded();
     return true;
 }
 

@@ -10,6 +10,7 @@
 // the line, never the size of the buffer.
 #include "editing/editing.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -96,6 +97,10 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
     line_record* x = *line;
     if (count <= 0 || !x || x == model.current_head)
         return;
+    if (count > INT_MAX - 1 - x->length) { // the commands refuse it before
+        note_failure();
+        return;
+    }
     int a = clamp(offset, 0, x->length);
     line_record* y = build_line(x->length + count, x);
     copy_bytes(y->text, x, 0, a);
@@ -126,6 +131,10 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
     int a = clamp(offset, 0, x->length);
     if (a == x->length) {
         insert_bytes(line, a, bytes, count);
+        return;
+    }
+    if (count > INT_MAX - 1 - a) {
+        note_failure();
         return;
     }
     // A longer line, or one whose text lies in a file image, gets text of

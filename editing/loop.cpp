@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "files/files.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
 #include <cstring>
@@ -121,26 +122,17 @@ int spare_rows(void)
     return spare;
 }
 
-// Reads the next file of the file specification into a window of its own;
-// false when there is no further file (or no room).
-bool open_further_window(int kind, char* spec_string, int spec_size)
+// Reads name into a window of its own (as the replayed journal recorded
+// window `recorded`, when it is 0 or more); false when there is no room.
+// A new window's file is recorded in the journal.
+bool open_window_on(char* name, int kind, int recorded)
 {
-    char name[NAME_SIZE] = "";
-    char journal_name[NAME_SIZE] = "";
-    bool recover = false, test = false, multi = true;
-    int parsed_kind = KIND_TEXT;
-    suppress_prompt(1);
-    if (!next_file_specification(spec_string, spec_size, name, &recover, journal_name, &test,
-                                 &multi, &parsed_kind)) {
-        clear_multi_window();
-        return false;
-    }
     line_record* head = new_head();
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
-    if (load_file(name, head, bookmark, &bookmark_line, &bookmark_offset, &is_directory, kind,
-                  &image) == -2) {
+    if (journal_load_recorded(recorded, name, head, bookmark, &bookmark_line, &bookmark_offset,
+                              &is_directory, kind, &image) == -2) {
         free_line_list(head);
         return true; // the loader has said why; the next file may do
     }
@@ -165,7 +157,47 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
         if (bookmark_offset != 0)
             move_right(bookmark_offset);
     }
+    if (recorded < 0)
+        journal_note_file(model.current_window, name, kind, bookmark[0] ? bookmark_line : 0,
+                          bookmark[0] ? bookmark_offset : 0);
     return true;
+}
+
+// Reads the next file of the file specification into a window of its own;
+// false when there is no further file (or no room).
+bool open_further_window(int kind, char* spec_string, int spec_size)
+{
+    char name[NAME_SIZE] = "";
+    char journal_name[NAME_SIZE] = "";
+    bool recover = false, test = false, multi = true;
+    int parsed_kind = KIND_TEXT;
+    suppress_prompt(1);
+    if (!next_file_specification(spec_string, spec_size, name, &recover, journal_name, &test,
+                                 &multi, &parsed_kind)) {
+        clear_multi_window();
+        return false;
+    }
+    return open_window_on(name, kind, -1);
+}
+
+// The windows a replayed journal recorded, in their order, each on the
+// text it started on.
+bool open_recorded_windows(void)
+{
+    bool any = false;
+    for (int w = 1; w < MAX_WINDOWS; w++) {
+        const journal_file* f = journal_recorded_file(w);
+        if (!f)
+            continue;
+        any = true;
+        save_window_state();
+        char name[NAME_SIZE];
+        copy_name(name, f->name);
+        if (model.window_count > 7 || spare_rows() < 4 || !win_can_open() ||
+            !open_window_on(name, f->kind, w))
+            break;
+    }
+    return any;
 }
 
 // Further windows for the further file specifications ("-m"), while fewer
@@ -173,6 +205,8 @@ bool open_further_window(int kind, char* spec_string, int spec_size)
 void open_further_windows(bool multi_window, char* spec_string, int spec_size)
 {
     if (!multi_window)
+        return;
+    if (open_recorded_windows())
         return;
     int kind = model.window_table[0].buffer_kind;
     for (;;) {
@@ -189,6 +223,7 @@ void open_further_windows(bool multi_window, char* spec_string, int spec_size)
 // One pass: adjust, show, read, filter, dispatch.  1 when editing ends.
 int run_once(void)
 {
+    show_journal_notices();
     adjust_horizontally();
     if (model.select_line)
         show_select_range();

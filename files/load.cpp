@@ -25,7 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX};
+loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX, {}};
 
 namespace {
 
@@ -256,6 +256,14 @@ void* map_file(const char* path, size_t* size)
     if (got < wanted)
         msg_queue("That file didn't read in correctly.");
     block[got] = '\0';
+    content_identity& read = loader.last_content;
+    read.present = S_ISREG(status.st_mode);
+    read.device = static_cast<long long>(status.st_dev);
+    read.inode = static_cast<long long>(status.st_ino);
+    read.size = static_cast<long long>(got);
+    read.mtime_ns = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL +
+                    status.st_mtim.tv_nsec;
+    read.hash = content_hash(block, got);
 
     image_entry* entry = static_cast<image_entry*>(allocate(sizeof(image_entry)));
     entry->next = nullptr;
@@ -548,6 +556,32 @@ int read_stdin_binary(char* name, line_record* head)
 // ---------------------------------------------------------------------------
 // Loader flags
 
+uint64_t content_hash(const char* bytes, size_t length)
+{
+    // Four independent lanes keep the multiplier busy; each word is mixed
+    // with the lane's state and a final avalanche joins the lanes.
+    const uint64_t prime = 0x9E3779B97F4A7C15ULL;
+    uint64_t lane[4] = {prime ^ length, prime * 3, prime * 5, prime * 7};
+    size_t at = 0;
+    for (; at + 32 <= length; at += 32) {
+        for (int i = 0; i < 4; i++) {
+            uint64_t word;
+            memcpy(&word, bytes + at + 8 * i, 8);
+            lane[i] = (lane[i] ^ word) * 0xff51afd7ed558ccdULL;
+            lane[i] ^= lane[i] >> 29;
+        }
+    }
+    uint64_t hash = lane[0] ^ (lane[1] << 1) ^ (lane[2] << 2) ^ (lane[3] << 3);
+    for (; at < length; at++)
+        hash = (hash ^ static_cast<unsigned char>(bytes[at])) * 0x100000001b3ULL;
+    for (uint64_t lane_value : lane)
+        hash = (hash ^ lane_value) * prime;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
+
 int took_binary_option(void)
 {
     int note = loader.binary_note;
@@ -567,6 +601,7 @@ void reset_loader_state(void)
     loader.binary_note = 0;
     loader.line_limit = INT_MAX - 1;
     loader.count_limit = INT_MAX;
+    loader.last_content = content_identity{};
     while (first_image) {
         image_entry* entry = first_image;
         first_image = entry->next;
@@ -591,6 +626,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
 
     loader.binary_note = 0;
     loader.read_error = false;
+    loader.last_content = content_identity{};
     if (loader.binary_request) {
         loader.binary_request = false;
         kind = KIND_BINARY;

@@ -190,6 +190,10 @@ void install_key_tree(const terminal_configuration* config);
 void add_key_string(const char* bytes, int length, signed char code);
 void set_key_byte_source(int (*source)(void)); // null: the console
 int read_key(signed char* key);
+// The journal's notices (a second editor, an unfinished journal, a journal
+// that cannot be written, a replay stopped at damage), shown and waited
+// for without the key reaching the journal: a replay never shows them.
+void show_journal_notices(void);
 void push_key(signed char key, int count);
 void discard_pushed_keys(void);
 int pushed_key_count(void);
