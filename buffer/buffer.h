@@ -65,6 +65,16 @@ struct window_record {
 // ---------------------------------------------------------------------------
 // Constants
 
+// KQ_ASSERT(condition) states what cannot happen.  In a checking build
+// (KQ_CHECKS) a false condition ends the program through check_failed; in
+// any other it is not evaluated.
+#if KQ_CHECKS
+#define KQ_ASSERT(condition) \
+    ((condition) ? static_cast<void>(0) : assertion_failed(#condition, __FILE__, __LINE__))
+#else
+#define KQ_ASSERT(condition) static_cast<void>(sizeof(condition))
+#endif
+
 enum : int {
     LINE_OWNS_TEXT = 1, // text was allocated for this line alone
     LINE_MARKED = 2,    // directory listing line marked for deletion
@@ -146,7 +156,11 @@ void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
 void reset_named_blocks(void); // the five named blocks empty, direction +1
+// A command that cannot act calls note_failure; it shows nothing.  The
+// layer that plays key definitions back registers what a failure does to
+// a playback (the handler is called on every failure).
 void note_failure(void);
+void set_failure_handler(void (*handler)(void));
 
 // columns.cpp: byte offsets, display columns and rendering.
 bool is_coded_byte(unsigned char byte);
@@ -160,10 +174,38 @@ column_span offset_of_column(const line_record* line, int column, int* offset);
 int render_line(int length, const char* text, const char* ruler, int extent,
                 char** out, int minimum_size, bool visible_blanks);
 void set_tab_ruler(const char* ruler, int extent);
-// Gives the line its display form (tabs as blanks, coded bytes as their
-// four characters) padded with blanks to at least `column` characters, as
-// text of its own; answers column - 1, the offset of display column column.
-int pad_line(line_record* line, int column);
+// The 0-based display position after `length` bytes of text that start
+// at display position `position`.
+int advance_columns(int position, const char* text, int length);
+// Appends to block a piece holding display columns first..last of line:
+// the bytes that lie wholly inside as they are, a blank for each column
+// inside of a tab or coded byte that crosses an edge, and blanks for the
+// columns beyond the line's end.  The line is not changed; line_count is
+// left to the caller.
+void append_columns(text_block* block, const line_record* line, int first, int last);
+
+// checks.cpp: invariant checks and the fatal path of a broken invariant.
+// A check answers null when all is sound, else a description of the first
+// fault (text of the checker's own, valid until the next check).
+struct checked_position {
+    const line_record* line; // must be a line of the list (or its head)
+    int offset;              // must lie within that line: 0..length; -1: any
+    const char* name;        // what the position is, for the description
+};
+constexpr int MAX_CHECKED_POSITIONS = 32;
+// The list's links both ways, every line's length, text, NUL after its own
+// text and flags, and that each position lies on one of its lines.
+const char* check_line_list(const line_record* head, const checked_position* positions,
+                            int count);
+const char* check_text_block(const text_block* block); // its list and line_count
+const char* check_named_blocks(void);                  // the five named blocks
+// Ends the program through the fatal handler with "Invariant broken: " and
+// what; the handler restores the terminal, prints and aborts.  Until one is
+// set (tests), the message goes to standard error before the abort.
+[[noreturn]] void check_failed(const char* what);
+[[noreturn]] void assertion_failed(const char* condition, const char* file, int line);
+// handler must not return; null: back to printing on standard error.
+void set_fatal_handler(void (*handler)(const char* message));
 
 // windows.cpp: the window table and the working copy of the current view.
 void save_window_state(void);

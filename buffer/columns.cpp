@@ -2,10 +2,13 @@
 // rendering of a line into the characters the screen shows.  A tab moves to
 // the next stop of the current ruler (every 8 positions beyond its extent);
 // a byte that is not printable is shown as four columns "<xx>"; in a hex
-// window every byte is shown that way.
+// window every byte is shown that way.  Rectangles of display columns are
+// read from a line without changing it: a tab or coded byte that a
+// rectangle's edge cuts in two gives blanks for its columns inside.
 #include "buffer/buffer.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -141,22 +144,44 @@ int render_line(int length, const char* text, const char* ruler, int extent,
     return position;
 }
 
-int pad_line(line_record* line, int column)
+int advance_columns(int position, const char* text, int length)
 {
-    // Rendered first: the rendering is built from the old text.
-    char* shown = nullptr;
-    int count = render_line(line->length, line->text, model.tab_ruler, model.tab_ruler_extent,
-                            &shown, 0, false);
-    int length = count < column ? column : count;
-    char* text = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
-    memcpy(text, shown, static_cast<size_t>(count));
-    memset(text + count, ' ', static_cast<size_t>(length - count));
-    text[length] = '\0';
-    if ((line->flags & LINE_OWNS_TEXT) && line->text)
-        release(line->text);
-    line->text = text;
-    line->length = length;
-    // A record in a load slab stays one: free_line must not release it.
-    line->flags = LINE_OWNS_TEXT | (line->flags & (LINE_IN_SLAB | LINE_MARKED));
-    return column - 1;
+    if (model.hex_display)
+        return position + 4 * length;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (int i = 0; i < length; i++) {
+        if (bytes[i] == '\t')
+            position = next_tab_stop(position);
+        else if (is_coded_byte(bytes[i]))
+            position += 4;
+        else
+            position++;
+    }
+    return position;
+}
+
+void append_columns(text_block* block, const line_record* line, int first, int last)
+{
+    // Display positions are 0-based: the rectangle is [low, high).
+    int low = first - 1, high = last;
+    std::string piece;
+    int position = 0;
+    for (int i = 0; i < line->length && position < high; i++) {
+        int end = advance_columns(position, line->text + i, 1);
+        if (position >= low && end <= high)
+            piece += line->text[i];
+        else if (end > low)
+            piece.append(static_cast<size_t>((end < high ? end : high) -
+                                             (position > low ? position : low)),
+                         ' ');
+        position = end;
+    }
+    if (position < low)
+        position = low;
+    if (position < high)
+        piece.append(static_cast<size_t>(high - position), ' ');
+    line_record copy = {};
+    copy.text = &piece[0];
+    copy.length = static_cast<int>(piece.size());
+    append_piece(block, &copy, 0, copy.length);
 }

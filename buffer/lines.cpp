@@ -145,8 +145,17 @@ int count_lines(const line_record* head)
     return count;
 }
 
-// A failed motion or command stops running key definitions; until key
-// definitions exist there is nothing to stop.
+// A failed motion or command stops a key definition being played back.
+// The playback lives above this layer, so it registers its handler here.
+static void (*failure_handler)(void);
+
+void set_failure_handler(void (*handler)(void))
+{
+    failure_handler = handler;
+}
+
 void note_failure(void)
 {
+    if (failure_handler)
+        failure_handler();
 }

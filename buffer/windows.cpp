@@ -66,6 +66,7 @@ void save_window_state(void)
 
 void load_window_state(int index)
 {
+    KQ_ASSERT(index >= 0 && index < MAX_WINDOWS);
     if (index != model.current_window)
         mark_remove();
     const window_record* w = &model.window_table[index];
@@ -90,6 +91,7 @@ int register_window(const char* file_name)
 
 window_view* view_of_window(int window)
 {
+    KQ_ASSERT(window == model.current_window || (window >= 0 && window < MAX_WINDOWS));
     return window == model.current_window ? &view : &model.window_table[window].view;
 }
 

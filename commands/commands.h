@@ -17,8 +17,9 @@ struct tab_setup {
 // The parameters that SET, SHOW and the settings file share and no other
 // subsystem keeps.  The editing switches, margins, page and paragraph
 // delimiters and parenthesis pairs are editing_setup's (editing/editing.h);
-// the word-delimiter table that words are found by is search_tables'
-// (search/search.h), built from word_delimiters here.
+// the search mode letters and the wildcard are search_tables', with the
+// word-delimiter table that words are found by (search/search.h), which is
+// built from word_delimiters here.
 struct parameter_values {
     char shell[256];                  // "shell=": the shell of the window command
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
@@ -26,13 +27,11 @@ struct parameter_values {
     int current_tab_setup;            // index of the setup whose ruler is in force
     char word_delimiters[257];        // "word=": the bytes that end words, as set, and a NUL
     int word_delimiter_count;         // bytes in word_delimiters
-    char search_mode[7];              // "search=": six mode letters, NUL-terminated
     char search_table[256];           // "stable=": name of the search table file
     char default_extensions[256];     // "defext=": extensions tried for a bare name
     int default_extensions_length;    // bytes in default_extensions
     int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
-    char wildcard;                    // "wildcard=": the search wildcard byte
 };
 
 // The line typed at the Command prompt and how far the scan of it has got.
@@ -90,7 +89,6 @@ struct keyword_choice {
 enum setting_form : int {
     SETTING_PLAIN,        // as they are
     SETTING_ESCAPED,      // escaped when written and decoded when read
-    SETTING_READ_ESCAPED, // decoded when read, written as they are
 };
 
 // One parameter: a row of parameter_table, its index the parameter's
@@ -118,10 +116,21 @@ struct parameter_row {
                                     // the default in the settings file's form
 };
 
+// One line of the settings file.
+struct settings_line {
+    char* text;      // own buffer: the line without its line end, NUL-terminated
+    int length;      // bytes of text
+    int size;        // room of text
+    char end[3];     // the line end read: "\n", "\r\n", or "" at the end of the file
+    bool too_long;   // longer than SETTINGS_LINE_LIMIT (text holds the first part)
+};
+
 // ---------------------------------------------------------------------------
 // Constants
 
 constexpr int COMMAND_LINE_SIZE = 512;
+constexpr int SETTINGS_LINE_LIMIT = 4096; // the longest settings line (an escaped
+                                          // set of 256 word delimiters takes 1029)
 constexpr int MAX_KEYWORDS = 64; // entries a keyword table given to match_keyword may hold
 
 // Parameter numbers that code names directly: the index of the parameter's
@@ -141,13 +150,10 @@ constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 charact
 constexpr int WORD_DELIMITER_CAPACITY = 256; // bytes the word delimiters hold
 constexpr int MAX_TAB_SETUPS = 16;           // entries of the tab setup table
 constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 255 bytes
-constexpr int SEARCH_MODE_LETTERS = 6;
 constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
-constexpr char DEFAULT_SEARCH_MODE[] = "gbnnnc";
 constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
 constexpr char DEFAULT_EXTENSIONS[] = "c h f";
-constexpr char DEFAULT_WILDCARD = '?';
 
 // Case change values.
 enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
@@ -255,6 +261,19 @@ void clear_tab_setups(void); // no setups; the default ruler stays in force
 int add_tab_setup(const char* name, const char* ruler, int extent);
 void select_tab_setup(int index); // makes its ruler the one in force
 
+// subst.cpp: SUBST with its argument (the delimited strings; "": asked
+// for).  substitute_all replaces every occurrence of the search buffer,
+// `length` characters each, by the paste buffer from the start of the
+// buffer; one_at_a_time does it with the cursor at each occurrence (as in
+// binary and hex buffers) instead of building each changed line once.
+void substitute_command(const char* argument);
+void substitute_all(int length, bool one_at_a_time);
+
+// search_table.cpp: the search table file: 1 when it was read, 0 when it
+// cannot be.  name is brought into its unquoted and expanded form in place
+// when that fits its room (size).
+int load_search_table(char* name, int size);
+
 // set_show.cpp: SET (a settable number, with the command line and how far
 // it has been read) and SHOW (a shown number, or -1 for every one).
 void set_parameter(int number, char* buffer, int size, int* length, int* scan);
@@ -271,19 +290,40 @@ std::string shown_version(void);
 std::string parameter_setting_text(int number);
 std::string parameter_default_setting_text(int number); // what STORE adds for a missing key
 // False, with nothing changed, when the text is malformed (a missing
-// number, an unknown case change word); the settings reader then reports
-// the file as in error.
+// number, a number beyond an int, an unknown case change word, a text or
+// delimiter longer than its room); the settings reader then reports the
+// file as in error.
 bool set_parameter_from_setting(int number, const char* text, int length);
+// The same test without changing anything: whether the text would be taken.
+bool check_parameter_setting(int number, const char* text, int length);
 std::string escape_setting(const char* bytes, int length); // bytes 0-32, 128-255 as GS + "%03d"
 std::string unescape_setting(const char* text, int length);
 
 // settings.cpp: the settings file.  read_settings_file(-1) reads every
-// parameter at start-up; a parameter number reads only that one.
+// parameter at start-up (a file in error ends the program: settings_error);
+// RESTORE reads every parameter (-1) or one, and a file in error changes
+// nothing and says so.  The file is checked whole before anything is taken
+// from it.
 void set_settings_file(const char* path);
 const char* get_settings_file(void);
 const char* get_default_journal(void); // the settings file's first line
 void read_settings_file(int argument);
+void restore_settings(int number);
+[[noreturn]] void settings_error(void);
 void reset_settings_state(void); // no settings file, no default journal
+// Shared by the reader and STORE: one line of the file, its text without
+// the line end (kept in end, so a line is copied byte for byte).
+bool read_settings_line(void* file, settings_line* line); // false at the end
+void release_settings_line(settings_line* line);
+bool is_settings_comment(const settings_line* line);
+// The parameter number of the setting key that comes first in the line,
+// and where its value begins; -1 when it holds none.
+int settings_key_of(const settings_line* line, int* value_at);
+bool scan_settings_number(const char* text, int length, long long* value);
+
+// settings_store.cpp: STORE of every parameter (-1) or one, through an
+// exclusive temporary file renamed over the settings file.
+void store_settings(int number);
 
 // unbuilt.cpp: the work of line-mode commands whose features come later.
 // Until each is built it only calls note_failure (the dispatcher has read
@@ -295,21 +335,10 @@ void show_help(const char* topics);      // the words after "help", maybe none
 // nothing to calculate.  -1: nothing was calculated at all (the paste
 // buffer is left alone).
 int calculate(const char* text, int length, char* output, int size);
-void store_settings(int number);         // -1: every parameter
-void restore_settings(int number);       // -1: every parameter
 int grep_command(bool perg);             // 1 when a window was opened
 void change_directory(const char* argument); // argument "" : ask for it
 void show_current_directory(void);
 void delete_marked_files(void);          // DELETE once it was spelled out
-void substitute_command(const char* argument); // argument "": ask for it
-// The search table file: 1 when it was read, 0 when it cannot be.  name is
-// brought into its unquoted and expanded form in place (size: its room).
-// HOOK: answers 0 (unreadable) until the search engine replaces it.
-int load_search_table(char* name, int size);
-// Key definitions read from and written to a file; they belong with the
-// key definitions (keyboard/) and move there when those land.
-int def_load(const char* path);
-int def_unload(const char* path);
 
 // ---------------------------------------------------------------------------
 // Globals

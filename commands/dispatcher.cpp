@@ -166,7 +166,8 @@ constexpr command_row rows[] = {
     {"dele", delete_command, COMMAND_ONLY_IN_LISTING | COMMAND_NEEDS_MARKS | COMMAND_SPELLED_OUT,
      "The DELETE command only applies to directory-mode windows.", "DELETE"},
     {"perg", perg_window_command, 0, nullptr, nullptr},
-    {"subs", subst_command, 0, nullptr, nullptr},
+    {"subs", subst_command, COMMAND_NOT_IN_LISTING,
+     "You cannot make substitutions in a directory listing.", nullptr},
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);

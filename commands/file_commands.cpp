@@ -159,6 +159,27 @@ int abort_command(void)
 // ---------------------------------------------------------------------------
 // Writing and including
 
+namespace {
+
+// WRITE to a name: the select range when there is one (in box cut mode,
+// in a text buffer, the rectangle between its corners, copied as "kill"
+// would cut it), else the whole buffer.
+int write_range(const char* name)
+{
+    bool rectangle = model.select_line && editing_setup.box_cut &&
+                     model.window_table[model.current_window].buffer_kind == KIND_TEXT;
+    if (!rectangle)
+        return save_buffer(name, model.current_window);
+    text_block block;
+    init_text_block(&block);
+    copy_chars(select_distance(), &block, false, true);
+    int result = save_block(name, model.current_window, &block);
+    clear_text_block(&block);
+    return result;
+}
+
+} // namespace
+
 int write_command(void)
 {
     const char* argument = command_argument();
@@ -171,7 +192,7 @@ int write_command(void)
         char name[NAME_SIZE];
         if (!take_name(argument, name, true))
             return COMMAND_GOES_ON;
-        result = save_buffer(name, model.current_window);
+        result = write_range(name);
     }
     if (result < 0)
         show_queued_messages();

@@ -172,6 +172,7 @@ constexpr parameter_row computed_row(const char* keyword, const char* label,
 
 constexpr parameter_values& p = parameters;
 constexpr editing_settings& e = editing_setup;
+constexpr search_state& q = search_tables;
 
 constexpr char DEFAULT_WILDCARD_TEXT[] = {DEFAULT_WILDCARD, '\0'};
 
@@ -187,13 +188,15 @@ constexpr parameter_row rows[] = {
               DEFAULT_PAGE_DELIMITER, "page="),
     bytes_row("para", "Paragraph delimiter", e.paragraph_delimiter, &e.paragraph_length,
               DEFAULT_PARAGRAPH_DELIMITER, "paragraph="),
-    search_mode_row("sear", "Search mode", p.search_mode, DEFAULT_SEARCH_MODE, "search mode",
+    search_mode_row("sear", "Search mode", q.search_mode, DEFAULT_SEARCH_MODE, "search mode",
                     "search=", "gbnnn"),
     text_row("stab", "Search table", p.search_table, nullptr, DEFAULT_SEARCH_TABLE, "stable="),
     switch_row("clos", "Paren matching", &e.paren_matching, true, "paren matching status",
                "close="),
+    // Read escaped, so written escaped too: a blank or a line end among the
+    // pairs must not end up raw on the line.
     text_row("pare", "Parenthesis pairs", e.parens, &e.parens_length, DEFAULT_PARENS, "parens=",
-             SETTING_READ_ESCAPED),
+             SETTING_ESCAPED),
     text_row("defa", "Default extensions", p.default_extensions, &p.default_extensions_length,
              DEFAULT_EXTENSIONS, "defext="),
     switch_row("auto", "Auto tabs", &e.auto_tabs, false, "auto tabs status", "auto="),
@@ -206,7 +209,7 @@ constexpr parameter_row rows[] = {
     switch_row("over", "Overstrike", &e.overstrike, false, "overstrike status", "overstrike="),
     choice_row("grep", "GREP mode", &p.grep_mode, GREP_VERBOSE, &grep_choice, "GREP mode",
                "grepmode="),
-    character_row("wild", "Search wildcard", &p.wildcard, DEFAULT_WILDCARD_TEXT, "wildcard="),
+    character_row("wild", "Search wildcard", &q.wildcard, DEFAULT_WILDCARD_TEXT, "wildcard="),
     computed_row("posi", "Current position", shown_position),
     computed_row("modi", "Buffer modified", shown_modified),
     computed_row("vers", "KQ version number", shown_version),

@@ -6,7 +6,10 @@
 // keep it within its room.
 #include "commands/commands.h"
 
+#include "search/search.h"
+
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,12 @@ std::string setting_form_of(const parameter_row& row, const char* bytes, int len
     case VALUE_BYTES:
         if (row.setting_escape == SETTING_ESCAPED)
             return escape_setting(bytes, length);
-        return std::string(bytes, static_cast<size_t>(length));
+        // A line feed would end the line and start another: the value
+        // ends before it.
+        {
+            std::string value(bytes, static_cast<size_t>(length));
+            return value.substr(0, value.find('\n'));
+        }
     case VALUE_SEARCH_MODE:
         return std::string(bytes, strnlen(bytes, SEARCH_MODE_LETTERS));
     case VALUE_CHARACTER:
@@ -56,15 +64,17 @@ int stored_length(const parameter_row& row)
     return static_cast<int>(strnlen(row.text, static_cast<size_t>(row.room)));
 }
 
-// A decimal scan: blanks, a sign and digits; what follows is ignored.
+// A decimal scan: blanks, a sign and digits; what follows is ignored.  A
+// number beyond an int is no number: it would be stored as another.
 bool scan_number(const std::string& text, int* value)
 {
     const char* start = text.c_str();
     char* stop = nullptr;
+    errno = 0;
     long read = strtol(start, &stop, 10);
-    if (stop == start)
+    if (stop == start || errno == ERANGE || read > INT_MAX || read < INT_MIN)
         return false;
-    *value = read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read);
+    *value = static_cast<int>(read);
     return true;
 }
 
@@ -149,41 +159,71 @@ std::string parameter_default_setting_text(int number)
                            row->default_number);
 }
 
-bool set_parameter_from_setting(int number, const char* text, int length)
+namespace {
+
+// What settings text gives a row: its bytes (texts, bytes, letters, the
+// character) or its value (numbers, switches, choices); false when the text
+// is malformed or longer than the row's room.
+bool parse_setting(const parameter_row& row, const char* text, int length, std::string* bytes,
+                   int* value)
 {
-    const parameter_row* row = setting_row(number);
-    if (!row || length < 0)
-        return false;
-    std::string value = row->setting_escape == SETTING_PLAIN
+    std::string given = row.setting_escape == SETTING_PLAIN
                             ? std::string(text, static_cast<size_t>(length))
                             : unescape_setting(text, length);
-    int scanned = 0;
-    switch (row->kind) {
+    switch (row.kind) {
     case VALUE_TEXT:
     case VALUE_BYTES:
+        if (static_cast<int>(given.size()) > row.room - 1)
+            return false;
+        *bytes = given;
+        return true;
     case VALUE_CHARACTER:
-        store_parameter_text(number, value.data(), static_cast<int>(value.size()));
+        *bytes = given;
         return true;
     case VALUE_NUMBER:
-        if (!scan_number(value, &scanned))
-            return false;
-        store_parameter_value(number, scanned);
-        return true;
+        return scan_number(given, value);
     case VALUE_SWITCH:
     case VALUE_CHOICE:
-        if (!scan_choice(*row->choice, value, &scanned))
-            return false;
-        store_parameter_value(number, scanned);
-        return true;
+        return scan_choice(*row.choice, given, value);
     case VALUE_SEARCH_MODE: {
         // Missing letters take the default's at the same positions.
-        std::string letters(row->default_text, static_cast<size_t>(row->default_length));
-        for (size_t i = 0; i < value.size() && i < letters.size(); i++)
-            letters[i] = value[i];
-        store_parameter_text(number, letters.data(), static_cast<int>(letters.size()));
+        std::string letters(row.default_text, static_cast<size_t>(row.default_length));
+        for (size_t i = 0; i < given.size() && i < letters.size(); i++)
+            letters[i] = given[i];
+        *bytes = letters;
         return true;
     }
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool check_parameter_setting(int number, const char* text, int length)
+{
+    const parameter_row* row = setting_row(number);
+    std::string bytes;
+    int value = 0;
+    return row && length >= 0 && parse_setting(*row, text, length, &bytes, &value);
+}
+
+bool set_parameter_from_setting(int number, const char* text, int length)
+{
+    const parameter_row* row = setting_row(number);
+    std::string bytes;
+    int value = 0;
+    if (!row || length < 0 || !parse_setting(*row, text, length, &bytes, &value))
+        return false;
+    switch (row->kind) {
+    case VALUE_NUMBER:
+    case VALUE_SWITCH:
+    case VALUE_CHOICE:
+        store_parameter_value(number, value);
+        break;
+    default:
+        store_parameter_text(number, bytes.data(), static_cast<int>(bytes.size()));
+        break;
+    }
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "editing/editing.h"
 #include "keyboard/keyboard.h"
+#include "search/search.h"
 
 #include <cctype>
 #include <cerrno>

@@ -164,7 +164,10 @@ int show_command(void)
     int number = parameter_word(nullptr);
     if (number < KEYWORD_NONE)
         return COMMAND_KEEPS_SCREEN;
-    show_parameters(number);
+    if (number == PARAMETER_KEYS)
+        show_key_definitions();
+    else
+        show_parameters(number);
     return COMMAND_GOES_ON;
 }
 

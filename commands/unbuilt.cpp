@@ -1,7 +1,6 @@
 // The work of line-mode commands that later parts of the editor carry out:
-// the sort itself, the help viewer, the calculator, the settings file, the
-// search table, match windows, the directory commands, substitution and
-// key-definition files.  The dispatcher has already read and checked the
+// the sort itself, the help viewer, the calculator, the match windows and
+// the directory commands.  The dispatcher has already read and checked the
 // command line; until each feature is built it fails as a command that
 // cannot act does: note_failure, nothing shown.  Replace a stub by removing
 // it here and defining it where it belongs.
@@ -28,23 +27,6 @@ int calculate(const char*, int, char* output, int size)
     return -1;
 }
 
-void store_settings(int)
-{
-    note_failure();
-}
-
-void restore_settings(int)
-{
-    note_failure();
-}
-
-// Not a command: SET SEARCH TABLE takes the table as unreadable and keeps
-// the letter "n".
-int load_search_table(char*, int)
-{
-    return 0;
-}
-
 int grep_command(bool)
 {
     note_failure();
@@ -64,21 +46,4 @@ void show_current_directory(void)
 void delete_marked_files(void)
 {
     note_failure();
-}
-
-void substitute_command(const char*)
-{
-    note_failure();
-}
-
-int def_load(const char*)
-{
-    note_failure();
-    return -1;
-}
-
-int def_unload(const char*)
-{
-    note_failure();
-    return -1;
 }

@@ -33,6 +33,12 @@ void con_show(int row, int column);
 void con_beep(void);
 void con_write(const char* bytes, size_t length);
 int con_read_key(void);
+// Whether a key byte can be read within the given time (without reading
+// it); the key decoder asks this to tell ESC alone from an escape sequence.
+bool con_key_waiting(int milliseconds);
+// Whether there is a keyboard at all (a silent journal test may run
+// without a terminal): a wait for a key is then not to be attempted.
+bool con_has_keyboard(void);
 void con_begin(void);
 void con_end(void);
 

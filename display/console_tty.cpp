@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -273,6 +274,26 @@ int con_read_key(void)
         if (count < 0 && errno == EINTR)
             continue;
         no_keys("The terminal has gone: no more keys can be read.\r\n");
+    }
+}
+
+bool con_has_keyboard(void)
+{
+    open_terminal();
+    return console.input >= 0;
+}
+
+bool con_key_waiting(int milliseconds)
+{
+    if (console.input < 0)
+        return false;
+    struct pollfd wanted = {console.input, POLLIN, 0};
+    for (;;) {
+        int ready = poll(&wanted, 1, milliseconds);
+        if (ready >= 0)
+            return ready > 0;
+        if (errno != EINTR)
+            return false;
     }
 }
 

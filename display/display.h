@@ -124,6 +124,10 @@ struct zone_rows {
 const char* win_title(int window);
 void win_redraw(int window);
 void win_redraw_rows(int window, int first, int last);
+void win_redraw_title(int window);
+// A text in reverse video on the window's title row, in place of its title
+// until the title is drawn again.
+void win_show_in_title(int window, const char* text);
 void win_repaint_all(void);
 zone_rows win_zone(int first, int last);
 void win_bottom_line(int window);

@@ -388,6 +388,27 @@ void win_redraw(int window)
         set_pending_rows(0, 0); // nothing is highlighted any more
 }
 
+void win_redraw_title(int window)
+{
+    if (!term_output_enabled() || !valid_window(window))
+        return;
+    draw_title(window, view_of_window(window)->first_row - 1);
+}
+
+void win_show_in_title(int window, const char* text)
+{
+    if (!term_output_enabled() || !valid_window(window))
+        return;
+    int row = view_of_window(window)->first_row - 1;
+    if (row < 1)
+        return;
+    move_screen(row, 1);
+    term_clear_eol();
+    term_reverse_on();
+    term_put(text);
+    term_reverse_off();
+}
+
 void win_redraw_rows(int window, int first, int last)
 {
     if (!term_output_enabled() || !valid_window(window))

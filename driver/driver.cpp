@@ -28,14 +28,29 @@ void terminate(int status)
     exit(status);
 }
 
-void fatal_exit(const char* message, int status)
+namespace {
+
+void restore_terminal_and_print(const char* message)
 {
     journal_note_fatal();
     fflush(stdout);
     con_end();
     fputs(message, stdout);
     fflush(stdout);
+}
+
+} // namespace
+
+void fatal_exit(const char* message, int status)
+{
+    restore_terminal_and_print(message);
     exit(status);
+}
+
+void fatal_abort(const char* message)
+{
+    restore_terminal_and_print(message);
+    abort();
 }
 
 void out_of_memory(void)

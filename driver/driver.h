@@ -67,6 +67,9 @@ bool is_decimal_text(const char* text);
 // Restores the terminal, then prints message on standard output and ends
 // the program: the message must not vanish with the editor's screen.
 [[noreturn]] void fatal_exit(const char* message, int status);
+// The same for a broken invariant, which aborts instead (main installs it
+// as the buffer's fatal handler).
+[[noreturn]] void fatal_abort(const char* message);
 [[noreturn]] void out_of_memory(void);
 const char* get_program_path(void);
 const char* get_version(void);

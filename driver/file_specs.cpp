@@ -359,6 +359,15 @@ void parse_options(char* text, bool* recover, char* journal_name, bool* test,
     }
 }
 
+// Whether a file specification holds nothing but blanks.
+static bool names_nothing(const char* spec)
+{
+    for (const char* p = spec; *p; p++)
+        if (*p != ' ' && *p != '\t')
+            return false;
+    return true;
+}
+
 int next_file_specification(char* spec, int size, char* name, bool* recover,
                             char* journal_name, bool* test, bool* multi, int* kind)
 {
@@ -433,7 +442,9 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
             file_specs.started = true;
         view.last_row = model.screen_rows;
         read_input_line("File", spec, size, true);
-        if (input_end_key() != KEY_RETURN) {
+        // An answer that names nothing ends the program, as cancelling
+        // does: asking again would leave no way out but a keypad key.
+        if (input_end_key() != KEY_RETURN || names_nothing(spec)) {
             term_clear_eol();
             return 0;
         }

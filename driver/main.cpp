@@ -152,6 +152,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 int main(int argc, char** argv)
 {
     reset_all_state();
+    set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();
         return 0;

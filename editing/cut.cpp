@@ -4,6 +4,10 @@
 // display columns, in insert mode (the text goes) or overstrike mode (it is
 // blanked), and the counts that turn lines and words into characters.
 //
+// A rectangle changes only its own columns: a copy changes no text, and a
+// cut turns into blanks only a tab or coded byte that the rectangle's edge
+// cuts in two; the block's pieces hold the bytes inside as they are.
+//
 // A cut keeps every reference valid: the line layer moves the ones on the
 // lines it rebuilds, and marks or the select range start on lines a cut
 // frees go to the cursor's position after the cut, the range's start.  A cut
@@ -178,33 +182,35 @@ void fill_block_stream(text_block* block, bool append, const cut_range& range)
     block->direction = range.backward ? -1 : 1;
 }
 
-// Pads a line for a rectangle; the marks, the select range start and the
-// cursor on it keep their display columns (tabs before them may widen).
-void pad_keeping_places(line_record* line, int column)
-{
-    int mark_columns[MAX_MARKS];
-    for (int i = 0; i < editing.mark_count; i++)
-        if (editing.marks[i].line == line)
-            mark_columns[i] = column_of_offset(line, editing.marks[i].offset);
-    int select_column = model.select_line == line ? column_of_offset(line, model.select_offset) : 0;
-    int cursor_at = view.current_line == line ? column_of_offset(line, view.cursor_offset) : 0;
-    pad_line(line, column);
-    auto offset_of = [line](int at) { return at - 1 < line->length ? at - 1 : line->length; };
-    for (int i = 0; i < editing.mark_count; i++)
-        if (editing.marks[i].line == line)
-            editing.marks[i].offset = offset_of(mark_columns[i]);
-    if (model.select_line == line)
-        model.select_offset = offset_of(select_column);
-    if (view.current_line == line)
-        view.cursor_offset = offset_of(cursor_at);
-}
-
 void blank_bytes(line_record** line, int from, int to)
 {
     if (to <= from)
         return;
     std::string blanks(static_cast<size_t>(to - from), ' ');
     overwrite_bytes(line, from, blanks.data(), to - from);
+}
+
+// Takes columns lo..hi out of one line of a rectangle: removed, or in
+// overstrike mode blanked.  Only a tab or coded byte that an edge of the
+// rectangle cuts in two becomes blanks outside it; a line that ends before
+// lo stays as it is, and nothing is added beyond a line's end.  Answers the
+// offset at which column lo starts afterwards (the line's length when the
+// line ends before it).
+int cut_columns(line_record** line, int lo, int hi)
+{
+    int from = open_column(line, lo, false);
+    int to = open_column(line, hi + 1, false);
+    if (to <= from)
+        return from;
+    if (!editing_setup.overstrike) {
+        remove_bytes(line, from, to);
+        return from;
+    }
+    // Every column becomes a blank: wide bytes inside are widened first,
+    // so that each byte left is one column.
+    to = widen_bytes(line, from, to);
+    blank_bytes(line, from, to);
+    return from;
 }
 
 // ---------------------------------------------------------------------------
@@ -339,9 +345,9 @@ void show_backward_cut(int row, int lines, bool reached_end)
 // ---------------------------------------------------------------------------
 // The cuts
 
-// A rectangle: columns lo..hi of each line of the range, every line padded
-// to hi first so that column c is byte c - 1.  With `cut` the columns are
-// removed (blanked in overstrike mode) and the cursor goes to the top left.
+// A rectangle: columns lo..hi of each line of the range.  With `cut` the
+// columns are removed (blanked in overstrike mode) and the cursor goes to
+// the top left; a copy changes no text and leaves the cursor where it is.
 void take_box(const cut_range& range, text_block* block, bool append, bool cut)
 {
     int c1 = column_of_offset(range.start.line, range.start.offset);
@@ -351,18 +357,17 @@ void take_box(const cut_range& range, text_block* block, bool append, bool cut)
     bool appending = block && start_block(block, append);
     line_record* line = range.start.line;
     line_record* first = line;
+    int first_offset = 0;
     for (int i = 0; i < range.lines; i++) {
-        pad_keeping_places(line, hi);
         if (block)
-            append_piece(block, line, lo - 1, hi);
+            append_columns(block, line, lo, hi);
         if (cut) {
-            if (editing_setup.overstrike)
-                blank_bytes(&line, lo - 1, hi);
-            else
-                remove_bytes(&line, lo - 1, hi);
+            int offset = cut_columns(&line, lo, hi);
+            if (i == 0) {
+                first = line;
+                first_offset = offset;
+            }
         }
-        if (i == 0)
-            first = line;
         line = line->next;
     }
     if (block) {
@@ -372,7 +377,7 @@ void take_box(const cut_range& range, text_block* block, bool append, bool cut)
     if (!cut)
         return;
     view.current_line = first;
-    view.cursor_offset = lo - 1;
+    view.cursor_offset = first_offset;
     if (range.backward)
         view.cursor_row -= range.lines - 1;
     redraw(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
@@ -407,20 +412,10 @@ void cut_lines(const cut_range& range)
         line_record* line = first;
         for (int i = 0; i < between; i++) {
             line_record* next = line->next;
-            // References into the freed lines go to the range's start,
-            // which the join below carries to the cursor's position.
-            for (int m = 0; m < editing.mark_count; m++) {
-                if (editing.marks[m].line == line) {
-                    editing.marks[m].line = start;
-                    editing.marks[m].offset = start_offset;
-                }
-            }
-            if (model.select_line == line) {
-                model.select_line = start;
-                model.select_offset = start_offset;
-            }
-            if (view.current_line == line)
-                view.current_line = start;
+            // References into the freed lines go to the range's start
+            // (the start line ends there now), which the join below
+            // carries to the cursor's position.
+            move_references(line, 0, 0, start, 0, start_offset);
             free_line(line);
             line = next;
         }

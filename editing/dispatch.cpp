@@ -1,8 +1,9 @@
 // Keypad command dispatch: one table row per keypad command and per
 // control key, saying what the key does, whether it leaves a pending
 // "set-copy" for itself and whether a directory listing accepts it.  Every
-// other character, and every gold letter or extra key that reaches the
-// loop, is typed into the text.  Each command takes its repeat count.
+// other character is typed into the text; a gold letter or extra key that
+// reaches the loop (no key definition took it) rings the bell.  Each
+// command takes its repeat count.
 #include "editing/editing.h"
 #include "display/display.h"
 #include "keyboard/keyboard.h"
@@ -386,8 +387,13 @@ int dispatch_key(signed char key, int n)
         do_directory_key(key, n);
         return 0;
     }
-    // Characters, and gold letters and extra keys that no key definition
-    // took: the byte with the key code's bit pattern is typed.
+    // A gold letter or an extra key that no key definition took has no
+    // command: it changes nothing (typing the byte of its code would put
+    // into the text what nobody typed).
+    if (key < -KEYPAD_KEYS) {
+        term_bell();
+        return 0;
+    }
     do_typed_character(static_cast<unsigned char>(key), n);
     return 0;
 }

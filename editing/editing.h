@@ -92,7 +92,6 @@ int compare_position(const line_record* line, int offset);
 int side_of_line(const line_record* from, const line_record* line, const line_record* head,
                  int limit);
 int distance_to(const line_record* line, int offset, int comparison);
-int word_offset_in_text(int n, const char* text, int length, int offset, int direction);
 
 // position.cpp: the record number and the position indicator (shown while
 // the file specification's "-u" is in force).  Whatever
@@ -106,6 +105,14 @@ void note_lines_inserted(const line_record* after, int count); // after linking
 void note_lines_removing(const line_record* first, int count); // before unlinking
 void show_position_indicator(void);
 
+// checks.cpp: the invariants the editing loop keeps between keys (null
+// when sound, else what is wrong; see check_line_list).  A checking build
+// (KQ_CHECKS) runs check_editing_state before every key.
+// Window w's list, and that its view's lines, its marks and (current
+// window) the select range start lie in it: what the line layer keeps.
+const char* check_window_buffer(int w);
+// Every window's buffer and cursor offset, and every block.
+const char* check_editing_state(void);
 // loop.cpp: the editing loop.  It returns when editing of this file ends.
 void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size);
 // The subsystem as the program starts: default settings, fresh loop state
@@ -122,33 +129,38 @@ void set_modified(void);
 // the command ends editing of the file.
 int do_enter_command(int n);
 
-// unbuilt.cpp: commands that later parts of the editor carry out.  Until
-// then each one only calls note_failure and answers -1.
+// find.cpp: the keypad commands that search, each with its repeat count,
+// answering 0, or -1 after note_failure.
 int do_find(int n);
 int do_find_next(int n);
-int do_window_command(int n);
-int do_substitute(int n);
 int do_replace(int n);
+int do_substitute(int n);
+int do_move_by_page(int n);
+// The text the search string matches at the cursor in the user's search
+// mode, as a signed length (0: no match).
+int search_match_length_at_cursor(void);
+// Shows what the search engine has to report, if anything (a regular
+// expression it cannot use), on the message line until a key is pressed.
+void show_search_message(void);
+
+// unbuilt.cpp: commands that later parts of the editor carry out.  Until
+// then each one only calls note_failure and answers -1.
+int do_window_command(int n);
 int do_word_fill(int n);
 int do_change_case(int n);
-int do_move_by_page(int n);
 int do_directory_key(signed char key, int n); // return, space, a b h in listings
-// The text the search string matches at the cursor, as a signed length
-// (0: no match).  HOOK: answers 0 until the search engine replaces it.
-int search_match_length_at_cursor(void);
 // "}" typed in C-friendly mode (the typed-character block holds it).
 // HOOK: inserts it as an ordinary character until brace placement exists.
 void close_brace(void);
 // The partner of a bracket just typed, shown for a moment.  HOOK: nothing
 // is shown until parenthesis matching exists.
 void show_matching(char opener, char closer, int direction);
+// Turns the display of matching characters off or (the second time) on
+// again around a single "substitute".  HOOK: nothing until parenthesis
+// matching exists.
+void switch_matching_display(void);
 // "kill" of a select range in a directory listing marks its entries.
 void mark_range_entries(void);
-// Key-definition hooks: failures between the two do not stop key
-// definitions being played back.  They belong with the key definitions
-// (keyboard/) and move there when those land.
-void keep_playing_on(void);
-void keep_playing_off(void);
 
 // lines.cpp: the line layer.  Each change builds a new line record and keeps
 // every reference to the old one valid (working copies, marks, the select
@@ -158,17 +170,37 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
 void remove_bytes(line_record** line, int from, int to);
 void split_line(line_record** line, int offset);
 void join_with_next(line_record** line);
+// Gives line (of the current buffer) new text of its own in the same
+// record: references to the line stay, their offsets cut to its length.
+void replace_line_text(line_record* line, const char* text, int length);
 line_record* copy_line(const line_record* line);
 int copy_line_list(const line_record* source, line_record* destination,
                    int source_kind, int destination_kind);
-// Wherever top_line, bottom_line, current_line or a held line equals
-// old_line it becomes new_line; called before a line is freed or replaced.
-void retarget_line(line_record* old_line, line_record* new_line);
-// A line reference that retarget_line keeps valid while it is held (the
+// The one rule by which references follow a change of text: every mark on
+// old_line at an offset of at least marks_from, and the select range start
+// there at one of at least select_from, go to new_line with the offset
+// moved by delta, kept between floor and new_line's length.  A move of
+// everything from offset 0 takes the references to the whole record too:
+// top_line, bottom_line, current_line and the held lines.  Called before
+// old_line is freed or when its text has moved to new_line.
+void move_references(line_record* old_line, int marks_from, int select_from,
+                     line_record* new_line, int delta, int floor);
+// A line reference that move_references keeps valid while it is held (the
 // end line of a range being cut, a line kept as the next top line); at most
 // four at a time, each let go before it goes out of scope.
 void hold_line(line_record** reference);
 void let_go_line(line_record** reference);
+// Every tab or coded byte of bytes from..to - 1 becomes as many blanks as
+// columns it spans; every reference keeps its display column.  Answers
+// where the bytes now end.
+int widen_bytes(line_record** line, int from, int to);
+// Makes display column `column` of the line start a byte, so that a
+// rectangle edge there cuts no byte in two: a tab or coded byte that spans
+// it from an earlier column is widened into blanks.  A line that ends
+// before the column is left as it is, or, with pad, given the blanks up to
+// it.  Answers the byte offset at which the column starts (the line's
+// length when it ends before it and pad is off).
+int open_column(line_record** line, int column, bool pad);
 
 // cut.cpp: the range layer.  A positive n cuts forward from the cursor, a
 // negative one backward; line ends count as one character.

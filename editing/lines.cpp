@@ -5,20 +5,25 @@
 // rewrites the text of the record it is given.  Whatever referred to the old
 // record is brought over to the new one: the working copies of the current
 // window, the lines held by the range layer, every mark, the select range
-// start, the record-number cache and the caller's own reference.  Fixing the
-// references scans the eight marks at most, so a change costs the length of
-// the line, never the size of the buffer.
+// start, the record-number cache and the caller's own reference, all by
+// one rule (move_references).  Fixing the references scans the eight marks
+// at most, so a change costs the length of the line, never the size of the
+// buffer.  Widening bytes and opening a column serve the rectangles of box
+// cut mode: they turn only a tab or coded byte that a rectangle's edge cuts
+// into blanks, and pad a line only up to where a rectangle begins.
 #include "editing/editing.h"
 
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int MAX_HELD = 4;
 
 struct line_layer_state {
-    line_record** held[MAX_HELD]; // references retarget_line keeps valid
+    line_record** held[MAX_HELD]; // references move_references keeps valid
     int held_count;               // entries of held in use
 };
 
@@ -49,20 +54,8 @@ int clamp(int value, int low, int high)
     return value < low ? low : value > high ? high : value;
 }
 
-// Links y where x is, unlinks x, moves the working copies, held lines and
-// the record-number cache over to y and frees x.  Marks and the select range
-// start, whose offsets follow rules of their own, are moved by the caller.
-void replace_line(line_record* x, line_record* y)
-{
-    insert_line_after(y, x->prev);
-    unlink_line(x);
-    retarget_line(x, y);
-    note_line_replaced(x, y);
-    free_line(x);
-}
-
-} // namespace
-
+// Every reference to the whole record old_line (the working copies and the
+// held lines) goes to new_line.
 void retarget_line(line_record* old_line, line_record* new_line)
 {
     if (view.top_line == old_line)
@@ -74,6 +67,43 @@ void retarget_line(line_record* old_line, line_record* new_line)
     for (int i = 0; i < layer.held_count; i++)
         if (*layer.held[i] == old_line)
             *layer.held[i] = new_line;
+}
+
+// One position moved: on old_line at from or later, it goes to new_line.
+void move_position(line_record*& line, int& offset, const line_record* old_line, int from,
+                   line_record* new_line, int delta, int floor)
+{
+    if (line != old_line || offset < from)
+        return;
+    line = new_line;
+    offset = clamp(offset + delta, floor, new_line->length);
+}
+
+// Links y where x is, unlinks x, carries every reference to x that is
+// still there over to y unchanged, tells the record-number cache and
+// frees x.
+void replace_line(line_record* x, line_record* y)
+{
+    insert_line_after(y, x->prev);
+    unlink_line(x);
+    move_references(x, 0, 0, y, 0, 0);
+    note_line_replaced(x, y);
+    free_line(x);
+}
+
+} // namespace
+
+void move_references(line_record* old_line, int marks_from, int select_from,
+                     line_record* new_line, int delta, int floor)
+{
+    for (int i = 0; i < editing.mark_count; i++) {
+        mark_entry& mark = editing.marks[i];
+        move_position(mark.line, mark.offset, old_line, marks_from, new_line, delta, floor);
+    }
+    move_position(model.select_line, model.select_offset, old_line, select_from, new_line, delta,
+                  floor);
+    if (marks_from <= 0 && select_from <= 0)
+        retarget_line(old_line, new_line);
 }
 
 void hold_line(line_record** reference)
@@ -106,19 +136,8 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
     copy_bytes(y->text, x, 0, a);
     memcpy(y->text + a, bytes, static_cast<size_t>(count));
     copy_bytes(y->text + a + count, x, a, x->length);
-    for (int i = 0; i < editing.mark_count; i++) {
-        mark_entry& mark = editing.marks[i];
-        if (mark.line != x)
-            continue;
-        mark.line = y;
-        if (mark.offset > a)
-            mark.offset += count;
-    }
-    if (model.select_line == x) {
-        model.select_line = y;
-        if (model.select_offset > a)
-            model.select_offset += count;
-    }
+    // What stood after the insertion point moves on with its text.
+    move_references(x, a + 1, a + 1, y, count, 0);
     replace_line(x, y);
     *line = y;
 }
@@ -168,26 +187,10 @@ void remove_bytes(line_record** line, int from, int to)
     line_record* y = build_line(x->length - removed, x);
     copy_bytes(y->text, x, 0, a);
     copy_bytes(y->text + a, x, b, x->length);
-    // A mark inside the removed bytes goes to the byte before them; the
-    // select range start there goes there too, but one exactly at the
-    // start of the removed bytes stays.
-    for (int i = 0; i < editing.mark_count; i++) {
-        mark_entry& mark = editing.marks[i];
-        if (mark.line != x)
-            continue;
-        mark.line = y;
-        if (mark.offset >= b)
-            mark.offset -= removed;
-        else if (mark.offset >= a)
-            mark.offset = a > 0 ? a - 1 : 0;
-    }
-    if (model.select_line == x) {
-        model.select_line = y;
-        if (model.select_offset > a && model.select_offset >= b)
-            model.select_offset -= removed;
-        else if (model.select_offset > a)
-            model.select_offset = a > 0 ? a - 1 : 0;
-    }
+    // What stood after the removed bytes moves back with its text; a mark
+    // inside them goes to the byte before them, and so does the select
+    // range start, except that one exactly at their start stays.
+    move_references(x, a, a + 1, y, -removed, a > 0 ? a - 1 : 0);
     replace_line(x, y);
     *line = y;
 }
@@ -208,17 +211,9 @@ void split_line(line_record** line, int offset)
     int a = clamp(offset, 0, x->length);
     line_record* z = build_line(x->length - a, x);
     copy_bytes(z->text, x, a, x->length);
-    for (int i = 0; i < editing.mark_count; i++) {
-        mark_entry& mark = editing.marks[i];
-        if (mark.line == x && mark.offset >= a) {
-            mark.line = z;
-            mark.offset -= a;
-        }
-    }
-    if (model.select_line == x && model.select_offset > a) {
-        model.select_line = z;
-        model.select_offset -= a;
-    }
+    // Marks at the split go with the second part; a select range start
+    // there stays at the end of the first.
+    move_references(x, a, a + 1, z, -a, 0);
     remove_bytes(line, a, x->length);
     insert_line_after(z, *line);
     note_lines_inserted(*line, 1);
@@ -237,17 +232,7 @@ void join_with_next(line_record** line)
             return;
         note_lines_removing(x, 1);
         unlink_line(x);
-        retarget_line(x, n);
-        for (int i = 0; i < editing.mark_count; i++) {
-            if (editing.marks[i].line == x) {
-                editing.marks[i].line = n;
-                editing.marks[i].offset = 0;
-            }
-        }
-        if (model.select_line == x) {
-            model.select_line = n;
-            model.select_offset = 0;
-        }
+        move_references(x, 0, 0, n, 0, 0);
         free_line(x);
         *line = n;
         return;
@@ -255,27 +240,95 @@ void join_with_next(line_record** line)
     line_record* y = build_line(x->length + n->length, x);
     copy_bytes(y->text, x, 0, x->length);
     copy_bytes(y->text + x->length, n, 0, n->length);
-    for (int i = 0; i < editing.mark_count; i++) {
-        mark_entry& mark = editing.marks[i];
-        if (mark.line == n) {
-            mark.line = y;
-            mark.offset += x->length;
-        } else if (mark.line == x) {
-            mark.line = y;
-        }
-    }
-    if (model.select_line == n) {
-        model.select_line = y;
-        model.select_offset += x->length;
-    } else if (model.select_line == x) {
-        model.select_line = y;
-    }
     note_lines_removing(n, 1);
     unlink_line(n);
-    retarget_line(n, y);
+    move_references(n, 0, 0, y, x->length, 0);
     replace_line(x, y);
     free_line(n);
     *line = y;
+}
+
+int widen_bytes(line_record** line, int from, int to)
+{
+    line_record* x = *line;
+    if (!x || x == model.current_head)
+        return to;
+    int a = clamp(from, 0, x->length);
+    int b = clamp(to, a, x->length);
+    // The columns each byte of [a, b) spans, and the length they make.
+    std::vector<int> widths(static_cast<size_t>(b - a));
+    int position = column_of_offset(x, a) - 1;
+    int length = x->length;
+    for (int i = a; i < b; i++) {
+        int end = advance_columns(position, x->text + i, 1);
+        widths[static_cast<size_t>(i - a)] = end - position;
+        length += end - position > 1 ? end - position - 1 : 0;
+        position = end;
+    }
+    if (length == x->length)
+        return b;
+    line_record* y = build_line(length, x);
+    copy_bytes(y->text, x, 0, a);
+    char* out = y->text + a;
+    for (int i = a; i < b; i++) {
+        int width = widths[static_cast<size_t>(i - a)];
+        if (width > 1) {
+            memset(out, ' ', static_cast<size_t>(width));
+            out += width;
+        } else {
+            *out++ = x->text[i];
+        }
+    }
+    copy_bytes(out, x, b, x->length);
+    // Each reference keeps its display column: one on a widened byte stays
+    // on its first blank, and what follows moves on by the blanks added
+    // before it (taken from the right, so each moves once).
+    int added = length - x->length;
+    int shift = added;
+    for (int i = b - 1; i >= a && shift > 0; i--) {
+        int width = widths[static_cast<size_t>(i - a)];
+        if (width <= 1)
+            continue;
+        move_references(x, i + 1, i + 1, y, shift, 0);
+        shift -= width - 1;
+    }
+    replace_line(x, y);
+    *line = y;
+    return b + added;
+}
+
+int open_column(line_record** line, int column, bool pad)
+{
+    line_record* x = *line;
+    if (!x || x == model.current_head)
+        return 0;
+    int offset = 0;
+    column_span span = offset_of_column(x, column, &offset);
+    if (offset < x->length) {
+        if (span.first_column < column)
+            widen_bytes(line, offset, offset + 1);
+        return offset + (column - span.first_column);
+    }
+    // Beyond the end: the line's last column is span.first_column - 1.
+    int missing = column - span.first_column;
+    if (pad && missing > 0) {
+        std::string blanks(static_cast<size_t>(missing), ' ');
+        insert_bytes(line, offset, blanks.data(), missing);
+        return offset + missing;
+    }
+    return offset;
+}
+
+void replace_line_text(line_record* line, const char* text, int length)
+{
+    if (!line || line == model.current_head)
+        return;
+    give_line_text(line, text, length);
+    // The record stays, so every reference to it does; offsets past the
+    // new end go to it.
+    move_references(line, length + 1, length + 1, line, 0, 0);
+    if (view.current_line == line && view.cursor_offset > length)
+        view.cursor_offset = length;
 }
 
 line_record* copy_line(const line_record* line)

@@ -220,9 +220,14 @@ void open_further_windows(bool multi_window, char* spec_string, int spec_size)
     suppress_prompt(0);
 }
 
-// One pass: adjust, show, read, filter, dispatch.  1 when editing ends.
+// One pass: check, adjust, show, read, filter, dispatch.  1 when editing
+// ends.
 int run_once(void)
 {
+#if KQ_CHECKS
+    if (const char* fault = check_editing_state())
+        check_failed(fault);
+#endif
     show_journal_notices();
     adjust_horizontally();
     if (model.select_line)

@@ -242,39 +242,6 @@ int move_by_word(int n)
     return 0;
 }
 
-int word_offset_in_text(int n, const char* text, int length, int offset, int direction)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    if (offset < 0)
-        offset = 0;
-    if (offset > length)
-        offset = length;
-    if (direction == -1) {
-        if (offset == 0)
-            return 0;
-        int at = offset - 1;
-        for (int i = 0; i < n; i++) {
-            while (at >= 0 && is_word_delimiter(bytes[at]))
-                at--;
-            if (at < 0)
-                return 0;
-            while (at >= 0 && !is_word_delimiter(bytes[at]))
-                at--;
-            if (at < 0)
-                return 0;
-        }
-        return at + 1;
-    }
-    int at = offset;
-    for (int i = 0; i < n; i++) {
-        while (at < length && !is_word_delimiter(bytes[at]))
-            at++;
-        while (at < length && is_word_delimiter(bytes[at]))
-            at++;
-    }
-    return at;
-}
-
 void go_to_line(int line_number, int offset)
 {
     if (model.current_head->next == model.current_head) {

@@ -3,9 +3,11 @@
 // line is written into the cursor's line; a block of several lines breaks
 // the cursor's line in insert mode, is written over the lines below in
 // overstrike mode, and is written as a rectangle of display columns when a
-// box paste is pending.  The screen follows with terminal line insertion or
-// deletion and redraws only the rows whose text changed, so the cost on the
-// screen does not grow with the size of the block.
+// box paste is pending; a rectangle changes only the columns it covers, and
+// pads a line with blanks only up to where its piece begins.  The screen
+// follows with terminal line insertion or deletion and redraws only the
+// rows whose text changed, so the cost on the screen does not grow with
+// the size of the block.
 #include "editing/editing.h"
 #include "display/display.h"
 
@@ -102,27 +104,6 @@ void make_last_line(void)
     move_left(1);
 }
 
-// Makes display column c of line byte c - 1: the line takes its display
-// form (tabs become blanks) padded with blanks up to column c - 1.  Marks
-// and the select range start on it keep their display columns.
-void pad_to_column(line_record* line, int c)
-{
-    int mark_columns[MAX_MARKS];
-    for (int i = 0; i < editing.mark_count; i++)
-        if (editing.marks[i].line == line)
-            mark_columns[i] = column_of_offset(line, editing.marks[i].offset);
-    int select_column = model.select_line == line ? column_of_offset(line, model.select_offset) : 0;
-    pad_line(line, c - 1);
-    auto offset_of = [line](int column) {
-        return column - 1 < line->length ? column - 1 : line->length;
-    };
-    for (int i = 0; i < editing.mark_count; i++)
-        if (editing.marks[i].line == line)
-            editing.marks[i].offset = offset_of(mark_columns[i]);
-    if (model.select_line == line)
-        model.select_offset = offset_of(select_column);
-}
-
 void write_bytes(line_record** line, int offset, const line_record* piece, bool overstrike)
 {
     if (piece->length == 0)
@@ -131,6 +112,35 @@ void write_bytes(line_record** line, int offset, const line_record* piece, bool 
         overwrite_bytes(line, offset, piece->text, piece->length);
     else
         insert_bytes(line, offset, piece->text, piece->length);
+}
+
+// Writes one piece of a rectangle at display column c of line and answers
+// the offset at which it went.  Only what the piece needs is changed: a tab
+// or coded byte that an edge of the piece cuts in two becomes blanks, and a
+// line that ends before column c gets blanks up to it.  In overstrike mode
+// the piece replaces the columns it covers.
+int write_at_column(line_record** line, int c, const line_record* piece, bool overstrike)
+{
+    int from = open_column(line, c, true);
+    if (!overstrike) {
+        insert_bytes(line, from, piece->text, piece->length);
+        return from;
+    }
+    int start = c - 1; // display position of column c
+    int width = advance_columns(start, piece->text, piece->length) - start;
+    int to = open_column(line, c + width, false);
+    int covered = to - from;
+    bool narrow = width == piece->length &&
+                  (covered <= 0 ||
+                   advance_columns(start, (*line)->text + from, covered) - start == covered);
+    if (narrow) {
+        // A byte for each column on both sides: written over in place.
+        overwrite_bytes(line, from, piece->text, piece->length);
+    } else {
+        remove_bytes(line, from, to);
+        insert_bytes(line, from, piece->text, piece->length);
+    }
+    return from;
 }
 
 void insert_one_line(text_block* block)
@@ -285,19 +295,16 @@ void insert_over(text_block* block, bool rectangle)
     int j = 0;
     for (const line_record* piece = block->lines.next; piece != &block->lines;
          piece = piece->next, j++) {
-        bool is_cursor_line = line == view.current_line;
-        int offset = 0;
         if (rectangle) {
             if (piece->length > 0) {
-                pad_to_column(line, c);
-                offset = c - 1;
+                bool is_cursor_line = line == view.current_line;
+                int offset = write_at_column(&line, c, piece, overstrike);
+                if (is_cursor_line)
+                    view.cursor_offset = offset;
             }
-        } else if (j == 0) {
-            offset = view.cursor_offset;
+        } else {
+            write_bytes(&line, j == 0 ? view.cursor_offset : 0, piece, overstrike);
         }
-        write_bytes(&line, offset, piece, overstrike);
-        if (is_cursor_line && rectangle && piece->length > 0)
-            view.cursor_offset = c - 1;
         line = line->next;
     }
     if (added)

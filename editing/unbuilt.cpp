@@ -1,4 +1,4 @@
-// Commands that later parts of the editor carry out: searching, word fill
+// Commands that later parts of the editor carry out: word fill
 // and case change, the window and line-mode commands and the keys of directory
 // listings.  Until each one is built it fails as a command that cannot act
 // does: note_failure, nothing shown.  Replace a stub by removing it here
@@ -15,22 +15,14 @@ int not_built(void)
 
 } // namespace
 
-int do_find(int) { return not_built(); }
-int do_find_next(int) { return not_built(); }
 int do_window_command(int) { return not_built(); }
-int do_substitute(int) { return not_built(); }
-int do_replace(int) { return not_built(); }
 int do_word_fill(int) { return not_built(); }
 int do_change_case(int) { return not_built(); }
-int do_move_by_page(int) { return not_built(); }
 int do_directory_key(signed char, int) { return not_built(); }
 
 // Hooks of features that come later.
-int search_match_length_at_cursor(void) { return 0; } // replaced by the search engine
 void show_matching(char, char, int) {}                 // replaced by parenthesis matching
+void switch_matching_display(void) {}                  // replaced by parenthesis matching
 // Replaced by brace placement: until then the "}" goes in as typed.
 void close_brace(void) { insert_block(&editing.typed_character); }
 void mark_range_entries(void) { not_built(); }         // replaced by the listing keys
-
-void keep_playing_on(void) {}
-void keep_playing_off(void) {}

@@ -118,6 +118,9 @@ void reset_loader_state(void);
 // file_name when name is null, and answers the records written (text: lines;
 // binary kinds: bytes / 512 rounded up), or -1 after queueing a message.
 int save_buffer(const char* name, int window);
+// As save_buffer, with block's lines written in place of the buffer or its
+// select range (a range that the caller took itself, such as a rectangle).
+int save_block(const char* name, int window, const text_block* block);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);

@@ -373,17 +373,6 @@ int save_to_file(const char* target, const line_record* head, bool binary, bool 
 // ---------------------------------------------------------------------------
 // What is written
 
-// Box cut mode writes the rectangle of the select range, taken by the cut
-// operation with box_cut_pending and copy_pending set so that nothing is
-// deleted.  HOOK: that cut belongs to the editing subsystem and box cut
-// mode does not exist yet; until both do, this answers false and the range
-// is written as a stream.
-bool take_box_range(text_block* block)
-{
-    (void)block;
-    return false;
-}
-
 // True when position a comes before position b, or is b, in buffer order.
 bool comes_first(const line_record* head, const line_record* a_line, int a_offset,
                  const line_record* b_line, int b_offset)
@@ -438,8 +427,7 @@ const line_record* lines_to_write(int window, text_block* block)
     const line_record* head = model.window_table[window].head;
     if (window != model.current_window || !model.select_line || !view.current_line)
         return head;
-    if (!take_box_range(block))
-        take_stream_range(head, block);
+    take_stream_range(head, block);
     return &block->lines;
 }
 
@@ -448,7 +436,11 @@ const line_record* lines_to_write(int window, text_block* block)
 // ---------------------------------------------------------------------------
 // Saving
 
-int save_buffer(const char* name, int window)
+namespace {
+
+// What save_buffer and save_block share: `chosen`, when given, is written
+// in place of the window's buffer or select range.
+int save_lines(const char* name, int window, const text_block* chosen)
 {
     // Every save uses up the one-shot skip, whatever becomes of it.
     bool skip_backup = backups.skip_once;
@@ -471,7 +463,7 @@ int save_buffer(const char* name, int window)
 
     text_block range;
     init_text_block(&range);
-    const line_record* lines = lines_to_write(window, &range);
+    const line_record* lines = chosen ? &chosen->lines : lines_to_write(window, &range);
     bool binary = w->buffer_kind != KIND_TEXT;
 
     output out;
@@ -487,6 +479,18 @@ int save_buffer(const char* name, int window)
     release(out.buffer);
     clear_text_block(&range);
     return result;
+}
+
+} // namespace
+
+int save_buffer(const char* name, int window)
+{
+    return save_lines(name, window, nullptr);
+}
+
+int save_block(const char* name, int window, const text_block* block)
+{
+    return save_lines(name, window, block);
 }
 
 int set_backups(bool enabled, const char* directory)

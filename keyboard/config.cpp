@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -290,10 +291,15 @@ void free_terminal_configuration(terminal_configuration* config)
 // ---------------------------------------------------------------------------
 // Screen size
 
+// An empty text is no size at all, as "0" is: the terminal's own size.
 bool parse_screen_size(const char* text, int* value)
 {
-    if (!text || !*text)
+    if (!text)
         return false;
+    if (!*text) {
+        *value = 0;
+        return true;
+    }
     int number = 0;
     for (const char* p = text; *p; p++) {
         if (*p < '0' || *p > '9')
@@ -317,6 +323,24 @@ int screen_size_from_environment(const char* variable)
         return 0;
     int value = 0;
     return parse_screen_size(name, &value) ? value : 0;
+}
+
+// How long ESC waits for the rest of an escape sequence: KQ_ESCDELAY in
+// milliseconds (0 to 10000; 0: no time-out), else the default.
+int escape_delay_from_environment(void)
+{
+    const char* text = getenv("KQ_ESCDELAY");
+    if (!text || !*text)
+        return DEFAULT_ESCAPE_DELAY;
+    int value = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9')
+            return DEFAULT_ESCAPE_DELAY;
+        value = value * 10 + (*p - '0');
+        if (value > MAX_ESCAPE_DELAY)
+            return MAX_ESCAPE_DELAY;
+    }
+    return value;
 }
 
 // ---------------------------------------------------------------------------
@@ -400,6 +424,7 @@ void read_terminal_configuration(const char* configuration_path,
     if (parse_terminal_configuration(configuration_path, &config, &message) < 0)
         fatal(message);
     install_key_tree(&config);
+    set_escape_delay(escape_delay_from_environment());
     term_set_description(&config.description);
     free_terminal_configuration(&config);
 

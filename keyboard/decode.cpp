@@ -1,11 +1,18 @@
 // The keystroke source: where the next key comes from (pushed keys, a key
 // definition being played back, a journal being replayed, the keyboard) and
 // the decoder that turns keyboard bytes into key codes by walking the key
-// tree, with the gold prefix for repeat counts and gold letters.  There is
-// no time-out: a key string that begins a longer one is complete only when
-// a byte arrives that does not continue it.  The match buffer can never
-// overrun: key strings are at most MAX_KEY_STRING bytes and the walk stops
-// at the buffer's end whatever the tree holds.
+// tree, with the gold prefix for repeat counts and gold letters.
+//
+// No byte sequence a terminal sends is typed into the text unless it is
+// plain text: a key string that begins longer ones is the key when the next
+// byte does not continue it; a walk that stops beyond such a key gives that
+// key and matches the bytes after it afresh; an escape sequence that no key
+// string names (CSI with its parameters, SS3, ESC and one byte) rings the
+// bell and is dropped whole.  A walk begun by ESC that waits longer than
+// the escape delay for its next byte ends there, so ESC alone is the ESC
+// key; gold and the digits of a count always wait.  The match buffer can
+// never overrun: key strings are at most MAX_KEY_STRING bytes and the walk
+// stops at the buffer's end whatever the tree holds.
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/console.h"
@@ -22,13 +29,12 @@ static_assert(sizeof(terminal_configuration::keys) / sizeof(key_string) == MAX_K
               "key string table size");
 
 namespace {
-// No key tree, nothing pending and nothing held: the decoder before the
-// first configuration arrives.
+// No key tree, nothing pending and nothing to match afresh: the decoder
+// before the first configuration arrives.
 constexpr keyboard_state initial_keyboard(void)
 {
     keyboard_state k{};
-    k.pending = -1;
-    k.held_byte = -1;
+    k.escape_delay = DEFAULT_ESCAPE_DELAY;
     return k;
 }
 } // namespace
@@ -119,8 +125,10 @@ void add_key_string(const char* bytes, int length, signed char code)
 void install_key_tree(const terminal_configuration* config)
 {
     int (*source)(void) = keyboard.byte_source;
+    bool (*waiting)(int) = keyboard.byte_waiting;
     reset_key_decoder();
     keyboard.byte_source = source;
+    keyboard.byte_waiting = waiting;
     tree_root();
     for (int i = 0; i < config->key_count; i++)
         add_key_string(config->keys[i].bytes, config->keys[i].length,
@@ -138,6 +146,16 @@ void set_key_byte_source(int (*source)(void))
     keyboard.byte_source = source;
 }
 
+void set_key_wait_source(bool (*waiting)(int milliseconds))
+{
+    keyboard.byte_waiting = waiting;
+}
+
+void set_escape_delay(int milliseconds)
+{
+    keyboard.escape_delay = milliseconds > 0 ? milliseconds : 0;
+}
+
 void reset_key_decoder(void)
 {
     free_tree(keyboard.root);
@@ -151,6 +169,7 @@ void reset_keyboard_state(void)
 {
     reset_key_decoder();
     reset_input_line_state();
+    reset_definition_state();
 }
 
 // ---------------------------------------------------------------------------
@@ -164,24 +183,61 @@ static unsigned char duplicated(unsigned char byte)
     return byte;
 }
 
-// The next byte to match: the byte held back from the last match (already
+static bool replaying(void)
+{
+    return keyboard.replay_next < keyboard.replay_length;
+}
+
+// The next byte to match: a byte given back by an earlier walk (already
 // duplicated), else a new keyboard byte with the duplication pairs applied
 // once.
 static unsigned char next_byte(void)
 {
-    if (keyboard.held_byte >= 0) {
-        unsigned char byte = static_cast<unsigned char>(keyboard.held_byte);
-        keyboard.held_byte = -1;
-        return byte;
-    }
+    if (replaying())
+        return keyboard.replay[keyboard.replay_next++];
     int byte = keyboard.byte_source ? keyboard.byte_source() : con_read_key();
     return duplicated(static_cast<unsigned char>(byte));
+}
+
+// Bytes to be matched afresh, before those still waiting to be.  A walk
+// gives back at most the bytes it took, so the room always suffices.
+static void give_back(const unsigned char* bytes, int count)
+{
+    int waiting = keyboard.replay_length - keyboard.replay_next;
+    int room = static_cast<int>(sizeof keyboard.replay);
+    if (count > room - waiting)
+        count = room - waiting;
+    if (count <= 0)
+        return;
+    memmove(keyboard.replay + count, keyboard.replay + keyboard.replay_next,
+            static_cast<size_t>(waiting));
+    memcpy(keyboard.replay, bytes, static_cast<size_t>(count));
+    keyboard.replay_next = 0;
+    keyboard.replay_length = count + waiting;
+}
+
+static void give_back_byte(unsigned char byte)
+{
+    give_back(&byte, 1);
+}
+
+// Whether another byte arrives within the escape delay.
+static bool byte_follows(void)
+{
+    if (replaying() || keyboard.escape_delay <= 0)
+        return true;
+    if (keyboard.byte_waiting)
+        return keyboard.byte_waiting(keyboard.escape_delay);
+    if (keyboard.byte_source)
+        return true;
+    return con_key_waiting(keyboard.escape_delay);
 }
 
 static void clear_match(void)
 {
     keyboard.match_length = 0;
-    keyboard.pending = -1;
+    keyboard.passed_length = 0;
+    keyboard.pending_left = 0;
     keyboard.current = tree_root();
 }
 
@@ -250,68 +306,256 @@ static bool is_letter(unsigned char byte)
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
-// The byte that ended a match is matched afresh (from the root) by the next
-// read, so a key typed right after a complete prefix key, a gold prefix or
-// an abandoned partial match keeps its meaning.
+// ---------------------------------------------------------------------------
+// Escape sequences that name no key
+
+static bool is_final_byte(unsigned char byte)
+{
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+static bool is_parameter_byte(unsigned char byte)
+{
+    return byte >= 0x20 && byte <= 0x3F;
+}
+
+// How many bytes the escape sequence at the start of bytes takes: 1 for ESC
+// before a control byte, the bytes up to the final one for CSI and SS3, 2
+// for ESC and any other byte; INT_MAX when its end has not come yet.
+static int escape_length(const unsigned char* bytes, int count)
+{
+    if (count < 2)
+        return INT_MAX;
+    unsigned char second = bytes[1];
+    if (second < 0x20 || second == 0x7F)
+        return 1;
+    if (second != '[' && second != 'O')
+        return 2;
+    for (int i = 2; i < count; i++)
+        if (!is_parameter_byte(bytes[i]))
+            return is_final_byte(bytes[i]) ? i + 1 : i;
+    return INT_MAX;
+}
+
+// Whether the complete key string the walk went past is the whole escape
+// sequence the terminal sent (gold's "ESC O P" before another key), rather
+// than the start of a longer sequence that names no key (ESC as a key of
+// its own, then "[ B").
+static bool passed_key_is_whole(const unsigned char* bytes, int count)
+{
+    return keyboard.passed_length > 0 &&
+           (bytes[0] != KEY_ESCAPE || keyboard.passed_length >= escape_length(bytes, count));
+}
+
+static void drop_sequence(void)
+{
+    clear_match();
+    term_bell();
+}
+
+// The walk took ESC and more but no key string goes on with byte: what the
+// terminal sent is an escape sequence that names no key.  CSI ("ESC [")
+// and SS3 ("ESC O") run to their final byte, reading on while more bytes
+// come; ESC and any other byte is Alt and that byte.  The sequence is
+// dropped with the bell; a byte that cannot belong to one (a control byte,
+// a byte of 128 or more) ends it and is matched afresh.  ESC followed by a
+// control byte is the ESC key on its own: true, with *key set.
+static bool unknown_escape(unsigned char byte, signed char* key)
+{
+    unsigned char sequence[MATCH_SIZE + 1];
+    int length = keyboard.match_length;
+    memcpy(sequence, keyboard.match, static_cast<size_t>(length));
+    sequence[length++] = byte;
+    unsigned char second = sequence[1];
+    if (second < 0x20 || second == 0x7F) {
+        clear_match();
+        give_back(sequence + 1, length - 1);
+        *key = static_cast<signed char>(KEY_ESCAPE);
+        return true;
+    }
+    if (second != '[' && second != 'O') {
+        drop_sequence();
+        give_back(sequence + 2, length - 2);
+        return false;
+    }
+    for (int i = 2; i < length; i++) {
+        if (is_final_byte(sequence[i])) {
+            drop_sequence();
+            give_back(sequence + i + 1, length - i - 1);
+            return false;
+        }
+        if (!is_parameter_byte(sequence[i])) {
+            drop_sequence();
+            give_back(sequence + i, length - i);
+            return false;
+        }
+    }
+    drop_sequence();
+    while (byte_follows()) {
+        unsigned char next = next_byte();
+        if (is_final_byte(next))
+            return false;
+        if (!is_parameter_byte(next)) {
+            give_back_byte(next);
+            return false;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Walking the key tree
+
+enum walk_result { WALK_KEY, WALK_ON };
+
+static bool walk_began_with_escape(void)
+{
+    return keyboard.match_length > 0 && keyboard.match[0] == KEY_ESCAPE;
+}
+
+// The walk has gone past a complete key string (one that begins longer
+// ones) and stopped: that key string is the key, and the bytes after it are
+// matched afresh.  Gold then takes the first of them as its own.
+static walk_result back_to_passed_key(signed char* key)
+{
+    int passed = keyboard.passed_length;
+    signed char code = keyboard.passed_code;
+    unsigned char rest[MATCH_SIZE];
+    int count = keyboard.match_length - passed;
+    memcpy(rest, keyboard.match + passed, static_cast<size_t>(count));
+    clear_match();
+    give_back(rest, count);
+    if (code == KEY_GOLD) {
+        keyboard.after_gold = true;
+        return WALK_ON;
+    }
+    *key = code;
+    return WALK_KEY;
+}
+
+// No byte came within the escape delay while a walk begun by ESC waited.
+static walk_result end_of_burst(signed char* key)
+{
+    key_node* node = keyboard.current;
+    if (node->terminal) {
+        *key = node->key_code;
+        clear_match();
+        return WALK_KEY;
+    }
+    if (passed_key_is_whole(keyboard.match, keyboard.match_length))
+        return back_to_passed_key(key);
+    if (keyboard.match_length == 1) {
+        clear_match();
+        *key = static_cast<signed char>(KEY_ESCAPE);
+        return WALK_KEY;
+    }
+    drop_sequence();
+    return WALK_ON;
+}
+
+// The byte after gold: digits are a repeat count, a letter is a gold
+// letter, anything else drops the gold and is matched afresh.
+static walk_result after_gold(unsigned char byte, int* count, signed char* key)
+{
+    if (is_digit(byte)) {
+        unsigned char stop = 0;
+        *count = read_gold_count(byte, &stop);
+        give_back_byte(stop);
+        return WALK_ON;
+    }
+    if (is_letter(byte)) {
+        *key = static_cast<signed char>(gold_letter_code((byte | 0x20) - 'a'));
+        return WALK_KEY;
+    }
+    give_back_byte(byte);
+    return WALK_ON;
+}
+
+// The walk stopped at a node with no child for byte.
+static walk_result stopped(unsigned char byte, int* count, signed char* key)
+{
+    key_node* node = keyboard.current;
+    if (node->terminal && node->key_code == KEY_GOLD) {
+        clear_match();
+        return after_gold(byte, count, key);
+    }
+    if (node->terminal) {
+        *key = node->key_code;
+        clear_match();
+        give_back_byte(byte);
+        return WALK_KEY;
+    }
+    unsigned char walked[MATCH_SIZE + 1];
+    memcpy(walked, keyboard.match, static_cast<size_t>(keyboard.match_length));
+    walked[keyboard.match_length] = byte;
+    if (passed_key_is_whole(walked, keyboard.match_length + 1)) {
+        give_back_byte(byte);
+        return back_to_passed_key(key);
+    }
+    if (walk_began_with_escape())
+        return unknown_escape(byte, key) ? WALK_KEY : WALK_ON;
+    // An incomplete key string of other bytes: they go out one per call,
+    // raw, and the byte that stopped it is matched afresh.
+    give_back_byte(byte);
+    *count = raw_key(keyboard.match[0], *count, key);
+    if (keyboard.match_length > 1) {
+        keyboard.pending_next = 1;
+        keyboard.pending_left = keyboard.match_length - 1;
+        keyboard.current = tree_root();
+    } else {
+        clear_match();
+    }
+    return WALK_KEY;
+}
+
 static int decode_keyboard(signed char* key)
 {
     key_node* root = tree_root();
-    if (keyboard.pending >= 0) {
-        unsigned char byte = keyboard.match[keyboard.pending++];
-        if (keyboard.pending >= keyboard.match_length)
+    if (keyboard.pending_left > 0) {
+        unsigned char byte = keyboard.match[keyboard.pending_next++];
+        if (--keyboard.pending_left == 0)
             clear_match();
         return raw_key(byte, 1, key);
     }
     int count = 1;
     for (;;) {
-        unsigned char byte = next_byte();
         key_node* node = keyboard.current;
+        bool gold_waits = node->terminal && node->key_code == KEY_GOLD;
+        if (node != root && !gold_waits && !keyboard.after_gold && walk_began_with_escape() &&
+            !byte_follows()) {
+            if (end_of_burst(key) == WALK_KEY)
+                return count;
+            continue;
+        }
+        unsigned char byte = next_byte();
+        if (keyboard.after_gold) {
+            keyboard.after_gold = false;
+            if (after_gold(byte, &count, key) == WALK_KEY)
+                return count;
+            continue;
+        }
         key_node* child =
             keyboard.match_length < MATCH_SIZE ? find_child(node, byte) : nullptr;
         if (child) {
             keyboard.match[keyboard.match_length++] = byte;
             keyboard.current = child;
+            if (!child->terminal)
+                continue;
             // Gold always waits for the byte after it, even when no longer
             // key string begins with it: that byte is a count or a letter.
-            if (child->terminal && child->child_count == 0 && child->key_code != KEY_GOLD) {
+            if (child->child_count == 0 && child->key_code != KEY_GOLD) {
                 *key = child->key_code;
                 clear_match();
                 return count;
             }
+            keyboard.passed_length = keyboard.match_length;
+            keyboard.passed_code = child->key_code;
             continue;
         }
         if (node == root)
             return raw_key(byte, count, key);
-        if (node->terminal && node->key_code == KEY_GOLD) {
-            clear_match();
-            if (is_digit(byte)) {
-                unsigned char stop = 0;
-                count = read_gold_count(byte, &stop);
-                keyboard.held_byte = stop;
-            } else if (is_letter(byte)) {
-                int letter = (byte | 0x20) - 'a';
-                *key = static_cast<signed char>(gold_letter_code(letter));
-                return count;
-            } else {
-                keyboard.held_byte = byte;
-            }
-            continue;
-        }
-        keyboard.held_byte = byte;
-        if (node->terminal) {
-            *key = node->key_code;
-            clear_match();
+        if (stopped(byte, &count, key) == WALK_KEY)
             return count;
-        }
-        // An incomplete key string: its bytes go out one per call, raw.
-        count = raw_key(keyboard.match[0], count, key);
-        if (keyboard.match_length > 1) {
-            keyboard.pending = 1;
-            keyboard.current = root;
-        } else {
-            clear_match();
-        }
-        return count;
     }
 }
 

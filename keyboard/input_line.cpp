@@ -10,7 +10,7 @@
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
-#include "editing/editing.h"
+#include "search/search.h"
 
 #include <cstring>
 #include <string>
@@ -116,28 +116,32 @@ void set_entry_text(history_entry* entry, const char* text, int length)
 // ---------------------------------------------------------------------------
 // The search string in the answer
 
-// Where line 1 of the search buffer next begins in the answer, seeking from
-// the cursor in the current direction (the cursor's own position is never
-// a match), as a plain byte comparison; -1 when it does not occur.  Stands
-// in for the search engine, which replaces it when searches land.
-int seek_search_string(const line_edit* edit)
+// Where the search string is next found in the answer, seeking from the
+// cursor in the current direction with the user's search mode (the
+// cursor's own position is never a match): the offset of the position
+// found, -1 when there is none.  The answer is searched as a buffer of
+// one line of its own.
+int seek_search_string(line_edit* edit)
 {
-    const line_record* line = model.search_buffer.lines.next;
-    if (line == &model.search_buffer.lines || line->length == 0)
-        return -1;
-    size_t size = static_cast<size_t>(line->length);
-    int last = edit->length - line->length; // last index where it fits
-    if (model.current_direction == -1) {
-        int at = edit->cursor - 1 < last ? edit->cursor - 1 : last;
-        for (; at >= 0; at--)
-            if (memcmp(edit->text + at, line->text, size) == 0)
-                return at;
-        return -1;
+    line_record head = {};
+    line_record line = {};
+    head.next = head.prev = &line;
+    line.next = line.prev = &head;
+    line.text = edit->text;
+    line.length = edit->length;
+    search_position kept = last_match_position();
+    int steps = search_from({&head, KIND_TEXT}, &line, edit->cursor, model.current_direction,
+                            &model.search_buffer, search_tables.search_mode, 1);
+    search_position found = last_match_position();
+    search_tables.last_match = kept; // the answer is no buffer to come back to
+    if (const char* message = take_search_message()) {
+        msg_queue(message);
+        msg_show();
+        edit->row_disturbed = true;
     }
-    for (int at = edit->cursor + 1; at <= last; at++)
-        if (memcmp(edit->text + at, line->text, size) == 0)
-            return at;
-    return -1;
+    if (steps == 0 || found.line != &line)
+        return -1;
+    return found.offset;
 }
 
 // ---------------------------------------------------------------------------
@@ -497,6 +501,17 @@ bool edit_key(line_edit* edit, signed char key, int n)
     }
     if (key == KEY_CONTROL_K && recording_window() >= 0) {
         define_key_command();
+        return false;
+    }
+    // "^H" goes to the start of the line in the text, and so here: a
+    // backspace byte in an answer is never what was meant.
+    if (key == KEY_CONTROL_H) {
+        edit->cursor = 0;
+        return false;
+    }
+    // A gold letter or extra key without a definition has no command.
+    if (key < -KEYPAD_KEYS) {
+        term_bell();
         return false;
     }
     if (key < 0 || (key == KEY_RETURN && edit->line_mode))

@@ -1,7 +1,8 @@
 // Keyboard and configuration: the terminal configuration file, the key tree
 // and the key decoder that turns the bytes a terminal sends into key codes
-// with repeat counts, the pushed-key queue, the key-code names, and the
-// entry points of key definitions that the decoder consults.
+// with repeat counts, the pushed-key queue, the key-code names, key
+// definitions (recorded, played back, written to and read from files) and
+// the input line editor of every prompt.
 #pragma once
 
 #include "display/display.h"
@@ -50,8 +51,17 @@ struct keyboard_state {
     key_node* current;           // node of the match in progress (root: none)
     unsigned char match[64];     // bytes matched so far (MATCH_SIZE)
     int match_length;            // bytes in match
-    int pending;                 // next match byte still to hand out raw; -1: none
-    int held_byte;               // byte that ended a match, matched afresh next; -1: none
+    int passed_length;           // bytes of match up to the last complete key string
+                                 // on the way (a key that begins longer ones); 0: none
+    signed char passed_code;     // that key string's code
+    int pending_next;            // index in match of the next byte handed out raw
+    int pending_left;            // match bytes still to hand out raw, one per key
+    unsigned char replay[128];   // bytes to match afresh before new keyboard bytes
+    int replay_next;             // next byte of replay
+    int replay_length;           // bytes in replay
+    bool after_gold;             // the next byte is the one that follows gold
+    int escape_delay;            // ms a sequence begun by ESC waits; 0: no time-out
+    bool (*byte_waiting)(int);   // whether a byte arrives within ms (con_key_waiting)
     signed char* queue_keys;     // pushed-key queue: key codes
     int* queue_counts;           // pushed-key queue: repeat counts
     int queue_capacity;          // entries the two queue arrays hold
@@ -59,6 +69,45 @@ struct keyboard_state {
     int queue_write;             // next free entry
     bool playing;                // a key definition is being played back
     int (*byte_source)(void);    // where keyboard bytes come from (con_read_key)
+};
+
+// One key definition: the keys, each with its repeat count, that are
+// played back whenever the defined key is read.
+struct key_definition {
+    key_definition* next; // next definition in list order
+    signed char key;      // the defined key code
+    int length;           // number of keys, 0..MAX_DEFINITION_KEYS
+    signed char* keys;    // the key codes (own array, or null when length is 0)
+    int* counts;          // their repeat counts
+    bool* nested;         // nested[i]: keys[i] had a definition when last checked
+    bool nested_current;  // nested is up to date with the definition list
+};
+
+// One level of the playback stack.
+struct playback_level {
+    key_definition* definition; // what plays at this level
+    int position;               // index of the next key
+    int keys_left;              // keys left in the current pass
+    int passes_left;            // passes still to play, this one included
+};
+
+// Key definitions, their recording and their playback.
+struct definition_state {
+    key_definition* first;           // the definition list, oldest first
+    key_definition* last;            // its last entry (new ones are appended)
+    key_definition* by_key[256];     // the definition of key code k at k + 128
+    int recording;                   // window showing "Defining key..."; -1: not recording
+    bool choosing_key;               // the key to define is being read
+    signed char recorded_key;        // the key being defined
+    signed char* recorded_keys;      // keys recorded so far (MAX_DEFINITION_KEYS)
+    int* recorded_counts;            // their counts
+    int recorded;                    // number of keys recorded
+    playback_level levels[8];        // the playback stack (MAX_PLAYBACK_DEPTH)
+    int depth;                       // index of the top level; -1: nothing plays
+    bool abort;                      // a failure stops the playback at the next key
+    int keep_playing;                // while above 0, failures do not stop a playback
+    bool output_suspended;           // a playback switched screen output off
+    int letters_held;                // input lines open: letters are not expanded
 };
 
 // ---------------------------------------------------------------------------
@@ -162,6 +211,12 @@ constexpr int CONFIG_LINE_SIZE = 512;    // a configuration line holds 511 bytes
 constexpr int PUSHED_KEYS_INITIAL = 512; // first capacity of the pushed-key queue
 constexpr int MAX_SCREEN_SIZE = 2000;    // largest rows or columns value accepted
 constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits
+constexpr int MAX_DEFINITION_KEYS = 4096; // keys one definition (or recording) holds
+constexpr int MAX_PLAYBACK_DEPTH = 8;     // definitions nested in a playback
+constexpr int QUIET_PLAYBACK_COUNT = 20;  // a count from which playback runs unseen
+constexpr int DEFINITION_LINE_SIZE = 2048; // a key-definition file line, in characters
+constexpr int DEFAULT_ESCAPE_DELAY = 50;  // ms after which ESC alone is the ESC key
+constexpr int MAX_ESCAPE_DELAY = 10000;   // longest escape delay KQ_ESCDELAY may set
 
 constexpr int extra_key_code(int n) { return -44 - n; }          // n = 1..58
 constexpr int gold_letter_code(int letter) { return -128 + letter; } // 0 = A
@@ -180,6 +235,7 @@ void free_terminal_configuration(terminal_configuration* config);
 int decode_escaped_line(const char* text, int length, char* out);
 bool parse_screen_size(const char* text, int* value);
 int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
+int escape_delay_from_environment(void); // KQ_ESCDELAY, or the default
 int prepare_settings_file(const char* settings_text, char* path, std::string* message);
 void read_terminal_configuration(const char* configuration_path,
                                  const char* settings_path,
@@ -189,6 +245,10 @@ void read_terminal_configuration(const char* configuration_path,
 void install_key_tree(const terminal_configuration* config);
 void add_key_string(const char* bytes, int length, signed char code);
 void set_key_byte_source(int (*source)(void)); // null: the console
+// Where the decoder learns whether a byte follows soon; null: the console
+// when bytes come from it, else always (a scripted source has no clock).
+void set_key_wait_source(bool (*waiting)(int milliseconds));
+void set_escape_delay(int milliseconds); // 0: ESC waits for the next byte
 int read_key(signed char* key);
 // The journal's notices (a second editor, an unfinished journal, a journal
 // that cannot be written, a replay stopped at damage), shown and waited
@@ -207,13 +267,39 @@ void reset_keyboard_state(void);
 const char* key_name(int code);
 bool key_code_of_name(const char* name, signed char* code); // whole names only
 
-// definitions.cpp: key definitions as the decoder sees them.
+// definitions.cpp: the definition list and its playback.  def_start is
+// asked for every key from the keyboard or a journal; def_next hands out
+// the keys of the playback it started.
 bool def_start(signed char key, int count);
 bool def_next(signed char* key, int* count);
 bool def_output_was_suspended(void);
 void def_suspend_letters(bool suspended); // letters not expanded while an input line is read
+// Replaces the key's definition by a copy of the given keys (at most
+// MAX_DEFINITION_KEYS are kept), appended to the end of the list.
+void def_set(signed char key, int length, const signed char* keys, const int* counts);
+void def_remove(signed char key);
+void def_clear_all(void);
+const key_definition* def_first(void);    // the list in order, through ->next
+const key_definition* def_of(signed char key); // null: the key has no definition
+bool def_playing(void);                   // a playback is running
+// Failures between the two do not stop a playback (nested pairs count).
+void keep_playing_on(void);
+void keep_playing_off(void);
+void reset_definition_state(void);
+
+// recording.cpp: "^K" from the editing loop and, while recording, from
+// the input line.
 int recording_window(void);               // window showing "Defining key...", -1: not recording
-void define_key_command(void);            // "^K": starts or ends a recording
+void define_key_command(void);            // starts or ends a recording
+
+// definition_files.cpp: key definitions in the "key:" text form.  Both
+// answer 0, or -1 after a message has been shown.
+int def_unload(const char* path);
+int def_load(const char* path);
+// One definition as the line "key:NAME = [count]name ..." (not wrapped),
+// cut to size - 1 bytes; the length written.
+int def_describe(const key_definition* definition, char* out, int size);
+void show_key_definitions(void);          // SHOW KEYS: one message per definition
 
 // input_line.cpp: the answer to a prompt, typed on the current window's last
 // row with a recall history per prompt text.  The answer holds at most
@@ -228,3 +314,4 @@ void reset_input_line_state(void); // forgets every prompt's history
 // Globals
 
 extern keyboard_state keyboard;
+extern definition_state definitions;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds KQ twice (optimised, and with AddressSanitizer + UndefinedBehavior-
-# Sanitizer) and runs every test in both builds.
+# Sanitizer), with warnings as errors, and runs every test in both builds;
+# the sanitizer run reports leaks (in the tests and in every kq they start)
+# as failures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8   # a shared machine: eight jobs at most
 for variant in build build-sanitize; do
-  flags=""
-  [ "$variant" = build-sanitize ] && flags="-DKQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+  flags="-DKQ_WERROR=ON"
+  [ "$variant" = build-sanitize ] && flags="$flags -DKQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
   cmake -S . -B "$variant" $flags >/dev/null
   cmake --build "$variant" -j "$jobs"
   echo "== tests in $variant"
-  (cd "$variant" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
+  (cd "$variant" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
 done

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "tests/support/console_memory.h"
 
+#include "tests/support/child.h"
 #include "tests/support/test_files.h"
 #include "tests/support/clean_state.h"
 
@@ -19,7 +20,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,9 +77,7 @@ protected:
     {
         for (parsed& p : results)
             free_terminal_configuration(&p.config);
-        std::string command = "rm -rf '" + directory + "'";
-        int ignored = system(command.c_str());
-        (void)ignored;
+        remove_tree(directory);
     }
 
     parsed& parse(const std::string& content)
@@ -273,7 +271,7 @@ TEST(ScreenSize, TextAndEnvironment)
         int value;
     } texts[] = {
         {"0", true, 0}, {"24", true, 24}, {"2000", true, 2000}, {"2001", false, 0},
-        {"99999999999", false, 0}, {"", false, 0}, {"24x", false, 0}, {"-5", false, 0},
+        {"99999999999", false, 0}, {"", true, 0}, {"24x", false, 0}, {"-5", false, 0},
         {" 24", false, 0},
     };
     for (const auto& t : texts) {
@@ -399,41 +397,13 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
 // ---------------------------------------------------------------------------
 // The real program
 
-struct run_result {
-    int status;
-    std::string output;
-};
-
-run_result run_kq(const std::vector<std::string>& arguments)
+// The real program with these arguments, without a terminal.
+e2e::program_result run_kq(const std::vector<std::string>& arguments)
 {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        return {-1, ""};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(pipe_ends[1], STDOUT_FILENO);
-        close(pipe_ends[0]);
-        close(pipe_ends[1]);
-        FILE* input = freopen("/dev/null", "r", stdin);
-        (void)input;
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KQ_BINARY));
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KQ_BINARY, argv.data());
-        _exit(127);
-    }
-    close(pipe_ends[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(got));
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    e2e::program_run run;
+    run.argv = {KQ_BINARY};
+    run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+    return e2e::run_program(run);
 }
 
 TEST_F(ConfigTest, ProgramEndsWithTheMessageAndStatus255)
@@ -453,10 +423,13 @@ TEST_F(ConfigTest, ProgramEndsWithTheMessageAndStatus255)
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
-        {{good, settings, "", "80"}, "Number of screen lines is illegible (specified as ).\r\n"},
         {{good, settings, "99999", "80"},
          "Number of screen lines is illegible (specified as 99999).\r\n"},
-        {{good, settings, "24", ""}, "Number of screen columns is illegible (specified as ).\r\n"},
+        {{good, settings, "24", "2001"},
+         "Number of screen columns is illegible (specified as 2001).\r\n"},
+        // Empty sizes are the terminal's size: the program gets as far as
+        // reading a key, and there is no terminal here.
+        {{good, settings, "", ""}, "No terminal to read keys from.\r\n"},
         {{missing, settings, "24", "80"}, "Can't open configuration file " + missing + ".\r\n"},
         {{short_file, settings, "24", "80"}, "Error reading configuration file.\r\n"},
         {{few_keys, settings, "24", "80"}, "Error reading key strings from configuration file.\r\n"},
@@ -464,7 +437,7 @@ TEST_F(ConfigTest, ProgramEndsWithTheMessageAndStatus255)
          "The configuration file lists 500 key strings; 0 to 128 are possible.\r\n"},
     };
     for (const auto& c : cases) {
-        run_result r = run_kq(c.arguments);
+        e2e::program_result r = run_kq(c.arguments);
         EXPECT_EQ(r.status, 255) << c.output;
         EXPECT_EQ(r.output, c.output);
     }

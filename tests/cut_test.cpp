@@ -96,7 +96,11 @@ void run_cut(const cut_case& c, bool copy)
     EXPECT_EQ(block_text(&holder.block), block.lines);
     EXPECT_EQ(cursor_position().line, cursor.line);
     EXPECT_EQ(cursor_position().offset, cursor.offset);
-    if (!copy) {
+    if (copy) {
+        EXPECT_EQ(buffer_text(), c.lines) << show(buffer_text());
+        EXPECT_EQ(cursor_position().line, c.cursor.line);
+        EXPECT_EQ(cursor_position().offset, c.cursor.offset);
+    } else {
         EXPECT_EQ(buffer_text(), c.text_after) << show(buffer_text());
         EXPECT_EQ(cursor_position().line, c.cursor_after.line);
         EXPECT_EQ(cursor_position().offset, c.cursor_after.offset);
@@ -151,7 +155,18 @@ const cut_case cut_cases[] = {
     {"box with a short middle line", {"abcdefgh", "ab", "ABCDEFGH"}, {0, 2}, 15, true, false,
      false, {}, {"abgh", "ab", "ABGH"}, {"cdef", "    ", "CDEF"}, {0, 2}},
     {"box overstrike", {"abcdefgh", "ab", "ABCDEFGH"}, {0, 2}, 15, true, true, false, {},
-     {"ab    gh", "ab    ", "AB    GH"}, {"cdef", "    ", "CDEF"}, {0, 2}},
+     {"ab    gh", "ab", "AB    GH"}, {"cdef", "    ", "CDEF"}, {0, 2}},
+    // Columns 5..9: a coded byte and a tab inside or outside stay whole;
+    // only the tab and the coded byte that the left edge cuts leave blanks
+    // for their columns outside.
+    {"box keeps whole tabs and coded bytes", {"\x01" "ab\tcd", "\tefghijkl", "mn\x02" "op"},
+     {0, 1}, 21, true, false, false, {}, {"\x01" "d", "    fghijkl", "mn  "},
+     {"ab\tc", "    e", "  op "}, {0, 1}},
+    {"box overstrike keeps the columns of what it blanks",
+     {"\x01" "ab\tcd", "\tefghijkl", "mn\x02" "op"}, {0, 1}, 21, true, true, false, {},
+     {"\x01" "     d", "         fghijkl", "mn      "}, {"ab\tc", "    e", "  op "}, {0, 1}},
+    {"box from the end of a line", {"ab", "abcdefgh"}, {0, 2}, 6, true, false, false, {},
+     {"ab", "abgh"}, {"    ", "cdef"}, {0, 2}},
     {"box over tabs", {"\tx", "ab\tcd", "0123456789AB"}, {0, 1}, 11, true, false, false, {},
      {"   ", "ab d", "0129AB"}, {"     x", "     c", "345678"}, {0, 3}},
     {"box backward", {"abcdefgh", "ab", "ABCDEFGH"}, {2, 5}, -15, true, false, false, {},
@@ -176,7 +191,7 @@ TEST(Cut, StreamsAndRectanglesInBothModes)
         run_cut(c, false);
 }
 
-TEST(Cut, CopiesLeaveTheTextAndCursorButPadRectangles)
+TEST(Cut, CopiesLeaveTheTextAndTheCursor)
 {
     for (const cut_case& c : cut_cases)
         run_cut(c, true);
@@ -365,7 +380,7 @@ void random_edits(const random_setup& setup)
     SCOPED_TRACE(setup.what);
     std::mt19937 random(setup.seed);
     auto below = [&](int n) { return n > 0 ? static_cast<int>(random() % static_cast<unsigned>(n)) : 0; };
-    const char alphabet[] = "abcdefgh  \t,.";
+    const char alphabet[] = "abcdefgh  \t,.\x02\x85";
     auto some_bytes = [&](int count) {
         std::string bytes;
         for (int i = 0; i < count; i++)

@@ -1,7 +1,9 @@
 // The key decoder as a table of (key strings, bytes typed) -> keys with
-// their counts, the pushed-key queue, and the key-code names.
+// their counts and the bells rung, escape sequences that name no key, ESC
+// alone once no byte follows, the pushed-key queue, and the key-code names.
 #include "keyboard/keyboard.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/console_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ const std::string ESC = "\x1b";
 std::string script;
 size_t script_position;
 bool read_past_end;
+size_t pause_before = std::string::npos; // no byte follows soon at this position
 
 int scripted_byte(void)
 {
@@ -27,6 +30,14 @@ int scripted_byte(void)
         return 0;
     }
     return static_cast<unsigned char>(script[script_position++]);
+}
+
+// The bytes of the script come in one burst, unless a pause is set: after
+// the last one (or before the pause) nothing follows, however long the
+// decoder waits.
+bool scripted_waiting(int)
+{
+    return script_position < script.size() && script_position != pause_before;
 }
 
 struct key_binding {
@@ -57,7 +68,10 @@ protected:
         config.pair_count = static_cast<int>(dup.size());
         install_key_tree(&config);
         set_key_byte_source(scripted_byte);
+        set_key_wait_source(scripted_waiting);
     }
+
+    int bells(void) { return console_memory_state().beeps; }
 
     std::vector<key_count> decode(const std::string& bytes, size_t keys)
     {
@@ -81,6 +95,8 @@ struct decode_case {
     std::vector<key_binding> bindings;
     std::string typed;
     std::vector<key_count> expected;
+    int bells = 0;
+    size_t pause = std::string::npos; // the typist pauses before this byte
 };
 
 TEST_F(DecodeTest, KeysFromBytes)
@@ -110,7 +126,7 @@ TEST_F(DecodeTest, KeysFromBytes)
          {{KEY_GOLD_Q, 1}, {KEY_GOLD_Q, 1}, {KEY_GOLD_A, 1}, {KEY_GOLD_Z, 1}}},
         {"gold then space", gold_up, ESC + " ", {{' ', 1}}},
         {"gold then a control byte", gold_up, ESC + "\x01", {{1, 1}}},
-        {"abandoned partial match", up_only, ESC + "[B", {{27, 1}, {'[', 1}, {'B', 1}}},
+        {"unknown CSI dropped whole", up_only, ESC + "[Bx", {{'x', 1}}, 1},
         {"partial match broken by a key", up_only, ESC + ESC + "[A",
          {{27, 1}, {KEY_MOVE_UP, 1}}},
         {"prefix key", enter_up, ESC + "x", {{KEY_ENTER, 1}, {'x', 1}}},
@@ -119,26 +135,44 @@ TEST_F(DecodeTest, KeysFromBytes)
         {"longer key twice", enter_up, ESC + "[A" + ESC + "[A",
          {{KEY_MOVE_UP, 1}, {KEY_MOVE_UP, 1}}},
         {"no key strings", {}, "ab\x1b", {{'a', 1}, {'b', 1}, {27, 1}}},
+        {"ESC [ with a key of its own", enter_up, ESC + "[Bx", {{'x', 1}}, 1},
         {"byte 230", {}, "\xe6", {{KEY_SPECIAL_INSERT, -26}}},
         {"bytes 128..211 are text", {}, "\xc3\xa9\x80",
          {{KEY_SPECIAL_INSERT, -61}, {KEY_SPECIAL_INSERT, -87}, {KEY_SPECIAL_INSERT, -128}}},
-        {"high byte in an abandoned match", up_only, ESC + "[\xe6",
-         {{27, 1}, {'[', 1}, {KEY_SPECIAL_INSERT, -26}}},
+        {"high byte ends a sequence", up_only, ESC + "[\xe6",
+         {{KEY_SPECIAL_INSERT, -26}}, 1},
         {"gold combination", vt, PF1 + ESC + "[A", {{KEY_MARK_SPOT, 1}}},
         {"gold gold", vt, PF1 + PF1, {{KEY_GOLD_GOLD, 1}}},
         {"count then key", vt, PF1 + "3" + ESC + "[A", {{KEY_MOVE_UP, 3}}},
         {"count then gold combination", vt, PF1 + "3" + PF1 + ESC + "[A",
          {{KEY_MARK_SPOT, 3}}},
         {"count then extra key", vt, PF1 + "12" + ESC + "Op", {{KEY_EXTRA_1, 12}}},
-        {"gold then an unknown sequence", vt, PF1 + ESC + "[Z",
-         {{27, 1}, {'O', 1}, {'P', 1}, {27, 1}, {'[', 1}, {'Z', 1}}},
+        {"gold then an unknown sequence", vt, PF1 + ESC + "[Zx", {{'x', 1}}, 1},
+        {"gold then a key without a gold string", vt, PF1 + ESC + "Op", {{KEY_EXTRA_1, 1}}},
+        {"gold then ESC alone", vt, PF1 + ESC, {{27, 1}}},
+        {"Ctrl-Left", vt, ESC + "[1;5Dx", {{'x', 1}}, 1},
+        {"Shift-Up", vt, ESC + "[1;2A" + ESC + "[A", {{KEY_MOVE_UP, 1}}, 1},
+        {"Alt-x", vt, ESC + "xy", {{'y', 1}}, 1},
+        {"unknown SS3", vt, ESC + "Ozq", {{'q', 1}}, 1},
+        {"ESC alone, nothing after it", vt, ESC, {{27, 1}}},
+        {"ESC before a key", vt, ESC + ESC + "[A", {{27, 1}, {KEY_MOVE_UP, 1}}},
+        {"ESC before Return", vt, ESC + "\r", {{27, 1}, {13, 1}}},
+        {"sequence cut short by a pause", vt, ESC + "[1x", {{'x', 1}}, 1, 3},
+        {"ESC, a pause, then a letter", vt, ESC + "x", {{27, 1}, {'x', 1}}, 0, 1},
+        {"gold waits however long", vt, PF1 + "7x", {{'x', 7}}, 0, 3},
+        {"CSI broken by a control byte", vt, ESC + "[1\r", {{13, 1}}, 1},
+        {"prefix key alone once nothing follows", enter_up, ESC, {{KEY_ENTER, 1}}},
         {"gold without longer strings", {{"\x07", KEY_GOLD}}, "\x07" "5x\x07" "b",
          {{'x', 5}, {KEY_GOLD_B, 1}}},
     };
     for (const decode_case& c : cases) {
         SCOPED_TRACE(c.name);
         install(c.bindings);
+        int before = bells();
+        pause_before = c.pause;
         EXPECT_EQ(decode(c.typed, c.expected.size()), c.expected);
+        EXPECT_EQ(bells() - before, c.bells);
+        pause_before = std::string::npos;
     }
 }
 

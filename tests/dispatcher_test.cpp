@@ -16,6 +16,7 @@
 #include "tests/support/console_memory.h"
 
 #include "tests/support/key_script.h"
+#include "tests/support/test_files.h"
 #include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
@@ -500,4 +501,34 @@ TEST(Dispatcher, LeavingAndStaying)
     // EXIT from a listing leaves at once, writing nothing.
     command_fixture f({std::string(40, ' ') + "one.txt"}, true);
     f.run("\x1a" "exit\r", {}, "/nonexistent/d/");
+}
+
+// WRITE of a select range in box cut mode writes the rectangle between its
+// corners, a line for each piece with its bytes as they are (the coded
+// byte inside stays one byte); outside box cut mode the stream between
+// them.  The text stays as it was either way.
+TEST(Dispatcher, WriteOfABoxRangeWritesTheRectangle)
+{
+    char directory[] = "/tmp/kq-box-write-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string out = std::string(directory) + "/range.out";
+    const std::vector<std::string> text = {"a\x01" "bcdefgh", "0123456789", "\tz"};
+    struct {
+        bool box;
+        std::string written;
+    } cases[] = {
+        {true, "\x01" "b\n12345\n"},
+        {false, "\x01" "bcdefgh\n01234\n"},
+    };
+    for (const auto& c : cases) {
+        command_fixture f(text);
+        editing_setup.box_cut = c.box;
+        // From column 2 of the first line to column 6 of the second.
+        f.run("\x1a" "write " + out + "\r\x1aquit\r",
+              {{KEY_MOVE_RIGHT, 1}, {KEY_SELECT, 1}, {KEY_MOVE_DOWN, 1}, {KEY_MOVE_RIGHT, 4}});
+        EXPECT_EQ(read_whole_file(out), c.written) << (c.box ? "box" : "stream");
+        EXPECT_EQ(lines_of(model.window_table[0].head), text);
+        unlink(out.c_str());
+    }
+    rmdir(directory);
 }

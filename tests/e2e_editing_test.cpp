@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,35 +23,6 @@ std::string title_row(const std::string& title, const std::string& indicator, in
     std::string row = title;
     row.resize(static_cast<size_t>(columns) - indicator.size(), ' ');
     return row + indicator;
-}
-
-// The steps with every key of a step sent on its own and the screen
-// compared with the shadow after each: the step's checks come after its
-// last key.
-std::vector<e2e::step> key_by_key(const std::vector<e2e::step>& steps)
-{
-    std::vector<e2e::step> out;
-    for (const e2e::step& st : steps) {
-        std::vector<std::string> keys;
-        std::istringstream words(st.keys);
-        std::string word;
-        while (words >> word) {
-            size_t star = word.rfind('*');
-            int times = 1;
-            if (star != std::string::npos && star > 0 && word[0] != '"') {
-                times = std::stoi(word.substr(star + 1));
-                word = word.substr(0, star);
-            }
-            for (int i = 0; i < times; i++)
-                keys.push_back(word);
-        }
-        for (size_t i = 0; i + 1 < keys.size(); i++)
-            out.push_back({keys[i], {}});
-        e2e::step last = st;
-        last.keys = keys.empty() ? "" : keys.back();
-        out.push_back(last);
-    }
-    return out;
 }
 
 std::string numbered_lines(int count)
@@ -73,7 +43,7 @@ TEST(E2eEditing, MotionCommandsLandWhereTheySay)
     s.write_file("a.txt", "alpha beta, gamma\n\none\ttwo three\nlast line\n");
     ASSERT_TRUE(s.start({"-1", "-u", "a.txt"}));
     auto at = [](const char* indicator) { return e2e::expected_row{1, title_row("a.txt", indicator)}; };
-    e2e::run_steps(s, key_by_key({
+    e2e::run_steps(s, {
         {"", {at(">Rec 1,Byt 1,Col 1"), {2, "alpha beta, gamma"}, {3, ""}, {4, "one     two three"},
               {5, "last line"}, {6, "[EOB]"}, {7, ""}}, 2, 1},
         {"move-right*3", {at(">Rec 1,Byt 4,Col 4")}, 2, 4},
@@ -109,7 +79,7 @@ TEST(E2eEditing, MotionCommandsLandWhereTheySay)
         {"mark-spot return-to-spot", {at(">Rec 1,Byt 1,Col 1")}, 2, 1},
         {"return-to-spot", {at(">Rec 1,Byt 1,Col 1")}, 2, 1},
         {"^W", {at(">Rec 1,Byt 1,Col 1"), {2, "alpha beta, gamma"}, {6, "[EOB]"}}, 2, 1},
-    }));
+    }, e2e::pace::key_by_key);
     EXPECT_TRUE(s.cell_reverse(1, 1));  // the title
     EXPECT_FALSE(s.cell_reverse(1, 6));
     EXPECT_TRUE(s.cell_reverse(1, 80)); // the indicator
@@ -133,7 +103,7 @@ TEST(E2eEditing, ScrollingByLinesAndSections)
         auto at = [](const std::string& indicator) {
             return e2e::expected_row{1, title_row("big.txt", indicator)};
         };
-        e2e::run_steps(s, key_by_key({
+        e2e::run_steps(s, {
             {"", {at(">Rec 1,Byt 1,Col 1"), {2, "line 1"}, {24, "line 23"}}, 2, 1},
             {"gold 1 5 move-down", {at(">Rec 16,Byt 1,Col 1"), {2, "line 1"}, {17, "line 16"}}, 17, 1},
             {"move-down", {{2, "line 2"}, {17, "line 17"}, {24, "line 24"}}, 17, 1},
@@ -151,7 +121,7 @@ TEST(E2eEditing, ScrollingByLinesAndSections)
             {"set-direction-forward gold 9 9 9 9 move-down",
              {at(">Rec 10000,Byt 1,Col 1"), {2, "line 9979"}, {23, "line 10000"}, {24, "[EOB]"}}, 23, 1},
             {"move-down*2", {at(">Rec 10001,Byt 1,Col 1"), {24, "[EOB]"}}, 24, 1},
-        }));
+        }, e2e::pace::key_by_key);
         s.send_keys("^Z \"quit\" return");
         EXPECT_EQ(s.wait_exit(), 0);
     }
@@ -173,7 +143,7 @@ TEST(E2eEditing, HorizontalScrollingOfALongLine)
         return e2e::expected_row{1, title_row("wide.txt", indicator)};
     };
     std::string shown_from_10 = digits.substr(9, 80);
-    e2e::run_steps(s, key_by_key({
+    e2e::run_steps(s, {
         {"gold 7 8 move-right", {at(">Rec 1,Byt 79,Col 79"), {2, digits.substr(0, 80)}}, 2, 79},
         // Column 80 is the last screen column: the view moves.
         {"move-right", {at(">Rec 1,Byt 80,Col 71"), {2, shown_from_10}, {3, ""}, {4, ""}}, 2, 71},
@@ -191,7 +161,7 @@ TEST(E2eEditing, HorizontalScrollingOfALongLine)
         {"move-right", {at(">Rec 1,Byt 107,Col 71")}, 2, 71},
         {"^H scroll-left", {at(">Rec 1,Byt 1,Col -19"), {2, digits.substr(20, 80)}}, 2, 1},
         {"move-right", {at(">Rec 1,Byt 2,Col 2"), {2, digits.substr(0, 80)}}, 2, 2},
-    }));
+    }, e2e::pace::key_by_key);
     s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -204,7 +174,7 @@ TEST(E2eEditing, TabsAndCodedBytesTakeTheirColumns)
         e2e::session s;
         s.write_file("c.txt", "a\tb\x01" "c\x7f\n\x1b[0m\n");
         ASSERT_TRUE(s.start({"-1", "c.txt"}));
-        e2e::run_steps(s, key_by_key({
+        e2e::run_steps(s, {
             {"", {{2, "a       b<01>c<7f>"}, {3, "<1b>[0m"}, {4, "[EOB]"}}, 2, 1},
             {"move-right", {}, 2, 2},
             {"move-right", {}, 2, 9},
@@ -214,17 +184,17 @@ TEST(E2eEditing, TabsAndCodedBytesTakeTheirColumns)
             {"move-right", {}, 2, 19},
             {"move-right*2", {}, 3, 5},
             {"move-up", {}, 2, 2},
-        }));
+        }, e2e::pace::key_by_key);
         s.send_keys("^Z \"quit\" return");
         EXPECT_EQ(s.wait_exit(), 0);
     }
     e2e::session s;
     s.write_file("h.bin", "AB\tZ");
     ASSERT_TRUE(s.start({"-1", "-h", "h.bin"}));
-    e2e::run_steps(s, key_by_key({
+    e2e::run_steps(s, {
         {"", {{2, "<41><42><09><5a>"}, {3, "[EOB]"}}, 2, 1},
         {"gold 3 move-right", {}, 2, 13},
-    }));
+    }, e2e::pace::key_by_key);
     s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -239,19 +209,19 @@ TEST(E2eEditing, DirectoryListingRefusesOtherKeys)
     s.write_file("d/two.txt", "2\n");
     ASSERT_TRUE(s.start({"-1", "d"}));
     int bells = s.bells();
-    e2e::run_steps(s, key_by_key({
+    e2e::run_steps(s, {
         {"", {{4, "", true}}, 2, 41},
         {"move-down", {}, 3, 41},
-    }));
+    }, e2e::pace::key_by_key);
     std::string title = s.row_text(1);
     EXPECT_EQ(title.substr(title.size() - 3), "/d/");
     EXPECT_EQ(s.row_text(2).substr(40), "..");
     EXPECT_EQ(s.row_text(3).substr(40), "one.txt");
-    e2e::run_steps(s, key_by_key({{"x ^A delete-word", {}, 3, 41}}));
+    e2e::run_steps(s, {{"x ^A delete-word", {}, 3, 41}}, e2e::pace::key_by_key);
     EXPECT_EQ(s.bells(), bells + 3);
-    e2e::run_steps(s, key_by_key({{"delete-line", {}, 3, 41}}));
+    e2e::run_steps(s, {{"delete-line", {}, 3, 41}}, e2e::pace::key_by_key);
     EXPECT_TRUE(s.cell_reverse(3, 41));
-    e2e::run_steps(s, key_by_key({{"delete-line move-left", {}, 3, 41}}));
+    e2e::run_steps(s, {{"delete-line move-left", {}, 3, 41}}, e2e::pace::key_by_key);
     EXPECT_FALSE(s.cell_reverse(3, 41));
     s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
@@ -267,14 +237,14 @@ TEST(E2eEditing, LeavingWritesTheBookmarkAndEnds)
     s.write_file("a.txt", numbered_lines(40));
     s.write_file("a.txt.KQbookmark", "30,2\n");
     ASSERT_TRUE(s.start({"-u", "a.txt"}));
-    e2e::run_steps(s, key_by_key({
+    e2e::run_steps(s, {
         // Line 30 at the bookmark's offset, the window as full as it goes.
         {"", {{1, title_row("a.txt", ">Rec 30,Byt 3,Col 3")}, {2, "line 19"}, {13, "line 30"},
               {24, "[EOB]"}}, 13, 3},
         {"move-down move-right", {{1, title_row("a.txt", ">Rec 31,Byt 4,Col 4")}}, 14, 4},
         {"^Z", {{-1, "Command>", true}}},
         {"\"quit\" return", {{-1, "File", true}}},
-    }));
+    }, e2e::pace::key_by_key);
     EXPECT_EQ(s.read_file("a.txt.KQbookmark"), "31,3\n");
     EXPECT_TRUE(s.running());
     s.send_keys("enter");
@@ -291,11 +261,11 @@ TEST(E2eEditing, FurtherFilesOpenInWindowsOfTheirOwn)
     s.write_file("b.txt", "bee 1\nbee 2\nbee 3\nbee 4\n");
     s.write_file("b.txt.KQbookmark", "3,1\n");
     ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
-    e2e::run_steps(s, key_by_key({
+    e2e::run_steps(s, {
         {"", {{1, "a.txt"}, {2, "line 1"}, {12, "line 11"}, {13, "b.txt"}, {14, "bee 1"},
               {18, "[EOB]"}}, 16, 2},
         {"move-down", {{13, "b.txt"}}, 17, 2},
-    }));
+    }, e2e::pace::key_by_key);
     EXPECT_TRUE(s.cell_reverse(13, 1));
     s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);

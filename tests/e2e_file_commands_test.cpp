@@ -2,9 +2,9 @@
 // test configuration, commands typed at the Command prompt key by key and
 // the emulated screen compared with the editor's shadow screen after every
 // key.  EXIT with the record count, on an unchanged buffer, with a name,
-// with "-n" and with both forms of backup; QUIT; WRITE of a select range;
-// INCLUDE; TRIM; the keyword messages; prompt history; standard input to
-// standard output; and saves that fail (a full disk, a read-only
+// with "-n" and with both forms of backup; QUIT; WRITE of a select range
+// (a rectangle in box cut mode); INCLUDE; TRIM; the keyword messages;
+// prompt history; standard input to standard output; and saves that fail (a full disk, a read-only
 // directory, a directory as the target, a name too long, a directory that
 // vanished), after which the user is still editing the intact buffer and
 // the old file is as it was.
@@ -21,42 +21,6 @@
 
 namespace {
 
-// Sends the keys one by one (blank-separated key names, no quoted text),
-// comparing the screen with the shadow after each while the program runs
-// (a PC-mode screen is gone once it has ended).
-void keys(e2e::session& s, const std::string& names)
-{
-    size_t at = 0;
-    while (at < names.size()) {
-        size_t end = names.find(' ', at);
-        if (end == std::string::npos)
-            end = names.size();
-        if (end > at) {
-            std::string key = names.substr(at, end - at);
-            SCOPED_TRACE("key " + key);
-            s.send_keys(key);
-            s.settle();
-            if (s.running())
-                s.expect_screen_matches_shadow();
-        }
-        at = end + 1;
-    }
-}
-
-// "enter-command", the line typed character by character, "return"; the
-// screen compared with the shadow after every key.
-void command(e2e::session& s, const std::string& line)
-{
-    SCOPED_TRACE("command " + line);
-    keys(s, "enter-command");
-    for (char c : line) {
-        s.send_text(std::string(1, c));
-        s.settle();
-        s.expect_screen_matches_shadow();
-    }
-    keys(s, "return");
-}
-
 // Whether some row of the screen holds the text.
 bool on_screen(e2e::session& s, const std::string& text)
 {
@@ -71,7 +35,7 @@ bool on_screen(e2e::session& s, const std::string& text)
 // Leaves with EXIT and expects the message on the screen and status 0.
 void exit_with(e2e::session& s, const std::string& line, const std::string& message)
 {
-    command(s, line);
+    e2e::type_command(s, line);
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_TRUE(on_screen(s, message)) << s.screen_picture();
 }
@@ -134,12 +98,12 @@ TEST(E2eFileCommands, ExitWritesTheFileWithTheRecordCount)
         e2e::session s(options);
         s.write_file("a.txt", "one\ntwo\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        command(s, "byte 65");
+        e2e::type_command(s, "byte 65");
         s.expect_rows({{2, "Aone"}, {3, "two"}, {4, "[EOB]"}, {24, ""}});
         if (std::string(configuration) == "e2e.kq") {
             exit_with(s, "exit", "a.txt, 2 records.");
         } else {
-            command(s, "exit");
+            e2e::type_command(s, "exit");
             EXPECT_EQ(s.wait_exit(), 0);
         }
         EXPECT_EQ(s.read_file("a.txt"), "Aone\ntwo\n");
@@ -169,9 +133,9 @@ TEST(E2eFileCommands, QuitLeavesTheFileUntouched)
     e2e::session s;
     s.write_file("a.txt", "one\ntwo\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    command(s, "byte 66");
+    e2e::type_command(s, "byte 66");
     s.expect_rows({{2, "Bone"}});
-    command(s, "q");
+    e2e::type_command(s, "q");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "one\ntwo\n");
 }
@@ -196,7 +160,7 @@ TEST(E2eFileCommands, Backups)
         e2e::session s;
         s.write_file("a.txt", "old\n");
         ASSERT_TRUE(s.start({"-1", c.option, "a.txt"}));
-        command(s, "byte 78");
+        e2e::type_command(s, "byte 78");
         exit_with(s, c.line, "a.txt, 1 records.");
         EXPECT_EQ(s.read_file("a.txt"), "Nold\n");
         std::string backup = c.backup ? c.backup : "";
@@ -219,7 +183,7 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
         s.write_file("a.txt", "aaa\n");
         s.write_file("b.txt", "bbb\n");
         ASSERT_TRUE(s.start({"-1", "-k", "-m", "a.txt", "b.txt"}));
-        command(s, "byte 66");
+        e2e::type_command(s, "byte 66");
         s.expect_rows({{13, "b.txt"}, {14, "Bbbb"}});
         exit_with(s, "exit", "a.txt, unmodifed, not saved.");
         EXPECT_EQ(s.read_file("b.txt"), "Bbbb\n");
@@ -231,7 +195,7 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
         s.write_file("a.txt", "aaa\n");
         s.write_file("b.txt", "bbb\n");
         ASSERT_TRUE(s.start({"-1", "-k", "-m", "a.txt", "b.txt"}));
-        command(s, "byte 66");
+        e2e::type_command(s, "byte 66");
         // A name makes even the unchanged buffer be written.
         exit_with(s, "exit -n a.txt", "a.txt, 1 records.");
         EXPECT_EQ(s.read_file("b.txt"), "Bbbb\n");
@@ -243,17 +207,17 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
     s.write_file("a.txt", "aaa\n");
     s.write_file("gone/b.txt", "bbb\n");
     ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "gone/b.txt"}));
-    command(s, "byte 66");
+    e2e::type_command(s, "byte 66");
     ASSERT_EQ(unlink(s.path("gone/b.txt").c_str()), 0);
     ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
-    command(s, "exit");
+    e2e::type_command(s, "exit");
     EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
     s.expect_rows({{14, "Bbbb"}});
-    command(s, "write saved.txt");
+    e2e::type_command(s, "write saved.txt");
     EXPECT_EQ(s.read_file("saved.txt"), "Bbbb\n");
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -264,18 +228,37 @@ TEST(E2eFileCommands, WriteOfASelectRange)
     e2e::session s;
     s.write_file("a.txt", "one\ntwo\nthree\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    keys(s, "move-right select move-down move-right");
-    command(s, "wri part.txt");
+    e2e::type_keys(s, "move-right select move-down move-right");
+    e2e::type_command(s, "wri part.txt");
     EXPECT_EQ(s.read_file("part.txt"), "ne\ntw\n");
-    command(s, "byte 88");
+    e2e::type_command(s, "byte 88");
     s.expect_rows({{3, "twXo"}});
-    command(s, "write");
+    e2e::type_command(s, "write");
     EXPECT_EQ(s.read_file("a.txt"), "one\ntwXo\nthree\n");
     // The range is gone: the same name now gets the whole buffer.
-    command(s, "write  part.txt");
+    e2e::type_command(s, "write  part.txt");
     EXPECT_EQ(s.read_file("part.txt"), "one\ntwXo\nthree\n");
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// In box cut mode WRITE with a name writes the rectangle between the
+// select range's corners, a line for each of its lines; a tab that the
+// rectangle's edge cuts gives blanks for its columns inside, while the
+// text stays as it is.
+TEST(E2eFileCommands, WriteOfABoxRange)
+{
+    e2e::session s;
+    const std::string text = "ab\x01" "cdefg\n\tz\nqrstuvwxyz\n";
+    s.write_file("a.txt", text);
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::type_command(s, "set box on");
+    e2e::type_keys(s, "move-right*2 select move-down*2 move-right*4");
+    e2e::type_command(s, "wri box.txt");
+    EXPECT_EQ(s.read_file("box.txt"), "\x01" "c\n     \nstuvw\n");
+    e2e::type_command(s, "quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), text);
 }
 
 // INCLUDE inserts the file's lines before the cursor; the text after the
@@ -287,19 +270,19 @@ TEST(E2eFileCommands, IncludeAThreeLineFile)
     s.write_file("a.txt", "first\nsecond\n");
     s.write_file("three.txt", "x1\nx2\nx3\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    keys(s, "move-down move-right*3");
-    command(s, "include three.txt");
+    e2e::type_keys(s, "move-down move-right*3");
+    e2e::type_command(s, "include three.txt");
     s.expect_rows({{2, "first"}, {3, "secx1"}, {4, "x2"}, {5, "x3"}, {6, "ond"}, {7, "[EOB]"}});
-    command(s, "incl missing.txt");
+    e2e::type_command(s, "incl missing.txt");
     EXPECT_TRUE(on_screen(s, "Unable to open the file missing.txt.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{2, "first"}, {6, "ond"}, {24, ""}});
-    keys(s, "move-to-end-of-file");
-    command(s, "include");
+    e2e::type_keys(s, "move-to-end-of-file");
+    e2e::type_command(s, "include");
     s.expect_rows({{24, "File to include>", true}});
     for (char c : std::string("\"three.txt\""))
         s.send_text(std::string(1, c));
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     s.expect_rows({{7, "x1"}, {8, "x2"}, {9, "x3"}, {10, "[EOB]"}});
     exit_with(s, "exit", "a.txt, 8 records.");
     EXPECT_EQ(s.read_file("a.txt"), "first\nsecx1\nx2\nx3\nond\nx1\nx2\nx3\n");
@@ -313,16 +296,16 @@ TEST(E2eFileCommands, Trim)
         e2e::session s;
         s.write_file("a.txt", "a  \n \t \nb\t\nkeep\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        keys(s, "move-to-end-of-line");
-        command(s, "trim");
+        e2e::type_keys(s, "move-to-end-of-line");
+        e2e::type_command(s, "trim");
         exit_with(s, "exit", "a.txt, 4 records.");
         EXPECT_EQ(s.read_file("a.txt"), "a\n\nb\nkeep\n");
     }
     e2e::session s;
     s.write_file("a.txt", "a  \nb  \nc  \n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    keys(s, "move-down select move-right");
-    command(s, "trim");
+    e2e::type_keys(s, "move-down select move-right");
+    e2e::type_command(s, "trim");
     exit_with(s, "exit", "a.txt, 3 records.");
     EXPECT_EQ(s.read_file("a.txt"), "a  \nb\nc  \n");
 }
@@ -336,19 +319,19 @@ TEST(E2eFileCommands, KeywordMessagesOnScreen)
     e2e::session s(options);
     s.write_file("a.txt", "one\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    command(s, "s");
+    e2e::type_command(s, "s");
     s.expect_rows({
         {23, "Ambiguous command. It matches 'set', 'show', 'stor', 'smal', 'sort' and 'subs'."},
         {24, "Press any key to continue..."},
     });
     EXPECT_TRUE(s.cell_reverse(23, 1));
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{2, "one"}, {23, ""}, {24, ""}});
-    command(s, "xyz");
+    e2e::type_command(s, "xyz");
     s.expect_rows({{23, "Unrecognized command. Try 'help.'"}});
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{23, ""}, {24, ""}});
-    command(s, "ex");
+    e2e::type_command(s, "ex");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -358,12 +341,12 @@ TEST(E2eFileCommands, PromptHistoryRecall)
     e2e::session s;
     s.write_file("a.txt", "one\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    command(s, "byte 66");
-    keys(s, "enter-command move-up");
+    e2e::type_command(s, "byte 66");
+    e2e::type_keys(s, "enter-command move-up");
     s.expect_rows({{24, "Command>byte 66"}});
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     s.expect_rows({{2, "BBone"}});
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -378,7 +361,7 @@ TEST(E2eFileCommands, StandardInputToStandardOutput)
     e2e::session s(options);
     ASSERT_TRUE(s.start({"-1", "-"}));
     s.expect_rows({{2, "hello"}, {3, "world"}, {4, "[EOB]"}});
-    command(s, "byte 62");
+    e2e::type_command(s, "byte 62");
     exit_with(s, "exit", " Standard Input , 2 records.");
     EXPECT_EQ(s.captured_stdout(), ">hello\nworld\n");
 }
@@ -395,13 +378,13 @@ TEST(E2eFileCommands, SaveIntoAFullDisk)
     s.write_file("full/a.txt", "small\n");
     fill_disk(s.path("full/filler"));
     ASSERT_TRUE(s.start({"-1", "-k", "full/a.txt"}));
-    command(s, "byte 65");
-    command(s, "exit");
+    e2e::type_command(s, "byte 65");
+    e2e::type_command(s, "exit");
     EXPECT_TRUE(on_screen(s, "I am unable to create the output file. Perhaps the disk is full."))
         << s.screen_picture();
     EXPECT_EQ(s.read_file("full/a.txt"), "small\n");
     EXPECT_FALSE(s.file_exists("full/a.BAK"));
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
     s.expect_rows({{2, "Asmall"}, {3, "[EOB]"}, {24, ""}});
     unlink(s.path("full/filler").c_str());
@@ -423,15 +406,15 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         s.write_file("ro/a.txt", "small\n");
         ASSERT_TRUE(disk.remount_read_only());
         ASSERT_TRUE(s.start({"-1", "ro/a.txt"}));
-        command(s, "byte 65");
-        command(s, "exit");
+        e2e::type_command(s, "byte 65");
+        e2e::type_command(s, "exit");
         EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         EXPECT_EQ(s.read_file("ro/a.txt"), "small\n");
-        command(s, "write copy.txt");
+        e2e::type_command(s, "write copy.txt");
         EXPECT_EQ(s.read_file("copy.txt"), "Asmall\n");
-        command(s, "quit");
+        e2e::type_command(s, "quit");
         EXPECT_EQ(s.wait_exit(), 0);
     }
     {
@@ -440,9 +423,9 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         s.write_file("a.txt", "one\n");
         s.write_file("sub/keep.txt", "k\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        command(s, "exit sub");
+        e2e::type_command(s, "exit sub");
         EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         EXPECT_EQ(s.read_file("sub/keep.txt"), "k\n");
         exit_with(s, "exit", "a.txt, unmodifed, not saved.");
@@ -452,29 +435,29 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         e2e::session s;
         s.write_file("a.txt", "one\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        keys(s, "enter-command");
+        e2e::type_keys(s, "enter-command");
         s.send_text("exit ~/" + std::string(500, 'x'));
-        keys(s, "return");
+        e2e::type_keys(s, "return");
         EXPECT_TRUE(on_screen(s, "File name too long: ")) << s.screen_picture();
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         s.expect_rows({{2, "one"}, {24, ""}});
-        command(s, "quit");
+        e2e::type_command(s, "quit");
         EXPECT_EQ(s.wait_exit(), 0);
     }
     SCOPED_TRACE("the directory vanished");
     e2e::session s;
     s.write_file("gone/a.txt", "one\n");
     ASSERT_TRUE(s.start({"-1", "gone/a.txt"}));
-    command(s, "byte 65");
+    e2e::type_command(s, "byte 65");
     ASSERT_EQ(unlink(s.path("gone/a.txt").c_str()), 0);
     ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
-    command(s, "exit");
+    e2e::type_command(s, "exit");
     EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
-    command(s, "write saved.txt");
+    e2e::type_command(s, "write saved.txt");
     EXPECT_EQ(s.read_file("saved.txt"), "Aone\n");
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }

@@ -68,6 +68,35 @@ TEST(E2eHarness, KeyNamesBecomeConfiguredBytes)
     EXPECT_NONFATAL_FAILURE(s.key_bytes("\"open"), "unterminated");
 }
 
+// The journal's form of a key string: "gold" and its digits become the
+// count of the next key, a gold letter its code, a text byte from 212 up
+// "special-insert" with the byte's negative value.
+TEST(E2eHarness, KeyStringsAsJournalPairs)
+{
+    struct {
+        const char* keys;
+        const char* pairs; // null: refused
+    } cases[] = {
+        {"a return", "61 1 d 1 "},
+        {"move-up*2 enter-command", "ff 1 ff 1 e2 1 "},
+        {"gold 1 5 move-down gold 3 \"!\"", "fe f 21 3 "},
+        {"gold 0 delete-character", "f0 0 "},
+        {"gold q gold-B", "90 1 81 1 "},
+        {"\"\\xe6\\x80\"", "e6 ffffffe6 80 1 "},
+        {"gold", nullptr},
+        {"gold 3", nullptr},
+        {"gold move-up", nullptr},
+    };
+    for (auto& c : cases) {
+        std::string pairs, error;
+        bool ok = e2e::journal_pairs(c.keys, &pairs, &error);
+        EXPECT_EQ(ok, c.pairs != nullptr) << c.keys << ": " << error;
+        if (ok && c.pairs) {
+            EXPECT_EQ(pairs, c.pairs) << c.keys;
+        }
+    }
+}
+
 TEST(E2eHarness, TestConfigurationsShareUnambiguousKeys)
 {
     std::vector<std::string> terminal, pc;
@@ -185,8 +214,16 @@ TEST(E2eHarness, FailuresFailTheTestWithoutHangingOrLeavingProcesses)
         EXPECT_NONFATAL_FAILURE(s.wait_exit(), "did not exit within");
     }
     // The script and the dd it was waiting in are gone with the session.
+    // (A program waiting in a child of its own is settled by the quiet time.)
     EXPECT_EQ(kill(-group, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+
+    e2e::program_run sleeper;
+    sleeper.argv = {"/bin/sh", "-c", "sleep 30 & sleep 30"};
+    sleeper.timeout_ms = 300;
+    e2e::program_result slept;
+    EXPECT_NONFATAL_FAILURE(slept = e2e::run_program(sleeper), "did not end within");
+    EXPECT_EQ(slept.status, -1);
 
     e2e::launch_options flood;
     flood.program = "/bin/sh";
@@ -194,6 +231,28 @@ TEST(E2eHarness, FailuresFailTheTestWithoutHangingOrLeavingProcesses)
     flood.timeout_ms = 300;
     e2e::session s(flood);
     EXPECT_NONFATAL_FAILURE(s.start(), "did not settle within");
+}
+
+// The editor waits for keys in a read of the terminal, which the harness
+// sees: no settle needs the quiet time, on a screen that changes or not.
+TEST(E2eHarness, KqWaitingForAKeyIsSeenAtOnce)
+{
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        e2e::session s(options);
+        s.write_file("a.txt", "one\ntwo\n");
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        e2e::run_steps(s, {
+            {"move-down \"x\"", {{3, "xtwo"}}, 3, 2},
+            {"move-down*5", {}, 4, 1},
+            {"^Z", {{-1, "Command>", true}}},
+        }, e2e::pace::key_by_key);
+        EXPECT_EQ(s.quiet_settles(), 0);
+        s.send_keys("\"quit\" return");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
 }
 
 TEST(E2eHarness, KqVersionBannerOnTheTerminal)

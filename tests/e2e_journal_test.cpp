@@ -6,56 +6,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct silent_run {
-    int status;         // exit status, or -1 when the program did not exit
-    std::string output; // what it wrote to standard output
-};
-
-// Runs kq with the test configuration and settings, in its own session (no
-// controlling terminal), standard input from /dev/null, HOME as given.
-silent_run run_silently(const std::string& directory, const std::string& home,
-                        const std::vector<std::string>& words)
+// Runs kq with the test configuration and settings without a terminal (in
+// a session of its own, standard input from /dev/null), HOME as given.
+e2e::program_result run_silently(const std::string& directory, const std::string& home,
+                                 const std::vector<std::string>& words)
 {
-    std::string out_path = home + "/silent.out";
-    std::vector<std::string> args = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
-                                     std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80"};
-    args.insert(args.end(), words.begin(), words.end());
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        if (chdir(directory.c_str()) != 0)
-            _exit(126);
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("KQ_SCREEN_DUMP");
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    std::ifstream in(out_path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+    e2e::program_run run;
+    run.argv = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
+                std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80"};
+    run.argv.insert(run.argv.end(), words.begin(), words.end());
+    run.directory = directory;
+    run.environment = {"HOME=" + home, "KQ_SCREEN_DUMP"};
+    return e2e::run_program(run);
 }
 
 const char ORIGINAL[] = "first line\nsecond line\n\tthird\n";
@@ -84,8 +52,8 @@ TEST(E2eJournal, ReplayingTheJournalRepeatsTheEdit)
     EXPECT_EQ(first_line, s.path("notes.txt")); // the name is kept absolute
 
     s.write_file("notes.txt", ORIGINAL);
-    silent_run replay = run_silently(s.directory(), s.home(), {"-t" + journal, "notes.txt"});
-    EXPECT_EQ(replay.status, 0) << replay.output;
+    e2e::program_result replay = run_silently(s.directory(), s.home(), {"-t" + journal, "notes.txt"});
+    EXPECT_EQ(replay.status, 0) << replay.output << replay.errors;
     EXPECT_EQ(s.read_file("notes.txt"), edited);
 }
 
@@ -103,15 +71,15 @@ TEST(E2eJournal, JournalsThatEndTooSoonOrAreDamagedEndTheProgram)
     };
     for (auto& c : cases) {
         s.write_file("test.journal", header + c.keys + "\n");
-        silent_run run = run_silently(s.directory(), s.home(),
+        e2e::program_result run = run_silently(s.directory(), s.home(),
                                       {"-t" + s.path("test.journal"), "notes.txt"});
         EXPECT_EQ(run.status, 255) << c.keys;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output << run.errors;
         EXPECT_EQ(s.read_file("notes.txt"), ORIGINAL);
     }
 
     // "-t" with no file name ends the program at once.
     s.write_file("test.journal", header);
-    silent_run run = run_silently(s.directory(), s.home(), {"-t" + s.path("test.journal")});
+    e2e::program_result run = run_silently(s.directory(), s.home(), {"-t" + s.path("test.journal")});
     EXPECT_EQ(run.status, 0);
 }

@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,12 @@ protected:
     {
         char pattern[] = "/tmp/kq-spec-XXXXXX";
         dir = mkdtemp(pattern);
+        start_clean();
+    }
+
+    // Clean state with a 24 x 80 shadow for the messages.
+    static void start_clean(void)
+    {
         reset_for_test();
         term_allocate_screen(24, 80);
     }
@@ -36,7 +43,7 @@ protected:
     void TearDown() override
     {
         reset_for_test();
-        ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+        ASSERT_TRUE(remove_tree(dir));
     }
 
     void given(const std::string& text)
@@ -160,8 +167,7 @@ TEST_F(FileSpecTest, BackupDirectoryIsExpandedOnce)
     setenv("KQ_END", "/", 1);
     setenv("KQ_SLASH", (dir + "/c/").c_str(), 1);
     for (const auto& c : cases) {
-        reset_file_spec_state();
-        reset_save_state();
+        start_clean();
         given(std::string("-1 ") + c.option + " x");
         EXPECT_EQ(names(), std::vector<std::string>{"x"}) << c.option;
         EXPECT_TRUE(backups.enabled) << c.option;

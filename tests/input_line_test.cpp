@@ -7,13 +7,12 @@
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "tests/support/console_memory.h"
-#include "tests/support/e2e.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,22 +97,14 @@ protected:
         free_terminal_configuration(&config);
     }
 
-    // Bytes of keys named as the key-code table names them, separated by
-    // blanks ("gold 3 delete", "move-up return").
+    // Bytes of a key string ("gold 3 delete", "move-up return"), as the
+    // test configuration's keys send them.
     std::string k(const std::string& names)
     {
-        std::istringstream words(names);
-        std::string word, bytes;
-        while (words >> word) {
-            int code = e2e::key_code(word);
-            EXPECT_NE(code, 1000) << word;
-            if (code >= 0) {
-                bytes += static_cast<char>(code);
-                continue;
-            }
-            const key_string& key = config.keys[-code - 1];
-            bytes.append(key.bytes, static_cast<size_t>(key.length));
-        }
+        std::vector<std::string> strings;
+        std::string bytes, error;
+        EXPECT_TRUE(e2e::read_key_strings(KQ_SOURCE_DIR "/tests/data/e2e.kq", &strings));
+        EXPECT_TRUE(e2e::key_string_bytes(strings, names, &bytes, &error)) << error;
         return bytes;
     }
 

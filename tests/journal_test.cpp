@@ -43,8 +43,7 @@ protected:
     {
         reset_for_test();
         ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
-        std::string command = "rm -rf " + dir;
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(remove_tree(dir));
     }
 
     static void write(const std::string& path, const std::string& text)

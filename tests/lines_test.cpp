@@ -1,7 +1,7 @@
 // The line layer: byte insertion, overwriting and removal, splitting and
 // joining, with the rules by which marks, the select range start, the
 // working copies and held lines follow the text; copying lines and line
-// lists between buffer kinds; padding a line to its display form; the
+// lists between buffer kinds; the column edges of rectangles; the
 // record-number cache kept right through all of it.
 #include "editing/editing.h"
 #include "display/display.h"
@@ -269,34 +269,107 @@ TEST_F(line_layer, CopiesAndKindConversion)
     }
 }
 
-TEST_F(line_layer, PaddingGivesTheDisplayFormAndKeepsASlabRecordOne)
+// A rectangle's edge at a column: only a tab or coded byte that the edge
+// cuts in two becomes blanks, only a line that ends before the column is
+// padded (and only when asked), and marks keep their display columns.
+TEST_F(line_layer, OpeningAColumnWidensOnlyTheByteItCutsAndPadsOnlyWhatIsMissing)
+{
+    struct {
+        const char* name;
+        std::string text;
+        int column;
+        bool pad;
+        std::string after;
+        int offset;
+    } cases[] = {
+        {"inside a tab", "a\tb\x01", 5, true, "a       b\x01", 4},
+        {"at a tab's start", "a\tb", 2, true, "a\tb", 1},
+        {"after a tab", "a\tb", 9, true, "a\tb", 2},
+        {"inside a coded byte", "a\x01" "b\t", 3, false, "a    b\t", 2},
+        {"inside an upper coded byte", "\x85z", 4, false, "    z", 3},
+        {"beyond the end, padded", "ab", 6, true, "ab   ", 5},
+        {"beyond the end, not padded", "ab", 6, false, "ab", 2},
+        {"just after the end", "abc", 4, true, "abc", 3},
+        {"empty line", "", 5, true, "    ", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_finish();
+        model_start({c.text, "next"});
+        line_record* line = line_at(0);
+        std::vector<int> columns;
+        for (int offset = 0; offset <= static_cast<int>(c.text.size()); offset++)
+            columns.push_back(column_of_offset(line, offset));
+        std::vector<int> offsets;
+        for (int offset = 0; offset <= static_cast<int>(c.text.size()) && offset < MAX_MARKS;
+             offset++)
+            offsets.push_back(offset);
+        set_marks(line, offsets);
+        EXPECT_EQ(open_column(&line, c.column, c.pad), c.offset);
+        EXPECT_EQ(text_of(line), c.after);
+        EXPECT_EQ(line_at(0), line);
+        for (int i = 0; i < editing.mark_count; i++) {
+            EXPECT_EQ(editing.marks[i].line, line);
+            EXPECT_EQ(column_of_offset(line, editing.marks[i].offset), columns[i]) << "mark " << i;
+        }
+        EXPECT_EQ(check_buffer(), "");
+    }
+}
+
+// Widening a run of bytes turns each tab and coded byte in it into blanks
+// and nothing else, and every mark keeps its display column.
+TEST_F(line_layer, WideningBytesKeepsEveryMarksColumn)
+{
+    model_finish();
+    const std::string text = "a\tb\x01" "c\td\x7f";
+    model_start({text});
+    line_record* line = line_at(0);
+    std::vector<int> columns, offsets;
+    for (int offset = 0; offset <= 7; offset++) {
+        offsets.push_back(offset);
+        columns.push_back(column_of_offset(line, offset));
+    }
+    set_marks(line, offsets);
+    EXPECT_EQ(widen_bytes(&line, 1, 6), 16);
+    EXPECT_EQ(text_of(line), "a       b    c  d\x7f");
+    for (int i = 0; i < editing.mark_count; i++)
+        EXPECT_EQ(column_of_offset(line, editing.marks[i].offset), columns[i]) << "mark " << i;
+    line_record* same = line;
+    EXPECT_EQ(widen_bytes(&line, 0, 3), 3); // nothing wide left there: the record stays
+    EXPECT_EQ(line, same);
+    EXPECT_EQ(check_buffer(), "");
+}
+
+// Reading a rectangle's piece leaves the line alone: whole bytes come as
+// they are, a crossed edge gives blanks, the room beyond the end blanks.
+TEST_F(line_layer, ColumnsOfALineComeWholeBytesAndBlanksAtCutEdges)
 {
     struct {
         std::string text;
-        int column;
-        std::string padded;
+        int first, last;
+        std::string piece;
     } cases[] = {
-        {"", 5, "     "},
-        {"ab", 6, "ab    "},
-        {"a\tb", 3, "a       b"},
-        {"a\x1b", 7, "a<1b>  "},
-        {"abcdef", 3, "abcdef"},
+        {"a\tb\x01" "c", 1, 14, "a\tb\x01" "c"},
+        {"a\tb", 3, 5, "   "},
+        {"a\tbc", 5, 10, "    bc"},
+        {"a\x01" "b", 2, 10, "\x01" "b    "},
+        {"a\x01" "b", 3, 6, "   b"},
+        {"\xc3\xa9t\xe9", 1, 3, "\xc3\xa9t"},
+        {"ab", 4, 6, "   "},
+        {"", 1, 1, " "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " " + std::to_string(c.first) + ".." + std::to_string(c.last));
         line_record* line = new_line_text(c.text.data(), static_cast<int>(c.text.size()));
-        EXPECT_EQ(pad_line(line, c.column), c.column - 1);
-        EXPECT_EQ(text_of(line), c.padded);
-        EXPECT_EQ(line->text[line->length], '\0');
-        EXPECT_EQ(line->flags, LINE_OWNS_TEXT);
+        text_block block;
+        init_text_block(&block);
+        append_columns(&block, line, c.first, c.last);
+        EXPECT_EQ(text_of(line), c.text);
+        ASSERT_NE(block.lines.next, &block.lines);
+        EXPECT_EQ(text_of(block.lines.next), c.piece);
+        clear_text_block(&block);
         free_line(line);
     }
-    // A record from a load slab keeps the flag that stops free_line
-    // releasing it on its own.
-    line_record slab_record = {};
-    slab_record.flags = LINE_IN_SLAB;
-    pad_line(&slab_record, 2);
-    EXPECT_EQ(slab_record.flags, LINE_IN_SLAB | LINE_OWNS_TEXT);
-    release(slab_record.text);
 }
 
 TEST_F(line_layer, TheRecordNumberStaysRightWhileLinesComeAndGo)

@@ -75,8 +75,7 @@ protected:
         reset_for_test();
         setenv("HOME", old_home.c_str(), 1);
         ASSERT_EQ(chdir(old_directory), 0);
-        std::string command = "rm -rf '" + scratch + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(remove_tree(scratch));
     }
 
     // Loads `given` and keeps what load_file reports.

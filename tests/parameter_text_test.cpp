@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "editing/editing.h"
 #include "search/search.h"
+#include "tests/support/clean_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ namespace {
 
 const std::string GS(1, '\x1d');
 
-struct ParameterText : ::testing::Test {
-    void SetUp() override { reset_all(); }
-    void TearDown() override { reset_all(); }
-    static void reset_all(void)
-    {
-        reset_editing_state();
-        reset_search_state();
-        reset_parameters();
-    }
+struct ParameterText : clean_state_test {
     static bool set_from(const char* keyword, const std::string& text)
     {
         return set_parameter_from_setting(parameter_number(keyword), text.data(),
@@ -117,14 +110,14 @@ TEST_F(ParameterText, ValuesReadFromSettingsText)
         {"page", GS + "012" + GS + "012", true, "<0c><0c>"},
     };
     for (const auto& c : cases) {
-        reset_all();
+        reset_for_test();
         EXPECT_EQ(set_from(c.keyword, c.text), c.accepted) << c.keyword << "=" << c.text;
         EXPECT_EQ(parameter_shown_text(parameter_number(c.keyword)), c.shown)
             << c.keyword << "=" << c.text;
     }
     // An empty wildcard is the NUL character.
     EXPECT_TRUE(set_from("wild", ""));
-    EXPECT_EQ(parameters.wildcard, '\0');
+    EXPECT_EQ(search_tables.wildcard, '\0');
     EXPECT_EQ(text_of("wild"), "");
 }
 
@@ -144,12 +137,16 @@ TEST_F(ParameterText, EscapesBothWays)
     EXPECT_EQ(unescape_setting((GS + "03").data(), 3), GS + "03");
     EXPECT_EQ(unescape_setting(GS.data(), 1), GS);
 
-    // Parenthesis pairs are written as they are; page delimiters escaped.
-    ASSERT_TRUE(set_from("pare", "<>" + GS + "040)"));
-    EXPECT_EQ(text_of("pare"), "<>()");
-    // A value longer than its room keeps what fits.
-    ASSERT_TRUE(set_from("page", std::string(40, 'x')));
+    // Parenthesis pairs are decoded when read and so escaped when written.
+    ASSERT_TRUE(set_from("pare", "<>" + GS + "040)" + GS + "032"));
+    EXPECT_EQ(text_of("pare"), "<>()" + GS + "032");
+    // A value longer than its room is refused, not cut.
+    EXPECT_TRUE(set_from("page", std::string(16, 'x')));
+    EXPECT_FALSE(set_from("page", std::string(17, 'x')));
     EXPECT_EQ(editing_setup.page_length, 16);
+    EXPECT_FALSE(set_from("shel", std::string(256, 's')));
+    EXPECT_FALSE(set_from("wrap", "99999999999"));
+    EXPECT_EQ(editing_setup.wrap_margin, DEFAULT_WRAP_MARGIN);
 }
 
 // Every value changed, then the reset: each row has its default again,

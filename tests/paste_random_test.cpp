@@ -82,10 +82,10 @@ void model_insert(model_text& text, model_position& cursor, const model_block& b
         if (rectangle) {
             if (piece.empty())
                 continue;
-            line = model_display(line, c - 1);
-            offset = c - 1;
+            model_write_columns(line, c, piece, overstrike, &offset);
             if (j == 0)
-                cursor.offset = c - 1;
+                cursor.offset = offset;
+            continue;
         }
         write_into(line, offset, piece, overstrike);
     }
@@ -95,7 +95,7 @@ void model_insert(model_text& text, model_position& cursor, const model_block& b
 
 std::string random_text(std::mt19937& random, int most)
 {
-    static const char bytes[] = "abcdefgh  \t";
+    static const char bytes[] = "abcdefgh  \t\x01\x9b";
     std::string text;
     int length = static_cast<int>(random() % static_cast<unsigned>(most + 1));
     for (int i = 0; i < length; i++)
@@ -143,6 +143,7 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
         for (int i = 0; i < start_lines; i++)
             text.push_back(random_text(random, 12));
         model_start(text, 12, 40);
+        reset_named_blocks(); // the paste buffer starts empty, as its model does
         model_position cursor = {0, 0};
         model_block held;        // what the last cut put into `block`
         model_block pasted;      // the model of the paste buffer

@@ -105,8 +105,7 @@ protected:
         umask(old_mask);
         setenv("HOME", old_home.c_str(), 1);
         ASSERT_EQ(chdir(old_directory), 0);
-        std::string command = "rm -rf '" + scratch + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(remove_tree(scratch));
     }
 
     // Window 0 shows these lines, of this kind, under this name.

@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -162,7 +164,7 @@ TEST(SetShow, ValuesAreSetAndShownBack)
          "Search mode: <General> <End> <No wild> <No table> <No Regex> <Character>", nullptr},
         {"set sear wild\r\x1aset sear rege\r\x1aset sear word\r", "sear",
          "Search mode: <General> <Beginning> <Wildcard> <No table> <Regex> <Word>", nullptr},
-        {"set sear tabl\r ", "sear",
+        {"set stab /nonexistent/categories.st\r\x1aset sear tabl\r ", "sear",
          "Search mode: <General> <Beginning> <No wild> <No table> <No Regex> <Character>",
          "Unable to read the search table."},
         {"set case lowe\r", "case", "Case change: Lower", nullptr},
@@ -202,6 +204,45 @@ TEST(SetShow, ValuesAreSetAndShownBack)
             EXPECT_TRUE(found) << c.keys << ": " << c.message;
         }
     }
+}
+
+// The Table letter reads the search table file, its name unquoted and
+// expanded first; the table then translates the text of searches.
+TEST(SetShow, SearchTableIsRead)
+{
+    char home[] = "/tmp/kq-table-home-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    std::string path = std::string(home) + "/digits.st";
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    for (char d = '1'; d <= '9'; d++)
+        fprintf(file, "%c0\n", d);
+    fclose(file);
+    const char* saved_home = getenv("HOME");
+    std::string kept_home = saved_home ? saved_home : "";
+    setenv("HOME", home, 1);
+    set_fixture f({"year 1987"});
+    f.run(command("set stab \"~/digits.st\"") + command("set sear tabl") + command("show sear") +
+          " " + command("quit"));
+    EXPECT_TRUE(row_shown("Search mode: <General> <Beginning> <No wild> <Table> <No Regex> "
+                          "<Character>"))
+        << all_screens();
+    EXPECT_EQ(std::string(parameters.search_table), path);
+    line_record* head = new_head();
+    insert_line_after(new_line_text("year 1987", 9), head);
+    text_block zeros;
+    init_text_block(&zeros);
+    set_block_text("00", &zeros);
+    EXPECT_EQ(search_from({head, KIND_TEXT}, head->next, 0, 1, &zeros, search_tables.search_mode, 1),
+              5);
+    clear_text_block(&zeros);
+    free_line_list(head);
+    if (saved_home)
+        setenv("HOME", kept_home.c_str(), 1);
+    else
+        unsetenv("HOME");
+    unlink(path.c_str());
+    rmdir(home);
 }
 
 // Values longer than their room are cut; the delimiters keep their length

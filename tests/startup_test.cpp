@@ -2,10 +2,11 @@
 // version banner and the largest character, on the functions and on the
 // real binary.
 #include "driver/driver.h"
+#include "tests/support/child.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,6 @@ std::vector<char*> argv_of(std::vector<std::string>& words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
     return argv;
-}
-
-std::string run(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, n);
-    int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
 }
 
 } // namespace
@@ -112,9 +100,13 @@ TEST(Startup, LargestCharIsByteTwoFiftyFive)
 TEST(Startup, VersionAnywherePrintsBannerAndExits)
 {
     for (const char* args : {"-v", "missing-file.txt -v", "a b c d -v"}) {
-        int status = -1;
-        std::string out = run(std::string(KQ_BINARY) + " " + args + " </dev/null", &status);
-        EXPECT_EQ(status, 0) << args;
-        EXPECT_EQ(out.rfind("\nThis is KQ version 1.6\n", 0), 0u) << args;
+        e2e::program_run run;
+        run.argv = {KQ_BINARY};
+        std::istringstream words(args);
+        for (std::string word; words >> word;)
+            run.argv.push_back(word);
+        e2e::program_result result = e2e::run_program(run);
+        EXPECT_EQ(result.status, 0) << args;
+        EXPECT_EQ(result.output.rfind("\nThis is KQ version 1.6\n", 0), 0u) << args;
     }
 }

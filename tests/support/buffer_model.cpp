@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_set>
 
 namespace {
 
@@ -308,29 +307,78 @@ bool model_cut_chars(model_text& text, model_position& cursor, model_block& bloc
     int c1 = model_column(text[s.line], s.offset);
     int c2 = model_column(text[e.line], e.offset);
     int lo = std::min(c1, c2), hi = std::max(c1, c2);
-    int cursor_column = cursor.line < size ? model_column(text[cursor.line], cursor.offset) : 1;
     if (!appending)
         block.lines.clear();
+    // Display positions [low, high) are the rectangle.
+    int low = lo - 1, high = hi;
     for (int i = s.line; i <= e.line; i++) {
-        std::string padded = model_display(text[i], hi);
-        block.lines.push_back(padded.substr(static_cast<size_t>(lo - 1),
-                                            static_cast<size_t>(hi - lo + 1)));
-        if (!cut.copy) {
-            if (cut.overstrike)
-                padded.replace(static_cast<size_t>(lo - 1), static_cast<size_t>(hi - lo + 1),
-                               static_cast<size_t>(hi - lo + 1), ' ');
-            else
-                padded.erase(static_cast<size_t>(lo - 1), static_cast<size_t>(hi - lo + 1));
+        const std::string& line = text[static_cast<size_t>(i)];
+        std::string piece, kept, blanked;
+        int first_offset = -1; // where column lo starts once the line is cut
+        int end = 0;
+        for (size_t b = 0; b < line.size(); b++) {
+            int start = model_column(line, static_cast<int>(b)) - 1;
+            end = model_column(line, static_cast<int>(b) + 1) - 1;
+            bool before = end <= low, after = start >= high;
+            if (before || after) {
+                if (after && first_offset < 0)
+                    first_offset = static_cast<int>(kept.size());
+                kept += line[b];
+                blanked += line[b];
+                continue;
+            }
+            blanked.append(static_cast<size_t>(end - start), ' ');
+            if (start >= low && end <= high) {
+                piece += line[b];
+            } else {
+                piece.append(static_cast<size_t>(std::min(end, high) - std::max(start, low)), ' ');
+                // A byte that an edge cuts keeps its columns outside as blanks.
+                kept.append(static_cast<size_t>(std::max(0, low - start)), ' ');
+                if (first_offset < 0)
+                    first_offset = static_cast<int>(kept.size());
+                kept.append(static_cast<size_t>(std::max(0, end - high)), ' ');
+            }
         }
-        text[i] = padded;
-    }
-    if (!cut.copy) {
-        cursor = {s.line, lo - 1};
-    } else if (cursor.line >= s.line && cursor.line <= e.line) {
-        int length = static_cast<int>(text[cursor.line].size());
-        cursor.offset = std::min(cursor_column - 1, length);
+        if (first_offset < 0)
+            first_offset = static_cast<int>(kept.size());
+        if (end < high)
+            piece.append(static_cast<size_t>(high - std::max(end, low)), ' ');
+        block.lines.push_back(piece);
+        if (cut.copy)
+            continue;
+        text[static_cast<size_t>(i)] = cut.overstrike ? blanked : kept;
+        if (i == s.line)
+            cursor = {s.line, first_offset}; // blanking keeps the columns: the same offset
     }
     return true;
+}
+
+void model_write_columns(std::string& line, int column, const std::string& piece,
+                         bool overstrike, int* offset)
+{
+    int at = column - 1;
+    int width = static_cast<int>(model_display(std::string(static_cast<size_t>(at), ' ') + piece)
+                                     .size()) - at;
+    int covered_end = at + (overstrike ? width : 0);
+    std::string before, after;
+    int end = 0;
+    for (size_t b = 0; b < line.size(); b++) {
+        int start = model_column(line, static_cast<int>(b)) - 1;
+        end = model_column(line, static_cast<int>(b) + 1) - 1;
+        if (end <= at) {
+            before += line[b];
+        } else if (start >= covered_end && start >= at) {
+            after += line[b];
+        } else {
+            // Covered, or cut by an edge: its columns outside become blanks.
+            before.append(static_cast<size_t>(std::max(0, at - start)), ' ');
+            after.append(static_cast<size_t>(std::max(0, end - covered_end)), ' ');
+        }
+    }
+    if (end < at)
+        before.append(static_cast<size_t>(at - end), ' ');
+    *offset = static_cast<int>(before.size());
+    line = before + piece + after;
 }
 
 // ---------------------------------------------------------------------------
@@ -340,53 +388,8 @@ std::string check_references(void)
 {
     if (!model.current_head)
         return "no current buffer";
-    std::unordered_set<const line_record*> lines;
-    lines.insert(model.current_head);
-    const line_record* line = model.current_head;
-    int count = 0;
-    do {
-        if (line->next->prev != line)
-            return "line " + std::to_string(count) + ": next->prev is not the line";
-        if (line != model.current_head) {
-            if (line->length < 0)
-                return "line " + std::to_string(count) + ": negative length";
-            if (line->length > 0 && !line->text)
-                return "line " + std::to_string(count) + ": no text";
-            if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
-                return "line " + std::to_string(count) + ": no NUL after its own text";
-            if (line->flags & ~(LINE_OWNS_TEXT | LINE_MARKED | LINE_IN_SLAB))
-                return "line " + std::to_string(count) + ": unknown flags";
-            lines.insert(line);
-        }
-        line = line->next;
-        if (++count > 10000000)
-            return "the list does not come back to its head";
-    } while (line != model.current_head);
-
-    auto known = [&](const line_record* l) { return lines.count(l) != 0; };
-    auto offset_ok = [](const line_record* l, int offset) {
-        return offset >= 0 && offset <= l->length;
-    };
-    if (!known(view.current_line))
-        return "current_line is not a line of the buffer";
-    if (!known(view.top_line))
-        return "top_line is not a line of the buffer";
-    if (view.bottom_line && !known(view.bottom_line))
-        return "bottom_line is not a line of the buffer";
-    for (int i = 0; i < editing.mark_count; i++) {
-        const mark_entry& mark = editing.marks[i];
-        if (!known(mark.line))
-            return "mark " + std::to_string(i) + " is not on a line of the buffer";
-        if (!offset_ok(mark.line, mark.offset))
-            return "mark " + std::to_string(i) + " offset outside its line";
-    }
-    if (model.select_line) {
-        if (!known(model.select_line))
-            return "the select range start is not on a line of the buffer";
-        if (!offset_ok(model.select_line, model.select_offset))
-            return "the select range start's offset is outside its line";
-    }
-    return "";
+    const char* fault = check_window_buffer(model.current_window);
+    return fault ? fault : "";
 }
 
 std::string check_buffer(void)
@@ -427,20 +430,8 @@ std::string check_buffer(void)
 
 std::string check_block(const text_block* block)
 {
-    int count = 0;
-    const line_record* head = &block->lines;
-    for (const line_record* line = head->next; line != head; line = line->next) {
-        if (line->next->prev != line)
-            return "block line " + std::to_string(count) + ": next->prev is not the line";
-        if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
-            return "block line " + std::to_string(count) + ": no NUL after its text";
-        if (++count > 10000000)
-            return "the block's list does not come back to its head";
-    }
-    if (count != block->line_count)
-        return "block line_count " + std::to_string(block->line_count) + ", lines " +
-               std::to_string(count);
-    return "";
+    const char* fault = check_text_block(block);
+    return fault ? fault : "";
 }
 
 std::string check_shadow(void)

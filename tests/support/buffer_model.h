@@ -60,9 +60,10 @@ int model_column(const std::string& line, int offset); // 1-based
 
 // What a cut or copy of n characters from `cursor` does to the model, with
 // the flags of the range layer: box (rectangle), overstrike, copy (text
-// kept, but rectangle lines padded), and the block (appended to when
-// `append`).  Answers false (and changes nothing) when the range layer
-// refuses.
+// and cursor kept), and the block (appended to when `append`).  A
+// rectangle changes only its own columns: a tab or coded byte that its
+// edge cuts leaves blanks outside it, and no line is padded.  Answers false
+// (and changes nothing) when the range layer refuses.
 struct model_cut {
     int n;
     bool box;
@@ -72,19 +73,26 @@ struct model_cut {
 };
 bool model_cut_chars(model_text& text, model_position& cursor, model_block& block,
                      const model_cut& cut);
+// One piece of a rectangle written at display column `column` of line:
+// inserted, or over the columns it covers in overstrike mode; a tab or
+// coded byte that an edge cuts becomes blanks, and a line that ends before
+// the column gets blanks up to it.  *offset: where the piece went.
+void model_write_columns(std::string& line, int column, const std::string& piece,
+                         bool overstrike, int* offset);
 
 // ---------------------------------------------------------------------------
 // Checks
 
-// The current buffer's list (links, lengths, NULs of own texts), the
-// working copies, every mark and the select range start: "" when sound,
+// What the line layer keeps (check_window_buffer of the current window):
+// the list (links, lengths, NULs of own texts, flags), and that the view's
+// lines, the marks and the select range start lie in it: "" when sound,
 // else what is wrong.
 std::string check_references(void);
 // check_references, the cursor's offset, the window's rows (the cursor's
 // row, bottom_line and cursor_column as the window's top line and the
 // cursor make them) and the cursor's record number.
 std::string check_buffer(void);
-// A block's list and line count.
+// A block's list and line count (check_text_block).
 std::string check_block(const text_block* block);
 // The shadow screen against a fresh repaint of every window (which the
 // screen then keeps): "" when they agree.

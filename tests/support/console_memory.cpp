@@ -126,6 +126,17 @@ int con_read_key(void)
     return byte;
 }
 
+bool con_has_keyboard(void)
+{
+    return true;
+}
+
+// A byte is waiting when one is queued; the memory console has no clock.
+bool con_key_waiting(int)
+{
+    return !console().keys.empty();
+}
+
 void con_begin(void)
 {
     console().screen.begins++;

@@ -3,6 +3,7 @@
 // time-out, reaps its child with waitpid (no signal handlers), and kills the
 // child's whole process group when a test ends with the program still running.
 #include "tests/support/e2e.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -37,34 +38,6 @@ namespace e2e {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int TIME_SCALE = 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int TIME_SCALE = 3;
-#else
-constexpr int TIME_SCALE = 1;
-#endif
-#else
-constexpr int TIME_SCALE = 1;
-#endif
-
-// Key codes -1 .. -44, in order.
-const char* const KEYPAD_NAMES[44] = {
-    "move-up", "move-down", "move-right", "move-left", "move-by-line", "move-by-word",
-    "move-to-end-of-line", "move-by-character", "set-direction-forward",
-    "set-direction-backward", "kill", "move-by-page", "move-by-section", "append",
-    "delete-word", "delete-character", "select", "enter", "gold", "set-copy", "find-next",
-    "delete-line", "open-line", "change-case", "delete-to-end-of-line", "special-insert",
-    "move-to-end-of-file", "move-to-top-of-file", "unkill", "enter-command", "word-fill",
-    "replace", "undelete-word", "undelete-character", "unselect", "substitute", "gold-gold",
-    "window-command", "find", "undelete-line", "return-to-spot", "mark-spot", "scroll-right",
-    "scroll-left",
-};
-
-constexpr int GOLD = -19;
-constexpr int UNKNOWN_KEY = 1000;
-
 std::string resolve_data_file(const std::string& name)
 {
     if (name.find('/') != std::string::npos)
@@ -87,23 +60,6 @@ bool slurp(const std::string& path, std::string* content)
     text << in.rdbuf();
     *content = text.str();
     return true;
-}
-
-// Decodes the byte escape of configuration lines: GS and three decimal digits.
-std::string decode_escapes(const std::string& line)
-{
-    std::string out;
-    for (size_t i = 0; i < line.size(); i++) {
-        if (line[i] == 29 && i + 3 < line.size() && isdigit((unsigned char)line[i + 1]) &&
-            isdigit((unsigned char)line[i + 2]) && isdigit((unsigned char)line[i + 3])) {
-            int value = (line[i + 1] - '0') * 100 + (line[i + 2] - '0') * 10 + (line[i + 3] - '0');
-            out += static_cast<char>(value % 256);
-            i += 3;
-        } else {
-            out += line[i];
-        }
-    }
-    return out;
 }
 
 std::string printable(const std::string& bytes)
@@ -161,78 +117,6 @@ void write_all_blocking(int fd, const char* data, size_t length)
     }
 }
 
-// Splits a key string into words; a double-quoted word may hold blanks.
-std::vector<std::string> split_key_words(const std::string& keys, std::string* error)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < keys.size()) {
-        if (keys[i] == ' ' || keys[i] == '\t' || keys[i] == '\n') {
-            i++;
-            continue;
-        }
-        size_t start = i;
-        if (keys[i] == '"') {
-            i++;
-            while (i < keys.size() && keys[i] != '"')
-                i += keys[i] == '\\' && i + 1 < keys.size() ? 2 : 1;
-            if (i >= keys.size()) {
-                *error = "unterminated quoted text in key string: " + keys;
-                return words;
-            }
-            i++;
-        }
-        while (i < keys.size() && keys[i] != ' ' && keys[i] != '\t' && keys[i] != '\n')
-            i++;
-        words.push_back(keys.substr(start, i - start));
-    }
-    return words;
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The text between the quotes of a quoted word, escapes decoded.
-bool unquote(const std::string& word, std::string* text)
-{
-    text->clear();
-    for (size_t i = 1; i + 1 < word.size(); i++) {
-        char c = word[i];
-        if (c != '\\') {
-            *text += c;
-            continue;
-        }
-        char e = word[++i];
-        switch (e) {
-        case 'n': *text += '\n'; break;
-        case 'r': *text += '\r'; break;
-        case 't': *text += '\t'; break;
-        case '\\': *text += '\\'; break;
-        case '"': *text += '"'; break;
-        case 'x': {
-            int high = i + 1 < word.size() ? hex_value(word[i + 1]) : -1;
-            int low = i + 2 < word.size() ? hex_value(word[i + 2]) : -1;
-            if (high < 0 || low < 0)
-                return false;
-            *text += static_cast<char>(high * 16 + low);
-            i += 2;
-            break;
-        }
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
 // Moves a descriptor above the standard three (the test runner may have run
 // with some of them closed), keeping close-on-exec, so that the child's dup2
 // onto 0..2 cannot clobber it.
@@ -265,86 +149,6 @@ bool is_waiting_syscall(long number)
 }
 
 } // namespace
-
-int64_t now_ms()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-int key_code(const std::string& name)
-{
-    static const std::map<std::string, int> aliases = {
-        {"return", 13}, {"space", 32}, {"delete", 127}, {"tab", 9},
-        {"escape", 27}, {"linefeed", 10}, {"backspace", 127},
-    };
-    for (int i = 0; i < 44; i++)
-        if (name == KEYPAD_NAMES[i])
-            return -1 - i;
-    auto alias = aliases.find(name);
-    if (alias != aliases.end())
-        return alias->second;
-    if (name.size() == 1 && name[0] > 32 && name[0] < 127)
-        return name[0];
-    if (name.size() == 2 && name[0] == '^' && name[1] >= '@' && name[1] <= '_')
-        return name[1] - '@';
-    if (name.size() == 6 && name.compare(0, 5, "gold-") == 0 && isalpha((unsigned char)name[5]))
-        return -128 + (toupper((unsigned char)name[5]) - 'A');
-    if (name.compare(0, 10, "extra-key-") == 0 && name.size() > 10 && name.size() <= 12) {
-        int n = 0;
-        for (size_t i = 10; i < name.size(); i++) {
-            if (!isdigit((unsigned char)name[i]))
-                return UNKNOWN_KEY;
-            n = n * 10 + (name[i] - '0');
-        }
-        if (n >= 1 && n <= 58 && name[10] != '0')
-            return -44 - n;
-    }
-    return UNKNOWN_KEY;
-}
-
-bool read_key_strings(const std::string& path, std::vector<std::string>* strings)
-{
-    std::string content;
-    if (!slurp(path, &content))
-        return false;
-    size_t position = 0;
-    for (int line = 0; line < 19; line++) {
-        size_t end = content.find('\n', position);
-        if (end == std::string::npos)
-            return false;
-        position = end + 1;
-    }
-    // The count is read as a number followed by any white space, so blanks at
-    // the start of the first key string are skipped as well.
-    while (position < content.size() && isspace((unsigned char)content[position]))
-        position++;
-    int count = 0;
-    bool digits = false;
-    while (position < content.size() && isdigit((unsigned char)content[position])) {
-        count = count * 10 + (content[position++] - '0');
-        digits = true;
-        if (count > 255)
-            return false;
-    }
-    if (!digits)
-        return false;
-    while (position < content.size() && isspace((unsigned char)content[position]))
-        position++;
-    strings->assign(1, std::string());
-    for (int i = 0; i < count; i++) {
-        size_t end = content.find('\n', position);
-        if (end == std::string::npos) {
-            if (position >= content.size())
-                return false;
-            end = content.size();
-        }
-        strings->push_back(decode_escapes(content.substr(position, end - position)));
-        position = end + 1;
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // The session
@@ -404,9 +208,8 @@ session::~session()
     if (pid_ > 0) {
         // The whole group: the program and whatever it started in the terminal.
         kill(-pid_, SIGKILL);
-        if (!exited_)
-            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
+        if (!exited_ && !reap_within(scaled(options_.timeout_ms)))
+            ADD_FAILURE() << "the program (process " << pid_ << ") did not end after SIGKILL";
         // Members of the group orphaned by the kill come to this process (a
         // subreaper): reap them, so none is left as a zombie.
         int64_t end = now_ms() + 500;
@@ -428,22 +231,14 @@ session::~session()
     }
     if (root_.compare(0, 1, "/") != 0 || root_.find("kq-e2e-") == std::string::npos)
         return;
-    // A test may have left directories without write permission: restore the
-    // owner's rights first (symbolic links are not followed).
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied,
-                                             ignored), end;
-         it != end; it.increment(ignored))
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
+    // A test may have left directories without write permission: remove_tree
+    // opens them first.
+    remove_tree(root_);
 }
 
 int session::scaled(int ms) const
 {
-    return ms * TIME_SCALE;
+    return scaled_ms(ms);
 }
 
 bool session::start(const std::vector<std::string>& extra_arguments)
@@ -527,6 +322,7 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         ADD_FAILURE() << "ptsname: " << strerror(errno);
         return false;
     }
+    slave_name_ = slave_name;
     slave_ = high_descriptor(open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (slave_ < 0) {
         ADD_FAILURE() << "cannot open " << slave_name << ": " << strerror(errno);
@@ -631,7 +427,7 @@ bool session::start(const std::vector<std::string>& extra_arguments)
     if (got == static_cast<ssize_t>(sizeof reason)) {
         ADD_FAILURE() << "cannot " << (reason[0] == 0 ? "enter " + directory : "run " + program)
                       << ": " << strerror(reason[1]);
-        reap(true);
+        reap_within(scaled(options_.timeout_ms));
         return false;
     }
     last_activity_ = now_ms();
@@ -707,14 +503,14 @@ bool session::pump(int wait_ms)
     return any;
 }
 
-bool session::reap(bool block)
+bool session::reap()
 {
     if (pid_ <= 0 || exited_)
         return exited_;
     int status = 0;
     pid_t r;
     do
-        r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+        r = waitpid(pid_, &status, WNOHANG);
     while (r < 0 && errno == EINTR);
     if (r == pid_) {
         exited_ = true;
@@ -729,22 +525,101 @@ bool session::reap(bool block)
     return exited_;
 }
 
+bool session::reap_within(int ms)
+{
+    int64_t end = now_ms() + ms;
+    while (!reap()) {
+        if (now_ms() >= end)
+            return false;
+        usleep(1000);
+    }
+    return true;
+}
+
 bool session::running()
 {
     pump(0);
-    return pid_ > 0 && !reap(false);
+    return pid_ > 0 && !reap();
 }
 
-bool session::child_blocked_reading() const
+// The program's system call while it sleeps: its number and first argument;
+// false while it runs or when the system does not say.
+bool session::sleeping_call(long* number, long* argument) const
 {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid_));
     std::string content;
-    if (!slurp(path, &content) || content.empty())
+    if (!slurp(path, &content) || content.empty() || !isdigit((unsigned char)content[0]))
+        return false; // "running", or no such file
+    char* rest = nullptr;
+    *number = strtol(content.c_str(), &rest, 10);
+    *argument = strtol(rest, nullptr, 16);
+    return true;
+}
+
+bool session::child_blocked_reading() const
+{
+    long number = 0, argument = 0;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid_));
+    if (access(path, R_OK) != 0)
         return true; // cannot tell: the other conditions decide
-    if (!isdigit((unsigned char)content[0]))
-        return false; // "running"
-    return is_waiting_syscall(strtol(content.c_str(), nullptr, 10));
+    return sleeping_call(&number, &argument) && is_waiting_syscall(number);
+}
+
+// The program's controlling terminal (what "/dev/tty" opens) is this one.
+bool session::controlled_by_this_terminal() const
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
+    std::string content;
+    struct stat terminal;
+    if (!slurp(path, &content) || fstat(slave_, &terminal) != 0)
+        return false;
+    // The command name may hold blanks and parentheses: the fields after it
+    // are state, parent, group, session, then the terminal's device number.
+    size_t name_end = content.rfind(')');
+    if (name_end == std::string::npos)
+        return false;
+    char state = 0;
+    int parent = 0, group = 0, session_id = 0;
+    long device = -1;
+    if (sscanf(content.c_str() + name_end + 1, " %c %d %d %d %ld", &state, &parent, &group,
+               &session_id, &device) != 5)
+        return false;
+    return static_cast<dev_t>(device) == terminal.st_rdev;
+}
+
+// The program itself sleeps in a read of the terminal that only input can
+// end: a read system call on a descriptor of this pseudo-terminal, with the
+// terminal's settings making the read wait for a byte (canonical, or a
+// minimum of at least one byte and no time-out).
+bool session::child_waits_for_a_key() const
+{
+    long number = 0, descriptor = -1;
+    if (!sleeping_call(&number, &descriptor) || number != SYS_read || descriptor < 0)
+        return false;
+    char link[64], target[256];
+    snprintf(link, sizeof link, "/proc/%d/fd/%ld", static_cast<int>(pid_), descriptor);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    std::string device = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+    if (device != slave_name_ && !(device == "/dev/tty" && controlled_by_this_terminal()))
+        return false;
+    termios modes;
+    if (tcgetattr(slave_, &modes) != 0)
+        return false;
+    return (modes.c_lflag & ICANON) || (modes.c_cc[VMIN] > 0 && modes.c_cc[VTIME] == 0);
+}
+
+// Input the program has not read yet.  Polling the terminal first moves what
+// the kernel still holds in flight into the terminal's input queue, so a byte
+// just sent is never missed.
+bool session::input_waiting() const
+{
+    if (slave_ < 0)
+        return false;
+    pollfd p = {slave_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 || input_pending() > 0;
 }
 
 int session::input_pending() const
@@ -753,6 +628,33 @@ int session::input_pending() const
     if (slave_ < 0 || ioctl(slave_, FIONREAD, &n) != 0)
         return 0;
     return n;
+}
+
+// Output the program has written that is not read yet (polling moves bytes
+// still in flight to where a read finds them).
+bool session::output_waiting() const
+{
+    if (master_ < 0)
+        return false;
+    pollfd p = {master_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// Once the program has ended, everything it wrote is in the terminal: take
+// it in.  While processes it started are still in its group, they may still
+// write, so then output must stop for the quiet time.
+void session::drain_after_exit()
+{
+    int64_t deadline = now_ms() + scaled(options_.timeout_ms);
+    if (kill(-pid_, 0) != 0 && errno == ESRCH) {
+        while (output_waiting() && now_ms() < deadline)
+            pump(0);
+        return;
+    }
+    int64_t end = now_ms() + scaled(options_.settle_ms);
+    while (now_ms() < end && now_ms() < deadline && !eof_)
+        if (pump(5))
+            end = now_ms() + scaled(options_.settle_ms);
 }
 
 bool session::settle()
@@ -764,19 +666,32 @@ bool session::settle()
     int64_t deadline = now_ms() + scaled(options_.timeout_ms);
     int quiet = scaled(options_.settle_ms);
     for (;;) {
-        pump(5);
-        bool gone = reap(false);
+        pump(0);
+        if (reap()) {
+            drain_after_exit();
+            return true;
+        }
+        // Settled for certain: no input left, the program asleep waiting for
+        // a key (so it stays so), and every byte it wrote before taken in.
+        // The order of the checks matters: input first, output last.
+        if (options_.wait_for_read && answers_.empty() && !input_waiting() &&
+            child_waits_for_a_key() && !output_waiting())
+            return true;
+        // Otherwise, when the wait cannot be seen (a program that waits for
+        // a child of its own, or in poll), a quiet time decides.
         int64_t now = now_ms();
         if (now - last_activity_ >= quiet && answers_.empty() &&
-            (gone || eof_ ||
-             (input_pending() == 0 && (!options_.wait_for_read || child_blocked_reading()))))
+            (eof_ || (!input_waiting() && (!options_.wait_for_read || child_blocked_reading())))) {
+            quiet_settles_++;
             return true;
+        }
         if (now >= deadline) {
             ADD_FAILURE() << "the program did not settle within " << scaled(options_.timeout_ms)
                           << " ms (unread input: " << input_pending() << " bytes)\n"
                           << diagnostics();
             return false;
         }
+        pump(1);
     }
 }
 
@@ -787,20 +702,15 @@ int session::wait_exit()
         return -1;
     }
     int64_t deadline = now_ms() + scaled(options_.timeout_ms);
-    while (!reap(false)) {
+    while (!reap()) {
         if (now_ms() >= deadline) {
             ADD_FAILURE() << "the program did not exit within " << scaled(options_.timeout_ms)
                           << " ms\n" << diagnostics();
             return -1;
         }
-        pump(10);
+        pump(2);
     }
-    // Whatever it wrote last is still in the terminal: take it in.
-    int64_t end = now_ms() + scaled(options_.settle_ms);
-    deadline = now_ms() + scaled(options_.timeout_ms);
-    while (now_ms() < end && now_ms() < deadline && !eof_)
-        if (pump(5))
-            end = now_ms() + scaled(options_.settle_ms);
+    drain_after_exit();
     return status_;
 }
 
@@ -841,47 +751,9 @@ void session::send_text(const std::string& text)
 
 std::string session::key_bytes(const std::string& keys) const
 {
-    std::string error;
-    std::vector<std::string> words = split_key_words(keys, &error);
-    if (!error.empty())
-        ADD_FAILURE() << error;
-    std::string bytes;
-    for (std::string word : words) {
-        int repeat = 1;
-        size_t star = word.rfind('*');
-        if (star != std::string::npos && star > 0 && star + 1 < word.size() &&
-            word.find_first_not_of("0123456789", star + 1) == std::string::npos &&
-            !(word[0] == '"' && star < word.rfind('"'))) {
-            repeat = atoi(word.c_str() + star + 1);
-            word.resize(star);
-        }
-        std::string one;
-        if (word.size() >= 2 && word[0] == '"' && word.back() == '"') {
-            if (!unquote(word, &one))
-                ADD_FAILURE() << "bad escape in quoted text " << word;
-        } else {
-            int code = key_code(word);
-            if (code == UNKNOWN_KEY) {
-                ADD_FAILURE() << "unknown key name \"" << word << "\" in key string: " << keys;
-                continue;
-            }
-            if (code >= 0) {
-                one = std::string(1, static_cast<char>(code));
-            } else if (static_cast<size_t>(-code) < key_strings_.size() &&
-                       !key_strings_[-code].empty()) {
-                one = key_strings_[-code];
-            } else if (code <= -103 && static_cast<size_t>(-GOLD) < key_strings_.size() &&
-                       !key_strings_[-GOLD].empty()) {
-                one = key_strings_[-GOLD] + static_cast<char>('A' + code + 128);
-            } else {
-                ADD_FAILURE() << "key \"" << word << "\" has no string in configuration "
-                              << options_.configuration;
-                continue;
-            }
-        }
-        for (int i = 0; i < repeat; i++)
-            bytes += one;
-    }
+    std::string bytes, error;
+    if (!key_string_bytes(key_strings_, keys, &bytes, &error))
+        ADD_FAILURE() << error << " (configuration " << options_.configuration << ")";
     return bytes;
 }
 
@@ -1200,13 +1072,40 @@ bool session::file_exists(const std::string& name) const
 // ---------------------------------------------------------------------------
 // Step tables
 
-void run_steps(session& s, const std::vector<step>& steps)
+void type_keys(session& s, const std::string& keys)
+{
+    std::vector<typed_key> parsed;
+    std::string error;
+    if (!parse_keys(keys, &parsed, &error)) {
+        ADD_FAILURE() << error;
+        return;
+    }
+    for (const typed_key& key : parsed) {
+        std::string one =
+            key.code == TEXT_BYTE ? quoted(std::string(1, static_cast<char>(key.byte))) : key.word;
+        SCOPED_TRACE("key " + one);
+        s.send_keys(one);
+        s.settle();
+        if (s.running())
+            s.expect_screen_matches_shadow();
+    }
+}
+
+void type_command(session& s, const std::string& line)
+{
+    SCOPED_TRACE("command " + line);
+    type_keys(s, "enter-command " + quoted(line) + " return");
+}
+
+void run_steps(session& s, const std::vector<step>& steps, pace how)
 {
     for (size_t i = 0; i < steps.size(); i++) {
         const step& st = steps[i];
         std::string context = "step " + std::to_string(i + 1) + " (keys: " + st.keys + ")";
         SCOPED_TRACE(context);
-        if (!st.keys.empty())
+        if (how == pace::key_by_key)
+            type_keys(s, st.keys);
+        else if (!st.keys.empty())
             s.send_keys(st.keys);
         s.settle();
         s.expect_rows(st.rows, context);

@@ -17,16 +17,10 @@
 //     EXPECT_EQ(s.wait_exit(), 0);
 //     EXPECT_EQ(s.read_file("a.txt"), "one\ntwoxy\n\n");
 //
-// Key strings (send_keys, step::keys) are words separated by blanks:
-//   - a key-code name: "move-up" .. "scroll-left", "extra-key-1" .. "extra-key-58",
-//     "gold-A" .. "gold-Z" (sent as the configuration's string for that key; a gold
-//     letter the configuration lacks is sent as the gold key's string and the letter);
-//   - a character name: "^@" .. "^_", "return" (13), "space", "delete" (127), any
-//     single printable character ("5", "a", "~"); aliases "tab" (9), "escape" (27),
-//     "linefeed" (10), "backspace" (127, what terminals send for that key);
-//   - literal text in double quotes: "\"hello world\"" (\" \\ \t \r \n and \xHH
-//     escapes inside);
-//   - any of the above followed by "*N" is sent N times: "move-down*3".
+// Key strings (send_keys, step::keys) are those of tests/support/keys.h: key
+// names, quoted text and "*N" repetitions; a key of the keypad is sent as the
+// configuration's string for it (a gold letter the configuration lacks as the
+// gold key's string and the letter).
 // A key followed by another key is just both strings in a row, as on a real
 // keyboard. The test configurations (tests/data/e2e.kq, terminal mode with xterm
 // control strings; e2e-pc.kq, PC mode; the same keys) use the VT100 keypad:
@@ -36,7 +30,7 @@
 // followed by a keypad key, as on an EDT keypad, so "gold gold" is "gold-gold";
 // "return-to-spot" .. "scroll-left" are F5..F8, "extra-key-1".."4" F9..F12.
 // So "gold" followed by a digit or a letter is a count or a gold letter, but
-// "gold move-up" is no key at all (the decoder gives the bytes back one by one).
+// "gold move-up" has no gold string: the gold is dropped and it is "move-up".
 //
 // The kq program is started with four leading arguments: copies of the test
 // configuration (tests/data/e2e.kq unless launch_options::configuration names
@@ -52,13 +46,18 @@
 // a pipe (as in "echo text | kq -") or capture_stdout sends standard output to
 // <temp>/harness/stdout; the terminal stays the controlling terminal (/dev/tty).
 //
-// Waiting: settle() returns when the program has written nothing for a while,
-// has read every byte sent and is itself blocked waiting (in read, poll or
-// select, or in wait for a child of its own; see launch_options::wait_for_read),
-// or when it has exited. Checks of rows and of the shadow screen retry for a
-// grace period while output still arrives, so a slow machine does not make them
-// fail; a program that never settles fails the test after a time-out instead of
-// hanging it. Time-outs are tripled in sanitizer builds.
+// Waiting: settle() returns as soon as the program has read every byte sent,
+// sleeps in a read of the terminal that only a key can end, and every byte it
+// wrote has been taken in (the kernel says all three: /proc/<pid>/syscall, the
+// descriptor's link and the terminal's settings; a poll of either side of the
+// terminal sees bytes still in flight), or when it has exited. When that cannot
+// be seen (the program waits in poll or select, or for a child of its own), it
+// returns once the program has written nothing for launch_options::settle_ms
+// and, with launch_options::wait_for_read, is blocked in one of those calls.
+// Checks of rows and of the shadow screen retry for a grace period while output
+// still arrives; a program that never settles or never exits fails the test
+// after a time-out instead of hanging it, and the session kills it. Time-outs
+// are tripled in sanitizer builds.
 //
 // The emulator is xterm-like (libvterm). Every byte 160..255 the program writes
 // is one character (Latin-1: cell_char gives the byte back); 128..159 act as the
@@ -74,6 +73,9 @@
 // The comparison covers the shadow's rows and columns (it fails when the shadow
 // is larger than the terminal) and the cursor when the shadow cursor is placed.
 #pragma once
+
+#include "tests/support/child.h"
+#include "tests/support/keys.h"
 
 #include <cstdint>
 #include <string>
@@ -100,7 +102,7 @@ struct launch_options {
     std::vector<std::string> environment; // extra "NAME=value"; a bare "NAME" removes NAME
     bool wait_for_read = true;            // settle waits until the child itself waits
     bool screen_dump = true;              // set KQ_SCREEN_DUMP for the child
-    int settle_ms = 40;                   // quiet time that counts as settled
+    int settle_ms = 40;                   // quiet time that settles when the wait is not seen
     int timeout_ms = 5000;                // longest wait of settle/wait_exit (scaled under sanitizers)
     int grace_ms = 1000;                  // how long checks retry while output still arrives
     bool stdin_pipe = false;              // standard input: a pipe holding stdin_text, then its end
@@ -173,6 +175,7 @@ public:
     int cursor_row() const;
     int cursor_column() const;
     int bells() const { return bells_; }        // bells rung so far
+    int quiet_settles() const { return quiet_settles_; } // settles the quiet time decided
     pid_t pid() const { return pid_; }          // the program's process (and group) id
     std::string screen_picture() const;         // numbered rows, for failure messages
     const std::string& output() const { return output_; } // every byte the program wrote
@@ -199,9 +202,16 @@ public:
 private:
     bool pump(int wait_ms);               // reads available output; true if any arrived
     void feed(const char* bytes, size_t length);
-    bool reap(bool block);
+    bool reap();                          // the program has ended (reaped without waiting)
+    bool reap_within(int ms);
+    bool sleeping_call(long* number, long* argument) const;
+    bool child_waits_for_a_key() const;
+    bool controlled_by_this_terminal() const;
     bool child_blocked_reading() const;
+    bool input_waiting() const;
     int input_pending() const;
+    bool output_waiting() const;
+    void drain_after_exit();
     int scaled(int ms) const;
     int screen_row(int row) const;
     std::string diagnostics() const;
@@ -215,6 +225,7 @@ private:
     int rows_, columns_;
     int master_ = -1;
     int slave_ = -1;                       // kept open to see unread input
+    std::string slave_name_;               // the terminal's device name
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = -1;
@@ -223,24 +234,30 @@ private:
     std::string output_;
     std::string answers_;                  // the emulator's replies, still to be sent
     int bells_ = 0;
+    int quiet_settles_ = 0;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
 };
 
-// Sends each step's keys, waits for the screen to settle and checks the step's
-// rows and cursor and that the emulated screen equals the shadow screen.
-void run_steps(session& s, const std::vector<step>& steps);
+// How run_steps sends a step's keys.
+enum class pace {
+    all_at_once, // the step's keys in one write
+    key_by_key,  // one key at a time, as type_keys does
+};
 
-// The key code for a key-code name (see the top of this file), or 1000 when the
-// name is unknown. Negative codes are keypad keys; 0..127 are characters.
-int key_code(const std::string& name);
+// The one step runner: sends each step's keys, waits for the screen to settle
+// and checks the step's rows and cursor and that the emulated screen equals the
+// shadow screen.
+void run_steps(session& s, const std::vector<step>& steps, pace how = pace::all_at_once);
 
-// Key strings of a terminal configuration file: element i is the byte string of
-// key code -i (element 0 unused). Returns false when the file cannot be read.
-bool read_key_strings(const std::string& path, std::vector<std::string>* strings);
+// Types a key string one key at a time (quoted text one byte at a time); after
+// each key the program settles and, while it runs, the emulated screen must
+// equal the shadow screen.
+void type_keys(session& s, const std::string& keys);
 
-// Monotonic clock in milliseconds.
-int64_t now_ms();
+// A line typed at the Command prompt as type_keys types: "enter-command", the
+// line's characters, "return".
+void type_command(session& s, const std::string& line);
 
 template <class predicate> bool session::wait_until(predicate ok)
 {

@@ -1,0 +1,134 @@
+// Box cut benchmark (a program, not a test): runs the editing loop
+// in-process on the memory console in box cut mode over 100 lines of
+// mixed text with tabs and coded bytes, and takes a rectangle half a line
+// wide with "kill" and puts it back with "unkill", in insert and in
+// overstrike mode, and copies it with "set-copy" "kill".  Lines of 2,000,
+// 20,000 and 200,000 bytes; each figure is nanoseconds per byte of the
+// rectangle's lines, the time of an empty session taken off.  The figures
+// must not grow with the line length: a rectangle costs the length of its
+// lines.
+//
+//   box_bench
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "editing/editing.h"
+#include "keyboard/keyboard.h"
+#include "tests/support/console_memory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <time.h>
+
+namespace {
+
+constexpr int LINES = 100;
+constexpr int RUNS = 3; // each figure is the best of this many runs
+
+const char* const VT100[TS_COUNT] = {
+    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
+    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
+    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
+};
+
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A line of `length` bytes: letters with a tab and a coded byte in every
+// ten.
+std::string mixed_line(int length, int shift)
+{
+    std::string line;
+    for (int i = 0; i < length; i++) {
+        int k = (i + shift) % 10;
+        line += k == 3 ? '\t' : k == 7 ? '\x01' : static_cast<char>('a' + (i + shift) % 26);
+    }
+    return line;
+}
+
+enum task { NOTHING, CUT_AND_UNKILL, OVERSTRIKE_CUT_AND_UNKILL, COPY };
+
+// One session: the rectangle from the fifth byte of the first line to the
+// middle of the last line is cut and put back, or copied.
+double run_session(int length, task what)
+{
+    reset_all_state();
+    console_memory_reset();
+    terminal_description description;
+    for (int i = 0; i < TS_COUNT; i++)
+        description.strings[i] = const_cast<char*>(VT100[i]);
+    description.pc_mode = false;
+    term_set_description(&description);
+    term_begin();
+    term_allocate_screen(24, 80);
+    model.current_window = -1;
+    model.current_head = new_head();
+    for (int i = 0; i < LINES; i++) {
+        std::string line = mixed_line(length, i);
+        insert_line_after(new_line_text(line.data(), length), model.current_head->prev);
+    }
+    model.window_table[0] = window_record();
+    editing_setup.box_cut = true;
+    editing_setup.overstrike = what == OVERSTRIKE_CUT_AND_UNKILL;
+    if (what != NOTHING) {
+        push_key(KEY_MOVE_RIGHT, 4);
+        push_key(KEY_SELECT, 1);
+        push_key(KEY_MOVE_DOWN, LINES - 1);
+        push_key(KEY_MOVE_RIGHT, length / 2);
+        if (what == COPY)
+            push_key(KEY_SET_COPY, 1);
+        push_key(KEY_KILL, 1);
+        if (what != COPY)
+            push_key(KEY_UNKILL, 1);
+    }
+    console_memory_queue_keys("\x1aquit\r"); // "^Z" and QUIT at the Command prompt
+    char name[NAME_SIZE] = "box.txt";
+    char spec[16] = "";
+    double start = now_seconds();
+    editing_loop(name, false, spec, sizeof spec);
+    double seconds = now_seconds() - start;
+    if (what != NOTHING && model.paste_buffer.line_count != LINES)
+        fprintf(stderr, "the rectangle was not taken (%d lines)\n", model.paste_buffer.line_count);
+    free_line_list(model.window_table[0].head);
+    release(model.window_table[0].file_name);
+    model.window_table[0] = window_record();
+    model.window_count = 0;
+    model.current_window = -1;
+    model.current_head = nullptr;
+    console_memory_take_output();
+    return seconds;
+}
+
+double best_of(int length, task what)
+{
+    double best = 1e9;
+    for (int run = 0; run < RUNS; run++) {
+        double t = run_session(length, what);
+        if (t < best)
+            best = t;
+    }
+    return best;
+}
+
+} // namespace
+
+int main()
+{
+    printf("%10s %16s %16s %16s   (ns per byte of the rectangle's lines)\n", "line bytes",
+           "cut + unkill", "overstrike", "copy");
+    for (int length : {2000, 20000, 200000}) {
+        double empty = best_of(length, NOTHING);
+        double bytes = static_cast<double>(length) * LINES;
+        double cut = best_of(length, CUT_AND_UNKILL) - empty;
+        double over = best_of(length, OVERSTRIKE_CUT_AND_UNKILL) - empty;
+        double copy = best_of(length, COPY) - empty;
+        printf("%10d %16.1f %16.1f %16.1f\n", length, cut * 1e9 / bytes, over * 1e9 / bytes,
+               copy * 1e9 / bytes);
+    }
+    return 0;
+}

@@ -1,0 +1,333 @@
+// Search benchmark (a program, not a test): in the ~100 MB and ~1 GB text
+// files of the load benchmark (the same generator, with three lines holding
+// the word "kqneedle" added at the end), the time of
+//   - a plain find of the word from the top, General mode, beside
+//     `grep -c kqneedle`;
+//   - the same as a regular expression ("kqne+dle"), beside
+//     `grep -c 'kqne\+dle'`;
+//   - a Word-mode find of the word, beside `grep -cw kqneedle`;
+//   - SUBST of the letter "q" by "QQ" throughout (about 1.8 million
+//     occurrences in 100 MB), beside `sed 's/q/QQ/g' > /dev/null`,
+// with the growth of the peak resident size during SUBST beside the size
+// of the lines it rewrote (the new text).  The tools run with LC_ALL=C on
+// the same (cached) file in the same run; each figure is the best of three.
+// Searches run on one buffer loaded in-process on the memory console; each
+// SUBST runs in a child process of its own on a copy of that buffer.
+//
+//   search_bench [directory] [--keep] [--small]   (directory: /tmp/kq-bench;
+//                                                  --small: the 100 MB file only)
+#include "bench/text_files.h"
+#include "buffer/buffer.h"
+#include "commands/commands.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "editing/editing.h"
+#include "files/files.h"
+#include "search/search.h"
+#include "tests/support/console_memory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int RUNS = 3;
+const char NEEDLE[] = "kqneedle";
+
+const char* const VT100[TS_COUNT] = {
+    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
+    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
+    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
+};
+
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long long status_bytes(const char* field)
+{
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long long value = -1;
+    size_t length = strlen(field);
+    while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, field, length) == 0 && line[length] == ':') {
+            value = atoll(line + length + 1) * 1024;
+            break;
+        }
+    }
+    fclose(f);
+    return value;
+}
+
+double time_command(const std::string& command)
+{
+    double best = 1e30;
+    for (int run = 0; run < RUNS; run++) {
+        double start = now_seconds();
+        int status = system(command.c_str());
+        if (status == -1 || WEXITSTATUS(status) > 1) // grep -c answers 1 for no line
+            fprintf(stderr, "command failed: %s\n", command.c_str());
+        best = std::min(best, now_seconds() - start);
+    }
+    return best;
+}
+
+// The load benchmark's file with the needle on its last three lines.
+void make_file(const std::string& path, long long bytes)
+{
+    bench::generate(path, bytes);
+    FILE* f = fopen(path.c_str(), "rb+");
+    if (!f) {
+        perror(path.c_str());
+        exit(1);
+    }
+    char tail[64] = "";
+    fseek(f, -static_cast<long>(sizeof tail - 1), SEEK_END);
+    size_t got = fread(tail, 1, sizeof tail - 1, f);
+    tail[got] = '\0';
+    if (!strstr(tail, NEEDLE)) {
+        fseek(f, 0, SEEK_END);
+        fprintf(f, "the end is near\nhere is the %s of the file\n%s again, last\n", NEEDLE,
+                NEEDLE);
+    }
+    fclose(f);
+}
+
+// Window 0 on the memory console, on a buffer loaded from path.
+long long load_window(const std::string& path)
+{
+    reset_all_state();
+    console_memory_reset();
+    terminal_description description;
+    for (int i = 0; i < TS_COUNT; i++)
+        description.strings[i] = const_cast<char*>(VT100[i]);
+    description.pc_mode = false;
+    term_set_description(&description);
+    term_begin();
+    term_allocate_screen(24, 80);
+    line_record* head = new_head();
+    char name[NAME_SIZE], bookmark[NAME_SIZE];
+    snprintf(name, sizeof name, "%s", path.c_str());
+    int line = 0, offset = 0, directory = 0;
+    void* image = nullptr;
+    long long lines = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
+    window_record& w = model.window_table[0];
+    w = window_record();
+    w.head = head;
+    w.file_name = copy_string("bench.txt");
+    w.buffer_kind = KIND_TEXT;
+    w.file_image = image;
+    w.view.first_row = w.view.cursor_row = 2;
+    w.view.last_row = 24;
+    zone_rows zone = win_zone(2, 24);
+    w.view.zone_top = zone.top;
+    w.view.zone_bottom = zone.bottom;
+    w.view.current_line = w.view.top_line = head->next;
+    w.view.cursor_column = w.view.left_column = w.view.goal_column = 1;
+    model.window_count = 1;
+    model.current_window = -1;
+    load_window_state(0);
+    win_bottom_line(0);
+    save_window_state();
+    return lines;
+}
+
+struct find_figures {
+    double seconds;
+    int line_from_end; // where the match was: 1 for the last line
+};
+
+find_figures time_find(const char* string, const char* mode)
+{
+    text_block block;
+    init_text_block(&block);
+    set_block_text(string, &block);
+    search_target target = {model.current_head, KIND_TEXT};
+    find_figures best = {1e30, -1};
+    for (int run = 0; run < RUNS; run++) {
+        double start = now_seconds();
+        int steps = search_from(target, model.current_head->next, 0, 1, &block, mode, 1);
+        double seconds = now_seconds() - start;
+        best.seconds = std::min(best.seconds, seconds);
+        if (steps == 0) {
+            fprintf(stderr, "'%s' (%s) was not found\n", string, mode);
+            continue;
+        }
+        int from_end = 0;
+        for (const line_record* l = last_match_position().line; l != model.current_head;
+             l = l->next)
+            from_end++;
+        best.line_from_end = from_end;
+    }
+    clear_text_block(&block);
+    return best;
+}
+
+struct subst_figures {
+    double seconds;
+    long long growth;      // growth of the peak resident size
+    long long new_text;    // bytes of the lines SUBST rewrote
+    long long occurrences; // bytes added (one per occurrence of q -> QQ)
+};
+
+long long total_bytes(void)
+{
+    long long total = 0;
+    for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+        total += l->length;
+    return total;
+}
+
+// One SUBST in a child process: the parent's buffer stays as it was.
+subst_figures subst_once(void)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        exit(1);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        long long before_total = total_bytes();
+        long long before = status_bytes("VmRSS");
+        double start = now_seconds();
+        substitute_command("/q/QQ/");
+        double seconds = now_seconds() - start;
+        long long growth = status_bytes("VmHWM") - before;
+        long long new_text = 0;
+        for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+            if (l->flags & LINE_OWNS_TEXT)
+                new_text += l->length + 1;
+        subst_figures figures = {seconds, growth, new_text, total_bytes() - before_total};
+        ssize_t ignored = write(channel[1], &figures, sizeof figures);
+        (void)ignored;
+        _exit(0);
+    }
+    close(channel[1]);
+    subst_figures figures = {0, 0, 0, 0};
+    ssize_t got = read(channel[0], &figures, sizeof figures);
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    if (got != static_cast<ssize_t>(sizeof figures)) {
+        fprintf(stderr, "the SUBST child failed\n");
+        exit(1);
+    }
+    return figures;
+}
+
+long long count_byte(const std::string& path, char byte)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    long long count = 0;
+    char buffer[1 << 16];
+    size_t got;
+    while (f && (got = fread(buffer, 1, sizeof buffer, f)) > 0)
+        for (size_t i = 0; i < got; i++)
+            count += buffer[i] == byte;
+    if (f)
+        fclose(f);
+    return count;
+}
+
+void row(const char* what, double kq, double tool, const char* tool_name, const char* extra)
+{
+    printf("  %-26s %8.3f s   %-22s %8.3f s   ratio %5.2f  %s\n", what, kq, tool_name, tool,
+           kq / tool, extra);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string directory = "/tmp/kq-bench";
+    bool keep = false, small = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--keep") == 0)
+            keep = true;
+        else if (strcmp(argv[i], "--small") == 0)
+            small = true;
+        else
+            directory = argv[i];
+    }
+    if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
+        perror(directory.c_str());
+        return 1;
+    }
+    struct {
+        const char* file;
+        long long bytes;
+    } sizes[] = {
+        {"search-100mb.txt", 100LL << 20},
+        {"search-1gb.txt", 1LL << 30},
+    };
+    for (auto& size : sizes) {
+        if (small && size.bytes > (100LL << 20))
+            continue;
+        std::string path = directory + "/" + size.file;
+        make_file(path, size.bytes);
+        struct stat status;
+        stat(path.c_str(), &status);
+        std::string quoted = "'" + path + "'";
+        long long lines = load_window(path);
+        printf("%s: %.1f MB, %lld lines\n", size.file, static_cast<double>(status.st_size) / (1 << 20),
+               lines);
+
+        double grep_plain = time_command("LC_ALL=C grep -c kqneedle " + quoted + " > /dev/null");
+        double grep_fold = time_command("LC_ALL=C grep -ci kqneedle " + quoted + " > /dev/null");
+        find_figures plain = time_find(NEEDLE, "gbnnnc");
+        char extra[128];
+        snprintf(extra, sizeof extra, "(found %d lines from the end; grep -ci %.3f s)",
+                 plain.line_from_end, grep_fold);
+        row("find, plain, General", plain.seconds, grep_plain, "grep -c", extra);
+
+        double grep_regex = time_command("LC_ALL=C grep -c 'kqne\\+dle' " + quoted + " > /dev/null");
+        find_figures regex = time_find("kqne+dle", "gbnnrc");
+        snprintf(extra, sizeof extra, "(found %d lines from the end)", regex.line_from_end);
+        row("find, regular expression", regex.seconds, grep_regex, "grep -c 'kqne\\+dle'", extra);
+
+        double grep_word = time_command("LC_ALL=C grep -cw kqneedle " + quoted + " > /dev/null");
+        find_figures word = time_find(NEEDLE, "gbnnnw");
+        snprintf(extra, sizeof extra, "(found %d lines from the end)", word.line_from_end);
+        row("find, Word mode", word.seconds, grep_word, "grep -cw", extra);
+
+        double sed = time_command("LC_ALL=C sed 's/q/QQ/g' " + quoted + " > /dev/null");
+        subst_figures best = {1e30, 0, 0, 0};
+        for (int run = 0; run < RUNS; run++) {
+            subst_figures f = subst_once();
+            if (f.seconds < best.seconds)
+                best = f;
+        }
+        long long expected = count_byte(path, 'q');
+        snprintf(extra, sizeof extra, "(%lld occurrences%s; peak +%.1f MB, new text %.1f MB)",
+                 best.occurrences, best.occurrences == expected ? "" : " MISMATCH",
+                 static_cast<double>(best.growth) / (1 << 20),
+                 static_cast<double>(best.new_text) / (1 << 20));
+        row("SUBST s/q/QQ/", best.seconds, sed, "sed s/q/QQ/g", extra);
+        fflush(stdout);
+
+        free_line_list(model.window_table[0].head);
+        unmap_file(model.window_table[0].file_image);
+        model.window_table[0].head = nullptr;
+        model.window_table[0].file_image = nullptr;
+        if (!keep) {
+            unlink(path.c_str());
+            unlink((path + ".lines").c_str());
+        }
+    }
+    if (!keep)
+        rmdir(directory.c_str());
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The search table parameter's file: its name is brought into its unquoted
+// and expanded form (in the parameter's own room, which it never passes)
+// and the file read into the search engine's table.
+#include "commands/commands.h"
+
+#include "buffer/buffer.h"
+#include "files/files.h"
+#include "search/search.h"
+
+#include <cstring>
+
+int load_search_table(char* name, int size)
+{
+    if (!name || size <= 0)
+        return 0;
+    char path[NAME_SIZE];
+    size_t length = strnlen(name, static_cast<size_t>(size));
+    if (length >= static_cast<size_t>(size) || length >= sizeof path)
+        return 0;
+    memcpy(path, name, length + 1);
+    strip_quotes(path);
+    expand_home(path);
+    // The expanded name is stored when it fits; it is read either way.
+    size_t expanded = strlen(path);
+    if (expanded < static_cast<size_t>(size))
+        memcpy(name, path, expanded + 1);
+    return read_search_table(path);
+}

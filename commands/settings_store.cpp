@@ -1,0 +1,290 @@
+// STORE: the settings file rewritten with the current values of every
+// parameter (-1) or of one, every other line kept byte for byte (its own
+// line end included).  Only the lines of the parameters stored change; at
+// the "ndefined=" line the setting keys that the file lacks get their
+// defaults, and storing the key definitions rewrites their section.
+// Comments are copied as they are: a key inside a comment is no setting.
+//
+// The new file is written to a temporary file created exclusively beside
+// the settings file (never through a link), flushed to the disk and then
+// renamed over it; on any failure the temporary file is removed and the
+// settings file stays as it was.
+#include "commands/commands.h"
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "keyboard/keyboard.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int DEFINITION_LINE = 80; // a line end follows the step that passes it
+
+struct store_state {
+    FILE* in;                      // the settings file
+    FILE* out;                     // the temporary file
+    int selected;                  // the parameter stored, or -1 for all
+    settings_line line;            // the line read last
+    bool met[64];                  // setting keys met so far (by parameter number)
+};
+
+bool selects(const store_state& s, int number)
+{
+    return s.selected == -1 || s.selected == number;
+}
+
+void put(store_state* s, const char* text, size_t length)
+{
+    fwrite(text, 1, length, s->out);
+}
+
+void put(store_state* s, const std::string& text)
+{
+    put(s, text.data(), text.size());
+}
+
+void copy_line(store_state* s)
+{
+    put(s, s->line.text, static_cast<size_t>(s->line.length));
+    put(s, s->line.end, strlen(s->line.end));
+}
+
+// The line with the text after its key replaced.
+void rewrite_line(store_state* s, int value_at, const std::string& value)
+{
+    put(s, s->line.text, static_cast<size_t>(value_at));
+    put(s, value);
+    put(s, s->line.end[0] ? s->line.end : "\n", s->line.end[0] ? strlen(s->line.end) : 1);
+}
+
+bool is_blank_line(const settings_line& line)
+{
+    for (int i = 0; i < line.length; i++)
+        if (line.text[i] != ' ' && line.text[i] != '\t')
+            return false;
+    return true;
+}
+
+bool next_line(store_state* s)
+{
+    return read_settings_line(s->in, &s->line);
+}
+
+// After "tabs=": the "curtab=" line gets the current setup's number when
+// the tab setup is stored; the names and rulers are copied.
+void store_tab_section(store_state* s, int value_at)
+{
+    long long count = 0;
+    bool counted = scan_settings_number(s->line.text + value_at, s->line.length - value_at, &count);
+    copy_line(s);
+    if (!counted)
+        return;
+    bool found = false;
+    while (!found && next_line(s)) {
+        if (is_blank_line(s->line)) {
+            copy_line(s);
+            continue;
+        }
+        found = true;
+        const char* at = strstr(s->line.text, "curtab=");
+        long long current = 0;
+        if (selects(*s, PARAMETER_TABS) && at &&
+            scan_settings_number(at + 7, s->line.length - static_cast<int>(at + 7 - s->line.text),
+                                 &current)) {
+            put(s, "curtab=" + std::to_string(parameters.current_tab_setup));
+            put(s, s->line.end[0] ? s->line.end : "\n", s->line.end[0] ? strlen(s->line.end) : 1);
+        } else {
+            copy_line(s);
+        }
+    }
+    if (!found)
+        return;
+    bool first = true;
+    for (long long i = 0; i < 2 * count && next_line(s); i++) {
+        // Blank lines before the first name belong to no setup.
+        if (first && is_blank_line(s->line)) {
+            copy_line(s);
+            i--;
+            continue;
+        }
+        first = false;
+        copy_line(s);
+    }
+}
+
+// The value written for a stored key: a switch replaces only its first
+// letter and keeps the rest of the line; the search mode is its six letters
+// and the line ends after them; every other value replaces the rest.
+std::string stored_value(const settings_line& line, int number, int value_at)
+{
+    std::string value = parameter_setting_text(number);
+    const parameter_row& row = parameter_table[number];
+    if (row.kind == VALUE_SWITCH && value_at < line.length)
+        return value + std::string(line.text + value_at + 1,
+                                   static_cast<size_t>(line.length - value_at - 1));
+    return value;
+}
+
+void store_setting(store_state* s, int number, int value_at)
+{
+    s->met[number] = true;
+    if (!selects(*s, number)) {
+        copy_line(s);
+        return;
+    }
+    const parameter_row& row = parameter_table[number];
+    if (row.kind == VALUE_NUMBER) {
+        // Whatever stood before the key goes: the line is the key and the number.
+        std::string line = std::string(row.setting_key) + parameter_setting_text(number);
+        put(s, line);
+        put(s, s->line.end[0] ? s->line.end : "\n", s->line.end[0] ? strlen(s->line.end) : 1);
+        return;
+    }
+    rewrite_line(s, value_at, stored_value(s->line, number, value_at));
+}
+
+// The key definition section: the count, then per definition its key, its
+// length and its steps, lines broken after the step that passes column 80.
+void store_definitions(store_state* s)
+{
+    int count = 0;
+    for (const key_definition* d = def_first(); d; d = d->next)
+        count++;
+    put(s, "ndefined=" + std::to_string(count) + "\n");
+    int written = 0;
+    char text[64];
+    for (const key_definition* d = def_first(); d; d = d->next) {
+        int n = snprintf(text, sizeof text, "%x %d ", static_cast<unsigned char>(d->key),
+                         d->length);
+        put(s, text, static_cast<size_t>(n));
+        written += n;
+        for (int i = 0; i < d->length; i++) {
+            n = snprintf(text, sizeof text, "%x %x ", static_cast<unsigned char>(d->keys[i]),
+                         static_cast<unsigned>(d->counts[i]));
+            put(s, text, static_cast<size_t>(n));
+            written += n;
+            if (written > DEFINITION_LINE) {
+                put(s, "\n", 1);
+                written = 0;
+            }
+        }
+    }
+    if (written > 0)
+        put(s, "\n", 1);
+}
+
+// At "ndefined=": the setting keys not met get their defaults, then the
+// definitions are written anew or the rest of the file is copied.
+void store_end(store_state* s)
+{
+    for (int i = 0; i < parameter_count; i++) {
+        const char* key = parameter_table[i].setting_key;
+        if (!key || i == PARAMETER_TABS || i == PARAMETER_KEYS || s->met[i])
+            continue;
+        put(s, std::string(key) + parameter_default_setting_text(i) + "\n");
+    }
+    if (selects(*s, PARAMETER_KEYS)) {
+        store_definitions(s);
+        return;
+    }
+    copy_line(s);
+    while (next_line(s)) {
+        if (s->line.too_long)
+            return;
+        copy_line(s);
+    }
+}
+
+// Copies and rewrites the lines; false when a line is too long to be
+// handled.
+bool store_lines(store_state* s)
+{
+    if (!next_line(s))
+        return true; // an empty file stays empty
+    if (s->line.too_long)
+        return false;
+    copy_line(s); // the default journal
+    while (next_line(s)) {
+        if (s->line.too_long)
+            return false;
+        int value_at = 0;
+        int number = is_settings_comment(&s->line) ? -1 : settings_key_of(&s->line, &value_at);
+        if (number < 0) {
+            copy_line(s);
+        } else if (number == PARAMETER_TABS) {
+            store_tab_section(s, value_at);
+        } else if (number == PARAMETER_KEYS) {
+            store_end(s);
+            return !s->line.too_long;
+        } else {
+            store_setting(s, number, value_at);
+        }
+    }
+    return true;
+}
+
+void say(const char* text)
+{
+    msg_queue(text);
+    msg_show();
+}
+
+// The directory part of the settings file's path, with its final "/".
+std::string directory_of(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
+}
+
+} // namespace
+
+void store_settings(int number)
+{
+    const char* path = get_settings_file();
+    store_state s = {};
+    s.selected = number;
+    s.in = fopen(path, "rb");
+    if (!s.in) {
+        say("Unable to open the original setup file.");
+        return;
+    }
+    std::string temporary = directory_of(path) + "_key_.tmp.XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd >= 0) {
+        struct stat status;
+        if (fstat(fileno(s.in), &status) == 0)
+            fchmod(fd, status.st_mode & 07777);
+        s.out = fdopen(fd, "wb");
+        if (!s.out)
+            close(fd);
+    }
+    if (!s.out) {
+        if (fd >= 0)
+            unlink(temporary.c_str());
+        fclose(s.in);
+        say("Unable to write to the setup file.");
+        return;
+    }
+    bool whole = store_lines(&s);
+    bool read_error = ferror(s.in) != 0;
+    release_settings_line(&s.line);
+    fclose(s.in);
+    bool written = fflush(s.out) == 0 && !ferror(s.out) && fsync(fileno(s.out)) == 0;
+    written = fclose(s.out) == 0 && written;
+    if (!whole || read_error || !written) {
+        unlink(temporary.c_str());
+        say(!whole ? "The setup file has a line too long to store; it was left as it was."
+            : read_error ? "Unable to open the original setup file."
+                         : "Unable to write to the setup file.");
+        return;
+    }
+    if (rename(temporary.c_str(), path) != 0) {
+        unlink(temporary.c_str());
+        say("Unable to replace the original setup file.");
+    }
+}

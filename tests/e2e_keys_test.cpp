@@ -1,0 +1,289 @@
+// The keys where the user meets them: the kq binary in a pseudo-terminal
+// with the shipped pc.kq and pc.set.  Home and End as xterm, tmux and
+// screen send them and in application mode, the arrows in both cursor
+// modes, the numeric keypad in application mode, Page Up and Page Down,
+// Delete and Backspace, keys at the Command prompt, escape sequences that
+// name no key and gold letters without a definition (the bell, nothing
+// typed), ESC alone, every key of the configuration alone and after gold
+// typing nothing, a key defined with "^K" and played with a count; and the
+// start-up paths of this part: a settings file in error, the File prompt's
+// empty answer, empty screen-size arguments.
+#include "tests/support/e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string DATA = std::string(KQ_SOURCE_DIR) + "/data/";
+const std::string ESC = "\x1b";
+const std::string GOLD = ESC + "OP";
+
+e2e::launch_options shipped(void)
+{
+    e2e::launch_options options;
+    options.configuration = DATA + "pc.kq";
+    options.settings = DATA + "pc.set";
+    return options;
+}
+
+// Row 1 of a single window: the title at the left, the position indicator
+// ending in the last column.
+std::string title_row(const std::string& title, const std::string& indicator)
+{
+    std::string row = title;
+    row.resize(80 - indicator.size(), ' ');
+    return row + indicator;
+}
+
+// Sends the bytes of one key and checks where the cursor went.
+void key_then_cursor(e2e::session& s, const std::string& name, const std::string& bytes, int row,
+                     int column)
+{
+    SCOPED_TRACE(name);
+    s.send_bytes(bytes);
+    s.settle();
+    EXPECT_EQ(s.cursor_row(), row) << s.screen_picture();
+    EXPECT_EQ(s.cursor_column(), column) << s.screen_picture();
+    s.expect_screen_matches_shadow();
+}
+
+} // namespace
+
+TEST(E2eKeys, HomeAndEndAsEveryTerminalSendsThem)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "alpha beta\n\nlast\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    struct {
+        const char* name;
+        std::string home;
+        std::string end;
+    } terminals[] = {
+        {"xterm", ESC + "[H", ESC + "[F"},
+        {"tmux and screen", ESC + "[1~", ESC + "[4~"},
+        {"application mode", ESC + "OH", ESC + "OF"},
+    };
+    for (const auto& t : terminals) {
+        SCOPED_TRACE(t.name);
+        // End from the very start of the file, twice: the end of line 1.
+        key_then_cursor(s, "End", t.end, 2, 11);
+        key_then_cursor(s, "End again", t.end, 2, 11);
+        key_then_cursor(s, "Home", t.home, 2, 1);
+        key_then_cursor(s, "Home again", t.home, 2, 1);
+        // The empty line: both stay on it.
+        key_then_cursor(s, "down", ESC + "[B", 3, 1);
+        key_then_cursor(s, "End on an empty line", t.end, 3, 1);
+        key_then_cursor(s, "Home on an empty line", t.home, 3, 1);
+        key_then_cursor(s, "up", ESC + "OA", 2, 1);
+        // In the backup direction (Page Up sets it) they still go along the line.
+        key_then_cursor(s, "right", ESC + "[C", 2, 2);
+        s.send_bytes(ESC + "[5~");
+        key_then_cursor(s, "End after Page Up", t.end, 2, 11);
+        key_then_cursor(s, "Home after Page Up", t.home, 2, 1);
+    }
+    s.send_bytes("\x1a" "quit\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), "alpha beta\n\nlast\n");
+    EXPECT_EQ(s.bells(), 0);
+}
+
+TEST(E2eKeys, ArrowsKeypadPagesDeleteAndBackspace)
+{
+    e2e::session s(shipped());
+    std::string text;
+    for (int i = 1; i <= 60; i++)
+        text += "line " + std::to_string(i) + "\n";
+    s.write_file("a.txt", text);
+    ASSERT_TRUE(s.start({"-1", "-u", "a.txt"}));
+    auto at = [](const char* indicator) { return e2e::expected_row{1, title_row("a.txt", indicator)}; };
+    e2e::run_steps(s, {
+        // Arrows in both cursor modes.
+        {"\"\\x1b[B\\x1bOB\\x1b[C\\x1bOC\"", {at(">Rec 3,Byt 3,Col 3")}, 4, 3},
+        {"\"\\x1b[A\\x1bOD\"", {at(">Rec 2,Byt 2,Col 2")}, 3, 2},
+        // The numeric keypad in application mode: KP2 to the end of the
+        // line, KP1 by word (backward after KP5), KP0 by line, KP4 forward.
+        {"\"\\x1bOr\"", {at(">Rec 2,Byt 7,Col 7")}, 3, 7},
+        {"\"\\x1bOu\\x1bOq\"", {at("<Rec 2,Byt 6,Col 6")}, 3, 6},
+        {"\"\\x1bOt\\x1bOp\"", {at(">Rec 3,Byt 1,Col 1")}, 4, 1},
+        // Page Down and Page Up: a section of 18 lines each way.
+        {"\"\\x1b[6~\"", {at(">Rec 21,Byt 1,Col 1")}},
+        {"\"\\x1b[6~\\x1b[5~\"", {at("<Rec 21,Byt 1,Col 1")}},
+        {"\"\\x1b[5~\"", {at("<Rec 3,Byt 1,Col 1")}},
+        // gold Page Down and gold Page Up: the ends of the file.
+        {"\"\\x1bOP\\x1b[6~\"", {at("<Rec 61,Byt 1,Col 1")}},
+        {"\"\\x1bOP\\x1b[5~\"", {at("<Rec 1,Byt 1,Col 1")}},
+        // Delete takes the character under the cursor, Backspace the one before.
+        {"\"\\x1bOt\\x1b[C\\x1b[C\\x1b[3~\"", {{2, "lie 1"}, at(">Rec 1,Byt 3,Col 3")}, 2, 3},
+        {"\"\\x7f\"", {{2, "le 1"}, at(">Rec 1,Byt 2,Col 2")}, 2, 2},
+    });
+    s.send_bytes("\x1a" "quit\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// At the Command prompt Home and End move in the answer instead of ending
+// it (the command is not carried out early); Delete deletes there too.
+TEST(E2eKeys, KeysWithDefinitionsActAtAPrompt)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "text\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    s.send_bytes("\x1a" "uit");
+    s.settle();
+    s.send_bytes(ESC + "[1~" + "q" + ESC + "[4~" + "x");
+    s.settle();
+    EXPECT_EQ(s.row_text(-1), "Command>quitx") << s.screen_picture();
+    s.send_bytes(ESC + "[H" + ESC + "[3~");
+    s.settle();
+    EXPECT_EQ(s.row_text(-1), "Command>uitx") << s.screen_picture();
+    EXPECT_TRUE(s.running());
+    s.send_bytes("q" + ESC + "[F" + "\x7f" + "\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_FALSE(s.file_exists("partial"));
+}
+
+TEST(E2eKeys, UnknownSequencesAndGoldLettersTypeNothing)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "abc\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    const std::string unknown[] = {
+        ESC + "[1;5D", ESC + "[1;2A", ESC + "x", ESC + "Oj", ESC + "[25~", ESC + "[1;3C",
+    };
+    int sent = 0;
+    for (const std::string& bytes : unknown) {
+        s.send_bytes(bytes);
+        s.settle();
+        sent++;
+    }
+    for (char letter = 'a'; letter <= 'z'; letter++) {
+        s.send_bytes(GOLD + std::string(1, letter));
+        s.settle();
+        sent++;
+    }
+    EXPECT_EQ(s.bells(), sent);
+    EXPECT_EQ(s.row_text(2), "abc");
+    EXPECT_EQ(s.cursor_column(), 1);
+    s.expect_screen_matches_shadow();
+    // ESC alone, with nothing after it, is the ESC key: it types the byte 27.
+    s.send_bytes(ESC);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.settle();
+    s.send_bytes("!");
+    s.settle();
+    EXPECT_EQ(s.row_text(2), "<1b>!abc");
+    s.send_bytes("\x1a" "exit\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), "\x1b!abc\n");
+}
+
+// Every key string of the shipped configuration, alone and after gold, in
+// an empty file: none types a byte (the keys that open a prompt, and gold
+// F8, which types the byte its count names, are left out).
+TEST(E2eKeys, NoKeyAloneOrAfterGoldTypesAByte)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    std::vector<std::string> strings;
+    ASSERT_TRUE(e2e::read_key_strings(DATA + "pc.kq", &strings));
+    // Find, the window command and the Command prompt, alone or after gold.
+    const std::vector<std::string> prompts = {
+        GOLD + ESC + "[15~", GOLD + ESC + "Ow", GOLD + ESC + "OQ", GOLD + ESC + "OR",
+        GOLD + ESC + "[19~", "\x06", "\x07", GOLD + "\x06", GOLD + "\x07",
+    };
+    auto opens_prompt = [&](const std::string& bytes) {
+        for (const std::string& p : prompts)
+            if (bytes == p)
+                return true;
+        return false;
+    };
+    // All in one burst, as a fast typist or a paste would send them.
+    std::string burst;
+    for (size_t i = 1; i < strings.size(); i++)
+        for (const std::string& bytes : {strings[i], GOLD + strings[i]})
+            if (!strings[i].empty() && strings[i] != GOLD && !opens_prompt(bytes))
+                burst += bytes;
+    s.send_bytes(burst);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.row_text(-1).find("Command"), std::string::npos) << s.screen_picture();
+    s.send_bytes("\x1a" "exit\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+    std::string file = s.read_file("a.txt");
+    EXPECT_EQ(file.find_first_not_of('\n'), std::string::npos) << file;
+}
+
+// "^K", a key, its keys, "^K"; then the key with a count of 25 plays
+// unseen and the screen is repainted once, showing the result.
+TEST(E2eKeys, DefineAKeyAndPlayItWithACount)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    std::string played;
+    for (int i = 0; i < 26; i++)
+        played += "ab";
+    e2e::run_steps(s, {
+        {"^K", {{1, "Press the key you want to define."}}},
+        {"\"\\x1bOPq\"", {{1, "Defining key 'gold-Q'..."}}},
+        {"\"ab\" ^K", {{1, "a.txt"}, {2, "ab"}}, 2, 3},
+        {"\"\\x1bOP25\\x1bOPq\"", {{2, played}}, 2, 53},
+    });
+    s.send_bytes("\x1a" "exit\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), played + "\n");
+}
+
+TEST(E2eKeys, SettingsFileInErrorEndsTheProgram)
+{
+    e2e::session s(shipped());
+    s.write_file("bad.set", "~/.kq.journal\ncasechange=lower\n");
+    e2e::launch_options options = shipped();
+    options.settings = s.path("bad.set");
+    e2e::session bad(options);
+    bad.write_file("a.txt", "x\n");
+    ASSERT_TRUE(bad.start({"a.txt"}));
+    EXPECT_NE(bad.output().find("There is an error in the user configuration file"),
+              std::string::npos);
+    EXPECT_TRUE(bad.running()); // waiting for a key
+    bad.send_bytes(" ");
+    EXPECT_EQ(bad.wait_exit(), 255);
+}
+
+TEST(E2eKeys, TheFilePromptsEmptyAnswerEndsTheProgram)
+{
+    for (const char* answer : {"\r", "   \r"}) {
+        SCOPED_TRACE(answer);
+        e2e::session s;
+        s.write_file("a.txt", "x\n");
+        ASSERT_TRUE(s.start({"a.txt"}));
+        s.send_keys("^Z \"quit\" return");
+        s.settle();
+        EXPECT_NE(s.row_text(-1).find("File>"), std::string::npos) << s.screen_picture();
+        s.send_bytes(answer);
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+TEST(E2eKeys, EmptyScreenSizesMeanTheTerminalsSize)
+{
+    e2e::launch_options options;
+    options.configuration_arguments = false;
+    options.rows = 30;
+    options.columns = 100;
+    options.arguments = {std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
+                         std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "", ""};
+    e2e::session s(options);
+    s.write_file("a.txt", "x\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::shadow_screen shadow = s.read_shadow();
+    ASSERT_TRUE(shadow.present) << shadow.error;
+    EXPECT_EQ(shadow.rows, 30);
+    EXPECT_EQ(shadow.columns, 100);
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+}

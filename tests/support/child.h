@@ -1,0 +1,39 @@
+// Child processes of the tests: running a program to its end without a
+// terminal, and the clock and time scale every wait for a child uses.  No
+// wait here is without a time limit: a program that does not end in time is
+// killed with its process group and fails the test with a clear message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Monotonic clock in milliseconds.
+int64_t now_ms();
+
+// A time limit for this build: tripled under the sanitizers, whose programs
+// run slower.
+int scaled_ms(int ms);
+
+// A program run to its end.
+struct program_run {
+    std::vector<std::string> argv;        // the program's path first
+    std::string directory;                // working directory; empty: the test's own
+    std::vector<std::string> environment; // extra "NAME=value"; a bare "NAME" removes NAME
+    int timeout_ms = 10000;               // longest run (scaled under the sanitizers)
+};
+
+struct program_result {
+    int status = -1;    // exit status 0..255, 128 + signal; -1 when it did not run or end in time
+    std::string output; // what it wrote to standard output
+    std::string errors; // what it wrote to standard error
+};
+
+// Runs the program in a session of its own (no controlling terminal),
+// standard input from /dev/null, and waits for it within the time limit.
+// Not starting and not ending in time are reported as test failures.
+program_result run_program(const program_run& run);
+
+} // namespace e2e
