@@ -110,11 +110,11 @@ journal_content examine(int fd, std::string* edited)
     return unfinished ? CONTENT_UNFINISHED : CONTENT_REUSABLE;
 }
 
+// Two short lines: a message row holds what fits the screen.
 void notice_unfinished(const std::string& path, const std::string& edited)
 {
-    std::string text = path + " holds an unfinished edit of " + edited + ": kq -r" + path +
-                       " recovers it.";
-    journal_notice(text.c_str());
+    journal_notice(("An edit of " + edited + " did not end.").c_str());
+    journal_notice(("To recover it: kq -r" + path).c_str());
 }
 
 // Opens, locks and checks one name; the descriptor when the journal may
@@ -242,10 +242,9 @@ void journal_open(const char* default_path, const char* edited_name, const text_
     }
     if (journal.fd < 0) {
         journal.off = true;
-        std::string text = "No journal can be written beside " + base + " (" +
-                           (error ? strerror(error) : "every name is taken") +
-                           "): the journal is off.";
-        journal_notice(text.c_str());
+        journal_notice(("No journal can be written as " + base + " (" +
+                        (error ? strerror(error) : "every name is taken") + ").").c_str());
+        journal_notice("The journal is off: a crash would lose what is typed.");
         return;
     }
     std::string path = candidate_name(base, chosen);
@@ -258,9 +257,9 @@ void journal_open(const char* default_path, const char* edited_name, const text_
     journal.key_busy = 0;
     journal_write(header_text(edited_name, settings));
     if (chosen > 1) {
-        std::string text = (default_in_use ? "Another editor uses " + base + ": t" : "T") +
-                           std::string("his edit is journalled in ") + path + ".";
-        journal_notice(text.c_str());
+        if (default_in_use)
+            journal_notice(("Another editor is using the journal " + base + ".").c_str());
+        journal_notice(("This edit is journalled in " + path + ".").c_str());
     }
 }
 
@@ -356,10 +355,9 @@ void journal_write(const std::string& text)
             // reached it can still be recovered.
             int error = n < 0 ? errno : ENOSPC;
             journal.off = true;
-            std::string notice = std::string("The journal file ") + journal.path +
-                                 " cannot be written (" + strerror(error) +
-                                 "): the journal is off.";
-            journal_notice(notice.c_str());
+            journal_notice((std::string("The journal cannot be written (") + strerror(error) +
+                            ").").c_str());
+            journal_notice("The journal is off: a crash would lose what is typed.");
             return;
         }
         bytes += n;

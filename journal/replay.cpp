@@ -142,11 +142,12 @@ void end_replay(void)
     if (!tail.empty())
         journal_write(tail);
     if (replay.damage_line > 0) {
-        char text[NAME_SIZE + 128];
-        snprintf(text, sizeof text,
-                 "There is an error in the journal file %s at line %d: the replay stopped after "
-                 "key %d.",
-                 replay.path, replay.damage_line, replay.keys_replayed);
+        char text[NAME_SIZE + 96];
+        snprintf(text, sizeof text, "There is an error in the journal file %s at line %d.",
+                 replay.path, replay.damage_line);
+        journal_notice(text);
+        snprintf(text, sizeof text, "The replay stopped there, after key %d.",
+                 replay.keys_replayed);
         journal_notice(text);
     }
 }

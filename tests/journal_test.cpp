@@ -251,7 +251,9 @@ TEST_F(JournalTest, DamageEndsTheReplayThereAndTheEditGoesOnAfterIt)
             replayed++;
         EXPECT_EQ(replayed, c.replayed);
         std::vector<std::string> told = notices();
-        EXPECT_EQ(contains(told, "at line " + std::to_string(c.line) + ": the replay stopped"),
+        EXPECT_EQ(contains(told, "at line " + std::to_string(c.line) + "."), c.line > 0);
+        EXPECT_EQ(contains(told, "The replay stopped there, after key " +
+                                     std::to_string(c.replayed) + "."),
                   c.line > 0);
         journal_put('Z', 1);
         journal_close();
@@ -323,8 +325,8 @@ TEST_F(JournalTest, ANewJournalNeverWritesOverOneThatMayBeNeeded)
     open_journal("x");
     EXPECT_STREQ(journal.path, second.c_str());
     std::vector<std::string> told = notices();
-    EXPECT_TRUE(contains(told, journal_path + " holds an unfinished edit of f: kq -r" +
-                                   journal_path + " recovers it."));
+    EXPECT_TRUE(contains(told, "An edit of f did not end."));
+    EXPECT_TRUE(contains(told, "To recover it: kq -r" + journal_path));
     EXPECT_TRUE(contains(told, "This edit is journalled in " + second + "."));
     journal_close_clean();
     EXPECT_EQ(read(journal_path), unfinished);
@@ -335,8 +337,9 @@ TEST_F(JournalTest, ANewJournalNeverWritesOverOneThatMayBeNeeded)
     ASSERT_EQ(flock(other, LOCK_EX), 0);
     open_journal("x");
     EXPECT_STREQ(journal.path, second.c_str()); // .2 ended cleanly: it is taken again
-    EXPECT_TRUE(contains(notices(), "Another editor uses " + journal_path +
-                                        ": this edit is journalled in " + second + "."));
+    told = notices();
+    EXPECT_TRUE(contains(told, "Another editor is using the journal " + journal_path + "."));
+    EXPECT_TRUE(contains(told, "This edit is journalled in " + second + "."));
     journal_close_clean();
     close(other);
 
@@ -372,9 +375,9 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenIsOffAndSaysSoOnce)
     journal_put('b', 1);
     EXPECT_TRUE(journal_off());
     std::vector<std::string> told = notices();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("cannot be written (No space left on device): the journal is off."),
-              std::string::npos);
+    ASSERT_EQ(told.size(), 2u); // once, not for each key
+    EXPECT_EQ(told[0], "The journal cannot be written (No space left on device).");
+    EXPECT_EQ(told[1], "The journal is off: a crash would lose what is typed.");
     journal_close();
 
     // A journal that cannot even be created is off too.
@@ -382,7 +385,7 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenIsOffAndSaysSoOnce)
     reset_journal_state();
     journal_open((dir + "/no/such/dir/kq.journal").c_str(), "x", nullptr);
     EXPECT_TRUE(journal_off());
-    EXPECT_TRUE(contains(notices(), "the journal is off."));
+    EXPECT_TRUE(contains(notices(), "The journal is off"));
     // No journal named at all is no failure.
     reset_journal_state();
     journal_open("", "x", nullptr);
