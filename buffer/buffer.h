@@ -20,7 +20,8 @@ struct line_record {
     line_record* next; // following line; the last line's next is the head
     line_record* prev; // preceding line; the first line's prev is the head
     int length;        // number of text bytes, never counting a line end
-    int flags;         // LINE_OWNS_TEXT, LINE_MARKED, LINE_IN_SLAB
+    int flags;         // LINE_OWNS_TEXT, LINE_MARKED, LINE_IN_SLAB, LINE_CR_END;
+                       // in a line head: the FORMAT_* of the buffer's file
     char* text;        // the bytes; may be null when length is 0
 };
 
@@ -29,6 +30,15 @@ struct text_block {
     int line_count;    // number of lines (pieces); 0 for an empty block
     int direction;     // +1 or -1: where insertion leaves the cursor
     line_record lines; // list head; only next and prev are ever used
+};
+
+// What a buffer's file was on disk when it was last read or written, so
+// that a save notices a change that someone else made meanwhile.
+struct disk_identity {
+    bool known;         // the file was read or written under the window's name
+    bool existed;       // it existed then
+    long long size;     // its size in bytes
+    long long mtime_ns; // its modification time, in nanoseconds
 };
 
 // Where a window stands: its cursor and scroll state.  The current
@@ -60,6 +70,7 @@ struct window_record {
     void* file_image;          // image the buffer was read from, or null
     char* file_name;           // own copy of the buffer's file name
     char* bookmark_file;       // own copy of the bookmark file name, or null
+    disk_identity disk;        // the file as last read or written
 };
 
 // ---------------------------------------------------------------------------
@@ -80,6 +91,19 @@ enum : int {
     LINE_MARKED = 2,    // directory listing line marked for deletion
     LINE_IN_SLAB = 4,   // record lives in a file image's record slab and is
                         // released with the image, never on its own
+    LINE_CR_END = 8,    // the line was read with a CR LF line end
+};
+
+// How a text buffer's file was laid out, kept in the flags of its line head
+// so that saving gives back the bytes that were read.  0: LF line ends, a
+// line end after the last line, 8-bit text.
+enum : int {
+    FORMAT_CRLF = 0x100,         // every line ends in CR LF
+    FORMAT_MIXED = 0x200,        // both ends occur: LINE_CR_END says which
+    FORMAT_NO_FINAL_END = 0x400, // the last line has no line end
+    FORMAT_UTF16 = 0x800,        // UTF-16LE with a byte-order mark, every
+                                 // high byte zero: held as its low bytes
+    FORMAT_FLAGS = 0xF00,
 };
 
 enum : int {
@@ -155,6 +179,8 @@ void append_piece(text_block* block, const line_record* line, int from, int to);
 void set_block_text(const char* string, text_block* block);
 void give_line_text(line_record* line, const char* text, int length);
 int count_lines(const line_record* head);
+int buffer_format(const line_record* head);           // the head's FORMAT_* bits
+void set_buffer_format(line_record* head, int format);
 void reset_named_blocks(void); // the five named blocks empty, direction +1
 // A command that cannot act calls note_failure; it shows nothing.  The
 // layer that plays key definitions back registers what a failure does to

@@ -45,7 +45,7 @@ const char* check_line(const line_record* line, int index)
         return describe("line %d: %d bytes but no text", index, line->length);
     if ((line->flags & LINE_OWNS_TEXT) && line->text && line->text[line->length] != '\0')
         return describe("line %d: no NUL after its own text", index);
-    if (line->flags & ~(LINE_OWNS_TEXT | LINE_MARKED | LINE_IN_SLAB))
+    if (line->flags & ~(LINE_OWNS_TEXT | LINE_MARKED | LINE_IN_SLAB | LINE_CR_END))
         return describe("line %d: unknown flags %#x", index, line->flags);
     return nullptr;
 }

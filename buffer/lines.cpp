@@ -145,6 +145,16 @@ int count_lines(const line_record* head)
     return count;
 }
 
+int buffer_format(const line_record* head)
+{
+    return head->flags & FORMAT_FLAGS;
+}
+
+void set_buffer_format(line_record* head, int format)
+{
+    head->flags = (head->flags & ~FORMAT_FLAGS) | (format & FORMAT_FLAGS);
+}
+
 // A failed motion or command stops a key definition being played back.
 // The playback lives above this layer, so it registers its handler here.
 static void (*failure_handler)(void);

@@ -16,6 +16,7 @@
 #include "driver/driver.h"
 #include "editing/editing.h"
 #include "files/files.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
 #include <cctype>
@@ -58,15 +59,63 @@ bool take_name(const char* argument, char* name, bool expand)
     return true;
 }
 
-// Where the line holds a blank followed by "-n" (either case), the
-// position just after the "-n"; -1 when it holds none.
+// Where the line holds the word "-n" (either case) of its own, outside
+// double quotes, the position just after it; -1 when it holds none.  A name
+// such as report -new.txt holds no such word.
 int no_backup_option(void)
 {
     const char* text = command_line.text;
-    for (int i = 0; i + 2 < command_line.length; i++)
-        if (is_blank(text[i]) && text[i + 1] == '-' && tolower(static_cast<unsigned char>(text[i + 2])) == 'n')
+    int length = command_line.length;
+    bool quoted = false;
+    for (int i = 0; i < length; i++) {
+        if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
+            quoted = !quoted;
+        if (quoted || !is_blank(text[i]) || i + 2 >= length || text[i + 1] != '-' ||
+            tolower(static_cast<unsigned char>(text[i + 2])) != 'n')
+            continue;
+        if (i + 3 == length || !text[i + 3] || is_blank(text[i + 3]))
             return i + 3;
+    }
     return -1;
+}
+
+// The name a save goes to and whether "-n" asked for no backup: the name
+// follows the "-n" when there is one, else it is the command's argument;
+// unquoted and expanded.  False, after a message, when it does not fit.
+bool save_arguments(char* name, int* after_option)
+{
+    const char* argument = command_argument();
+    *after_option = no_backup_option();
+    if (*after_option >= 0)
+        argument = command_line.text + *after_option +
+                   skip_to_argument(command_line.text + *after_option,
+                                    command_line.length - *after_option);
+    name[0] = '\0';
+    return !argument[0] || take_name(argument, name, true);
+}
+
+// Before a save would write over the window's own file that someone else
+// has changed since it was read, asks the user; false when the answer is
+// no.  Whether the question comes depends on the world outside, so it is
+// recorded in the journal, and a replay asks it exactly where the recorded
+// run did, taking the answer from the recorded keys.
+bool may_overwrite(const char* name, int window)
+{
+    int recorded = journal_recorded_question();
+    bool ask = recorded == 1;
+    if (recorded < 0 && !driver.journal_test && changed_on_disk(name, window)) {
+        journal_note_question();
+        ask = true;
+    }
+    if (!ask)
+        return true;
+    const char* shown = name ? name : model.window_table[window].file_name;
+    char prompt[NAME_SIZE + 96];
+    snprintf(prompt, sizeof prompt, "'%s' changed on disk since it was read. Overwrite it? (y/n)",
+             shown);
+    char answer[8];
+    int length = read_input_line(prompt, answer, sizeof answer, true);
+    return length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
 // The text on a fresh bottom row: the whole screen scrolls up by one, and
@@ -105,21 +154,18 @@ int exit_command(void)
     if (model.window_table[0].is_directory)
         return COMMAND_ENDS_EDITING;
 
-    // " -n": no backup, and the name follows the word that holds it.
-    const char* argument = command_argument();
-    int after_option = no_backup_option();
-    if (after_option >= 0)
-        argument = command_line.text + after_option +
-                   skip_to_argument(command_line.text + after_option,
-                                    command_line.length - after_option);
-    char name[NAME_SIZE] = "";
-    if (argument[0] && !take_name(argument, name, true))
+    // "-n": no backup, and the name follows the word.
+    char name[NAME_SIZE];
+    int after_option = -1;
+    if (!save_arguments(name, &after_option))
         return COMMAND_GOES_ON;
 
     // Another window's changed buffer goes to its own file first; when that
-    // fails the user stays, or those changes would be lost unseen.
-    if (model.current_window != 0 && model.window_table[model.current_window].modified &&
-        save_buffer(nullptr, model.current_window) < 0) {
+    // fails (or the user would rather not overwrite) the user stays, or
+    // those changes would be lost unseen.
+    int other = model.current_window;
+    if (other != 0 && model.window_table[other].modified &&
+        (!may_overwrite(nullptr, other) || save_buffer(nullptr, other) < 0)) {
         show_queued_messages();
         return COMMAND_GOES_ON;
     }
@@ -129,10 +175,13 @@ int exit_command(void)
     if (!w->modified && !name[0]) {
         snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
     } else {
+        const char* target = name[0] ? name : nullptr;
+        if (!may_overwrite(target, 0))
+            return COMMAND_GOES_ON;
         // Set only now, so that it is this save that makes no backup.
         if (after_option >= 0)
             skip_backup_once();
-        int records = save_buffer(name[0] ? name : nullptr, 0);
+        int records = save_buffer(target, 0);
         if (records < 0) {
             show_queued_messages();
             return COMMAND_GOES_ON;
@@ -182,20 +231,24 @@ int write_range(const char* name)
 
 int write_command(void)
 {
-    const char* argument = command_argument();
-    int result;
-    if (!argument[0]) {
-        // The own file always gets the whole buffer.
+    char name[NAME_SIZE];
+    int after_option = -1;
+    if (!save_arguments(name, &after_option))
+        return COMMAND_GOES_ON;
+    // The own file always gets the whole buffer.
+    if (!name[0])
         mark_remove();
-        result = save_buffer(nullptr, model.current_window);
-    } else {
-        char name[NAME_SIZE];
-        if (!take_name(argument, name, true))
-            return COMMAND_GOES_ON;
-        result = write_range(name);
-    }
-    if (result < 0)
-        show_queued_messages();
+    const char* target = name[0] ? name : nullptr;
+    if (!may_overwrite(target, model.current_window))
+        return COMMAND_GOES_ON;
+    if (after_option >= 0)
+        skip_backup_once();
+    if (target)
+        write_range(target);
+    else
+        save_buffer(nullptr, model.current_window);
+    // A failure, or a note such as a write in place, is seen at once.
+    show_queued_messages();
     return COMMAND_GOES_ON;
 }
 
@@ -220,6 +273,13 @@ int include_command(void)
     int is_directory = 0;
     int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
                           model.window_table[model.current_window].buffer_kind, &image);
+    if (is_directory) {
+        // Its listing is no text to include.
+        clear_text_block(&block);
+        term_bell();
+        show_message("You can't INCLUDE a directory.");
+        return COMMAND_GOES_ON;
+    }
     if (count == -1) {
         msg_queuef("Unable to open the file %s.", typed);
     } else if (count > 0) {
@@ -243,6 +303,12 @@ int include_command(void)
 
 int trim_command(void)
 {
+    if (model.window_table[model.current_window].buffer_kind != KIND_TEXT) {
+        // Trailing blanks of a record are bytes of the file.
+        term_bell();
+        show_message("You cannot TRIM a binary or hex buffer.");
+        return COMMAND_GOES_ON;
+    }
     line_record* first = model.current_head->next;
     line_record* last = model.current_head->prev;
     if (model.select_line) {

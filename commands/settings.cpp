@@ -17,6 +17,7 @@
 #include "display/console.h"
 #include "display/display.h"
 #include "driver/driver.h"
+#include "files/files.h"
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 
@@ -405,7 +406,9 @@ bool read_pass(FILE* file, int selected, bool apply)
 // be opened (*opened false) or is in error.
 bool read_settings(int selected, bool* opened)
 {
-    FILE* file = fopen(settings_file, "rb");
+    // A FIFO or device named as the settings file would hold the editor up.
+    const char* why_not = nullptr;
+    FILE* file = open_regular_stream(settings_file, false, &why_not);
     *opened = file != nullptr;
     if (!file)
         return false;

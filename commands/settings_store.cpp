@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
+#include "files/files.h"
 #include "keyboard/keyboard.h"
 
 #include <cstdio>
@@ -248,7 +249,8 @@ void store_settings(int number)
     const char* path = get_settings_file();
     store_state s = {};
     s.selected = number;
-    s.in = fopen(path, "rb");
+    const char* why_not = nullptr;
+    s.in = open_regular_stream(path, false, &why_not); // a FIFO would hold the editor up
     if (!s.in) {
         say("Unable to open the original setup file.");
         return;

@@ -47,6 +47,17 @@ void fatal_exit(const char* message, int status)
     exit(status);
 }
 
+void end_with_report(const std::string& text, int status)
+{
+    fflush(stdout);
+    con_end();
+    if (!text.empty()) {
+        fputs(text.c_str(), stderr);
+        fflush(stderr);
+    }
+    exit(status);
+}
+
 void fatal_abort(const char* message)
 {
     restore_terminal_and_print(message);
@@ -102,6 +113,7 @@ void reset_driver_state(void)
     driver.multi_window = false;
     driver.journal_test = 0;
     driver.message_wait = false;
+    driver.unread.clear();
     reset_file_spec_state();
 }
 

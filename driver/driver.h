@@ -48,6 +48,8 @@ struct driver_state {
     bool multi_window;        // "-m": further files open in windows
     int journal_test;         // "-t" flag of the current file
     bool message_wait;        // messages without windows wait for a key
+    std::string unread;       // why files could not be read, one per line:
+                              // said again when a "-1" run ends
 };
 
 // ---------------------------------------------------------------------------
@@ -71,6 +73,9 @@ bool is_decimal_text(const char* text);
 // as the buffer's fatal handler).
 [[noreturn]] void fatal_abort(const char* message);
 [[noreturn]] void out_of_memory(void);
+// Ends the program after the display is gone, with text (if any) on the
+// standard error: what went wrong stays on the terminal.
+[[noreturn]] void end_with_report(const std::string& text, int status);
 const char* get_program_path(void);
 const char* get_version(void);
 void set_initial_line(int line);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +140,8 @@ bool next_pattern_match(char* name)
         file_specs.matches = open_matches(pattern);
         if (!file_specs.matches)
             return false;
+        if (static_cast<match_list*>(file_specs.matches)->count == 0)
+            msg_queuef("No files match %s.", file_specs.source_word);
     }
     match_list* list = static_cast<match_list*>(file_specs.matches);
     while (next_match(list, name)) {
@@ -264,12 +267,23 @@ void start_source(const char* word)
         file_specs.source_kind = SOURCE_LIST;
         const char* path = word + 2;
         if (!*path) {
-            file_specs.list_file = stdin;
-            file_specs.list_is_stdin = true;
+            // A terminal would be read in raw mode: no key ends the list.
+            if (isatty(STDIN_FILENO)) {
+                msg_queue("Standard input is a terminal: give the list of names through a pipe "
+                          "or a file.");
+            } else {
+                file_specs.list_file = stdin;
+                file_specs.list_is_stdin = true;
+            }
         } else {
             char name[NAME_SIZE];
-            if (copy_name(name, path) && expand_home(name))
-                file_specs.list_file = fopen(name, "r");
+            const char* why_not = nullptr;
+            if (copy_name(name, path) && expand_home(name)) {
+                file_specs.list_file = open_regular_stream(name, true, &why_not);
+                struct stat status;
+                if (!file_specs.list_file && stat(name, &status) == 0)
+                    msg_queuef("Unable to read the list file '%s': %s.", name, why_not);
+            }
         }
     } else if (has_wildcard(word)) {
         file_specs.source_kind = SOURCE_MATCHES;
@@ -381,7 +395,10 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
         char found[NAME_SIZE];
         for (;;) {
             if (next_name(found)) {
-                parse_options(found, recover, journal_name, test, multi, kind);
+                // Options may stand in a list file's lines; a quoted word or
+                // a match of a pattern is a name, whatever it holds.
+                if (file_specs.source_kind == SOURCE_LIST)
+                    parse_options(found, recover, journal_name, test, multi, kind);
                 if (strspn(found, " ") == strlen(found))
                     continue;
                 copy_name(name, found);
@@ -441,6 +458,12 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
         else
             file_specs.started = true;
         view.last_row = model.screen_rows;
+        // What went wrong with the names given (no match, a list that
+        // cannot be read) is seen above the prompt.
+        if (msg_queued_count() > 0) {
+            set_message_wait(false);
+            msg_show();
+        }
         read_input_line("File", spec, size, true);
         // An answer that names nothing ends the program, as cancelling
         // does: asking again would leave no way out but a keypad key.

@@ -1,5 +1,6 @@
 // Taking file specifications apart: finding and removing option words
-// ("-b", "-ifoo") in a blank-separated text, and taking words off a list.
+// ("-b", "-ifoo") in a blank-separated text, never inside a quoted word,
+// and taking words off a list.
 // Every operation edits its text in place and only ever shortens it, and
 // every value or word it hands out is cut to the size of the buffer given.
 #include "driver/driver.h"
@@ -16,12 +17,22 @@ bool is_white(char c)
 }
 
 // Index in `padded` of the first blank, "-", letter (any case), followed by
-// a blank when `need_blank_after`; npos when there is none.
+// a blank when `need_blank_after`; npos when there is none.  A word in
+// double quotes is one name, whatever it holds: nothing inside it is an
+// option (it runs, as take_word takes it, to the next double quote that no
+// backslash precedes).
 size_t find_option(const std::string& padded, char letter, bool need_blank_after)
 {
     const int wanted = tolower(static_cast<unsigned char>(letter));
     size_t width = need_blank_after ? 4 : 3;
     for (size_t i = 0; i + width <= padded.size(); i++) {
+        if (padded[i] == '"' && (i == 0 || is_white(padded[i - 1]))) {
+            size_t close = i + 1;
+            while (close < padded.size() && !(padded[close] == '"' && padded[close - 1] != '\\'))
+                close++;
+            i = close;
+            continue;
+        }
         if (padded[i] != ' ' || padded[i + 1] != '-')
             continue;
         if (tolower(static_cast<unsigned char>(padded[i + 2])) != wanted)

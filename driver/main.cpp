@@ -8,6 +8,7 @@
 #include "editing/editing.h"
 #include "journal/journal.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,6 +67,22 @@ static void start_journal(const char* name, int kind)
     journal_note_file(0, name, kind, driver.initial_line, driver.initial_offset);
 }
 
+// What the loader said about a file it could not read is shown now, before
+// the next file or the File prompt, and kept for the end of a "-1" run.
+// It waits for a key where the next file's window could cover it; a "-1"
+// run says it again when it ends, and a replay takes no key for it.
+static void show_why_unread(const file_flags* flags)
+{
+    for (int i = 0; i < msg_queued_count(); i++) {
+        driver.unread += msg_queued_text(i);
+        driver.unread += '\n';
+    }
+    set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
+    if (msg_queued_count() > 0)
+        msg_show();
+    set_message_wait(false);
+}
+
 // Reads one file into a fresh buffer and edits it; false when it could not
 // be read (the loader has said why).  A recovered file is read as the
 // journal recorded it.
@@ -80,6 +97,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
     set_message_wait(false);
+    request_plain_name(); // the file specification took the options out
     const journal_file* recorded = flags->recover ? journal_recorded_file(0) : nullptr;
     int count = journal_load_recorded(recorded ? 0 : -1, name, model.current_head, bookmark,
                                       &bookmark_line, &bookmark_offset, &is_directory,
@@ -87,6 +105,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     if (count == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
+        show_why_unread(flags);
         return false;
     }
     // A "-b" inside the name made the loader read binary records: the
@@ -99,6 +118,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     w->file_image = image;
     w->is_directory = is_directory;
     w->buffer_kind = kind;
+    w->disk = loader.last_read;
     if (bookmark[0]) {
         w->bookmark_file = copy_string(bookmark);
         set_initial_line(bookmark_line);
@@ -135,7 +155,14 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         if (!next_file_specification(spec.data(), spec_size, name, &flags.recover,
                                      flags.journal_name, &flags.test, &driver.multi_window,
                                      &flags.kind)) {
+            // A "-1" run that could not read a file says so and fails.
+            for (int i = 0; i < msg_queued_count(); i++) {
+                driver.unread += msg_queued_text(i);
+                driver.unread += '\n';
+            }
             term_end();
+            if (file_specs.prompt_mode == 2 && !driver.unread.empty())
+                end_with_report(driver.unread, 1);
             terminate(0);
         }
         if (!edit_file(name, &flags, spec.data(), spec_size))
@@ -152,6 +179,8 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 int main(int argc, char** argv)
 {
     reset_all_state();
+    // A closed output pipe is a failed save, not the end of the edit.
+    signal(SIGPIPE, SIG_IGN);
     set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();

@@ -99,7 +99,8 @@ startup_plan plan_startup(int argc, char** argv, const std::string& program)
 }
 
 // Joins the file-specification arguments with single blanks; an argument
-// holding a blank is quoted so that it stays one word.
+// holding white space (a line end too) or beginning with a double quote is
+// quoted so that it stays one word, and a name.
 std::string join_arguments(int argc, char** argv, int first)
 {
     std::string joined;
@@ -107,7 +108,7 @@ std::string join_arguments(int argc, char** argv, int first)
         if (i > first)
             joined += ' ';
         const char* arg = argv[i];
-        if (!strpbrk(arg, " \t")) {
+        if (!strpbrk(arg, " \t\n\r\v\f") && arg[0] != '"') {
             joined += arg;
             continue;
         }

@@ -30,7 +30,8 @@ struct line_layer_state {
 line_layer_state layer;
 
 // A record of `length` bytes of its own (contents left to the caller), NUL
-// after them; it keeps the listing mark of the record it stands for.
+// after them; it keeps the listing mark and the line end of the record it
+// stands for.
 line_record* build_line(int length, const line_record* standing_for)
 {
     line_record* line = new_line();
@@ -39,7 +40,7 @@ line_record* build_line(int length, const line_record* standing_for)
     line->length = length;
     line->flags = LINE_OWNS_TEXT;
     if (standing_for)
-        line->flags |= standing_for->flags & LINE_MARKED;
+        line->flags |= standing_for->flags & (LINE_MARKED | LINE_CR_END);
     return line;
 }
 

@@ -131,6 +131,7 @@ bool open_window_on(char* name, int kind, int recorded)
     char bookmark[NAME_SIZE];
     int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
     void* image = nullptr;
+    request_plain_name(); // the file specification took the options out
     if (journal_load_recorded(recorded, name, head, bookmark, &bookmark_line, &bookmark_offset,
                               &is_directory, kind, &image) == -2) {
         free_line_list(head);
@@ -150,6 +151,7 @@ bool open_window_on(char* name, int kind, int recorded)
     w->file_image = image;
     w->is_directory = is_directory;
     w->buffer_kind = kind;
+    w->disk = loader.last_read;
     if (bookmark[0]) {
         w->bookmark_file = copy_string(bookmark);
         if (bookmark_line - 1 > 0)
@@ -284,6 +286,10 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     save_window_state();
 
     open_further_windows(multi_window, spec_string, spec_size);
+    // What the loader had to say about the files (a short read, a UTF-16
+    // file) is seen before the first key is taken.
+    if (msg_queued_count() > 0)
+        msg_show();
 
     while (run_once() == 0) {
     }

@@ -5,6 +5,8 @@
 #include "buffer/buffer.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -41,10 +43,16 @@ struct content_identity {
 struct loader_state {
     bool read_error;       // map_file met a file it could not read
     bool binary_request;   // the next load is KIND_BINARY (one shot)
+    bool plain_name;       // the next load takes its name as it stands, with
+                           // no "-b" word in it (one shot): the file
+                           // specification has applied its options already
     int binary_note;       // 1: "-b" in the name, 2: the one-shot request
     int line_limit;        // longest text line accepted (tests lower it)
     int count_limit;       // most lines or records one read may make
-    content_identity last_content; // the file the last map_file read
+    disk_identity last_read; // the file the last load_file read (or found
+                             // missing); not known for standard input and
+                             // listings.  A window made for the buffer takes it.
+    content_identity last_content; // the text the last map_file read
 };
 
 // A link that the journal keeps to the original of a file it started on.
@@ -69,10 +77,20 @@ struct backup_settings {
 struct save_fault_plan {
     bool fail_create;   // creating the temporary file fails
     int fail_write;     // the n-th write() of the output fails (disk full)
-    bool fail_fsync;    // flushing the temporary file to disk fails
+    bool fail_fsync;    // flushing the output to disk fails
     bool fail_chmod;    // giving the temporary file its mode fails
+    bool fail_chown;    // giving the temporary file the old owner is refused
+    bool fail_link;     // a hard link for the backup cannot be made
     bool fail_rename;   // the rename of the temporary file over the target fails
+    int crash_at;       // the process ends (_exit) at this SAVE_STAGE_*
     size_t buffer_size; // bytes gathered per write(); 0: the normal 1 MB
+};
+
+// What one save writes.
+struct save_content {
+    const line_record* head; // the lines (a buffer, or a select range's copy)
+    bool binary;             // records as their bytes alone, no line ends
+    int format;              // FORMAT_* bits of a text buffer's file
 };
 
 // ---------------------------------------------------------------------------
@@ -83,7 +101,17 @@ constexpr const char* STDIN_NAME = " Standard Input ";
 constexpr int LISTING_NAME_OFFSET = 40;             // name column of a listing
 constexpr int STDIN_LINE_BUFFER = 2048;
 constexpr const char* BACKUP_EXTENSION = ".BAK";
-constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // start of the temporary name
+constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // temporary names: this, ".",
+                                                       // 12 hexadecimal digits
+
+// Moments of a save at which a test may have the process end.
+enum : int {
+    SAVE_STAGE_WRITING = 1,  // the first bytes of the output are written
+    SAVE_STAGE_WRITTEN = 2,  // the temporary file is complete and on disk
+    SAVE_STAGE_BACKED_UP = 3, // the backup is in place
+    SAVE_STAGE_REPLACED = 4, // the temporary file has replaced the target
+};
+constexpr int SAVE_CRASH_STATUS = 86; // exit status of such an end
 constexpr int MAX_KEPT_LINKS = 8;                   // one per window
 
 // ---------------------------------------------------------------------------
@@ -104,6 +132,7 @@ void* map_file(const char* path, size_t* size);
 void unmap_file(void* block);
 int took_binary_option(void);
 void request_binary_load(void);
+void request_plain_name(void);
 int split_text(char* image, size_t size, line_record* head);
 int split_binary(char* image, size_t size, line_record* head);
 int read_stdin_text(char* name, line_record* head);
@@ -117,10 +146,22 @@ void reset_loader_state(void);
 // the select range, when window is current) to name, or to the window's
 // file_name when name is null, and answers the records written (text: lines;
 // binary kinds: bytes / 512 rounded up), or -1 after queueing a message.
+// A save to the window's own file records the file's identity in the
+// window (disk); changed_on_disk tells whether that file has changed on
+// disk since it was read or written (size or modification time), which a
+// caller asks the user about before saving.
 int save_buffer(const char* name, int window);
+bool changed_on_disk(const char* name, int window);
+bool is_own_file(const char* name, int window);
+bool write_content(int fd, const save_content* content, long long* records);
+long long content_size(const save_content* content); // bytes write_content writes
 // As save_buffer, with block's lines written in place of the buffer or its
 // select range (a range that the caller took itself, such as a rectangle).
 int save_block(const char* name, int window, const text_block* block);
+// The message line and the bell, for the rest of saving (save_target.cpp,
+// backup.cpp).
+void save_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void save_bell(void);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);
@@ -138,6 +179,44 @@ long long counted_links(const struct stat* status);
 // survives.  False when the copy could not be made (the link then holds
 // whatever the write leaves).
 bool keep_original_before_writing(const struct stat* status);
+
+// save_target.cpp: writing a file without ever losing it.  save_to_path
+// writes content to target ("~/" expanded, symbolic links followed): by a
+// temporary file renamed over it, or in place for a file with several hard
+// links, one whose owner cannot be kept, or one in a directory where no new
+// file can be made; with a backup first when one is due (backup.cpp).
+// Answers 0 with the records written and the file's new identity, or -1
+// after a message that names the file and the system's reason.
+int save_to_path(const char* target, const save_content* content, bool skip_backup,
+                 long long* records, disk_identity* identity);
+std::string directory_of(const std::string& path); // up to its last "/", or ""
+std::string temporary_name(const char* directory); // a fresh temporary name there
+void remove_stale_temporaries(const char* directory);
+void sync_directory(const char* directory);
+long long modification_ns(const struct stat& status);
+void save_crash_point(int stage);
+
+// backup.cpp: backups, made at the first save of a file in a session only,
+// under a name no other file of the session has.  backup_due tells whether
+// a save of path must make one; backup_name_for chooses (once) its name,
+// telling the user when the usual name was taken; make_backup keeps the old
+// file under it, by a hard link when may_link, else by a copy, never
+// taking the file's name away.  is_backup_of: the file's other link is
+// its backup.  note_saved: path was written in this session.
+bool backup_due(const char* path, bool skip_once);
+const char* backup_name_for(const char* path);
+bool make_backup(const char* path, const char* backup, bool may_link);
+bool is_backup_of(const char* path, const struct stat* status);
+void note_saved(const char* path);
+void reset_backup_record(void);
+
+// open_regular.cpp: opening the editor's own files (settings, journals,
+// list files) without ever blocking.  Only a regular file is opened (or, when
+// pipe_on_purpose, a pipe named as an open descriptor: /dev/fd/N,
+// /dev/stdin, /proc/self/fd/N); otherwise -1 or null with *why_not the
+// reason, for a message.  flags are open's (O_RDONLY, O_WRONLY|O_CREAT...).
+int open_regular(const char* path, int flags, bool pipe_on_purpose, const char** why_not);
+FILE* open_regular_stream(const char* path, bool pipe_on_purpose, const char** why_not);
 
 // paths.cpp: name transformations and wildcard expansion.
 void strip_quotes(char* name);

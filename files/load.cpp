@@ -3,7 +3,10 @@
 // text line points into the image with its line end overwritten by NUL, and
 // the line records come from slabs owned by the image's registry entry, so
 // a loaded file costs its size plus one record per line.  Standard input is
-// read into lines of their own.  Nothing here ever writes past a buffer: a
+// read into lines of their own.  Every byte read is kept: a line's CR LF end
+// is a flag of its record, the layout of the whole (CR LF, mixed, no final
+// line end, UTF-16) a flag of the line head, so saving gives the file back
+// as it was; a Ctrl-Z is text.  Nothing here ever writes past a buffer: a
 // name that does not fit NAME_SIZE, a line longer than an int can count, or
 // more lines than an int can number are refused with a message.
 #include "files/files.h"
@@ -25,7 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-loader_state loader = {false, false, 0, INT_MAX - 1, INT_MAX, {}};
+loader_state loader = {false, false, false, 0, INT_MAX - 1, INT_MAX, {}, {}};
 
 namespace {
 
@@ -53,6 +56,7 @@ struct image_entry {
 
 image_entry* first_image = nullptr;
 image_entry* last_image = nullptr;
+disk_identity last_mapped = {}; // the file map_file read last
 
 // Large blocks are filled at once, page after page: asking for huge pages
 // saves most of the page faults.  Only whole huge pages inside the block
@@ -183,6 +187,9 @@ int load_image(char* name, const char* path, line_record* head, char* bookmark_n
     }
     if (file_image)
         *file_image = block;
+    loader.last_read = last_mapped;
+    if (kind == KIND_TEXT && (buffer_format(head) & FORMAT_UTF16))
+        msg_queuef("'%s' was read as UTF-16 text; it will be written back as UTF-16.", path);
     int offset = 0;
     char scratch[NAME_SIZE];
     char* mark_name = bookmark_name ? bookmark_name : scratch;
@@ -194,12 +201,18 @@ int load_image(char* name, const char* path, line_record* head, char* bookmark_n
 }
 
 // Appends a line of standard input with text of its own; a CR before the
-// line end is not part of the line.
-void add_stdin_line(line_record* head, const char* text, size_t length, bool at_line_end)
+// line end is not part of the line, but is remembered with it.  Answers
+// whether it was there.
+bool add_stdin_line(line_record* head, const char* text, size_t length, bool at_line_end)
 {
-    if (at_line_end && length > 0 && text[length - 1] == '\r')
+    bool cr = at_line_end && length > 0 && text[length - 1] == '\r';
+    if (cr)
         length--;
-    insert_line_after(new_line_text(text, static_cast<int>(length)), head->prev);
+    line_record* line = new_line_text(text, static_cast<int>(length));
+    if (cr)
+        line->flags |= LINE_CR_END;
+    insert_line_after(line, head->prev);
+    return cr;
 }
 
 } // namespace
@@ -231,6 +244,10 @@ void* map_file(const char* path, size_t* size)
     }
     // Only a regular file has a meaningful size; a device or pipe reads as
     // empty rather than blocking.
+    last_mapped.known = S_ISREG(status.st_mode);
+    last_mapped.existed = true;
+    last_mapped.size = static_cast<long long>(status.st_size);
+    last_mapped.mtime_ns = modification_ns(status);
     uintmax_t file_size = S_ISREG(status.st_mode) && status.st_size > 0
                               ? static_cast<uintmax_t>(status.st_size) : 0;
     if (file_size >= SIZE_MAX / 2) {
@@ -304,17 +321,33 @@ void unmap_file(void* block)
 // ---------------------------------------------------------------------------
 // Splitting an image
 
+// A byte-order mark FF FE is taken as UTF-16 only when the conversion to
+// the low bytes loses nothing: an even size and every high byte zero.  Any
+// other file that happens to begin so is text as it stands.
+static bool is_plain_utf16(const char* image, size_t size)
+{
+    if (size < 2 || size % 2 != 0 || static_cast<unsigned char>(image[0]) != 0xFF ||
+        static_cast<unsigned char>(image[1]) != 0xFE)
+        return false;
+    for (size_t i = 3; i < size; i += 2)
+        if (image[i] != '\0')
+            return false;
+    return true;
+}
+
 int split_text(char* image, size_t size, line_record* head)
 {
-    if (size >= 2 && static_cast<unsigned char>(image[0]) == 0xFF &&
-        static_cast<unsigned char>(image[1]) == 0xFE) {
-        // UTF-16 little endian with a byte order mark: keep the low bytes.
+    int format = 0;
+    if (is_plain_utf16(image, size)) {
         for (size_t k = 0; 2 + 2 * k < size; k++)
             image[k] = image[2 + 2 * k];
         size = size / 2 - 1;
+        format |= FORMAT_UTF16;
     }
-    if (size == 0)
+    if (size == 0) {
+        set_buffer_format(head, format);
         return 0;
+    }
 
     record_source records = source_for(image);
     const size_t line_limit = static_cast<size_t>(loader.line_limit);
@@ -322,6 +355,7 @@ int split_text(char* image, size_t size, line_record* head)
     line_record* const last_kept = head->prev;
     line_record* last = last_kept;
     int count = 0;
+    size_t cr_ends = 0; // lines that end in CR LF
     char* start = image;
     char* const end = image + size;
     enum { KEPT, LINE_TOO_LONG, TOO_MANY_LINES } refused = KEPT;
@@ -330,9 +364,8 @@ int split_text(char* image, size_t size, line_record* head)
         char* lf = static_cast<char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
         if (!lf)
             break;
-        size_t length = static_cast<size_t>(lf - start);
-        if (length > 0 && lf[-1] == '\r')
-            length--;
+        size_t cr = lf > start && lf[-1] == '\r';
+        size_t length = static_cast<size_t>(lf - start) - cr;
         if (length > line_limit || count >= count_limit) {
             refused = length > line_limit ? LINE_TOO_LONG : TOO_MANY_LINES;
             break;
@@ -342,26 +375,23 @@ int split_text(char* image, size_t size, line_record* head)
         line->prev = last;
         last->next = line;
         line->length = static_cast<int>(length);
-        line->flags = records.flags;
+        line->flags = records.flags | static_cast<int>(cr * LINE_CR_END);
         line->text = start;
         last = line;
         count++;
+        cr_ends += cr;
         start = lf + 1;
     }
 
     if (refused == KEPT && start < end) {
-        // A last line without a line end; a Ctrl-Z in it ends the file.
+        // A last line without a line end.  Every byte of it is text, a
+        // Ctrl-Z included.
         size_t length = static_cast<size_t>(end - start);
-        char* eof_mark = static_cast<char*>(memchr(start, 26, length));
-        if (eof_mark) {
-            *eof_mark = '\0';
-            length = static_cast<size_t>(eof_mark - start);
-        }
         if (length > line_limit) {
             refused = LINE_TOO_LONG;
-        } else if (length > 0 && count >= count_limit) {
+        } else if (count >= count_limit) {
             refused = TOO_MANY_LINES;
-        } else if (length > 0) {
+        } else {
             line_record* line;
             if (records.entry) {
                 start[length] = '\0'; // the byte of room after the image
@@ -376,6 +406,7 @@ int split_text(char* image, size_t size, line_record* head)
             last->next = line;
             last = line;
             count++;
+            format |= FORMAT_NO_FINAL_END;
         }
     }
     last->next = head;
@@ -390,6 +421,10 @@ int split_text(char* image, size_t size, line_record* head)
                           loader.line_limit);
         return -2;
     }
+    int ended = count - ((format & FORMAT_NO_FINAL_END) ? 1 : 0);
+    if (cr_ends > 0)
+        format |= cr_ends == static_cast<size_t>(ended) ? FORMAT_CRLF : FORMAT_MIXED;
+    set_buffer_format(head, format);
     return count;
 }
 
@@ -430,6 +465,8 @@ int read_stdin_text(char* name, line_record* head)
     static char chunk[STDIN_CHUNK];
     std::string pending; // a line that runs on past the chunk read so far
     int count = 0;
+    int cr_ends = 0; // lines that ended in CR LF
+    int unended = 0; // 1 when the last line had no line end
     bool split_long = false;
     bool stopped = false;
 
@@ -447,7 +484,7 @@ int read_stdin_text(char* name, line_record* head)
                     stopped = true;
                     break;
                 }
-                add_stdin_line(head, p, static_cast<size_t>(lf - p), true);
+                cr_ends += add_stdin_line(head, p, static_cast<size_t>(lf - p), true);
                 count++;
                 p = lf + 1;
                 continue;
@@ -471,7 +508,7 @@ int read_stdin_text(char* name, line_record* head)
                     stopped = true;
                     break;
                 }
-                add_stdin_line(head, pending.data(), pending.size(), true);
+                cr_ends += add_stdin_line(head, pending.data(), pending.size(), true);
                 count++;
                 pending.clear();
                 p = lf + 1;
@@ -486,8 +523,13 @@ int read_stdin_text(char* name, line_record* head)
         else {
             add_stdin_line(head, pending.data(), pending.size(), false);
             count++;
+            unended = 1;
         }
     }
+    int format = unended ? FORMAT_NO_FINAL_END : 0;
+    if (cr_ends > 0)
+        format |= cr_ends == count - unended ? FORMAT_CRLF : FORMAT_MIXED;
+    set_buffer_format(head, format);
     if (ferror(stdin))
         msg_queuef("Unable to read standard input. %s", strerror(errno));
     if (split_long)
@@ -594,13 +636,20 @@ void request_binary_load(void)
     loader.binary_request = true;
 }
 
+void request_plain_name(void)
+{
+    loader.plain_name = true;
+}
+
 void reset_loader_state(void)
 {
     loader.read_error = false;
     loader.binary_request = false;
+    loader.plain_name = false;
     loader.binary_note = 0;
     loader.line_limit = INT_MAX - 1;
     loader.count_limit = INT_MAX;
+    loader.last_read = disk_identity{};
     loader.last_content = content_identity{};
     while (first_image) {
         image_entry* entry = first_image;
@@ -623,10 +672,14 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     if (file_image)
         *file_image = nullptr;
     empty_line_list(head);
+    set_buffer_format(head, 0);
 
     loader.binary_note = 0;
     loader.read_error = false;
+    loader.last_read = disk_identity{};
     loader.last_content = content_identity{};
+    bool plain = loader.plain_name;
+    loader.plain_name = false;
     if (loader.binary_request) {
         loader.binary_request = false;
         kind = KIND_BINARY;
@@ -644,7 +697,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         return -2;
     }
 
-    if (kind == KIND_TEXT && take_flag(copy, 'b')) {
+    if (kind == KIND_TEXT && !plain && take_flag(copy, 'b')) {
         if (copy[0]) {
             kind = KIND_BINARY;
             loader.binary_note = 1;
@@ -674,13 +727,23 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     if (copy[0] == '.' && copy[1] == '/')
         memmove(copy, copy + 2, strlen(copy + 2) + 1);
 
-    if (strcmp(copy, "-") == 0)
+    if (strcmp(copy, "-") == 0) {
+        // The terminal is the keyboard, read in raw mode: nothing would end
+        // the text.
+        if (isatty(STDIN_FILENO)) {
+            msg_queue("Standard input is a terminal: give the text through a pipe or a file.");
+            return -2;
+        }
         return kind == KIND_TEXT ? read_stdin_text(name, head) : read_stdin_binary(name, head);
+    }
 
     int count = load_image(name, copy, head, bookmark_name, bookmark_line, bookmark_offset,
                            kind, file_image);
     if (count != -1)
         return count;
+    // No such file: a file that appears under the name later was made by
+    // someone else.
+    loader.last_read = disk_identity{true, false, 0, 0};
     const char* extension = extension_of(copy);
     if (extension && extension[0])
         return -1;

@@ -12,10 +12,13 @@
 #include "files/files.h"
 #include "commands/commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <set>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -164,9 +167,24 @@ struct directory_entry {
     unsigned char type; // d_type; DT_UNKNOWN when the system does not say
 };
 
+// A directory a "..." has been expanded in, with the rest of the pattern.
+struct visited_directory {
+    dev_t device;
+    ino_t inode;
+    std::string rest;
+    bool operator<(const visited_directory& other) const
+    {
+        return std::tie(device, inode, rest) < std::tie(other.device, other.inode, other.rest);
+    }
+};
+
 struct expansion {
-    std::vector<char*> matches;                     // own copies, unsorted
-    std::vector<std::pair<dev_t, ino_t>> descending; // directories a "..." is inside
+    std::vector<char*> matches;           // own copies, unsorted
+    std::set<visited_directory> visited;  // every directory a "..." has walked:
+                                          // each is walked once, however many
+                                          // links lead to it
+    std::vector<std::string> through_links; // paths below links to directories,
+                                            // expanded after the rest
 };
 
 } // namespace
@@ -255,12 +273,20 @@ static void expand_ellipsis(expansion& x, const std::string& directory,
     struct stat status;
     if (stat(directory.c_str(), &status) != 0)
         return;
-    for (const auto& inside : x.descending)
-        if (inside.first == status.st_dev && inside.second == status.st_ino)
-            return;
-    x.descending.push_back({status.st_dev, status.st_ino});
+    if (!x.visited.insert({status.st_dev, status.st_ino, rest}).second)
+        return;
 
-    for (const directory_entry& entry : read_entries(directory)) {
+    // Links to directories in name order, so that the walk does not depend
+    // on the order the directory yields its entries.
+    std::vector<directory_entry> entries = read_entries(directory);
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const directory_entry& e) { return e.type != DT_LNK; });
+    auto links = std::find_if(entries.begin(), entries.end(),
+                              [](const directory_entry& e) { return e.type == DT_LNK; });
+    std::sort(links, entries.end(), [](const directory_entry& a, const directory_entry& b) {
+        return a.name < b.name;
+    });
+    for (const directory_entry& entry : entries) {
         if (is_dot_or_dot_dot(entry.name))
             continue;
         std::string entry_path = prefix + entry.name;
@@ -268,14 +294,25 @@ static void expand_ellipsis(expansion& x, const std::string& directory,
             std::string clean = normalised(entry_path);
             if (!worth_entering(clean))
                 continue;
-            expand(x, clean + "/.../" + rest);
-            if (!single && match_name(first.c_str(), entry.name.c_str()))
-                expand(x, clean + "/" + tail);
+            // A directory reached both as itself and through a symbolic
+            // link is walked under its own name: links wait until the
+            // directories themselves have been walked.
+            std::vector<std::string>* to = entry.type == DT_LNK ? &x.through_links : nullptr;
+            std::string below = clean + "/.../" + rest;
+            if (to)
+                to->push_back(below);
+            else
+                expand(x, below);
+            if (!single && match_name(first.c_str(), entry.name.c_str())) {
+                if (to)
+                    to->push_back(clean + "/" + tail);
+                else
+                    expand(x, clean + "/" + tail);
+            }
         } else if (single && match_name(rest.c_str(), entry.name.c_str())) {
             add_match(x, entry_path);
         }
     }
-    x.descending.pop_back();
 }
 
 // A wildcard component followed by more components: each matching
@@ -370,6 +407,10 @@ match_list* open_matches(const char* pattern)
         return nullptr;
     expansion x;
     expand(x, search_path(pattern));
+    for (size_t i = 0; i < x.through_links.size(); i++) {
+        std::string path = x.through_links[i]; // the list may grow meanwhile
+        expand(x, path);
+    }
 
     std::vector<char*>& found = x.matches;
     int count = static_cast<int>(found.size());

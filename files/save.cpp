@@ -1,28 +1,25 @@
 // File saving: writing a window's buffer (or its select range) back to a
-// file, with an optional backup of the old file.
+// file or to standard output, with a backup of the old file when backups
+// are on.
 //
-// The rule kept here: a save that fails leaves the target as it was.  The
-// data goes to a temporary file created exclusively (never through a
-// symbolic link) beside the target, is gathered into large writes, gets the
-// old file's mode and is flushed to disk; only then is the old file moved
-// to its backup name (when backups are on) and the temporary file renamed
-// over the target.  Every failure removes the temporary file, and a backup
-// rename is undone when the final rename fails.  The mode is given to the
-// temporary file before the rename, so the new file is never visible with
-// the wrong mode.  " Standard Input " as the target means standard output.
+// The rules kept here: a text buffer is written in the layout its file was
+// read in (its line ends, no final line end where there was none, UTF-16
+// where it was UTF-16), so an unedited load and save is the identity; and a
+// save that fails leaves the old file as it was (save_target.cpp writes the
+// file, backup.cpp keeps the old one).  " Standard Input " as the target
+// means standard output; while that is the terminal the editor draws on,
+// the text is held back until the display has been shut down.
 #include "files/files.h"
 
 #include "buffer/buffer.h"
 #include "display/display.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
-#include <cstdint>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,14 +32,11 @@ namespace {
 
 constexpr size_t OUTPUT_BUFFER = size_t(1) << 20; // bytes gathered per write
 constexpr size_t WRITE_PIECE = size_t(1) << 30;   // largest single write request
-constexpr int TEMP_ATTEMPTS = 100;                // unique names tried before giving up
-
-const char CREATE_FAILED[] = "Unable to create output file.";
-const char DISK_FULL[] = "I am unable to create the output file. Perhaps the disk is full.";
+constexpr size_t HELD_FIRST = 65536;              // first block for held output
 
 // Writes every byte, retrying partial writes and interruptions.  With a
 // counter, each write() call is counted and the injected write fault met.
-bool write_fully(int fd, const char* bytes, size_t count, int* writes)
+bool write_counted(int fd, const char* bytes, size_t count, int* writes)
 {
     while (count > 0) {
         size_t ask = count < WRITE_PIECE ? count : WRITE_PIECE;
@@ -55,79 +49,199 @@ bool write_fully(int fd, const char* bytes, size_t count, int* writes)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
         bytes += n;
         count -= static_cast<size_t>(n);
     }
     return true;
 }
 
+// Text for standard output while it is the terminal: kept until the
+// program ends and written at exit, after the terminal has been given
+// back, so that it is neither drawn over nor lost with the editor's screen.
+struct held_output {
+    char* bytes;     // what is held
+    size_t used;     // bytes held
+    size_t capacity; // size of the block
+    bool registered; // the exit handler is in place
+};
+
+held_output held = {nullptr, 0, 0, false};
+
+void write_held_output(void)
+{
+    if (held.used > 0)
+        write_counted(STDOUT_FILENO, held.bytes, held.used, nullptr);
+    held.used = 0;
+}
+
+bool hold_for_terminal(const char* bytes, size_t length)
+{
+    if (!held.registered) {
+        held.registered = atexit(write_held_output) == 0;
+        if (!held.registered) {
+            errno = ENOMEM;
+            return false;
+        }
+    }
+    if (held.used + length > held.capacity) {
+        size_t capacity = held.capacity ? held.capacity : HELD_FIRST;
+        while (capacity < held.used + length)
+            capacity *= 2;
+        char* grown = static_cast<char*>(allocate(capacity));
+        if (held.used > 0)
+            memcpy(grown, held.bytes, held.used);
+        release(held.bytes);
+        held.bytes = grown;
+        held.capacity = capacity;
+    }
+    if (length > 0)
+        memcpy(held.bytes + held.used, bytes, length);
+    held.used += length;
+    return true;
+}
+
 // The output of one save: bytes are gathered in a large buffer so that a
 // buffer of many short lines costs few system calls.
 struct output {
-    int fd;           // the temporary file or standard output
+    int fd;           // the file written, or -1: held for the terminal
     char* buffer;     // gathered bytes not yet written
     size_t capacity;  // size of the buffer
     size_t used;      // bytes gathered
     int writes;       // write() calls made so far
+    bool utf16;       // text goes out as 16-bit units, low byte first
 };
+
+bool emit(output* out, const char* bytes, size_t length)
+{
+    if (out->fd < 0)
+        return hold_for_terminal(bytes, length);
+    bool ok = write_counted(out->fd, bytes, length, &out->writes);
+    if (out->writes == 1)
+        save_crash_point(SAVE_STAGE_WRITING);
+    return ok;
+}
 
 bool flush_output(output* out)
 {
-    bool ok = write_fully(out->fd, out->buffer, out->used, &out->writes);
+    bool ok = emit(out, out->buffer, out->used);
     out->used = 0;
     return ok;
 }
 
-// Gathers length bytes, followed by a line end when asked.
-bool put_bytes(output* out, const char* bytes, size_t length, bool line_end)
+// Gathers length bytes as they are.
+bool put_bytes(output* out, const char* bytes, size_t length)
 {
-    size_t total = length + (line_end ? 1 : 0);
-    if (out->used + total > out->capacity && !flush_output(out))
+    if (out->used + length > out->capacity && !flush_output(out))
         return false;
-    if (total > out->capacity) {
-        // A piece larger than the buffer goes out directly.
-        if (!write_fully(out->fd, bytes, length, &out->writes))
-            return false;
-        return !line_end || put_bytes(out, "\n", 1, false);
-    }
+    if (length > out->capacity)
+        return emit(out, bytes, length); // too big to gather
     if (length > 0)
         memcpy(out->buffer + out->used, bytes, length);
     out->used += length;
-    if (line_end)
-        out->buffer[out->used++] = '\n';
     return true;
 }
 
-// Writes the lines of a list: text lines each followed by a line end (a NUL
-// inside a line is written like any other byte), binary records as their
-// bytes alone.  Answers false when a write fails; *records gets the lines,
-// or for binary kinds the 512-byte records, written.
-bool write_lines(output* out, const line_record* head, bool binary, long long* records)
+// Gathers a line and its line end (null: none) in one step.
+bool put_line(output* out, const char* bytes, size_t length, const char* end, size_t end_length)
 {
+    if (out->used + length + end_length > out->capacity || length + end_length > out->capacity)
+        return put_bytes(out, bytes, length) && put_bytes(out, end, end_length);
+    if (length > 0)
+        memcpy(out->buffer + out->used, bytes, length);
+    out->used += length;
+    if (end_length > 0)
+        memcpy(out->buffer + out->used, end, end_length);
+    out->used += end_length;
+    return true;
+}
+
+// Gathers text: as it is, or each byte widened to a 16-bit unit.
+bool put_text(output* out, const char* bytes, size_t length)
+{
+    if (!out->utf16)
+        return put_bytes(out, bytes, length);
+    char wide[4096];
+    while (length > 0) {
+        size_t n = length < sizeof wide / 2 ? length : sizeof wide / 2;
+        for (size_t i = 0; i < n; i++) {
+            wide[2 * i] = bytes[i];
+            wide[2 * i + 1] = '\0';
+        }
+        if (!put_bytes(out, wide, 2 * n))
+            return false;
+        bytes += n;
+        length -= n;
+    }
+    return true;
+}
+
+// The line end written after a line, or null for none.
+const char* line_end_of(const line_record* line, const line_record* head, int format)
+{
+    if (line->next == head && (format & FORMAT_NO_FINAL_END))
+        return nullptr;
+    bool cr = (format & FORMAT_CRLF) || ((format & FORMAT_MIXED) && (line->flags & LINE_CR_END));
+    return cr ? "\r\n" : "\n";
+}
+
+// Writes the content: binary records as their bytes alone; text lines (a
+// NUL inside a line is written like any other byte) each followed by the
+// line end the file had: CR LF or LF, none after the last line of a file
+// that had none, the whole in UTF-16 after its byte-order mark when the
+// file was so.  Answers false (errno set) when a write fails; *records
+// gets the lines, or for binary kinds the 512-byte records, written.
+bool write_lines(output* out, const save_content* content, long long* records)
+{
+    const line_record* head = content->head;
+    int format = content->binary ? 0 : content->format;
+    out->utf16 = (format & FORMAT_UTF16) != 0;
+    if (out->utf16 && !put_bytes(out, "\xFF\xFE", 2))
+        return false;
     long long lines = 0;
     long long bytes = 0;
     for (const line_record* l = head->next; l != head; l = l->next) {
         size_t length = l->length > 0 ? static_cast<size_t>(l->length) : 0;
-        if (!put_bytes(out, l->text, length, !binary))
+        const char* end = content->binary ? nullptr : line_end_of(l, head, format);
+        size_t end_length = end ? (end[0] == '\r' ? 2 : 1) : 0;
+        bool ok = out->utf16 ? put_text(out, l->text, length) && put_text(out, end, end_length)
+                             : put_line(out, l->text, length, end, end_length);
+        if (!ok)
             return false;
         lines++;
         bytes += static_cast<long long>(length);
     }
     if (!flush_output(out))
         return false;
-    *records = binary ? (bytes + 511) / 512 : lines;
+    *records = content->binary ? (bytes + 511) / 512 : lines;
     return true;
+}
+
+bool write_to(int fd, const save_content* content, long long* records)
+{
+    output out;
+    out.fd = fd;
+    out.capacity = save_fault.buffer_size > 0 ? save_fault.buffer_size : OUTPUT_BUFFER;
+    out.buffer = static_cast<char*>(allocate(out.capacity));
+    out.used = 0;
+    out.writes = 0;
+    out.utf16 = false;
+    bool ok = write_lines(&out, content, records);
+    int error = errno;
+    release(out.buffer);
+    errno = error;
+    return ok;
 }
 
 int clamp_count(long long count)
 {
     return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
-
-// ---------------------------------------------------------------------------
-// Names
 
 // The target as the system sees it: a leading "~/" becomes HOME.
 std::string expand_tilde(const char* target)
@@ -138,235 +252,16 @@ std::string expand_tilde(const char* target)
     return target;
 }
 
-// The directory part of a path, up to and including its last "/"; empty
-// for a name in the working directory.
-std::string directory_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The backup name: into the backup directory under the file's own name, or
-// beside the file with its extension replaced by ".BAK" (appended when the
-// name has no extension or begins with a dot).
-std::string backup_name(const std::string& path)
-{
-    if (backups.directory[0]) {
-        size_t slash = path.rfind('/');
-        return std::string(backups.directory) +
-               (slash == std::string::npos ? path : path.substr(slash + 1));
-    }
-    const char* start = path.c_str();
-    const char* dot = extension_of(start);
-    if (!dot || dot == start || dot[-1] == '/' || dot[-1] == '\\')
-        return path + BACKUP_EXTENSION;
-    return std::string(start, dot) + BACKUP_EXTENSION;
-}
-
-// Creates the temporary file in the target's directory under a name of
-// its own: SAVE_TEMP_NAME with a unique suffix, created exclusively with
-// owner-only permission, never through a symbolic link.
-int create_temp(const std::string& directory, std::string* name)
-{
-    static uint64_t counter = 0;
-    for (int attempt = 0; attempt < TEMP_ATTEMPTS; attempt++) {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^
-                       (static_cast<uint64_t>(now.tv_sec) << 30) ^
-                       (static_cast<uint64_t>(getpid()) << 40) ^ ++counter * 0x9E3779B97F4A7C15ull;
-        mix ^= mix >> 31;
-        mix *= 0xBF58476D1CE4E5B9ull;
-        mix ^= mix >> 29;
-        char suffix[24];
-        snprintf(suffix, sizeof suffix, ".%012llx",
-                 static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
-        *name = directory + SAVE_TEMP_NAME + suffix;
-        if (save_fault.fail_create) {
-            errno = ENOSPC;
-            return -1;
-        }
-        int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                      0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Gives the temporary file the old file's owner (where the system lets us)
-// and mode, or a new file the default mode.  The set-user and set-group
-// bits are kept only while the owner or group they refer to is kept.
-bool give_mode(int fd, bool existed, const struct stat& old)
-{
-    mode_t mode;
-    if (!existed) {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    } else {
-        struct stat now;
-        if (fstat(fd, &now) != 0)
-            return false;
-        if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-            if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
-                fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-                // Not permitted: the file stays ours, the bits below say so.
-            }
-            if (fstat(fd, &now) != 0)
-                return false;
-        }
-        mode = old.st_mode & 07777;
-        if (now.st_uid != old.st_uid)
-            mode &= ~S_ISUID;
-        if (now.st_gid != old.st_gid)
-            mode &= ~S_ISGID;
-    }
-    if (save_fault.fail_chmod) {
-        errno = EPERM;
-        return false;
-    }
-    return fchmod(fd, mode) == 0;
-}
-
-// Copies the old file to the backup name, for a backup on another device.
-// The backup is opened never through a symbolic link and must be a regular
-// file; it gets owner-only permission when it is new.
-bool copy_to_backup(const std::string& path, const std::string& backup)
-{
-    size_t size = 0;
-    void* image = map_file(path.c_str(), &size);
-    if (!image)
-        return false;
-    int fd = open(backup.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                  0600);
-    bool ok = false;
-    if (fd >= 0) {
-        struct stat status;
-        ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-             write_fully(fd, static_cast<const char*>(image), size, nullptr) && fsync(fd) == 0;
-        ok = close(fd) == 0 && ok;
-    }
-    unmap_file(image);
-    return ok;
-}
-
-// Keeps the old file under the backup name: a rename, or a copy when the
-// backup directory is on another device.  A missing backup directory is
-// created once.  *renamed tells whether the old file was moved away.
-bool make_backup(const std::string& path, const std::string& backup, bool* renamed)
-{
-    *renamed = false;
-    bool made_directory = false;
-    for (;;) {
-        if (rename(path.c_str(), backup.c_str()) == 0) {
-            *renamed = true;
-            return true;
-        }
-        if (errno == EXDEV)
-            return copy_to_backup(path, backup);
-        if (errno != ENOENT || !backups.directory[0] || made_directory)
-            return false;
-        made_directory = true;
-        std::string directory = backups.directory;
-        while (directory.size() > 1 && directory.back() == '/')
-            directory.pop_back();
-        if (mkdir(directory.c_str(), 0777) != 0)
-            return false;
-    }
-}
-
-// Best effort: the rename reaches the disk with the directory.
-void sync_directory(const std::string& directory)
-{
-    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The two destinations
-
-void report_disk_full(void)
-{
-    term_bell();
-    msg_queue(DISK_FULL);
-}
-
-int save_to_standard_output(const line_record* head, bool binary, output* out)
+int save_to_standard_output(const save_content* content)
 {
     fflush(stdout); // keep anything already printed ahead of the text
-    out->fd = STDOUT_FILENO;
     long long records = 0;
-    if (!write_lines(out, head, binary, &records)) {
-        report_disk_full();
+    bool terminal = isatty(STDOUT_FILENO);
+    if (!write_to(terminal ? -1 : STDOUT_FILENO, content, &records)) {
+        term_bell();
+        msg_queuef("I am unable to write standard output: %s.", strerror(errno));
         return -1;
     }
-    return clamp_count(records);
-}
-
-int save_to_file(const char* target, const line_record* head, bool binary, bool skip_backup,
-                 output* out)
-{
-    std::string path = expand_tilde(target);
-    struct stat old = {};
-    bool existed = stat(path.c_str(), &old) == 0;
-    if (existed ? !S_ISREG(old.st_mode) : errno != ENOENT) {
-        // A directory or device is never replaced; a name we cannot look
-        // at cannot be replaced safely.
-        msg_queue(CREATE_FAILED);
-        return -1;
-    }
-
-    std::string directory = directory_of(path);
-    std::string temp;
-    int fd = create_temp(directory, &temp);
-    if (fd < 0) {
-        msg_queue(CREATE_FAILED);
-        return -1;
-    }
-    out->fd = fd;
-    long long records = 0;
-    bool written = write_lines(out, head, binary, &records);
-    bool moded = written && give_mode(fd, existed, old);
-    bool synced = moded && !save_fault.fail_fsync && fsync(fd) == 0;
-    bool closed = close(fd) == 0;
-    if (!written || !moded || !synced || !closed) {
-        unlink(temp.c_str());
-        if (written && !moded)
-            msg_queue("Unable to set the mode of the output file.");
-        else
-            report_disk_full();
-        return -1;
-    }
-
-    std::string backup;
-    bool renamed = false;
-    if (backups.enabled && !skip_backup && existed) {
-        backup = backup_name(path);
-        if (!make_backup(path, backup, &renamed)) {
-            unlink(temp.c_str());
-            msg_queuef("Unable to rename the existing file to %s", backup.c_str());
-            return -1;
-        }
-    }
-
-    bool replaced = !save_fault.fail_rename && rename(temp.c_str(), path.c_str()) == 0;
-    if (!replaced) {
-        unlink(temp.c_str());
-        if (renamed && rename(backup.c_str(), path.c_str()) != 0) {
-            msg_queuef("Unable to rename the output file to %s; the old file is %s.",
-                          path.c_str(), backup.c_str());
-            return -1;
-        }
-        msg_queuef("Unable to rename the output file to %s.", path.c_str());
-        return -1;
-    }
-    sync_directory(directory);
     return clamp_count(records);
 }
 
@@ -422,11 +317,15 @@ void take_stream_range(const line_record* head, text_block* block)
 
 // The lines to write: the select range's text in block when the window is
 // the current one and has a select range, else the window's whole buffer.
-const line_record* lines_to_write(int window, text_block* block)
+// *format gets how they are written: the file's own way, except that the
+// pieces of a range each end with a line end, of the file's usual kind.
+const line_record* lines_to_write(int window, text_block* block, int* format)
 {
     const line_record* head = model.window_table[window].head;
+    *format = buffer_format(head);
     if (window != model.current_window || !model.select_line || !view.current_line)
         return head;
+    *format &= ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
     take_stream_range(head, block);
     return &block->lines;
 }
@@ -434,7 +333,71 @@ const line_record* lines_to_write(int window, text_block* block)
 } // namespace
 
 // ---------------------------------------------------------------------------
+// What a save has to say, for the parts of saving that do not reach the
+// message line themselves
+
+void save_message(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    msg_queue(text);
+}
+
+void save_bell(void)
+{
+    term_bell();
+}
+
+// ---------------------------------------------------------------------------
+// The content of a save
+
+bool write_content(int fd, const save_content* content, long long* records)
+{
+    return write_to(fd, content, records);
+}
+
+long long content_size(const save_content* content)
+{
+    const line_record* head = content->head;
+    int format = content->binary ? 0 : content->format;
+    long long bytes = 0;
+    for (const line_record* l = head->next; l != head; l = l->next) {
+        bytes += l->length > 0 ? l->length : 0;
+        const char* end = content->binary ? nullptr : line_end_of(l, head, format);
+        if (end)
+            bytes += static_cast<long long>(strlen(end));
+    }
+    return (format & FORMAT_UTF16) ? 2 + 2 * bytes : bytes;
+}
+
+// ---------------------------------------------------------------------------
 // Saving
+
+bool is_own_file(const char* name, int window)
+{
+    const window_record* w = &model.window_table[window];
+    if (!name)
+        return true;
+    return w->file_name && expand_tilde(name) == expand_tilde(w->file_name);
+}
+
+bool changed_on_disk(const char* name, int window)
+{
+    if (window < 0 || window >= MAX_WINDOWS || !model.window_table[window].head)
+        return false;
+    const window_record* w = &model.window_table[window];
+    const char* target = name ? name : w->file_name;
+    if (!w->disk.known || !target || strcmp(target, STDIN_NAME) == 0 || !is_own_file(name, window))
+        return false;
+    struct stat status;
+    if (stat(expand_tilde(target).c_str(), &status) != 0)
+        return false; // gone: writing it loses nothing
+    return !w->disk.existed || static_cast<long long>(status.st_size) != w->disk.size ||
+           modification_ns(status) != w->disk.mtime_ns;
+}
 
 namespace {
 
@@ -447,13 +410,13 @@ int save_lines(const char* name, int window, const text_block* chosen)
     backups.skip_once = false;
 
     if (window < 0 || window >= MAX_WINDOWS || !model.window_table[window].head) {
-        msg_queue(CREATE_FAILED);
+        msg_queue("Unable to create output file: there is no such window.");
         return -1;
     }
-    const window_record* w = &model.window_table[window];
+    window_record* w = &model.window_table[window];
     const char* target = name ? name : w->file_name;
     if (!target || !target[0]) {
-        msg_queue(CREATE_FAILED);
+        msg_queue("Unable to create output file: the buffer has no file name.");
         return -1;
     }
     if (strlen(target) >= static_cast<size_t>(NAME_SIZE)) {
@@ -463,20 +426,29 @@ int save_lines(const char* name, int window, const text_block* chosen)
 
     text_block range;
     init_text_block(&range);
-    const line_record* lines = chosen ? &chosen->lines : lines_to_write(window, &range);
-    bool binary = w->buffer_kind != KIND_TEXT;
+    save_content content;
+    content.binary = w->buffer_kind != KIND_TEXT;
+    if (chosen) {
+        // Pieces the caller took, each ending with a line end.
+        content.head = &chosen->lines;
+        content.format = buffer_format(w->head) & ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
+    } else {
+        content.head = lines_to_write(window, &range, &content.format);
+    }
 
-    output out;
-    out.fd = -1;
-    out.capacity = save_fault.buffer_size > 0 ? save_fault.buffer_size : OUTPUT_BUFFER;
-    out.buffer = static_cast<char*>(allocate(out.capacity));
-    out.used = 0;
-    out.writes = 0;
-
-    int result = strcmp(target, STDIN_NAME) == 0
-                     ? save_to_standard_output(lines, binary, &out)
-                     : save_to_file(target, lines, binary, skip_backup, &out);
-    release(out.buffer);
+    int result;
+    if (strcmp(target, STDIN_NAME) == 0) {
+        result = save_to_standard_output(&content);
+    } else {
+        long long records = 0;
+        disk_identity written = {};
+        result = save_to_path(target, &content, skip_backup, &records, &written);
+        if (result == 0)
+            result = clamp_count(records);
+        // The own file as this save left it: what a later save compares.
+        if (result >= 0 && is_own_file(name, window))
+            w->disk = written;
+    }
     clear_text_block(&range);
     return result;
 }
@@ -527,6 +499,7 @@ void reset_save_state(void)
     backups.directory[0] = '\0';
     backups.skip_once = false;
     save_fault = save_fault_plan{};
+    reset_backup_record();
 }
 
 void reset_files_state(void)

@@ -118,16 +118,15 @@ void notice_unfinished(const std::string& path, const std::string& edited)
 }
 
 // Opens, locks and checks one name; the descriptor when the journal may
-// be written there, else -1 (with *in_use / *error telling why).
-int take_candidate(const std::string& name, const struct stat* edited, bool* in_use, int* error)
+// be written there, else -1 (with *in_use / *why_not telling why).  A FIFO
+// or a device is never opened for good: it could hold the editor up.
+int take_candidate(const std::string& name, const struct stat* edited, bool* in_use,
+                   const char** why_not)
 {
     for (int attempt = 0; attempt < 4; attempt++) {
-        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                      0600);
-        if (fd < 0) {
-            *error = errno;
+        int fd = open_regular(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, false, why_not);
+        if (fd < 0)
             return -1;
-        }
         struct stat status, named;
         bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
         bool is_edited = regular && edited && edited->st_dev == status.st_dev &&
@@ -229,21 +228,33 @@ void journal_open(const char* default_path, const char* edited_name, const text_
         return; // no journal is wanted
     struct stat edited;
     bool have_edited = stat(edited_name, &edited) == 0 && S_ISREG(edited.st_mode);
+    // A journal named as a FIFO or a device is not one: nothing is put
+    // beside it, and the user is told.
+    struct stat named;
+    if (lstat(base.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
+        journal.off = true;
+        journal_notice(("The journal " + base + " is not a regular file.").c_str());
+        journal_notice("The journal is off: a crash would lose what is typed.");
+        return;
+    }
     bool default_in_use = false;
-    int error = 0;
+    const char* first_failure = nullptr;
     int chosen = 0;
     for (int n = 1; n <= JOURNAL_CANDIDATES && journal.fd < 0; n++) {
         bool in_use = false;
+        const char* why_not = nullptr;
         journal.fd = take_candidate(candidate_name(base, n), have_edited ? &edited : nullptr,
-                                    &in_use, &error);
+                                    &in_use, &why_not);
         if (n == 1)
             default_in_use = in_use;
+        if (!first_failure)
+            first_failure = why_not;
         chosen = n;
     }
     if (journal.fd < 0) {
         journal.off = true;
         journal_notice(("No journal can be written as " + base + " (" +
-                        (error ? strerror(error) : "every name is taken") + ").").c_str());
+                        (first_failure ? first_failure : "every name is taken") + ").").c_str());
         journal_notice("The journal is off: a crash would lose what is typed.");
         return;
     }
@@ -458,7 +469,8 @@ void journal_note_unfinished(const char* default_path, const char* except)
         std::string name = candidate_name(base, n);
         if (except && name == except)
             continue;
-        int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        const char* why_not = nullptr;
+        int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, false, &why_not);
         if (fd < 0)
             continue;
         struct stat status;

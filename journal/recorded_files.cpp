@@ -69,6 +69,7 @@ int journal_load_recorded(int window, char* name, line_record* head, char* bookm
         return count;
     }
     if (exists && static_cast<long long>(status.st_size) == f->size) {
+        request_plain_name();
         int count = load_file(name, head, bookmark_name, bookmark_line, bookmark_offset,
                               is_directory, kind, file_image);
         if (count >= 0 && holds_recorded_text(*f)) {
@@ -83,6 +84,7 @@ int journal_load_recorded(int window, char* name, line_record* head, char* bookm
         char scratch[NAME_SIZE];
         int line = 0, offset = 0, directory = 0;
         copy_name(base, f->base);
+        request_plain_name();
         int count = load_file(base, head, scratch, &line, &offset, &directory, kind, file_image);
         if (count >= 0 && holds_recorded_text(*f)) {
             // The window is the file's, with the file's bookmark.

@@ -165,16 +165,12 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     strip_quotes(clean);
     if (!expand_home(clean))
         fail_naming("Unable to open the journal file %s.\r\n", path);
-    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = open(clean, (test ? O_RDONLY : O_RDWR | O_APPEND) | common);
+    // A FIFO or a device is refused: it could hold the editor up.
+    const char* why_not = nullptr;
+    int fd = open_regular(clean, test ? O_RDONLY : O_RDWR | O_APPEND, false, &why_not);
     if (fd < 0 && !test && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        fd = open(clean, O_RDONLY | common);
+        fd = open_regular(clean, O_RDONLY, false, &why_not);
         replay.read_only = fd >= 0;
-    }
-    struct stat status;
-    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-        close(fd);
-        fd = -1;
     }
     if (fd < 0)
         fail_naming("Unable to open the journal file %s.\r\n", clean);

@@ -211,7 +211,9 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
     ASSERT_EQ(unlink(s.path("gone/b.txt").c_str()), 0);
     ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
     e2e::type_command(s, "exit");
-    EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+    EXPECT_TRUE(on_screen(s, "Unable to create output file 'gone/b.txt': No such file or "
+                             "directory."))
+        << s.screen_picture();
     e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
     s.expect_rows({{14, "Bbbb"}});
@@ -380,7 +382,8 @@ TEST(E2eFileCommands, SaveIntoAFullDisk)
     ASSERT_TRUE(s.start({"-1", "-k", "full/a.txt"}));
     e2e::type_command(s, "byte 65");
     e2e::type_command(s, "exit");
-    EXPECT_TRUE(on_screen(s, "I am unable to create the output file. Perhaps the disk is full."))
+    EXPECT_TRUE(on_screen(s, "I am unable to write the output file 'full/a.txt': No space left on "
+                             "device."))
         << s.screen_picture();
     EXPECT_EQ(s.read_file("full/a.txt"), "small\n");
     EXPECT_FALSE(s.file_exists("full/a.BAK"));
@@ -408,7 +411,8 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         ASSERT_TRUE(s.start({"-1", "ro/a.txt"}));
         e2e::type_command(s, "byte 65");
         e2e::type_command(s, "exit");
-        EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+        EXPECT_TRUE(on_screen(s, "Unable to create output file 'ro/a.txt': Read-only file system."))
+            << s.screen_picture();
         e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         EXPECT_EQ(s.read_file("ro/a.txt"), "small\n");
@@ -424,7 +428,8 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         s.write_file("sub/keep.txt", "k\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
         e2e::type_command(s, "exit sub");
-        EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+        EXPECT_TRUE(on_screen(s, "Unable to create output file 'sub': Is a directory."))
+            << s.screen_picture();
         e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         EXPECT_EQ(s.read_file("sub/keep.txt"), "k\n");
@@ -453,7 +458,9 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
     ASSERT_EQ(unlink(s.path("gone/a.txt").c_str()), 0);
     ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
     e2e::type_command(s, "exit");
-    EXPECT_TRUE(on_screen(s, "Unable to create output file.")) << s.screen_picture();
+    EXPECT_TRUE(on_screen(s, "Unable to create output file 'gone/a.txt': No such file or "
+                             "directory."))
+        << s.screen_picture();
     e2e::type_keys(s, "space");
     EXPECT_TRUE(s.running());
     e2e::type_command(s, "write saved.txt");

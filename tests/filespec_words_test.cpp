@@ -24,6 +24,11 @@ TEST(FilespecWords, TakeFlagFindsAndRemovesTheWord)
         {"a.c-b", 'b', false, "a.c-b"},       // the dash must follow a blank
         {"x -m -m", 'm', true, "x -m"},       // only the first is taken
         {"", 'b', false, ""},
+        // A quoted word is a name: nothing in it is an option.
+        {"\"Trip -b.txt\"", 'b', false, "\"Trip -b.txt\""},
+        {"\"a -b c\" -b", 'b', true, "\"a -b c\""},
+        {"\"a \\\" -b c\"", 'b', false, "\"a \\\" -b c\""},
+        {"x\"y -b", 'b', true, "x\"y"},       // a quote inside a word opens nothing
     };
     for (auto& c : cases) {
         char text[64];
@@ -47,6 +52,8 @@ TEST(FilespecWords, TakeValueTakesTextUpToWhiteSpace)
         {"x -I", 'i', true, "", "x"},
         {"x -s\tpat", 's', true, "", "x\tpat"},
         {"x-i5", 'i', false, "unchanged", "x-i5"},
+        {"\"Trip -Paris.txt\"", 'p', false, "unchanged", "\"Trip -Paris.txt\""},
+        {"\"Trip -Paris.txt\" -pX", 'p', true, "X", "\"Trip -Paris.txt\""},
     };
     for (auto& c : cases) {
         char text[64];

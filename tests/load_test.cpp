@@ -97,7 +97,7 @@ protected:
     {
         const char* begin = static_cast<const char*>(image);
         for (const line_record* l = head->next; l != head; l = l->next) {
-            EXPECT_EQ(l->flags, LINE_IN_SLAB);
+            EXPECT_EQ(l->flags & ~LINE_CR_END, LINE_IN_SLAB);
             EXPECT_GE(l->text, begin);
             EXPECT_LE(l->text + l->length, begin + size);
             EXPECT_EQ(l->text[l->length], '\0');
@@ -121,29 +121,37 @@ protected:
 TEST_F(Load, TextFilesSplitAtLineEnds)
 {
     using lines = std::vector<std::string>;
+    const int NONE = FORMAT_NO_FINAL_END;
     struct {
         std::string bytes;
         lines expected;
+        int format; // what the head remembers of the layout
     } cases[] = {
-        {"a\r\nb\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\n\n", {"a", ""}},
-        {"\r\n", {""}},
-        {"\n\n\n", {"", "", ""}},
-        {"a\rb\n", {"a\rb"}},              // a CR not before LF is text
-        {"\r", {"\r"}},
-        {"a\r\r\n", {"a\r"}},
-        {"x\x1ay", {"x"}},                  // Ctrl-Z ends a last line
-        {"a\n\x1a", {"a"}},
-        {"\x1a", {}},
-        {"a\x1a" "b\nc", {"a\x1a" "b", "c"}}, // elsewhere it is text
-        {std::string("\0\x1a", 2), {std::string(1, '\0')}},
-        {std::string("a\0b\nc\0", 6), {std::string("a\0b", 3), std::string("c\0", 2)}},
-        {std::string("\xff\xfe" "A\0B\0\n\0", 8), {"AB"}},
-        {std::string("\xff\xfe" "A\0B", 5), {"A"}}, // an odd byte is dropped
-        {"\xff\xfe", {}},
-        {"\xff", {"\xff"}},
-        {"", {}},
+        {"a\r\nb\n", {"a", "b"}, FORMAT_MIXED},
+        {"a\r\nb\r\n", {"a", "b"}, FORMAT_CRLF},
+        {"a\r\nb", {"a", "b"}, FORMAT_CRLF | NONE},
+        {"a\nb", {"a", "b"}, NONE},
+        {"a\n\n", {"a", ""}, 0},
+        {"\r\n", {""}, FORMAT_CRLF},
+        {"\n\n\n", {"", "", ""}, 0},
+        {"a\rb\n", {"a\rb"}, 0},              // a CR not before LF is text
+        {"\r", {"\r"}, NONE},
+        {"a\r\r\n", {"a\r"}, FORMAT_CRLF},
+        {"x\x1ay", {"x\x1ay"}, NONE},          // Ctrl-Z is text, even last
+        {"a\n\x1a", {"a", "\x1a"}, NONE},
+        {"a\x1a" "b\nc", {"a\x1a" "b", "c"}, NONE},
+        {std::string("\0\x1a", 2), {std::string("\0\x1a", 2)}, NONE},
+        {std::string("a\0b\nc\0", 6), {std::string("a\0b", 3), std::string("c\0", 2)}, NONE},
+        // UTF-16 only when nothing is lost: even size, every high byte 0.
+        {std::string("\xff\xfe" "A\0B\0\n\0", 8), {"AB"}, FORMAT_UTF16},
+        {std::string("\xff\xfe" "A\0\r\0\n\0" "\xe9\0", 10), {"A", "\xe9"},
+         FORMAT_UTF16 | FORMAT_CRLF | NONE},
+        {std::string("\xff\xfe" "A\0B", 5), {std::string("\xff\xfe" "A\0B", 5)}, NONE},
+        {std::string("\xff\xfe" "A\x01\n\0", 6), {std::string("\xff\xfe" "A\x01", 4),
+                                                   std::string(1, '\0')}, NONE},
+        {"\xff\xfe", {}, FORMAT_UTF16},
+        {"\xff", {"\xff"}, NONE},
+        {"", {}, 0},
     };
     int index = 0;
     for (auto& c : cases) {
@@ -152,12 +160,18 @@ TEST_F(Load, TextFilesSplitAtLineEnds)
         int count = load("f.txt");
         EXPECT_EQ(count, static_cast<int>(c.expected.size()));
         EXPECT_EQ(texts_of(head), c.expected);
+        EXPECT_EQ(buffer_format(head), c.format);
         ASSERT_NE(image, nullptr);
         expect_lines_in_image(c.bytes.size());
         EXPECT_STREQ(name, "f.txt");
         EXPECT_EQ(is_directory, 0);
+        bool utf16 = (c.format & FORMAT_UTF16) != 0;
+        EXPECT_EQ(messages(), utf16 ? std::vector<std::string>{
+                                          "'f.txt' was read as UTF-16 text; it will be written "
+                                          "back as UTF-16."}
+                                    : std::vector<std::string>{});
+        msg_clear();
     }
-    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(Load, ManyLinesCrossRecordSlabs)
@@ -202,7 +216,7 @@ TEST_F(Load, SplitTextOnABlockOfItsOwnCopiesTheLastLine)
     memcpy(block, bytes, sizeof bytes - 1);
     ASSERT_EQ(split_text(block, sizeof bytes - 1, head), 2);
     EXPECT_EQ(texts_of(head), (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(head->next->flags, 0);
+    EXPECT_EQ(head->next->flags, LINE_CR_END);
     EXPECT_EQ(head->prev->flags, LINE_OWNS_TEXT);
     empty_line_list(head);
     release(block);
@@ -479,15 +493,18 @@ TEST_F(Load, StandardInputAsText)
 {
     std::string long_line(100000, 'L');
     long_line[65535] = '\r'; // a CR across a chunk edge is text
+    const int NONE = FORMAT_NO_FINAL_END;
     struct {
         std::string bytes;
         std::vector<std::string> expected;
+        int format;
     } cases[] = {
-        {"a\r\nb\nc", {"a", "b", "c"}},
-        {"\n\n", {"", ""}},
-        {"", {}},
-        {long_line + "\nshort\n" + long_line, {long_line, "short", long_line}},
-        {std::string(65535, 'x') + "\r\ny", {std::string(65535, 'x'), "y"}},
+        {"a\r\nb\nc", {"a", "b", "c"}, FORMAT_MIXED | NONE},
+        {"a\r\nb\r\n", {"a", "b"}, FORMAT_CRLF},
+        {"\n\n", {"", ""}, 0},
+        {"", {}, 0},
+        {long_line + "\nshort\n" + long_line, {long_line, "short", long_line}, NONE},
+        {std::string(65535, 'x') + "\r\ny", {std::string(65535, 'x'), "y"}, FORMAT_CRLF | NONE},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.bytes.size());
@@ -495,9 +512,10 @@ TEST_F(Load, StandardInputAsText)
         EXPECT_EQ(load("-"), static_cast<int>(c.expected.size()));
         EXPECT_STREQ(name, " Standard Input ");
         EXPECT_EQ(texts_of(head), c.expected);
+        EXPECT_EQ(buffer_format(head), c.format);
         EXPECT_EQ(image, nullptr);
         for (const line_record* l = head->next; l != head; l = l->next) {
-            EXPECT_EQ(l->flags, l->length ? LINE_OWNS_TEXT : 0);
+            EXPECT_EQ(l->flags & ~LINE_CR_END, l->length ? LINE_OWNS_TEXT : 0);
         }
     }
     EXPECT_TRUE(messages().empty());

@@ -269,14 +269,33 @@ TEST_F(Expansion, PatternsOverATree)
         EXPECT_EQ(matches(c.pattern), c.expected) << c.pattern;
 }
 
-// "..." follows links to directories (link, and link/loop back up to src)
-// but never enters a directory it is already inside: src/x/loop is src
-// again, and link/loop/x is link again.
-TEST_F(Expansion, EllipsisFollowsLinksButNotLoops)
+// "..." follows links to directories but walks each directory once, under
+// its own name where it has one: link is src/x, and src/x/loop is src.
+// Directories that all link to each other are walked once each, not once
+// for every way through the links.
+TEST_F(Expansion, EllipsisWalksEachDirectoryOnce)
 {
-    EXPECT_EQ(matches(".../*.h"),
-              (names{"./a.h", "./link/c.h", "./link/loop/a.h", "./link/y/b.h", "./src/a.h",
-                     "./src/x/c.h", "./src/x/y/b.h"}));
+    EXPECT_EQ(matches(".../*.h"), (names{"./a.h", "./src/a.h", "./src/x/c.h", "./src/x/y/b.h"}));
+    EXPECT_EQ(matches("link/.../*.h"), (names{"./link/c.h", "./link/loop/a.h", "./link/y/b.h"}));
+
+    ASSERT_EQ(mkdir("web", 0755), 0);
+    names expected;
+    for (int i = 0; i < 9; i++) {
+        std::string d = "web/d" + std::to_string(i);
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+        make_file((d + "/f.txt").c_str());
+        expected.push_back("./" + d + "/f.txt");
+    }
+    for (int i = 0; i < 9; i++) {
+        for (int j = 0; j < 9; j++) {
+            std::string to = "../d" + std::to_string(j);
+            std::string from = "web/d" + std::to_string(i) + "/to" + std::to_string(j);
+            if (i != j) {
+                ASSERT_EQ(symlink(to.c_str(), from.c_str()), 0);
+            }
+        }
+    }
+    EXPECT_EQ(matches("web/.../*.txt"), expected);
 }
 
 TEST_F(Expansion, RootAndDrivePrefixes)

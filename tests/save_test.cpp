@@ -78,7 +78,7 @@ std::vector<std::string> messages()
 }
 
 using texts = std::vector<std::string>;
-const std::string DISK_FULL = "I am unable to create the output file. Perhaps the disk is full.";
+const std::string DISK_FULL = "I am unable to write the output file 'f.txt': No space left on device.";
 
 // A scratch working directory with window 0 on a buffer of our making.
 class Save : public ::testing::Test {
@@ -285,11 +285,13 @@ TEST_F(Save, BackupNamesBesideTheFile)
         EXPECT_EQ(read_file(c.backup), "old\n") << c.target;
         EXPECT_EQ(mode_of(c.target), 0640u) << c.target;
     }
-    // The next save replaces the backup with the version just replaced.
+    // The backup keeps the file as it was before the session: a later save
+    // in the session leaves it alone.
     set_buffer({"newer"}, KIND_TEXT, "prog.c");
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
-    EXPECT_EQ(read_file("prog.BAK"), "new\n");
+    EXPECT_EQ(read_file("prog.BAK"), "old\n");
     EXPECT_EQ(read_file("prog.c"), "newer\n");
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(Save, BackupDirectoryMadeOnFirstSave)
@@ -307,7 +309,7 @@ TEST_F(Save, BackupDirectoryMadeOnFirstSave)
 
     set_buffer({"three"});
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
-    EXPECT_EQ(read_file("home/bak/f.txt"), "two\n");
+    EXPECT_EQ(read_file("home/bak/f.txt"), "one\n");
     EXPECT_EQ(entries("."), (texts{"f.txt", "home"}));
 
     // A value that already ends in "/" is kept as it is.
@@ -325,8 +327,10 @@ TEST_F(Save, SkipBackupOnceAndNewFiles)
     EXPECT_FALSE(exists("f.BAK"));
     EXPECT_FALSE(backups.skip_once);
 
-    EXPECT_EQ(save_buffer(nullptr, 0), 1); // the skip was for one save only
-    EXPECT_EQ(read_file("f.BAK"), "two\n");
+    // The file holds this session's text now: no later save of the session
+    // makes a backup of it.
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_FALSE(exists("f.BAK"));
 
     // A new file gets no backup and the default mode (umask 022).
     set_buffer({"x"}, KIND_TEXT, "new.txt");
@@ -397,12 +401,13 @@ TEST_F(Save, StandardInputNameWritesStandardOutput)
     dup2(saved, STDOUT_FILENO);
     close(saved);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(messages(), texts{DISK_FULL});
+    EXPECT_EQ(messages(), texts{"I am unable to write standard output: Bad file descriptor."});
     EXPECT_EQ(console_memory_state().beeps, 1);
 }
 
 // A save that fails at any step leaves the old file byte for byte as it
-// was, with its mode, and no temporary file; with backups on, no backup.
+// was, with its mode, and no temporary file; with backups on, no backup
+// unless the failure came after it was made.
 TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
 {
     const std::string original = "original\ncontent\n\twith tabs\n";
@@ -411,6 +416,7 @@ TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
         lines.push_back("replacement line " + std::to_string(i));
     for (bool with_backup : {false, true}) {
         SCOPED_TRACE(with_backup ? "backups on" : "backups off");
+        reset_backup_record(); // a session of its own
         set_backups(with_backup, "");
         write_file("f.txt", original, 0640);
         set_buffer(lines);
@@ -418,7 +424,17 @@ TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
         auto check = [&](const char* step, const std::string& message, bool bell) {
             SCOPED_TRACE(step);
             int beeps = console_memory_state().beeps;
-            expect_clean_failure(save_buffer(nullptr, 0), message, before);
+            // A failure after the backup was made leaves the backup: it
+            // holds the old text, as the file itself still does.
+            bool backed_up = with_backup && save_fault.fail_rename;
+            std::vector<std::string> after = before;
+            if (backed_up)
+                after.insert(after.begin(), "f.BAK");
+            expect_clean_failure(save_buffer(nullptr, 0), message, after);
+            if (backed_up) {
+                EXPECT_EQ(read_file("f.BAK"), original);
+                unlink("f.BAK");
+            }
             EXPECT_EQ(console_memory_state().beeps - beeps, bell ? 1 : 0);
             EXPECT_EQ(read_file("f.txt"), original);
             EXPECT_EQ(mode_of("f.txt"), 0640u);
@@ -428,13 +444,14 @@ TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
 
         save_fault.buffer_size = 64;
         save_fault.fail_create = true;
-        check("create", "Unable to create output file.", false);
+        check("create", "Unable to create output file 'f.txt': No space left on device.", false);
         save_fault.fail_chmod = true;
-        check("chmod", "Unable to set the mode of the output file.", false);
+        check("chmod", "Unable to set the mode of the output file 'f.txt': Operation not permitted.",
+              false);
         save_fault.fail_fsync = true;
-        check("fsync", DISK_FULL, true);
+        check("fsync", "I am unable to write the output file 'f.txt': Input/output error.", true);
         save_fault.fail_rename = true;
-        check("rename", "Unable to rename the output file to f.txt.", false);
+        check("rename", "Unable to rename the output file to 'f.txt': Input/output error.", false);
 
         // Each write in turn, until there are no more writes to fail.
         int write = 1;
@@ -472,10 +489,11 @@ TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
         const char* target;
         std::string message;
     } cases[] = {
-        {"dir", "Unable to create output file."},
-        {"dir/", "Unable to create output file."},
-        {"plain/x", "Unable to create output file."},   // a path through a file
-        {"missing/x", "Unable to create output file."}, // a directory that is not there
+        {"dir", "Unable to create output file 'dir': Is a directory."},
+        {"dir/", "Unable to create output file 'dir/': Is a directory."},
+        // a path through a file, and a directory that is not there
+        {"plain/x", "Unable to create output file 'plain/x': Not a directory."},
+        {"missing/x", "Unable to create output file 'missing/x': No such file or directory."},
     };
     const std::vector<std::string> before = entries(".");
     for (const auto& c : cases) {
@@ -490,7 +508,8 @@ TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
                          "File name too long: " + long_name,
                          before);
     std::string longest(NAME_SIZE - 1, 'n');
-    expect_clean_failure(save_buffer(longest.c_str(), 0), "Unable to create output file.",
+    expect_clean_failure(save_buffer(longest.c_str(), 0),
+                         "Unable to create output file '" + longest + "': File name too long.",
                          before); // 511 bytes pass the check; the system refuses the name
 
     // A backup that cannot be made stops the save before anything changes.
@@ -498,7 +517,8 @@ TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
     ASSERT_EQ(set_backups(true, "plain/bak"), 0);
     const std::vector<std::string> with_file = entries(".");
     expect_clean_failure(save_buffer(nullptr, 0),
-                         "Unable to rename the existing file to plain/bak/f.txt", with_file);
+                         "Unable to make the backup 'plain/bak/f.txt': Not a directory.",
+                         with_file);
     EXPECT_EQ(read_file("f.txt"), "old\n");
 }
 
@@ -511,7 +531,8 @@ TEST_F(Save, FullDiskForReal)
     texts lines(4000, std::string(60, 'z')); // about 240 KB
     set_buffer(lines, KIND_TEXT, "disk/f.txt");
     EXPECT_EQ(save_buffer(nullptr, 0), -1);
-    EXPECT_EQ(messages(), texts{DISK_FULL});
+    EXPECT_EQ(messages(),
+              texts{"I am unable to write the output file 'disk/f.txt': No space left on device."});
     EXPECT_EQ(console_memory_state().beeps, 1);
     EXPECT_EQ(read_file("disk/f.txt"), "small original\n");
     EXPECT_EQ(entries("disk"), texts{"f.txt"});
@@ -531,18 +552,18 @@ TEST_F(Save, BackupAcrossDevicesIsCopied)
     EXPECT_EQ(read_file("f.txt"), "new\n");
     EXPECT_EQ(mode_of("f.txt"), 0640u);
 
-    // An earlier backup is overwritten, but never through a symbolic link.
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
-    EXPECT_EQ(read_file("disk/bak/f.txt"), "new\n");
+    // In a later session an earlier backup is replaced, but never written
+    // through a symbolic link: the link itself gives way.
+    reset_backup_record();
     write_file("disk/victim", "victim\n");
     unlink("disk/bak/f.txt");
     ASSERT_EQ(symlink((scratch + "/disk/victim").c_str(), "disk/bak/f.txt"), 0);
-    const std::vector<std::string> before = entries(".");
-    expect_clean_failure(save_buffer(nullptr, 0),
-                         "Unable to rename the existing file to " + scratch + "/disk/bak/f.txt",
-                         before);
+    set_buffer({"newer"});
+    EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_file("disk/victim"), "victim\n");
-    EXPECT_EQ(read_file("f.txt"), "new\n");
+    EXPECT_EQ(read_file("disk/bak/f.txt"), "new\n");
+    EXPECT_EQ(read_file("f.txt"), "newer\n");
+    EXPECT_EQ(entries("disk/bak"), texts{"f.txt"});
 }
 
 TEST_F(Save, LargeBufferSavesQuickly)

@@ -35,6 +35,8 @@ TEST(Startup, JoiningQuotesWordsWithBlanks)
         {{"kq", "dir with\\"}, "\"dir with\""},
         {{"kq", "say \"hi\""}, "\"say \\\"hi\\\"\""},
         {{"kq", "plain\"quote"}, "plain\"quote"},
+        {{"kq", "two\nlines"}, "\"two\nlines\""}, // a line end stays inside the name
+        {{"kq", "\"quoted\""}, "\"\\\"quoted\\\"\""},
     };
     for (auto& c : cases) {
         auto argv = argv_of(c.args);

@@ -1,0 +1,422 @@
+// Writing a file without ever losing it.
+//
+// The target is found through its symbolic links: the file a link names is
+// written and the link stays a link.  Where it can, a save is atomic: the
+// text goes to a temporary file beside the target, created exclusively and
+// locked while it is written, given the old file's owner and mode and
+// flushed to disk, then renamed over the target, so that at every moment
+// the target holds its old text or its new text.  A target with several
+// hard links, one whose owner a new file cannot be given, and one in a
+// directory where no new file can be made are written in place instead,
+// so that every name sees the new text and the owner stays: not atomic,
+// but room is reserved first, so that a full disk is met before the old
+// text is touched.  A temporary file that an editor which died left behind
+// is no longer locked; the next save in its directory removes it.
+#include "files/files.h"
+
+#include "buffer/buffer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MAX_LINK_DEPTH = 40;   // links followed before giving up (as the system)
+constexpr int TEMP_ATTEMPTS = 100;   // unique names tried before giving up
+constexpr time_t STALE_SECONDS = 10; // an unlocked temporary file younger than this
+                                     // may have been created a moment ago
+constexpr int TEMP_DIGITS = 12;      // hexadecimal digits after SAVE_TEMP_NAME "."
+
+bool is_temporary_name(const char* name)
+{
+    size_t prefix = strlen(SAVE_TEMP_NAME);
+    if (strncmp(name, SAVE_TEMP_NAME, prefix) != 0 || name[prefix] != '.')
+        return false;
+    const char* digits = name + prefix + 1;
+    for (int i = 0; i < TEMP_DIGITS; i++)
+        if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f')))
+            return false;
+    return digits[TEMP_DIGITS] == '\0';
+}
+
+// Follows the symbolic links of a path to the file they name (which need
+// not exist yet); false, with errno set, when the chain is too long or
+// cannot be read.
+bool resolve_links(const std::string& path, std::string* real)
+{
+    std::string at = path;
+    for (int depth = 0;; depth++) {
+        struct stat status;
+        if (lstat(at.c_str(), &status) != 0) {
+            if (errno == ELOOP)
+                return false;
+            *real = at; // not there (yet): the file to make
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            *real = at;
+            return true;
+        }
+        if (depth == MAX_LINK_DEPTH) {
+            errno = ELOOP;
+            return false;
+        }
+        char text[PATH_MAX];
+        ssize_t length = readlink(at.c_str(), text, sizeof text - 1);
+        if (length < 0)
+            return false;
+        std::string to(text, static_cast<size_t>(length));
+        at = to[0] == '/' ? to : directory_of(at) + to;
+    }
+}
+
+// Creates the temporary file in a directory: a unique name, created
+// exclusively with owner-only permission, never through a symbolic link,
+// and locked for as long as it is open.
+int create_temporary(const std::string& directory, std::string* name)
+{
+    for (int attempt = 0; attempt < TEMP_ATTEMPTS; attempt++) {
+        *name = temporary_name(directory.c_str());
+        if (save_fault.fail_create) {
+            errno = ENOSPC;
+            return -1;
+        }
+        int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      0600);
+        if (fd >= 0) {
+            flock(fd, LOCK_EX | LOCK_NB); // ours a moment after it exists
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the temporary file the old file's owner and group where the system
+// allows it: 0 when both are kept, 1 when they cannot be, -1 on an error.
+int keep_owner(int fd, const struct stat& old)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return -1;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
+        return 0;
+    if (!save_fault.fail_chown && fchown(fd, old.st_uid, old.st_gid) != 0)
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid); // the group alone, perhaps
+    if (fstat(fd, &now) != 0)
+        return -1;
+    return now.st_uid == old.st_uid && now.st_gid == old.st_gid ? 0 : 1;
+}
+
+// Gives the temporary file the old file's mode, or a new file the default
+// one.  The set-user and set-group bits stay only with the owner and group
+// they refer to.
+bool give_mode(int fd, bool existed, const struct stat& old)
+{
+    mode_t mode;
+    if (!existed) {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    } else {
+        struct stat now;
+        if (fstat(fd, &now) != 0)
+            return false;
+        mode = old.st_mode & 07777;
+        if (now.st_uid != old.st_uid)
+            mode &= ~S_ISUID;
+        if (now.st_gid != old.st_gid)
+            mode &= ~S_ISGID;
+    }
+    if (save_fault.fail_chmod) {
+        errno = EPERM;
+        return false;
+    }
+    return fchmod(fd, mode) == 0;
+}
+
+bool can_write_in_place(const std::string& path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+void report_write_failure(const std::string& path, int error)
+{
+    save_bell();
+    save_message("I am unable to write the output file '%s': %s.", path.c_str(), strerror(error));
+}
+
+// The file's identity as it is now, for the window's record.
+void note_identity(const std::string& path, disk_identity* identity)
+{
+    struct stat status;
+    identity->known = true;
+    identity->existed = stat(path.c_str(), &status) == 0;
+    identity->size = identity->existed ? static_cast<long long>(status.st_size) : 0;
+    identity->mtime_ns = identity->existed ? modification_ns(status) : 0;
+}
+
+// Writes the file where it is: every name of it sees the new text, and
+// owner and mode stay.  A backup, if one is due, is a copy.
+int write_in_place(const std::string& path, const struct stat& old, const save_content* content,
+                   const char* backup, long long* records)
+{
+    if (backup && !make_backup(path.c_str(), backup, false))
+        return -1;
+    // The journal's link would see the new text too: it gets a copy first.
+    keep_original_before_writing(&old);
+    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat now;
+    if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino)) {
+        close(fd);
+        fd = -1;
+        errno = EAGAIN; // replaced meanwhile: start again
+    }
+    if (fd < 0) {
+        save_message("Unable to write '%s' in place: %s.", path.c_str(), strerror(errno));
+        return -1;
+    }
+    long long size = content_size(content);
+    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+        int error = errno;
+        close(fd);
+        report_write_failure(path, error);
+        return -1;
+    }
+    bool written = write_content(fd, content, records);
+    int error = errno;
+    bool ok = written && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+              !save_fault.fail_fsync && fsync(fd) == 0;
+    if (!ok && written)
+        error = save_fault.fail_fsync ? EIO : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        report_write_failure(path, error);
+        save_message("'%s' was being written in place and may now be incomplete.", path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+// Writes the temporary file and renames it over the target.
+int replace_atomically(const std::string& path, int fd, const std::string& temporary,
+                       bool existed, const struct stat& old, const save_content* content,
+                       const char* backup, long long* records)
+{
+    std::string directory = directory_of(path);
+    bool written = write_content(fd, content, records);
+    int error = errno;
+    bool moded = written && give_mode(fd, existed, old);
+    if (written && !moded)
+        error = errno;
+    bool synced = moded && !save_fault.fail_fsync && fsync(fd) == 0;
+    if (moded && !synced)
+        error = save_fault.fail_fsync ? EIO : errno;
+    bool closed = close(fd) == 0;
+    if (synced && !closed)
+        error = errno;
+    if (!written || !moded || !synced || !closed) {
+        unlink(temporary.c_str());
+        if (written && !moded)
+            save_message("Unable to set the mode of the output file '%s': %s.", path.c_str(),
+                       strerror(error));
+        else
+            report_write_failure(path, error);
+        return -1;
+    }
+    save_crash_point(SAVE_STAGE_WRITTEN);
+
+    if (backup && !make_backup(path.c_str(), backup, true)) {
+        unlink(temporary.c_str());
+        return -1;
+    }
+    save_crash_point(SAVE_STAGE_BACKED_UP);
+
+    if (save_fault.fail_rename || rename(temporary.c_str(), path.c_str()) != 0) {
+        error = save_fault.fail_rename ? EIO : errno;
+        unlink(temporary.c_str());
+        save_message("Unable to rename the output file to '%s': %s.", path.c_str(), strerror(error));
+        return -1;
+    }
+    save_crash_point(SAVE_STAGE_REPLACED);
+    sync_directory(directory.c_str());
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers shared with the backups
+
+void save_crash_point(int stage)
+{
+    if (save_fault.crash_at == stage)
+        _exit(SAVE_CRASH_STATUS);
+}
+
+std::string directory_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string temporary_name(const char* directory)
+{
+    static uint64_t counter = 0;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                   (static_cast<uint64_t>(getpid()) << 40) ^ ++counter * 0x9E3779B97F4A7C15ull;
+    mix ^= mix >> 31;
+    mix *= 0xBF58476D1CE4E5B9ull;
+    mix ^= mix >> 29;
+    char suffix[24];
+    snprintf(suffix, sizeof suffix, ".%012llx",
+             static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
+    return std::string(directory) + SAVE_TEMP_NAME + suffix;
+}
+
+void remove_stale_temporaries(const char* directory)
+{
+    std::string where = directory;
+    DIR* listing = opendir(where.empty() ? "." : where.c_str());
+    if (!listing)
+        return;
+    time_t now = time(nullptr);
+    while (dirent* entry = readdir(listing)) {
+        if (!is_temporary_name(entry->d_name))
+            continue;
+        std::string path = where + entry->d_name;
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat status, named;
+        // Ours, not written to for a while, and no editor holds it.
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            now - status.st_mtime >= STALE_SECONDS && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            lstat(path.c_str(), &named) == 0 && named.st_ino == status.st_ino &&
+            named.st_dev == status.st_dev)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(listing);
+}
+
+void sync_directory(const char* directory)
+{
+    int fd = open(directory[0] ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+long long modification_ns(const struct stat& status)
+{
+    return static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+}
+
+// ---------------------------------------------------------------------------
+// Saving to a path
+
+int save_to_path(const char* target, const save_content* content, bool skip_backup,
+                 long long* records, disk_identity* identity)
+{
+    std::string given = target;
+    const char* home = getenv("HOME");
+    if (given[0] == '~' && given[1] == '/' && home)
+        given = std::string(home) + given.substr(1);
+    std::string path;
+    if (!resolve_links(given, &path)) {
+        save_message("Unable to create output file '%s': %s.", given.c_str(), strerror(errno));
+        return -1;
+    }
+    struct stat old = {};
+    bool existed = stat(path.c_str(), &old) == 0;
+    if (!existed && errno != ENOENT) {
+        save_message("Unable to create output file '%s': %s.", path.c_str(), strerror(errno));
+        return -1;
+    }
+    if (existed && !S_ISREG(old.st_mode)) {
+        // A directory or device is never replaced.
+        save_message("Unable to create output file '%s': %s.", path.c_str(),
+                   S_ISDIR(old.st_mode) ? strerror(EISDIR) : "Not a regular file");
+        return -1;
+    }
+
+    const char* backup = nullptr;
+    if (existed && backup_due(path.c_str(), skip_backup))
+        backup = backup_name_for(path.c_str());
+    // Another name of the file that is its own backup, or the journal's
+    // link to the text it started on, is no reason to write in place: that
+    // link is to be left with the old text.
+    long long links = existed ? counted_links(&old) : 1;
+    if (links > 1 && is_backup_of(path.c_str(), &old))
+        links--;
+    bool in_place = links > 1;
+    if (in_place && !can_write_in_place(path)) {
+        // A read-only file with other names: a new file is the only way;
+        // the other names keep the old text, and the user is told.
+        save_message("'%s' is read-only: it is replaced, and its other hard links keep the old "
+                   "text.", path.c_str());
+        in_place = false;
+    }
+
+    std::string directory = directory_of(path);
+    std::string temporary;
+    int fd = -1;
+    if (!in_place) {
+        remove_stale_temporaries(directory.c_str());
+        fd = create_temporary(directory, &temporary);
+        if (fd < 0) {
+            int error = errno;
+            if (!existed || !(error == EACCES || error == EPERM) || !can_write_in_place(path)) {
+                save_message("Unable to create output file '%s': %s.", path.c_str(), strerror(error));
+                return -1;
+            }
+            save_message("No new file can be made beside '%s'; it is written in place, "
+                       "which is not atomic.", path.c_str());
+            in_place = true;
+        } else if (existed) {
+            int kept = keep_owner(fd, old);
+            if (kept != 0 && can_write_in_place(path)) {
+                // Rather than give the file a new owner, write it where it is.
+                close(fd);
+                unlink(temporary.c_str());
+                in_place = true;
+            } else if (kept != 0) {
+                save_message("'%s' now belongs to you: its owner could not be kept.", path.c_str());
+            }
+        }
+    }
+
+    int result = in_place ? write_in_place(path, old, content, backup, records)
+                          : replace_atomically(path, fd, temporary, existed, old, content, backup,
+                                               records);
+    if (result < 0)
+        return -1;
+    note_saved(path.c_str());
+    if (identity)
+        note_identity(path, identity);
+    return 0;
+}
