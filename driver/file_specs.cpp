@@ -238,7 +238,7 @@ void prepare_recovery(char* name, bool name_given, bool test, bool* multi)
         strip_quotes(name);
         expand_home(name);
     }
-    if (name_given && name[0] != '/' && getcwd(here, sizeof here)) {
+    if (name_given && name[0] != '/' && strcmp(name, "-") != 0 && getcwd(here, sizeof here)) {
         std::string absolute = std::string(here) + "/" + name;
         copy_name(name, absolute.c_str());
     }

@@ -46,9 +46,12 @@ std::string candidate_name(const std::string& base, int n)
     return n == 1 ? base : base + "." + std::to_string(n);
 }
 
+// Standard input stays "-": a replay reads it again.
 std::string absolute_name(const char* name)
 {
-    if (name[0] == '/' || strcmp(name, STDIN_NAME) == 0)
+    if (strcmp(name, STDIN_NAME) == 0 || strcmp(name, "-") == 0)
+        return "-";
+    if (name[0] == '/')
         return name;
     char directory[NAME_SIZE];
     if (!getcwd(directory, sizeof directory))

@@ -143,8 +143,8 @@ void end_replay(void)
         journal_write(tail);
     if (replay.damage_line > 0) {
         char text[NAME_SIZE + 96];
-        snprintf(text, sizeof text, "There is an error in the journal file %s at line %d.",
-                 replay.path, replay.damage_line);
+        snprintf(text, sizeof text, "The journal %s is damaged at line %d.", replay.path,
+                 replay.damage_line);
         journal_notice(text);
         snprintf(text, sizeof text, "The replay stopped there, after key %d.",
                  replay.keys_replayed);

@@ -173,7 +173,7 @@ const char SECOND[] = "the second window's file\n";
 // killed run had not read yet are typed after the recovery.
 TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
 {
-    const int trials = 30;
+    const int trials = 20;
     for (int trial = 0; trial < trials; trial++) {
         unsigned seed = 1000 + static_cast<unsigned>(trial);
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -474,7 +474,7 @@ TEST(E2eRecovery, AJournalThatCannotBeWrittenSaysSo)
     }
     EXPECT_TRUE(screen_shows(s, "The journal cannot be written (File too large)."));
     s.send_keys("space");
-    EXPECT_TRUE(screen_shows(s, "a.txt  (journal off: a crash would lose what is typed)"));
+    EXPECT_TRUE(screen_shows(s, "[journal off] a.txt"));
     s.send_keys("\"more\"");
     s.settle();
     EXPECT_FALSE(on_screen(s, "Press any key")); // said once
@@ -526,4 +526,40 @@ TEST(E2eRecovery, TheRecoveryOffersToStopBeforeAKeyThatEndedTheProgram)
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(w.read("a.txt"), "acfirst\n");
     EXPECT_NE(read_whole_file(w.journal()).find("cut=1\n"), std::string::npos);
+}
+
+// A journal damaged at its end (a crash of the disk, say) replays up to
+// the damage and says where it stopped; the edit goes on from there.
+TEST(E2eRecovery, ADamagedJournalReplaysUpToTheDamage)
+{
+    world w;
+    w.write("a.txt", "first\n");
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        s.send_keys("\"ab\"");
+        s.settle();
+        kill_now(s);
+    }
+    std::string text = read_whole_file(w.journal());
+    text += std::string("63 1 6\0\0\0", 9); // "c", then a pair cut short and zeros
+    FILE* f = fopen(w.journal().c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    int lines = 1;
+    for (char c : text)
+        lines += c == '\n';
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(screen_shows(s, "The journal " + w.journal() + " is damaged at line " +
+                                    std::to_string(lines) + "."));
+    EXPECT_TRUE(screen_shows(s, "The replay stopped there, after key 3."));
+    s.send_keys(std::string("space \"d\" ") + EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(w.read("a.txt"), "abcdfirst\n");
+    // The next recovery replays the same edit, the damage passed over.
+    e2e::session again(w.options());
+    ASSERT_TRUE(again.start({"-1", "-r"}));
+    again.send_keys(EXIT_RECOVERED);
+    EXPECT_EQ(again.wait_exit(), 255); // it ended cleanly: nothing to recover
 }

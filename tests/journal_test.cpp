@@ -251,7 +251,7 @@ TEST_F(JournalTest, DamageEndsTheReplayThereAndTheEditGoesOnAfterIt)
             replayed++;
         EXPECT_EQ(replayed, c.replayed);
         std::vector<std::string> told = notices();
-        EXPECT_EQ(contains(told, "at line " + std::to_string(c.line) + "."), c.line > 0);
+        EXPECT_EQ(contains(told, "is damaged at line " + std::to_string(c.line) + "."), c.line > 0);
         EXPECT_EQ(contains(told, "The replay stopped there, after key " +
                                      std::to_string(c.replayed) + "."),
                   c.line > 0);
@@ -424,6 +424,38 @@ TEST_F(JournalTest, AFatalKeyIsMarkedAndTheReplayCanStopBeforeIt)
     std::vector<std::pair<int, int>> keys = replay_keys(journal_path);
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{'a', 1}, {'b', 1}, {'d', 1}}));
     EXPECT_EQ(replay.fatal_key, 0);
+    reset_journal_state();
+
+    // A replay that ends the program at its second key marks that key.
+    EXPECT_EXIT(
+        {
+            char again[NAME_SIZE];
+            journal_start_replay(path.c_str(), again, 0, false);
+            journal_next(&key, &count);
+            journal_next(&key, &count);
+            fatal_exit("\r\n\nRan out of memory, sorry.\r\n", -1);
+        },
+        ::testing::ExitedWithCode(255), "");
+    journal_start_replay(journal_path.c_str(), name, 0, false);
+    EXPECT_EQ(replay.fatal_key, 2);
+}
+
+TEST_F(JournalTest, AJournalInUseIsNotReplayed)
+{
+    write(journal_path, std::string(OLD_HEADER) + "61 1 ");
+    int other = open(journal_path.c_str(), O_RDWR);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    std::string path = journal_path;
+    EXPECT_EXIT(
+        {
+            freopen((path + ".out").c_str(), "w", stdout);
+            char name[NAME_SIZE];
+            journal_start_replay(path.c_str(), name, 0, false);
+        },
+        ::testing::ExitedWithCode(255), "");
+    close(other);
+    EXPECT_EQ(read(journal_path + ".out"),
+              "The journal file " + journal_path + " is in use by another editor.\r\n");
 }
 
 TEST_F(JournalTest, AQuestionIsReplayedWhereItWasAsked)
