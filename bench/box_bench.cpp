@@ -9,6 +9,7 @@
 // lines.
 //
 //   box_bench
+#include "bench/bench_support.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "driver/driver.h"
@@ -25,19 +26,6 @@ namespace {
 
 constexpr int LINES = 100;
 constexpr int RUNS = 3; // each figure is the best of this many runs
-
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // A line of `length` bytes: letters with a tab and a coded byte in every
 // ten.
@@ -57,15 +45,7 @@ enum task { NOTHING, CUT_AND_UNKILL, OVERSTRIKE_CUT_AND_UNKILL, COPY };
 // middle of the last line is cut and put back, or copied.
 double run_session(int length, task what)
 {
-    reset_all_state();
-    console_memory_reset();
-    terminal_description description;
-    for (int i = 0; i < TS_COUNT; i++)
-        description.strings[i] = const_cast<char*>(VT100[i]);
-    description.pc_mode = false;
-    term_set_description(&description);
-    term_begin();
-    term_allocate_screen(24, 80);
+    bench::start_vt100_screen();
     model.current_window = -1;
     model.current_head = new_head();
     for (int i = 0; i < LINES; i++) {
@@ -88,10 +68,9 @@ double run_session(int length, task what)
     }
     console_memory_queue_keys("\x1aquit\r"); // "^Z" and QUIT at the Command prompt
     char name[NAME_SIZE] = "box.txt";
-    char spec[16] = "";
-    double start = now_seconds();
-    editing_loop(name, false, spec, sizeof spec);
-    double seconds = now_seconds() - start;
+    double start = bench::now_seconds();
+    editing_loop(name, nullptr);
+    double seconds = bench::now_seconds() - start;
     if (what != NOTHING && model.paste_buffer.line_count != LINES)
         fprintf(stderr, "the rectangle was not taken (%d lines)\n", model.paste_buffer.line_count);
     free_line_list(model.window_table[0].head);

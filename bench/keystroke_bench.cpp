@@ -4,13 +4,14 @@
 // file and of a 5,000,000-line file: a mix of move-down, move-up,
 // move-right, move-left and section moves both ways.  Each figure is the
 // time per key with the time of an empty session (start-up and the first
-// redraw) taken off, and the lines walked for record numbers per key.  The
+// redraw) taken off, and the lines walked for line numbers per key.  The
 // time per key must not grow with the file.
 //
 //   keystroke_bench [directory] [--keep]   (directory defaults to /tmp/kq-bench)
 //
 // The files are deleted at the end unless --keep is given; a kept file of
 // the right size is used again by the next run.
+#include "bench/bench_support.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "driver/driver.h"
@@ -31,12 +32,6 @@ namespace {
 constexpr int KEYS = 10000;
 constexpr int RUNS = 5; // each figure is the best of this many runs
 
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
 // Key strings of the keys used, as the test configurations send them.
 const char UP[] = "\033[A";
 const char DOWN[] = "\033[B";
@@ -45,13 +40,6 @@ const char LEFT[] = "\033[D";
 const char FORWARD[] = "\033Ot";  // set-direction-forward
 const char BACKWARD[] = "\033Ou"; // set-direction-backward
 const char SECTION[] = "\033Ox";  // move-by-section
-
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void generate(const std::string& path, long lines)
 {
@@ -103,15 +91,7 @@ constexpr int CYCLE_KEYS = 20;
 
 void set_up_console(void)
 {
-    reset_all_state();
-    console_memory_reset();
-    terminal_description description;
-    for (int i = 0; i < TS_COUNT; i++)
-        description.strings[i] = const_cast<char*>(VT100[i]);
-    description.pc_mode = false;
-    term_set_description(&description);
-    term_begin();
-    term_allocate_screen(24, 80);
+    bench::start_vt100_screen();
     const struct {
         const char* bytes;
         int code;
@@ -125,15 +105,15 @@ void set_up_console(void)
     for (const auto& key : keys)
         add_key_string(key.bytes, static_cast<int>(strlen(key.bytes)),
                        static_cast<signed char>(key.code));
-    file_specs.status_line = true;
+    editing_setup.show_position = true;
 }
 
 struct session_result {
     double seconds;    // the editing loop from entry to its return
-    double steps;      // lines walked for record numbers
-    int line;          // record number where the cursor ended
+    double steps;      // lines walked for line numbers
+    int line;          // line number where the cursor ended
     double bytes;      // bytes sent to the terminal
-    double full_count; // seconds of one record number counted from the first line
+    double full_count; // seconds of one line number counted from the first line
 };
 
 // One editing session on the file: `cycles` key cycles, then "^Z" and QUIT.
@@ -162,18 +142,17 @@ session_result run_session(const std::string& path, int start_line, int cycles)
         keys += cycle;
     keys += "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
     console_memory_queue_keys(keys);
-    char spec[16] = "";
 
-    double start = now_seconds();
-    editing_loop(name, false, spec, sizeof spec);
+    double start = bench::now_seconds();
+    editing_loop(name, nullptr);
     session_result result;
-    result.seconds = now_seconds() - start;
-    result.steps = static_cast<double>(editing.record_steps);
-    result.line = record_number();
+    result.seconds = bench::now_seconds() - start;
+    result.steps = static_cast<double>(editing.line_number_steps);
+    result.line = current_line_number();
     note_lines_changed(); // what every key would cost without the cache
-    double count_start = now_seconds();
-    record_number();
-    result.full_count = now_seconds() - count_start;
+    double count_start = bench::now_seconds();
+    current_line_number();
+    result.full_count = bench::now_seconds() - count_start;
 
     free_line_list(model.window_table[0].head);
     release(model.window_table[0].file_name);
@@ -210,7 +189,7 @@ void measure(const std::string& path, long lines)
            "(start-up %.1f ms, cursor back on line %d of %d)\n",
            lines, per_key * 1e6, (full.steps - empty.steps) / keys, (full.bytes - empty.bytes) / keys,
            best_empty * 1e3, full.line, start_line);
-    printf("%9s        a record number counted from the first line there: %.1f us\n", "",
+    printf("%9s        a line number counted from the first line there: %.1f us\n", "",
            full.full_count * 1e6);
 }
 
@@ -218,16 +197,12 @@ void measure(const std::string& path, long lines)
 
 int main(int argc, char** argv)
 {
-    std::string directory = "/tmp/kq-bench";
-    bool keep = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else
-            directory = argv[i];
-    }
+    bench::options options;
+    if (!bench::read_options(argc, argv, &options))
+        return 1;
+    const std::string& directory = options.directory;
+    bool keep = options.keep;
     unsetenv("KQ_SCREEN_DUMP");
-    mkdir(directory.c_str(), 0755);
     const long sizes[] = {1000, 5000000};
     printf("%d keys per session, position indicator on, 24 x 80 terminal screen\n", KEYS);
     for (long lines : sizes) {

@@ -4,13 +4,14 @@
 // `cat FILE > /dev/null` and `wc -l FILE` on the same (cached) file.
 // Every load runs in a child process of its own, so each peak is measured
 // from the same starting point.  "floor" is the time to fill fresh memory
-// the size of the image plus one 32-byte record per line: what any load
+// the size of the image plus one 32-byte line record per line: what any load
 // into this data model must at least spend.
 //
 //   load_bench [directory] [--keep]     (directory defaults to /tmp/kq-bench)
 //
 // The files are deleted at the end unless --keep is given; a kept file of
 // the right size is used again by the next run.
+#include "bench/bench_support.h"
 #include "buffer/buffer.h"
 #include "files/files.h"
 #include "bench/text_files.h"
@@ -33,32 +34,6 @@ namespace {
 
 constexpr int RUNS = 3; // each figure is the best of this many runs
 
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), as bytes.
-long long status_bytes(const char* field)
-{
-    FILE* f = fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long long value = -1;
-    size_t length = strlen(field);
-    while (fgets(line, sizeof line, f)) {
-        if (strncmp(line, field, length) == 0 && line[length] == ':') {
-            value = atoll(line + length + 1) * 1024;
-            break;
-        }
-    }
-    fclose(f);
-    return value;
-}
-
 // The same huge-page advice the loader gives its blocks.
 void madvise_block(char* block, size_t bytes)
 {
@@ -73,10 +48,10 @@ double time_command(const std::string& command)
 {
     double best = 1e30;
     for (int run = 0; run < RUNS; run++) {
-        double start = now_seconds();
+        double start = bench::now_seconds();
         if (system(command.c_str()) != 0)
             fprintf(stderr, "command failed: %s\n", command.c_str());
-        best = std::min(best, now_seconds() - start);
+        best = std::min(best, bench::now_seconds() - start);
     }
     return best;
 }
@@ -104,11 +79,11 @@ load_figures load_once(const std::string& path)
         snprintf(name, sizeof name, "%s", path.c_str());
         int line = 0, offset = 0, directory = 0;
         void* image = nullptr;
-        long long before = status_bytes("VmRSS");
-        double start = now_seconds();
+        long long before = bench::status_bytes("VmRSS");
+        double start = bench::now_seconds();
         int count = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
-        double seconds = now_seconds() - start;
-        load_figures figures = {seconds, status_bytes("VmHWM") - before, count};
+        double seconds = bench::now_seconds() - start;
+        load_figures figures = {seconds, bench::status_bytes("VmHWM") - before, count};
         ssize_t ignored = write(channel[1], &figures, sizeof figures);
         (void)ignored;
         _exit(0);
@@ -127,7 +102,7 @@ load_figures load_once(const std::string& path)
 }
 
 // The least any load into this data model costs: fresh memory for the
-// image and one 32-byte record per line, written once, in a child process.
+// image and one 32-byte line record per line, written once, in a child process.
 double fresh_memory_seconds(long long bytes)
 {
     double best = 1e30;
@@ -138,11 +113,11 @@ double fresh_memory_seconds(long long bytes)
         pid_t child = fork();
         if (child == 0) {
             close(channel[0]);
-            double start = now_seconds();
+            double start = bench::now_seconds();
             char* block = static_cast<char*>(allocate(static_cast<size_t>(bytes)));
             madvise_block(block, static_cast<size_t>(bytes));
             memset(block, 1, static_cast<size_t>(bytes));
-            double seconds = now_seconds() - start;
+            double seconds = bench::now_seconds() - start;
             ssize_t ignored = write(channel[1], &seconds, sizeof seconds);
             (void)ignored;
             _exit(block[bytes / 2]);
@@ -162,18 +137,11 @@ double fresh_memory_seconds(long long bytes)
 
 int main(int argc, char** argv)
 {
-    std::string directory = "/tmp/kq-bench";
-    bool keep = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else
-            directory = argv[i];
-    }
-    if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-        perror(directory.c_str());
+    bench::options options;
+    if (!bench::read_options(argc, argv, &options))
         return 1;
-    }
+    const std::string& directory = options.directory;
+    bool keep = options.keep;
 
     struct {
         const char* file;

@@ -16,6 +16,7 @@
 //
 //   search_bench [directory] [--keep] [--small]   (directory: /tmp/kq-bench;
 //                                                  --small: the 100 MB file only)
+#include "bench/bench_support.h"
 #include "bench/text_files.h"
 #include "buffer/buffer.h"
 #include "commands/commands.h"
@@ -42,46 +43,15 @@ namespace {
 constexpr int RUNS = 3;
 const char NEEDLE[] = "kqneedle";
 
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-long long status_bytes(const char* field)
-{
-    FILE* f = fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long long value = -1;
-    size_t length = strlen(field);
-    while (fgets(line, sizeof line, f)) {
-        if (strncmp(line, field, length) == 0 && line[length] == ':') {
-            value = atoll(line + length + 1) * 1024;
-            break;
-        }
-    }
-    fclose(f);
-    return value;
-}
-
 double time_command(const std::string& command)
 {
     double best = 1e30;
     for (int run = 0; run < RUNS; run++) {
-        double start = now_seconds();
+        double start = bench::now_seconds();
         int status = system(command.c_str());
         if (status == -1 || WEXITSTATUS(status) > 1) // grep -c answers 1 for no line
             fprintf(stderr, "command failed: %s\n", command.c_str());
-        best = std::min(best, now_seconds() - start);
+        best = std::min(best, bench::now_seconds() - start);
     }
     return best;
 }
@@ -110,15 +80,7 @@ void make_file(const std::string& path, long long bytes)
 // Window 0 on the memory console, on a buffer loaded from path.
 long long load_window(const std::string& path)
 {
-    reset_all_state();
-    console_memory_reset();
-    terminal_description description;
-    for (int i = 0; i < TS_COUNT; i++)
-        description.strings[i] = const_cast<char*>(VT100[i]);
-    description.pc_mode = false;
-    term_set_description(&description);
-    term_begin();
-    term_allocate_screen(24, 80);
+    bench::start_vt100_screen();
     line_record* head = new_head();
     char name[NAME_SIZE], bookmark[NAME_SIZE];
     snprintf(name, sizeof name, "%s", path.c_str());
@@ -159,9 +121,9 @@ find_figures time_find(const char* string, const char* mode)
     search_target target = {model.current_head, KIND_TEXT};
     find_figures best = {1e30, -1};
     for (int run = 0; run < RUNS; run++) {
-        double start = now_seconds();
+        double start = bench::now_seconds();
         int steps = search_from(target, model.current_head->next, 0, 1, &block, mode, 1);
-        double seconds = now_seconds() - start;
+        double seconds = bench::now_seconds() - start;
         best.seconds = std::min(best.seconds, seconds);
         if (steps == 0) {
             fprintf(stderr, "'%s' (%s) was not found\n", string, mode);
@@ -202,11 +164,11 @@ subst_figures subst_once(void)
     if (child == 0) {
         close(channel[0]);
         long long before_total = total_bytes();
-        long long before = status_bytes("VmRSS");
-        double start = now_seconds();
+        long long before = bench::status_bytes("VmRSS");
+        double start = bench::now_seconds();
         substitute_command("/q/QQ/");
-        double seconds = now_seconds() - start;
-        long long growth = status_bytes("VmHWM") - before;
+        double seconds = bench::now_seconds() - start;
+        long long growth = bench::status_bytes("VmHWM") - before;
         long long new_text = 0;
         for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
             if (l->flags & LINE_OWNS_TEXT)
@@ -252,20 +214,11 @@ void row(const char* what, double kq, double tool, const char* tool_name, const 
 
 int main(int argc, char** argv)
 {
-    std::string directory = "/tmp/kq-bench";
-    bool keep = false, small = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else if (strcmp(argv[i], "--small") == 0)
-            small = true;
-        else
-            directory = argv[i];
-    }
-    if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-        perror(directory.c_str());
+    bench::options options;
+    if (!bench::read_options(argc, argv, &options))
         return 1;
-    }
+    const std::string& directory = options.directory;
+    bool keep = options.keep, small = options.small;
     struct {
         const char* file;
         long long bytes;

@@ -15,7 +15,7 @@
 // ---------------------------------------------------------------------------
 // Records
 
-// One line of text (or one 32-byte record of a binary buffer).
+// One line of text (or one 32-byte line of a binary buffer).
 struct line_record {
     line_record* next; // following line; the last line's next is the head
     line_record* prev; // preceding line; the first line's prev is the head
@@ -73,6 +73,14 @@ struct window_record {
     disk_identity disk;        // the file as last read or written
 };
 
+// One of the five named text blocks with the names it goes by.
+struct named_block {
+    const char* name;  // "search", "paste", "line", "word" or "char": its journal name
+    char option;       // the file-specification option letter that sets it
+    int bit;           // its bit in a set of blocks: 1 search .. 16 char
+    text_block* block; // the block itself, a field of model
+};
+
 // ---------------------------------------------------------------------------
 // Constants
 
@@ -108,13 +116,14 @@ enum : int {
 
 enum : int {
     KIND_TEXT = 0,   // lines split at line ends
-    KIND_BINARY = 1, // 32-byte records shown like text
-    KIND_HEX = 2,    // 32-byte records, every byte shown as <xx>
+    KIND_BINARY = 1, // 32-byte lines shown like text
+    KIND_HEX = 2,    // 32-byte lines, every byte shown as <xx>
 };
 
 constexpr int MAX_WINDOWS = 8;
+constexpr int NAMED_BLOCK_COUNT = 5;
 constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
-constexpr int BINARY_RECORD = 32;   // bytes per record of a binary buffer
+constexpr int BINARY_LINE_LENGTH = 32; // bytes per line of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
 
 // The buffer subsystem's state: the window table and which window is
@@ -142,6 +151,8 @@ struct buffer_state {
     int screen_columns;          // columns of the screen
     const char* tab_ruler;       // the tab ruler in force: "t" at each stop
     int tab_ruler_extent;        // bytes in tab_ruler
+    signed char largest_char;    // no one-character string compares greater
+                                 // (start-up finds it; the sort's sentinel)
     long long memory_limit;      // bytes memory_allows grants at most (tests); 0: none
 };
 
@@ -161,7 +172,41 @@ bool copy_name(char* to, const char* text);
 // by a count ask first, so that a huge count fails as a command.
 bool memory_allows(long long bytes);
 
-// lines.cpp: line lists and text blocks.
+// exit.cpp: the one way the program ends.  terminate and fatal_exit first
+// put the terminal back through the hooks the display hands down.
+[[noreturn]] void terminate(int status);
+// Restores the terminal, then prints message on standard output and ends
+// the program: the message must not vanish with the editor's screen.
+[[noreturn]] void fatal_exit(const char* message, int status);
+// The same for a broken invariant, which aborts instead (main installs it
+// as the fatal handler of the checks).
+[[noreturn]] void fatal_abort(const char* message);
+[[noreturn]] void out_of_memory(void);
+// leave_screen puts the cursor where a message printed after the editor
+// belongs (out of memory); restore gives the terminal its settings back.
+void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void));
+// What the journal does on every end but a normal one (terminate(0)):
+// mark the key being carried out, so that a recovery can stop before it.
+void set_fatal_note(void (*note)(void));
+
+// write_bytes.cpp: every byte to a descriptor, retrying partial writes and
+// interruptions; false when the system refuses (errno says why, EIO when a
+// write wrote nothing).  Safe in a signal handler.
+bool write_every_byte(int fd, const char* bytes, size_t length);
+
+// messages.cpp: the message queue that every layer posts to and the
+// display shows (msg_show), and the bell rung through the display's.
+void msg_queue(const char* text);
+// msg_queue of a formatted text (cut to a screen-sized message).
+void msg_queuef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int msg_queued_count(void);
+const char* msg_queued_text(int index); // null beyond the queue
+void msg_drop(int n);                   // the first n messages leave the queue
+void msg_clear(void);                   // every message leaves the queue
+void set_bell(void (*ring)(void));
+void ring_bell(void);
+
+// line_list.cpp: line lists and text blocks.
 line_record* new_line(void);                      // empty, flags 0
 line_record* new_line_text(const char* text, int length); // own copy + NUL
 line_record* new_head(void);                      // empty circular list
@@ -189,8 +234,16 @@ void note_failure(void);
 void set_failure_handler(void (*handler)(void));
 
 // columns.cpp: byte offsets, display columns and rendering.
+// Blank, tab, line feed, vertical tab, form feed or carriage return: what
+// separates words of a command line or a file specification.
+bool is_white_space(unsigned char byte);
+// A byte shown as its code "<xx>" (and never sent to a terminal as it is):
+// a control byte, also in its 8-bit form, and DEL.
 bool is_coded_byte(unsigned char byte);
 int next_tab_stop(int position);
+// The 0-based display position after a byte that starts at position (text
+// display): a tab goes to the next tab stop, a coded byte takes four.
+int position_after_byte(int position, unsigned char byte);
 int column_of_offset(const line_record* line, int offset);
 struct column_span {
     int first_column; // 1-based column at which the byte starts
@@ -233,20 +286,27 @@ const char* check_named_blocks(void);                  // the five named blocks
 // handler must not return; null: back to printing on standard error.
 void set_fatal_handler(void (*handler)(const char* message));
 
-// windows.cpp: the window table and the working copy of the current view.
+// sort.cpp: the quicksort used by SORT and by wildcard expansion, by
+// byte-string comparison with a sentinel of largest_char.
+void sort_strings(char** strings, int count);
+int* sort_keys(int count, char** first_key, int record_size);
+
+// buffer_state.cpp: the window table and the working copy of the current view.
 void save_window_state(void);
-void load_window_state(int index);
 int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int window);
+bool in_directory_window(void); // the current window shows a directory listing
 // The subsystem as the program starts: no windows (the table is forgotten,
 // not freed: the buffers' owners free them), empty named blocks, no select
-// range, direction +1, a 24 x 80 screen and the default tab ruler.
+// range, direction +1, a 24 x 80 screen, the default tab ruler and no
+// message queued.
 void reset_buffer_state(void);
 
 // ---------------------------------------------------------------------------
 // Globals
 
 extern buffer_state model;
+extern const named_block named_blocks[NAMED_BLOCK_COUNT]; // in journal order
 extern window_view view; // working copy of the current window's view

@@ -100,13 +100,7 @@ const char* check_text_block(const text_block* block)
 
 const char* check_named_blocks(void)
 {
-    const struct {
-        const text_block* block;
-        const char* name;
-    } blocks[] = {{&model.search_buffer, "search"}, {&model.paste_buffer, "paste"},
-                  {&model.line_buffer, "line"},     {&model.word_buffer, "word"},
-                  {&model.char_buffer, "char"}};
-    for (const auto& b : blocks) {
+    for (const named_block& b : named_blocks) {
         const char* fault = check_text_block(b.block);
         if (!fault)
             continue;

@@ -34,13 +34,13 @@ void grow_render_buffer(int needed)
 
 const char hex_digits[] = "0123456789abcdef";
 
-// The position after a tab that starts at position.
-int tab_end(int position)
-{
-    return next_tab_stop(position);
-}
-
 } // namespace
+
+bool is_white_space(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+           byte == '\r';
+}
 
 bool is_coded_byte(unsigned char byte)
 {
@@ -58,20 +58,21 @@ int next_tab_stop(int position)
     return model.tab_ruler_extent;
 }
 
+int position_after_byte(int position, unsigned char byte)
+{
+    if (byte == '\t')
+        return next_tab_stop(position);
+    return position + (is_coded_byte(byte) ? 4 : 1);
+}
+
 int column_of_offset(const line_record* line, int offset)
 {
     if (model.hex_display)
         return 4 * offset + 1;
     int position = 0;
     const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
-    for (int i = 0; i < offset && i < line->length; i++) {
-        if (text[i] == '\t')
-            position = tab_end(position);
-        else if (is_coded_byte(text[i]))
-            position += 4;
-        else
-            position++;
-    }
+    for (int i = 0; i < offset && i < line->length; i++)
+        position = position_after_byte(position, text[i]);
     return position + 1;
 }
 
@@ -90,12 +91,7 @@ column_span offset_of_column(const line_record* line, int column, int* offset)
     const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
     for (int i = 0; i < line->length; i++) {
         int start = position;
-        if (text[i] == '\t')
-            position = tab_end(position);
-        else if (is_coded_byte(text[i]))
-            position += 4;
-        else
-            position++;
+        position = position_after_byte(position, text[i]);
         if (position >= column) {
             *offset = i;
             return {start + 1, position};

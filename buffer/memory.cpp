@@ -3,7 +3,6 @@
 // callers.  allocate never returns without memory: running out ends the
 // program with the out-of-memory message.
 #include "buffer/buffer.h"
-#include "driver/driver.h"
 
 #include <cstdio>
 #include <cstdlib>

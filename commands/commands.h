@@ -2,6 +2,8 @@
 // typed there, with the parameters that SET, SHOW, STORE and RESTORE share.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -16,20 +18,17 @@ struct tab_setup {
 
 // The parameters that SET, SHOW and the settings file share and no other
 // subsystem keeps.  The editing switches, margins, page and paragraph
-// delimiters and parenthesis pairs are editing_setup's (editing/editing.h);
-// the search mode letters and the wildcard are search_tables', with the
-// word-delimiter table that words are found by (search/search.h), which is
-// built from word_delimiters here.
+// delimiters, parenthesis pairs and the shell are editing_setup's
+// (editing/editing.h); the search mode letters and the wildcard are
+// search_tables', with the word-delimiter table that words are found by
+// (search/search.h), which is built from word_delimiters here.
 struct parameter_values {
-    char shell[256];                  // "shell=": the shell of the window command
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
     int tab_setup_count;              // entries of tab_setups in use, 1..16
     int current_tab_setup;            // index of the setup whose ruler is in force
     char word_delimiters[257];        // "word=": the bytes that end words, as set, and a NUL
     int word_delimiter_count;         // bytes in word_delimiters
     char search_table[256];           // "stable=": name of the search table file
-    char default_extensions[256];     // "defext=": extensions tried for a bare name
-    int default_extensions_length;    // bytes in default_extensions
     int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
 };
@@ -41,6 +40,8 @@ struct command_line_state {
     int length;          // bytes in text
     int scan;            // index just after the last keyword recognised
     long long fixed_time; // tests: the clock DATE and TIME read; 0: the real clock
+    bool abandoned;      // ABORT ended editing: the driver drops the rest of
+                         // the file specification (abandon_requested)
 };
 
 // One line-mode command: a row of command_table.  The row's number (its
@@ -150,7 +151,6 @@ constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 charact
 constexpr int WORD_DELIMITER_CAPACITY = 256; // bytes the word delimiters hold
 constexpr int MAX_TAB_SETUPS = 16;           // entries of the tab setup table
 constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 255 bytes
-constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
 constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
 constexpr char DEFAULT_EXTENSIONS[] = "c h f";
@@ -188,6 +188,17 @@ enum : int {
 // ---------------------------------------------------------------------------
 // Operations
 
+// The keywords of a table of rows (command or parameter rows), in row
+// order, as match_keyword takes them.
+template <typename row, size_t N>
+constexpr std::array<const char*, N> keywords_of(const row (&table)[N])
+{
+    std::array<const char*, N> keywords{};
+    for (size_t i = 0; i < N; i++)
+        keywords[i] = table[i].keyword;
+    return keywords;
+}
+
 // dispatcher.cpp: the Command prompt.  run_line_command reads one command
 // and carries it out: 1 when editing of the current file is to end, else 0.
 int run_line_command(void);
@@ -208,6 +219,8 @@ void reset_command_state(void);
 int exit_command(void);
 int quit_command(void);
 int abort_command(void);
+// Whether ABORT ended the editing just over (answered once).
+bool abandon_requested(void);
 int write_command(void);
 int include_command(void);
 int trim_command(void); // the select range's lines, or the whole buffer
@@ -236,9 +249,10 @@ int delete_command(void);
 int perg_window_command(void);
 int subst_command(void);
 
-// sort.cpp: the quicksort used by SORT and by wildcard expansion.
-void sort_strings(char** strings, int count);
-int* sort_keys(int count, char** first_key, int record_size);
+// directory_commands.cpp: the work of CD, PWD and DELETE.
+void change_directory(const char* argument); // argument "": ask for it
+void show_current_directory(void);
+void delete_marked_files(void);          // DELETE once the dispatcher let it run
 
 // parameter_table.cpp: the rows of parameter_table (its globals below).
 int parameter_number(const char* keyword); // the row holding exactly keyword; -1: none
@@ -306,11 +320,10 @@ std::string unescape_setting(const char* text, int length);
 // from it.
 void set_settings_file(const char* path);
 const char* get_settings_file(void);
-const char* get_default_journal(void); // the settings file's first line
 void read_settings_file(int argument);
 void restore_settings(int number);
 [[noreturn]] void settings_error(void);
-void reset_settings_state(void); // no settings file, no default journal
+void reset_settings_state(void); // no settings file
 // Shared by the reader and STORE: one line of the file, its text without
 // the line end (kept in end, so a line is copied byte for byte).
 bool read_settings_line(void* file, settings_line* line); // false at the end
@@ -336,9 +349,6 @@ void show_help(const char* topics);      // the words after "help", maybe none
 // buffer is left alone).
 int calculate(const char* text, int length, char* output, int size);
 int grep_command(bool perg);             // 1 when a window was opened
-void change_directory(const char* argument); // argument "" : ask for it
-void show_current_directory(void);
-void delete_marked_files(void);          // DELETE once it was spelled out
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -351,3 +361,4 @@ extern const char* const* const command_keywords; // their keywords, for match_k
 extern const parameter_row* const parameter_table; // the parameters, in number order
 extern const int parameter_count;             // rows of parameter_table
 extern const char* const* const parameter_keywords; // their keywords, for match_keyword
+extern const char* const version_string; // shown by SHOW and by "-v"

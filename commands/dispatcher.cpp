@@ -30,27 +30,11 @@ namespace {
 constexpr int KEYWORD_LETTERS = 4; // letters of a keyword that count
 const char COMMAND_PROMPT[] = "Command";
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void show_message(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
 // The row the prompt was typed on, drawn from the buffer again.
 void redraw_prompt_row(void)
 {
     if (model.current_window >= 0)
         win_redraw_rows(model.current_window, view.last_row, view.last_row);
-}
-
-bool in_directory_window(void)
-{
-    return model.current_window >= 0 && model.window_table[model.current_window].is_directory != 0;
 }
 
 // "Ambiguous command. It matches 'calc' and 'cd'."
@@ -108,21 +92,21 @@ bool refused(const command_row& row)
     bool listing = in_directory_window();
     if ((row.flags & COMMAND_NOT_IN_LISTING) && listing) {
         term_bell();
-        show_message(row.refusal);
+        msg_show_text(row.refusal);
         return true;
     }
     if ((row.flags & COMMAND_ONLY_IN_LISTING) && !listing) {
-        show_message(row.refusal);
+        msg_show_text(row.refusal);
         return true;
     }
     if ((row.flags & COMMAND_NEEDS_MARKS) && !listing_has_marks()) {
-        show_message("There are no files marked for deletion.");
+        msg_show_text("There are no files marked for deletion.");
         return true;
     }
     if ((row.flags & COMMAND_SPELLED_OUT) && !spelled_out(row.keyword)) {
         std::string text =
             std::string("You cannot abbreviate the ") + row.name + " command; it's too dangerous.";
-        show_message(text.c_str());
+        msg_show_text(text.c_str());
         return true;
     }
     return false;
@@ -172,15 +156,6 @@ constexpr command_row rows[] = {
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);
-
-template <size_t N>
-constexpr std::array<const char*, N> keywords_of(const command_row (&table)[N])
-{
-    std::array<const char*, N> keywords{};
-    for (size_t i = 0; i < N; i++)
-        keywords[i] = table[i].keyword;
-    return keywords;
-}
 
 constexpr std::array<const char*, ROW_COUNT> keywords = keywords_of(rows);
 
@@ -234,13 +209,6 @@ int run_line_command(void)
     return 0;
 }
 
-// "enter-command" (and "^Z", which becomes it): a result of 1 ends the
-// editing of the file.
-int do_enter_command(int)
-{
-    return run_line_command();
-}
-
 int command_number(const char* keyword)
 {
     for (int i = 0; i < ROW_COUNT; i++)
@@ -270,7 +238,7 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
     }
     int end = *length < size ? *length : size - 1;
     int at = *scan < 0 ? 0 : *scan;
-    while (at < end && is_blank(buffer[at]))
+    while (at < end && is_white_space(buffer[at]))
         at++;
     if (at >= end) {
         redraw_prompt_row();
@@ -297,21 +265,21 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
         }
         if (remaining == 0) {
             std::string text = std::string("Unrecognized ") + kind + ". Try 'help.'";
-            show_message(text.c_str());
+            msg_show_text(text.c_str());
             redraw_prompt_row();
             return KEYWORD_UNRECOGNIZED;
         }
         if (remaining == 1) {
             int word_end = at + k;
-            while (word_end < end && !is_blank(buffer[word_end]))
+            while (word_end < end && !is_white_space(buffer[word_end]))
                 word_end++;
             *scan = word_end;
             return last;
         }
         int next = at + k + 1;
-        if (next >= end || is_blank(buffer[next]) || k == KEYWORD_LETTERS - 1) {
+        if (next >= end || is_white_space(buffer[next]) || k == KEYWORD_LETTERS - 1) {
             std::string text = ambiguity_message(kind, table, candidate, entries);
-            show_message(text.c_str());
+            msg_show_text(text.c_str());
             redraw_prompt_row();
             return KEYWORD_AMBIGUOUS;
         }
@@ -322,9 +290,9 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
 int skip_to_argument(const char* text, int length)
 {
     int at = 0;
-    while (at < length && text[at] && !is_blank(text[at]))
+    while (at < length && text[at] && !is_white_space(text[at]))
         at++;
-    while (at < length && text[at] && is_blank(text[at]))
+    while (at < length && text[at] && is_white_space(text[at]))
         at++;
     return at;
 }
@@ -373,6 +341,7 @@ void reset_command_state(void)
     command_line.length = 0;
     command_line.scan = 0;
     command_line.fixed_time = 0;
+    command_line.abandoned = false;
     reset_parameters();
     reset_settings_state();
 }

@@ -7,13 +7,13 @@
 // The rule kept here: EXIT leaves only once everything it was asked to
 // write has been written.  A save that fails keeps the user in the editor
 // with the buffer as it was and the saver's message shown; the saver itself
-// never harms the old file.  Names are never longer than the editor's
-// 512-byte name buffers: a name that does not fit is refused.
+// never harms the old file.  Every file EXIT writes is reported by its own
+// name, and a listing is never written.  Names are never longer than the
+// editor's 512-byte name buffers: a name that does not fit is refused.
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "editing/editing.h"
 #include "files/files.h"
 #include "journal/journal.h"
@@ -25,34 +25,17 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void show_message(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
-void show_queued_messages(void)
-{
-    if (msg_queued_count() > 0)
-        msg_show();
-}
-
 // The name an argument gives, unquoted and, when asked, with "~/" and
 // variables expanded.  False, after a message, when it does not fit.
 bool take_name(const char* argument, char* name, bool expand)
 {
     if (!copy_name(name, argument)) {
-        show_message("The file name is too long.");
+        msg_show_text("The file name is too long.");
         return false;
     }
     strip_quotes(name);
     if (expand && !expand_home(name)) {
-        msg_queuef("File name too long: %s", name);
+        refuse_long_name(name);
         msg_show();
         return false;
     }
@@ -70,10 +53,10 @@ int no_backup_option(void)
     for (int i = 0; i < length; i++) {
         if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
             quoted = !quoted;
-        if (quoted || !is_blank(text[i]) || i + 2 >= length || text[i + 1] != '-' ||
+        if (quoted || !is_white_space(text[i]) || i + 2 >= length || text[i + 1] != '-' ||
             tolower(static_cast<unsigned char>(text[i + 2])) != 'n')
             continue;
-        if (i + 3 == length || !text[i + 3] || is_blank(text[i + 3]))
+        if (i + 3 == length || !text[i + 3] || is_white_space(text[i + 3]))
             return i + 3;
     }
     return -1;
@@ -103,7 +86,7 @@ bool may_overwrite(const char* name, int window)
 {
     int recorded = journal_recorded_question();
     bool ask = recorded == 1;
-    if (recorded < 0 && !driver.journal_test && changed_on_disk(name, window)) {
+    if (recorded < 0 && !journal.test && changed_on_disk(name, window)) {
         journal_note_question();
         ask = true;
     }
@@ -136,7 +119,7 @@ void trim_line(line_record** line)
 {
     int length = (*line)->length;
     int end = length;
-    while (end > 0 && is_blank((*line)->text[end - 1]))
+    while (end > 0 && is_white_space((*line)->text[end - 1]))
         end--;
     if (end < length)
         remove_bytes(line, end, length);
@@ -151,23 +134,42 @@ int exit_command(void)
 {
     mark_remove();
     save_window_state();
-    if (model.window_table[0].is_directory)
-        return COMMAND_ENDS_EDITING;
+    bool main_is_listing = model.window_table[0].is_directory != 0;
 
-    // "-n": no backup, and the name follows the word.
-    char name[NAME_SIZE];
+    // "-n": no backup, and the name follows the word.  A listing as the
+    // main window takes no name.
+    char name[NAME_SIZE] = "";
     int after_option = -1;
-    if (!save_arguments(name, &after_option))
+    if (main_is_listing)
+        after_option = no_backup_option();
+    else if (!save_arguments(name, &after_option))
         return COMMAND_GOES_ON;
 
-    // Another window's changed buffer goes to its own file first; when that
-    // fails (or the user would rather not overwrite) the user stays, or
-    // those changes would be lost unseen.
-    int other = model.current_window;
-    if (other != 0 && model.window_table[other].modified &&
-        (!may_overwrite(nullptr, other) || save_buffer(nullptr, other) < 0)) {
-        show_queued_messages();
-        return COMMAND_GOES_ON;
+    // The current window's changed file is written first, and reported by
+    // its own name; when that fails (or the user would rather not
+    // overwrite) the user stays, or those changes would be lost unseen.  A
+    // listing is never written.
+    char own_text[NAME_SIZE + 64] = "";
+    int current = model.current_window;
+    const window_record* own = &model.window_table[current];
+    if (current != 0 && own->modified && !own->is_directory) {
+        if (!may_overwrite(nullptr, current)) {
+            msg_show_queued();
+            return COMMAND_GOES_ON;
+        }
+        if (main_is_listing && after_option >= 0)
+            skip_backup_once(); // this is the only save
+        int own_reported = save_buffer(nullptr, current);
+        if (own_reported < 0) {
+            msg_show_queued();
+            return COMMAND_GOES_ON;
+        }
+        snprintf(own_text, sizeof own_text, "%s, %d records.", own->file_name, own_reported);
+    }
+    if (main_is_listing) {
+        if (own_text[0])
+            show_on_bottom_row(own_text);
+        return COMMAND_ENDS_EDITING;
     }
 
     const window_record* w = &model.window_table[0];
@@ -176,18 +178,23 @@ int exit_command(void)
         snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
     } else {
         const char* target = name[0] ? name : nullptr;
-        if (!may_overwrite(target, 0))
-            return COMMAND_GOES_ON;
-        // Set only now, so that it is this save that makes no backup.
-        if (after_option >= 0)
-            skip_backup_once();
-        int records = save_buffer(target, 0);
-        if (records < 0) {
-            show_queued_messages();
+        int reported = -1;
+        if (may_overwrite(target, 0)) {
+            // Set only now, so that it is this save that makes no backup.
+            if (after_option >= 0)
+                skip_backup_once();
+            reported = save_buffer(target, 0);
+        }
+        if (reported < 0) {
+            if (own_text[0])
+                msg_queue(own_text); // what was written stays written: say so
+            msg_show_queued();
             return COMMAND_GOES_ON;
         }
-        snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, records);
+        snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, reported);
     }
+    if (own_text[0])
+        show_on_bottom_row(own_text);
     show_on_bottom_row(text);
     return COMMAND_ENDS_EDITING;
 }
@@ -201,8 +208,15 @@ int quit_command(void)
 int abort_command(void)
 {
     save_window_state();
-    abandon_file_specifications();
+    command_line.abandoned = true;
     return COMMAND_ENDS_EDITING;
+}
+
+bool abandon_requested(void)
+{
+    bool abandoned = command_line.abandoned;
+    command_line.abandoned = false;
+    return abandoned;
 }
 
 // ---------------------------------------------------------------------------
@@ -248,7 +262,7 @@ int write_command(void)
     else
         save_buffer(nullptr, model.current_window);
     // A failure, or a note such as a write in place, is seen at once.
-    show_queued_messages();
+    msg_show_queued();
     return COMMAND_GOES_ON;
 }
 
@@ -277,7 +291,7 @@ int include_command(void)
         // Its listing is no text to include.
         clear_text_block(&block);
         term_bell();
-        show_message("You can't INCLUDE a directory.");
+        msg_show_text("You can't INCLUDE a directory.");
         return COMMAND_GOES_ON;
     }
     if (count == -1) {
@@ -293,7 +307,7 @@ int include_command(void)
     clear_text_block(&block);
     if (image)
         unmap_file(image);
-    show_queued_messages();
+    msg_show_queued();
     set_modified();
     return COMMAND_GOES_ON;
 }
@@ -306,7 +320,7 @@ int trim_command(void)
     if (model.window_table[model.current_window].buffer_kind != KIND_TEXT) {
         // Trailing blanks of a record are bytes of the file.
         term_bell();
-        show_message("You cannot TRIM a binary or hex buffer.");
+        msg_show_text("You cannot TRIM a binary or hex buffer.");
         return COMMAND_GOES_ON;
     }
     line_record* first = model.current_head->next;

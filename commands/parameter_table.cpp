@@ -13,6 +13,7 @@
 
 #include "buffer/buffer.h"
 #include "editing/editing.h"
+#include "files/files.h"
 #include "search/search.h"
 
 #include <array>
@@ -173,12 +174,13 @@ constexpr parameter_row computed_row(const char* keyword, const char* label,
 constexpr parameter_values& p = parameters;
 constexpr editing_settings& e = editing_setup;
 constexpr search_state& q = search_tables;
+constexpr loader_state& f = loader;
 
 constexpr char DEFAULT_WILDCARD_TEXT[] = {DEFAULT_WILDCARD, '\0'};
 
 // "box " ends in a blank so that a typed "box" is unique after three letters.
 constexpr parameter_row rows[] = {
-    text_row("shel", "Shell", p.shell, nullptr, DEFAULT_SHELL, "shell="),
+    text_row("shel", "Shell", e.shell, nullptr, DEFAULT_SHELL, "shell="),
     blank_row("tabs", "Tab setup", VALUE_TAB_SETUP, "tabs="),
     number_row("wrap", "Wrap margin", &e.wrap_margin, DEFAULT_WRAP_MARGIN, "wrap="),
     number_row("sect", "Section lines", &e.section_lines, DEFAULT_SECTION_LINES, "section="),
@@ -197,7 +199,7 @@ constexpr parameter_row rows[] = {
     // pairs must not end up raw on the line.
     text_row("pare", "Parenthesis pairs", e.parens, &e.parens_length, DEFAULT_PARENS, "parens=",
              SETTING_ESCAPED),
-    text_row("defa", "Default extensions", p.default_extensions, &p.default_extensions_length,
+    text_row("defa", "Default extensions", f.default_extensions, &f.default_extensions_length,
              DEFAULT_EXTENSIONS, "defext="),
     switch_row("auto", "Auto tabs", &e.auto_tabs, false, "auto tabs status", "auto="),
     switch_row("cfri", "C-friendly mode", &e.c_friendly, false, "C-friendly status",
@@ -217,15 +219,6 @@ constexpr parameter_row rows[] = {
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);
-
-template <size_t N>
-constexpr std::array<const char*, N> keywords_of(const parameter_row (&table)[N])
-{
-    std::array<const char*, N> keywords{};
-    for (size_t i = 0; i < N; i++)
-        keywords[i] = table[i].keyword;
-    return keywords;
-}
 
 constexpr std::array<const char*, ROW_COUNT> keywords = keywords_of(rows);
 

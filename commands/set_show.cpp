@@ -8,7 +8,6 @@
 
 #include "buffer/buffer.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "editing/editing.h"
 #include "keyboard/keyboard.h"
 #include "search/search.h"
@@ -23,17 +22,6 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void show_message(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
 // ---------------------------------------------------------------------------
 // SET, one kind of value at a time; text and length are the value.
 
@@ -47,7 +35,7 @@ void set_number(int number, const char* text, int length)
     if (stop == start) {
         std::string message =
             std::string("Unable to understand the ") + parameter_table[number].label + ".";
-        show_message(message.c_str());
+        msg_show_text(message.c_str());
         return;
     }
     int number_read = read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read);
@@ -101,7 +89,7 @@ void set_tab_setup(const char* text, int length)
         message += parameters.tab_setups[i].name;
     }
     message += ").";
-    show_message(message.c_str());
+    msg_show_text(message.c_str());
 }
 
 // Keyword k sets letter k / 2 to its own first letter.  The table letter
@@ -114,7 +102,7 @@ void set_search_letter(int number, int word)
     if (letter == 't' &&
         !load_search_table(parameters.search_table, sizeof parameters.search_table)) {
         letter = 'n';
-        show_message("Unable to read the search table.");
+        msg_show_text("Unable to read the search table.");
     }
     char letters[SEARCH_MODE_LETTERS + 1];
     memcpy(letters, row.text, sizeof letters);
@@ -184,7 +172,7 @@ void set_parameter(int number, char* buffer, int size, int* length, int* scan)
     const parameter_row& row = parameter_table[number];
     int end = *length < 0 ? 0 : *length > size - 1 ? size - 1 : *length;
     int at = *scan < 0 ? 0 : *scan > end ? end : *scan;
-    while (at < end && is_blank(buffer[at]))
+    while (at < end && is_white_space(buffer[at]))
         at++;
     // The delimiters are always asked for, with line mode off, so that any
     // byte, a line end too, can be typed into them.
@@ -298,6 +286,8 @@ std::string shown_modified(void)
 {
     return model.window_table[model.current_window].modified ? "Yes" : "No";
 }
+
+const char* const version_string = "1.6";
 
 std::string shown_version(void)
 {

@@ -1,6 +1,7 @@
 // The settings file: its path for the whole run, its first line (the
-// default journal), and reading it: at start-up every parameter (after
-// every parameter got its default), and at RESTORE every parameter or one.
+// default journal, which the journal keeps), and reading it: at start-up
+// every parameter (after every parameter got its default), and at RESTORE
+// every parameter or one.
 // The lines of parameters are found by the first setting key of the
 // parameter table that the line holds; the tab setups and the key
 // definitions have sections of their own, and nothing after the key
@@ -16,8 +17,8 @@
 #include "buffer/buffer.h"
 #include "display/console.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "files/files.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 
@@ -26,7 +27,6 @@
 #include <string>
 
 static char settings_file[NAME_SIZE];
-static char default_journal[NAME_SIZE];
 
 void set_settings_file(const char* path)
 {
@@ -39,15 +39,9 @@ const char* get_settings_file(void)
     return settings_file;
 }
 
-const char* get_default_journal(void)
-{
-    return default_journal;
-}
-
 void reset_settings_state(void)
 {
     settings_file[0] = '\0';
-    default_journal[0] = '\0';
 }
 
 // ---------------------------------------------------------------------------
@@ -395,7 +389,7 @@ bool read_pass(FILE* file, int selected, bool apply)
     bool ok = read_settings_line(file, &pass.line) && !pass.line.too_long &&
               pass.line.length < NAME_SIZE;
     if (ok && apply)
-        memcpy(default_journal, pass.line.text, static_cast<size_t>(pass.line.length) + 1);
+        set_default_journal(pass.line.text);
     if (ok)
         ok = read_lines(&pass);
     release_settings_line(&pass.line);

@@ -21,29 +21,11 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void show_message(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
-// Shows whatever a called operation queued and did not show.
-void show_queued_messages(void)
-{
-    if (msg_queued_count() > 0)
-        msg_show();
-}
-
 // The first word of the argument, or "" when there is none.
 std::string first_word(const char* argument)
 {
     const char* end = argument;
-    while (*end && !is_blank(*end))
+    while (*end && !is_white_space(*end))
         end++;
     return std::string(argument, static_cast<size_t>(end - argument));
 }
@@ -99,7 +81,7 @@ void key_file(bool load)
     }
     strip_quotes(name);
     if (!expand_home(name)) {
-        show_message("The file name is too long.");
+        msg_show_text("The file name is too long.");
         return;
     }
     if (load)
@@ -341,7 +323,7 @@ int book_command(void)
     w->bookmark_file = copy_string(name.c_str());
     save_window_state();
     if (!write_bookmark(model.current_window))
-        show_queued_messages();
+        msg_show_queued();
     return COMMAND_GOES_ON;
 }
 

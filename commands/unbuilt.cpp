@@ -1,9 +1,9 @@
 // The work of line-mode commands that later parts of the editor carry out:
-// the sort itself, the help viewer, the calculator, the match windows and
-// the directory commands.  The dispatcher has already read and checked the
-// command line; until each feature is built it fails as a command that
-// cannot act does: note_failure, nothing shown.  Replace a stub by removing
-// it here and defining it where it belongs.
+// the sort itself, the help viewer, the calculator and the match windows.
+// The dispatcher has already read and checked the command line; until each
+// feature is built it fails as a command that cannot act does:
+// note_failure, nothing shown.  Replace a stub by removing it here and
+// defining it where it belongs.
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
@@ -31,19 +31,4 @@ int grep_command(bool)
 {
     note_failure();
     return -1;
-}
-
-void change_directory(const char*)
-{
-    note_failure();
-}
-
-void show_current_directory(void)
-{
-    note_failure();
-}
-
-void delete_marked_files(void)
-{
-    note_failure();
 }

@@ -60,8 +60,7 @@ void put_attribute(ansi_screen* screen, chunk* out, int attribute)
 void put_character(ansi_screen* screen, chunk* out, uint16_t value)
 {
     unsigned char byte = static_cast<unsigned char>(value & 0xFF);
-    unsigned char low = byte & 0x7F;
-    if (low < 32 || low == 127)
+    if (is_coded_byte(byte))
         byte = '?';
     if (byte >= 0xA0 && screen->utf8) {
         char pair[2] = {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};

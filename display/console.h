@@ -26,7 +26,8 @@ typedef void (*ansi_writer)(const char* bytes, size_t length);
 // ---------------------------------------------------------------------------
 // Operations
 
-// console_tty.cpp (or tests/support/console_memory.cpp): the eight operations.
+// console_tty.cpp (or tests/support/console_memory.cpp): the eight operations
+// and the terminal a program run is given.
 void con_size(int* rows, int* columns);
 uint16_t* con_cells(void);
 void con_show(int row, int column);
@@ -41,6 +42,10 @@ bool con_key_waiting(int milliseconds);
 bool con_has_keyboard(void);
 void con_begin(void);
 void con_end(void);
+// The descriptor of the terminal the console opened itself, for a program
+// run while the display is shut down; -1 when the console uses standard
+// input and output (a program run inherits them) or has no terminal.
+int con_terminal(void);
 
 // ansi_cells.cpp: cells onto an ANSI terminal, sending only what changed.
 // Sequences: CSI row;col H, CSI 0 m, CSI 7 m, CSI 2 J; characters below 32,

@@ -25,7 +25,6 @@
 #include "display/console.h"
 #include "display/display.h"
 #include "buffer/buffer.h"
-#include "driver/driver.h"
 
 #include <cerrno>
 #include <csignal>
@@ -84,20 +83,11 @@ void open_terminal(void)
 }
 
 // Writes every byte; only async-signal-safe calls, for the signal handlers.
+// A terminal that went away is told by the next key read.
 void write_all(const char* bytes, size_t length)
 {
-    if (console.output < 0)
-        return;
-    while (length > 0) {
-        ssize_t written = write(console.output, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // the terminal went away: the next key read says so
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
+    if (console.output >= 0)
+        write_every_byte(console.output, bytes, length);
 }
 
 // Leaves the screen and the terminal settings as they were found.  Safe in a
@@ -315,4 +305,10 @@ void con_begin(void)
 void con_end(void)
 {
     restore_terminal();
+}
+
+int con_terminal(void)
+{
+    open_terminal();
+    return console.own_descriptor ? console.input : -1;
 }

@@ -8,9 +8,9 @@
 // "<file>.tmp" and a rename, in this form:
 //   "KQ-SCREEN <rows> <columns> <cursor row> <cursor column>\n" (0-based;
 //       cursor row -1 while the cursor has not been placed);
-//   <rows> records of <columns> raw bytes of the character plane, each
+//   <rows> lines of <columns> raw bytes of the character plane, each
 //       followed by "\n";
-//   <rows> records of <columns> characters of the reverse plane ('0' normal,
+//   <rows> lines of <columns> characters of the reverse plane ('0' normal,
 //       '1' reverse, '?' invalid), each followed by "\n".
 // End-to-end tests compare it with what a terminal emulator shows.
 #pragma once
@@ -80,6 +80,9 @@ bool term_output_enabled(void);
 void term_send_count(const char* string, int n);
 void term_send_pair(const char* string, int a, int b);
 void term_move(int row, int column);
+// The cursor to a screen column of row: by cursor_right or cursor_left when
+// it is on that row already, else as term_move does.
+void term_move_in_row(int row, int column);
 void term_set_region(int top, int bottom);
 void term_delete_lines(int n);
 void term_insert_lines(int n);
@@ -98,30 +101,46 @@ void term_return(void);
 void term_put(const char* text);
 void term_put_eob_marker(void);
 char term_eob_char(void);
+const char* term_eob_marker(void); // "" when the description has none
+// Whether screen row (1-based) shows count cells as given: the bytes as
+// they were written (term_put shows a control byte as "?") with reverse
+// flags 0 or 1.  False for a row off the screen or a count that is not
+// the screen's width.
+bool term_row_shows(int row, const char* chars, const unsigned char* reverse, int count);
 void term_invalidate_rows(int first, int last);
 void term_begin(void);
 void term_end(void);
+// The cursor to the start of the last row and the output sent: where a
+// message printed as the program ends belongs.
+void term_to_last_row(void);
 void reset_screen_state(void); // no shadow, no terminal description
 // The subsystem as the program starts: screen state reset, no select-range
-// highlight pending, no message queued.
+// highlight pending, messages without windows not waiting.
 void reset_display_state(void);
 screen_view term_view(void);
+int term_columns(void); // columns of the shadow screen (0 before it exists)
 
-// message.cpp: the message queue.
-void msg_queue(const char* text);
-// msg_queue of a formatted text (cut to a screen-sized message).
-void msg_queuef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// message.cpp: showing the message queue of buffer/.  msg_show shows every
+// queued message and empties the queue; each display ends with a key read
+// through the key wait handed down (none: nothing waits).
 void msg_show(void);
-int msg_queued_count(void);
-const char* msg_queued_text(int index);
-void msg_clear(void);
+void msg_show_text(const char* text); // queues text and shows the queue
+void msg_show_queued(void);           // shows the queue when it holds anything
+void msg_set_key_wait(void (*wait)(void));
+void set_message_wait(bool flag); // messages shown with no window wait for a key
 
-// window.cpp: window layout and redraw.
+// window_layout.cpp: window layout and redraw.  load_window_state makes a
+// window current: the working copy of its view from its record, the select
+// range dropped when another window was current, its scrolling region set.
+void load_window_state(int index);
 struct zone_rows {
     int top;    // highest row the cursor may take before the window scrolls
     int bottom; // lowest row the cursor may take before the window scrolls
 };
 const char* win_title(int window);
+// While a key definition is recorded its window is titled "Defining
+// key..." (the recording, above, says which; -1: none).
+void win_title_defining(int window);
 void win_redraw(int window);
 void win_redraw_rows(int window, int first, int last);
 void win_redraw_title(int window);
@@ -137,6 +156,10 @@ void win_open(const char* title, line_record* head, int kind);
 void win_close(int window);
 void win_grow(int n);
 void win_shrink(int n);
+// The select-range marker's character at a position of the buffer head:
+// the character there, a blank for a tab or the line end, "<" for a coded
+// byte (every byte in hex display), the end-of-buffer marker's first.
+char mark_char(const line_record* head, const line_record* line, int offset);
 void mark_draw(const line_record* line, int offset);
 void mark_remove(void);
 void redraw_pending_rows(void);
@@ -149,6 +172,12 @@ bool get_pending_rows(int* first, int* last); // false: none
 // win_open takes, every window keeps a text row.  win_open refuses (and
 // calls note_failure) when this is false.
 bool win_can_open(void);
+
+// subprocess.cpp: a program run on the terminal (the display shut down
+// first by the caller).  argv[0] is found on PATH; argv ends with null.
+// Answers the wait status, or -1 with errno's value in *error when the
+// program could not be started.
+int run_on_terminal(const char* const argv[], int* error);
 
 // placement.cpp: cursor placement after a change or a motion.
 int keep_cursor_in_zone(void);

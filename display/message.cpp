@@ -1,41 +1,27 @@
-// The message queue and its display.  Messages are not written where they
-// arise: they are queued (own copies, at most MAX_MESSAGES; later ones are
-// dropped) and shown together in reverse video, at the bottom of the current
-// window, or, while no window exists, scrolling up from the working last row.
+// Showing the message queue (buffer/messages.cpp holds it): the messages
+// together in reverse video, at the bottom of the current window, or, while
+// no window exists, scrolling up from the working last row.  The key that
+// ends each display is read through the key wait the keyboard hands down
+// (msg_set_key_wait): the keyboard sits above the display.
 #include "display/display.h"
 #include "buffer/buffer.h"
-#include "driver/driver.h"
-#include "keyboard/keyboard.h"
-
-#include <cstdarg>
-#include <cstdio>
 
 namespace {
 
-constexpr int MAX_MESSAGES = 32;
 const char PRESS_ANY_KEY[] = "Press any key to continue...";
 
-struct message_queue {
-    char* texts[MAX_MESSAGES]; // own copies, in the order queued
-    int count;
+// How messages are shown; the program's start sets both.
+struct message_display_state {
+    void (*key_wait)(void); // reads the key that ends a display; null: none
+    bool wait_without_windows; // messages shown with no window wait for a key
 };
 
-message_queue queue;
+message_display_state shown;
 
 void wait_for_key(void)
 {
-    signed char key;
-    read_key(&key);
-}
-
-// Drops the first n messages, releasing their texts.
-void drop_messages(int n)
-{
-    for (int i = 0; i < n; i++)
-        release(queue.texts[i]);
-    for (int i = n; i < queue.count; i++)
-        queue.texts[i - n] = queue.texts[i];
-    queue.count -= n;
+    if (shown.key_wait)
+        shown.key_wait();
 }
 
 // No window: each message on the working last row, scrolling the region.
@@ -43,15 +29,15 @@ void show_without_windows(void)
 {
     term_reverse_on();
     term_move(view.last_row, 1);
-    for (int i = 0; i < queue.count; i++) {
+    for (int i = 0; i < msg_queued_count(); i++) {
         int row = term_view().cursor_row + 1;
         term_invalidate_rows(row, row);
-        term_put(queue.texts[i]);
+        term_put(msg_queued_text(i));
         term_clear_eol(); // nothing of what the row showed is left beside it
         term_newline();
     }
-    drop_messages(queue.count);
-    if (driver.message_wait) {
+    msg_clear();
+    if (shown.wait_without_windows) {
         int row = term_view().cursor_row + 1;
         term_invalidate_rows(row, row);
         term_put(PRESS_ANY_KEY);
@@ -99,7 +85,7 @@ void show_with_windows(void)
     int first_message_row = 0;
     int prompt_row = 0;
     for (;;) {
-        int q = queue.count;
+        int q = msg_queued_count();
         int first;
         if (q < view.last_row)
             first = view.last_row - q;
@@ -107,23 +93,23 @@ void show_with_windows(void)
             first = rows - q;
         else
             first = 1;
-        int shown = q < rows - 1 ? q : rows - 1;
+        int count = q < rows - 1 ? q : rows - 1;
         int row = first;
         if (total_shown == 0)
             first_message_row = first;
-        total_shown += shown;
-        for (int i = 0; i < shown; i++, row++) {
+        total_shown += count;
+        for (int i = 0; i < count; i++, row++) {
             term_move(row, 1);
             term_clear_eol();
-            term_put(queue.texts[i]);
+            term_put(msg_queued_text(i));
         }
-        drop_messages(shown);
+        msg_drop(count);
         term_move(row, 1);
         term_clear_eol();
         term_put(PRESS_ANY_KEY);
         prompt_row = row;
         wait_for_key();
-        if (queue.count == 0)
+        if (msg_queued_count() == 0)
             break;
         term_clear_screen();
     }
@@ -137,23 +123,6 @@ void show_with_windows(void)
 
 } // namespace
 
-void msg_queue(const char* text)
-{
-    if (queue.count >= MAX_MESSAGES)
-        return;
-    queue.texts[queue.count++] = copy_string(text ? text : "");
-}
-
-void msg_queuef(const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    msg_queue(text);
-}
-
 void msg_show(void)
 {
     if (model.window_count == 0)
@@ -162,19 +131,24 @@ void msg_show(void)
         show_with_windows();
 }
 
-int msg_queued_count(void)
+void msg_show_text(const char* text)
 {
-    return queue.count;
+    msg_queue(text);
+    msg_show();
 }
 
-const char* msg_queued_text(int index)
+void msg_show_queued(void)
 {
-    if (index < 0 || index >= queue.count)
-        return nullptr;
-    return queue.texts[index];
+    if (msg_queued_count() > 0)
+        msg_show();
 }
 
-void msg_clear(void)
+void msg_set_key_wait(void (*wait)(void))
 {
-    drop_messages(queue.count);
+    shown.key_wait = wait;
+}
+
+void set_message_wait(bool flag)
+{
+    shown.wait_without_windows = flag;
 }

@@ -480,31 +480,36 @@ bool cursor_placed(void)
     return screen.chars && screen.cursor_row >= 0;
 }
 
-// Scrolls the shadow's region up one row, on the terminal too.
-void region_up(void)
+// Deletes (insert false) or inserts n lines at row c of the region, on the
+// terminal (the whole screen sent again when it cannot) and in the shadow:
+// the rows from c to the region's bottom move up or down.
+void move_region_rows(int c, int n, bool insert)
 {
-    bool repaint = sending() && !terminal_delete(screen.region_top, 1);
-    shift_up(screen.region_top, screen.region_bottom, 1);
+    bool repaint = sending() && !(insert ? terminal_insert(c, n) : terminal_delete(c, n));
+    if (insert)
+        shift_down(c, screen.region_bottom, n);
+    else
+        shift_up(c, screen.region_bottom, n);
     if (repaint)
         resend_screen();
 }
 
+// Scrolls the shadow's region up (or down) one row, on the terminal too.
+void region_up(void)
+{
+    move_region_rows(screen.region_top, 1, false);
+}
+
 void region_down(void)
 {
-    bool repaint = sending() && !terminal_insert(screen.region_top, 1);
-    shift_down(screen.region_top, screen.region_bottom, 1);
-    if (repaint)
-        resend_screen();
+    move_region_rows(screen.region_top, 1, true);
 }
 
 // A byte as the screen may show it: control bytes (also in their 8-bit form)
 // are never sent to the terminal as they are.
 char displayable(unsigned char byte)
 {
-    unsigned char low = byte & 0x7f;
-    if (low < 32 || low == 127)
-        return '?';
-    return static_cast<char>(byte);
+    return is_coded_byte(byte) ? '?' : static_cast<char>(byte);
 }
 
 // Passes on the terminal a run of unchanged cells that is followed by a
@@ -552,20 +557,7 @@ void write_dump(void)
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    const char* bytes = content.data();
-    size_t left = content.size();
-    bool complete = true;
-    while (left > 0) {
-        ssize_t written = write(fd, bytes, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            complete = false;
-            break;
-        }
-        bytes += written;
-        left -= static_cast<size_t>(written);
-    }
+    bool complete = write_every_byte(fd, content.data(), content.size());
     close(fd);
     if (complete)
         rename(temporary.c_str(), screen.dump_path);
@@ -659,7 +651,12 @@ void reset_display_state(void)
 {
     reset_screen_state();
     reset_window_display();
-    msg_clear();
+    set_message_wait(false);
+}
+
+int term_columns(void)
+{
+    return screen.columns;
 }
 
 screen_view term_view(void)
@@ -815,6 +812,20 @@ void term_move(int row, int column)
     }
 }
 
+void term_move_in_row(int row, int column)
+{
+    int on_row = row < 1 ? 1 : row > screen.rows ? screen.rows : row;
+    if (screen.cursor_row != on_row - 1) {
+        term_move(row, column);
+        return;
+    }
+    int here = screen.cursor_column + 1;
+    if (column > here)
+        term_right(column - here);
+    else if (column < here)
+        term_left(here - column);
+}
+
 void term_set_region(int top, int bottom)
 {
     if (!screen.chars)
@@ -838,39 +849,32 @@ void term_set_region(int top, int bottom)
         send_region(top, bottom);
 }
 
-void term_delete_lines(int n)
+// Line deletion (insert false) or insertion at the cursor's row, n lines
+// cut to what the region holds below it.
+static void change_lines_at_cursor(int n, bool insert)
 {
     if (!cursor_placed())
         return;
     int c = screen.cursor_row + 1, bottom = screen.region_bottom;
-    // Outside the region terminals ignore line deletion: so does the shadow.
+    // Outside the region terminals ignore line deletion and insertion: so
+    // does the shadow.
     if (c < screen.region_top || c > bottom)
         return;
     if (n > bottom - c + 1)
         n = bottom - c + 1;
     if (n < 1)
         n = 1;
-    bool repaint = sending() && !terminal_delete(c, n);
-    shift_up(c, bottom, n);
-    if (repaint)
-        resend_screen();
+    move_region_rows(c, n, insert);
+}
+
+void term_delete_lines(int n)
+{
+    change_lines_at_cursor(n, false);
 }
 
 void term_insert_lines(int n)
 {
-    if (!cursor_placed())
-        return;
-    int c = screen.cursor_row + 1, bottom = screen.region_bottom;
-    if (c < screen.region_top || c > bottom)
-        return;
-    if (n > bottom - c + 1)
-        n = bottom - c + 1;
-    if (n < 1)
-        n = 1;
-    bool repaint = sending() && !terminal_insert(c, n);
-    shift_down(c, bottom, n);
-    if (repaint)
-        resend_screen();
+    change_lines_at_cursor(n, true);
 }
 
 void term_scroll_up(void)
@@ -1125,6 +1129,24 @@ void term_put_eob_marker(void)
     term_put(string_of(TS_EOB_MARKER));
 }
 
+const char* term_eob_marker(void)
+{
+    return string_of(TS_EOB_MARKER);
+}
+
+bool term_row_shows(int row, const char* chars, const unsigned char* reverse, int count)
+{
+    if (row < 1 || row > screen.rows || screen.columns != count)
+        return false;
+    const char* shown = screen.chars + cell(row - 1, 0);
+    const unsigned char* shown_reverse = screen.reverse + cell(row - 1, 0);
+    for (int s = 0; s < count; s++)
+        if (shown[s] != displayable(static_cast<unsigned char>(chars[s])) ||
+            shown_reverse[s] != reverse[s])
+            return false;
+    return true;
+}
+
 char term_eob_char(void)
 {
     const char* marker = string_of(TS_EOB_MARKER);
@@ -1143,6 +1165,12 @@ void term_invalidate_rows(int first, int last)
         return;
     memset(screen.reverse + cell(first - 1, 0), INVALID,
            static_cast<size_t>((last - first + 1) * screen.columns));
+}
+
+void term_to_last_row(void)
+{
+    term_move(model.screen_rows, 1);
+    term_flush();
 }
 
 void term_begin(void)

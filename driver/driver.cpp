@@ -1,6 +1,5 @@
-// The run as a whole: driver state, the one way the program ends, the one
-// path that puts every subsystem back as the program starts, and the small
-// setters other subsystems use.
+// The run as a whole: driver state, and the one path that puts every
+// subsystem back as the program starts and connects the layers.
 #include "driver/driver.h"
 #include "buffer/buffer.h"
 #include "commands/commands.h"
@@ -16,36 +15,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-const char* const version_string = "1.6";
 driver_state driver;
-
-void terminate(int status)
-{
-    if (status != 0)
-        journal_note_fatal();
-    fflush(stdout);
-    con_end();
-    exit(status);
-}
-
-namespace {
-
-void restore_terminal_and_print(const char* message)
-{
-    journal_note_fatal();
-    fflush(stdout);
-    con_end();
-    fputs(message, stdout);
-    fflush(stdout);
-}
-
-} // namespace
-
-void fatal_exit(const char* message, int status)
-{
-    restore_terminal_and_print(message);
-    exit(status);
-}
 
 void end_with_report(const std::string& text, int status)
 {
@@ -58,49 +28,6 @@ void end_with_report(const std::string& text, int status)
     exit(status);
 }
 
-void fatal_abort(const char* message)
-{
-    restore_terminal_and_print(message);
-    abort();
-}
-
-void out_of_memory(void)
-{
-    term_move(model.screen_rows, 1);
-    term_flush();
-    fatal_exit("\r\n\nRan out of memory, sorry.\r\n", -1);
-}
-
-const char* get_program_path(void)
-{
-    return driver.program_path.c_str();
-}
-
-const char* get_version(void)
-{
-    return version_string;
-}
-
-void set_initial_line(int line)
-{
-    driver.initial_line = line;
-}
-
-void set_initial_offset(int offset)
-{
-    driver.initial_offset = offset;
-}
-
-void set_journal_test(int flag)
-{
-    driver.journal_test = flag;
-}
-
-void set_message_wait(bool flag)
-{
-    driver.message_wait = flag;
-}
-
 void clear_multi_window(void)
 {
     driver.multi_window = false;
@@ -108,14 +35,35 @@ void clear_multi_window(void)
 
 void reset_driver_state(void)
 {
-    driver.initial_line = 0;
-    driver.initial_offset = 0;
     driver.multi_window = false;
-    driver.journal_test = 0;
-    driver.message_wait = false;
     driver.unread.clear();
     reset_file_spec_state();
 }
+
+namespace {
+
+// The key that ends a message display: read, and of no other effect.
+void any_key(void)
+{
+    signed char key;
+    read_key(&key);
+}
+
+// The layers below call up only through what is handed down here: the
+// display's terminal restore and bell to the bottom layer's exit path and
+// message queue, the journal's mark of a fatal key to the exit path, the
+// keyboard's key read to the message display, and the Command prompt to
+// the editing loop.
+void connect_layers(void)
+{
+    set_exit_hooks(term_to_last_row, con_end);
+    set_fatal_note(journal_note_fatal);
+    set_bell(term_bell);
+    msg_set_key_wait(any_key);
+    set_command_prompt(run_line_command);
+}
+
+} // namespace
 
 void reset_all_state(void)
 {
@@ -128,4 +76,5 @@ void reset_all_state(void)
     reset_editing_state();
     reset_command_state();
     reset_driver_state();
+    connect_layers();
 }

@@ -36,18 +36,11 @@ struct file_spec_state {
     bool list_is_stdin;  // the list file is standard input
     void* matches;       // match_list* of a pattern, or null
     int given_blocks;    // blocks set by options: 1 search .. 16 char
-    bool status_line;    // "-u": show the position indicator
 };
 
-// Driver state that other subsystems read.
+// The driver's own state.
 struct driver_state {
-    std::string program_path; // path the program was started by
-    signed char largest_char; // no one-character string compares greater
-    int initial_line;         // 1-based line to start on; 0: the first line
-    int initial_offset;       // byte offset to start at
     bool multi_window;        // "-m": further files open in windows
-    int journal_test;         // "-t" flag of the current file
-    bool message_wait;        // messages without windows wait for a key
     std::string unread;       // why files could not be read, one per line:
                               // said again when a "-1" run ends
 };
@@ -65,33 +58,21 @@ std::string join_arguments(int argc, char** argv, int first);
 bool is_decimal_text(const char* text);
 
 // driver.cpp: the run as a whole.
-[[noreturn]] void terminate(int status);
-// Restores the terminal, then prints message on standard output and ends
-// the program: the message must not vanish with the editor's screen.
-[[noreturn]] void fatal_exit(const char* message, int status);
-// The same for a broken invariant, which aborts instead (main installs it
-// as the buffer's fatal handler).
-[[noreturn]] void fatal_abort(const char* message);
-[[noreturn]] void out_of_memory(void);
 // Ends the program after the display is gone, with text (if any) on the
 // standard error: what went wrong stays on the terminal.
 [[noreturn]] void end_with_report(const std::string& text, int status);
-const char* get_program_path(void);
-const char* get_version(void);
-void set_initial_line(int line);
-void set_initial_offset(int offset);
-void set_journal_test(int flag);
-void set_message_wait(bool flag);
 void clear_multi_window(void);
 // The driver's per-file flags cleared and the file-specification parser
-// reset; what start-up found (program path, largest char) stays.
+// reset.
 void reset_driver_state(void);
 // Every subsystem as the program starts, bottom layer first: buffer,
-// search, files, journal, display, keyboard, editing, commands, driver.
-// Window buffers are not freed: their owners free them before.
+// search, files, journal, display, keyboard, editing, commands, driver;
+// then each layer hands down what the layers below call back (the
+// terminal restore, the bell, the key that ends messages, the Command
+// prompt).  Window buffers are not freed: their owners free them before.
 void reset_all_state(void);
 
-// file_specs.cpp: the file-specification parser and the File prompt.
+// spec_parser.cpp: the file-specification parser and the File prompt.
 int next_file_specification(char* spec, int size, char* name, bool* recover,
                             char* journal_name, bool* test, bool* multi, int* kind);
 void parse_options(char* text, bool* recover, char* journal_name, bool* test,
@@ -102,14 +83,8 @@ void abandon_file_specifications(void);
 void suppress_prompt(int value);
 void reset_file_spec_state(void);
 
-// filespec.cpp: taking file specifications apart.
-bool take_flag(char* text, char letter);
-bool take_value(char* text, char letter, char* value, int value_size);
-bool take_word(char* list, char* word, int word_size);
-
 // ---------------------------------------------------------------------------
 // Globals
 
 extern driver_state driver;
 extern file_spec_state file_specs;
-extern const char* const version_string;

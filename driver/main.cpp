@@ -28,20 +28,9 @@ static void free_windows(void)
     for (int i = 0; i < model.window_count; i++)
         if (model.window_table[i].bookmark_file)
             write_bookmark(i);
-    if (msg_queued_count() > 0)
-        msg_show();
-    for (int i = 0; i < model.window_count; i++) {
-        window_record* w = &model.window_table[i];
-        if (w->head)
-            free_line_list(w->head);
-        if (w->file_name)
-            release(w->file_name);
-        if (w->file_image)
-            unmap_file(w->file_image);
-        if (w->bookmark_file)
-            release(w->bookmark_file);
-        *w = window_record();
-    }
+    msg_show_queued();
+    for (int i = 0; i < model.window_count; i++)
+        free_window(&model.window_table[i]);
     model.current_head = nullptr;
 }
 
@@ -64,7 +53,29 @@ static void start_journal(const char* name, int kind)
     clear_text_block(&settings);
     const tab_setup& tabs = parameters.tab_setups[parameters.current_tab_setup];
     journal_note_tabs(tabs.name, tabs.ruler, tabs.extent);
-    journal_note_file(0, name, kind, driver.initial_line, driver.initial_offset);
+    journal_note_file(0, name, kind, editing.initial_line, editing.initial_offset, false);
+}
+
+// The file specification that "-m" takes the further windows' files from,
+// while one file is being edited.
+static char* further_spec;
+static int further_spec_size;
+
+// The next file of the file specification for a window of its own; false
+// when there is none (and then "-m" is over).  The File prompt is held
+// back while it is asked for.
+static bool further_file(char* name)
+{
+    char journal_name[NAME_SIZE] = "";
+    bool recover = false, test = false, multi = true;
+    int kind = KIND_TEXT;
+    suppress_prompt(1);
+    bool found = next_file_specification(further_spec, further_spec_size, name, &recover,
+                                         journal_name, &test, &multi, &kind) != 0;
+    suppress_prompt(0);
+    if (!found)
+        clear_multi_window();
+    return found;
 }
 
 // What the loader said about a file it could not read is shown now, before
@@ -78,8 +89,7 @@ static void show_why_unread(const file_flags* flags)
         driver.unread += '\n';
     }
     set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
-    if (msg_queued_count() > 0)
-        msg_show();
+    msg_show_queued();
     set_message_wait(false);
 }
 
@@ -93,45 +103,35 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     strip_quotes(name);
     expand_home(name);
     model.current_head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
     set_message_wait(false);
+    window_file file;
     request_plain_name(); // the file specification took the options out
-    const journal_file* recorded = flags->recover ? journal_recorded_file(0) : nullptr;
-    int count = journal_load_recorded(recorded ? 0 : -1, name, model.current_head, bookmark,
-                                      &bookmark_line, &bookmark_offset, &is_directory,
-                                      flags->kind, &image);
-    if (count == -2) {
+    if (journal_load_window(name, model.current_head, flags->kind, false, &file) == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
         show_why_unread(flags);
         return false;
     }
-    // A "-b" inside the name made the loader read binary records: the
-    // window must know, or the records would be written back as lines.
-    int kind = recorded ? recorded->kind : flags->kind;
-    if (took_binary_option() && kind == KIND_TEXT)
-        kind = KIND_BINARY;
     window_record* w = &model.window_table[0];
     *w = window_record();
-    w->file_image = image;
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    w->disk = loader.last_read;
-    if (bookmark[0]) {
-        w->bookmark_file = copy_string(bookmark);
-        set_initial_line(bookmark_line);
-        set_initial_offset(bookmark_offset);
+    give_window_file(w, &file);
+    if (file.bookmark[0]) {
+        set_initial_line(file.bookmark_line);
+        set_initial_offset(file.bookmark_offset);
     }
-    if (recorded) {
+    // A replayed file starts where the recorded run started it.
+    if (const journal_file* recorded = journal_last_loaded()) {
         set_initial_line(recorded->start_line);
         set_initial_offset(recorded->start_offset);
     }
     if (!flags->recover)
-        start_journal(name, kind);
+        start_journal(name, file.kind);
     set_message_wait(true);
-    editing_loop(name, driver.multi_window, spec, spec_size);
+    further_spec = spec;
+    further_spec_size = spec_size;
+    editing_loop(name, driver.multi_window ? further_file : nullptr);
+    if (abandon_requested())
+        abandon_file_specifications();
     free_windows();
     // The edit ended with EXIT, QUIT or ABORT: nothing is left to recover.
     // A test replay leaves its journal as it is.
@@ -186,13 +186,16 @@ int main(int argc, char** argv)
         print_version();
         return 0;
     }
-    if (!find_largest_char(&driver.largest_char)) {
+    if (!find_largest_char(&model.largest_char)) {
         printf("I was unable to determine the largest Char value.\n");
         return 0;
     }
-    driver.program_path = program_directory_path(argc > 0 ? argv[0] : nullptr);
-    startup_plan plan = plan_startup(argc, argv, driver.program_path);
+    set_program_path(program_directory_path(argc > 0 ? argv[0] : nullptr).c_str());
+    startup_plan plan = plan_startup(argc, argv, get_program_path());
+    char settings_file[NAME_SIZE];
     read_terminal_configuration(plan.configuration_file.c_str(), plan.settings_file.c_str(),
-                                plan.rows_text.c_str(), plan.columns_text.c_str());
+                                plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);
+    set_settings_file(settings_file);
+    read_settings_file(-1);
     edit_each_file(join_arguments(argc, argv, plan.first_specification));
 }

@@ -2,6 +2,7 @@
 // banner, the largest character value, where the configuration comes from,
 // and the joining of the arguments into one file-specification string.
 #include "driver/driver.h"
+#include "commands/commands.h"
 
 #include <climits>
 #include <cstdio>

@@ -80,6 +80,13 @@ const char* check_editing_state(void)
             return description;
         }
     }
+    for (int i = 0; i < editing.mark_count; i++) {
+        if (editing.marks[i].window < 0 || editing.marks[i].window >= model.window_count) {
+            snprintf(description, sizeof description, "a mark of window %d, which is not open",
+                     editing.marks[i].window);
+            return description;
+        }
+    }
     if (const char* fault = check_named_blocks())
         return fault;
     const struct {

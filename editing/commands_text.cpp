@@ -90,11 +90,6 @@ bool block_fits(const text_block* block, long long n)
     return insertion_fits(line, n * (pieces - 1), n * (bytes + pieces * LINE_COST) + 2 * line);
 }
 
-bool in_directory_window(void)
-{
-    return model.window_table[model.current_window].is_directory != 0;
-}
-
 bool text_window(void)
 {
     return model.window_table[model.current_window].buffer_kind == KIND_TEXT;
@@ -113,8 +108,7 @@ int cut_select_range(int distance, bool append)
     mark_remove();
     if (editing_setup.box_cut) {
         if (!text_window()) {
-            msg_queue(BOX_IN_BINARY);
-            msg_show();
+            msg_show_text(BOX_IN_BINARY);
             return fail();
         }
         editing.box_cut_pending = true;
@@ -196,12 +190,6 @@ int insert_repeatedly(text_block* block, int n, bool box)
 // ---------------------------------------------------------------------------
 // Typed characters
 
-bool is_white(unsigned char byte)
-{
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-           byte == '\r';
-}
-
 // Auto wrap: typing a character beyond the wrap margin moves the word
 // before the cursor to a new line through pushed keys, and types the
 // character again after it.  False when there is no place to break.  Not in
@@ -214,13 +202,13 @@ bool wrap_before_typing(unsigned char c)
         return false;
     const char* text = view.current_line->text;
     int b = view.cursor_offset;
-    while (b >= 1 && !(is_white(static_cast<unsigned char>(text[b - 1])) &&
+    while (b >= 1 && !(is_white_space(static_cast<unsigned char>(text[b - 1])) &&
                        b <= editing_setup.wrap_margin + 1))
         b--;
     if (b < 1)
         return false;
     int a = b - 1;
-    while (a > 0 && is_white(static_cast<unsigned char>(text[a - 1])))
+    while (a > 0 && is_white_space(static_cast<unsigned char>(text[a - 1])))
         a--;
     int word = view.cursor_offset - b;
     push_key(static_cast<signed char>(KEY_MOVE_LEFT), word);

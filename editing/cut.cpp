@@ -12,7 +12,7 @@
 // lines it rebuilds, and marks or the select range start on lines a cut
 // frees go to the cursor's position after the cut, the range's start.  A cut
 // costs the lines of its range: the lines between its ends are unlinked in
-// one splice and freed in one pass, the record-number cache is told once,
+// one splice and freed in one pass, the line-number cache is told once,
 // and the window is brought up to date with terminal line deletion and
 // insertion, drawing only the rows whose contents changed, so the screen
 // output of a cut is at most about a window's worth whatever its size.
@@ -471,6 +471,27 @@ void cut_stream(const cut_range& range)
     redraw(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
 }
 
+// The range of a cut or copy of n characters into block: 1 with it in
+// *range; 0 when there is nothing to take (the block is emptied unless the
+// text is appended to it); -1 after note_failure.
+int range_to_take(int n, bool box, text_block* block, bool append, cut_range* range)
+{
+    if (n == 0 && !box) {
+        if (block && !append)
+            clear_text_block(block);
+        return 0;
+    }
+    int found = find_range(n, box, range);
+    if (found > 0) {
+        if (block && !append)
+            clear_text_block(block);
+        return 0;
+    }
+    if (found < 0)
+        return fail();
+    return 1;
+}
+
 } // namespace
 
 int cut_chars(int n, text_block* block, bool append)
@@ -481,20 +502,10 @@ int cut_chars(int n, text_block* block, bool append)
         editing.copy_pending = false;
         return copy_chars(n, block, append, box);
     }
-    if (n == 0 && !box) {
-        if (block && !append)
-            clear_text_block(block);
-        return 0;
-    }
     cut_range range;
-    int found = find_range(n, box, &range);
-    if (found > 0) {
-        if (block && !append)
-            clear_text_block(block);
-        return 0;
-    }
-    if (found < 0)
-        return fail();
+    int taken = range_to_take(n, box, block, append, &range);
+    if (taken <= 0)
+        return taken;
     if (box) {
         take_box(range, block, append, true);
     } else {
@@ -508,21 +519,11 @@ int cut_chars(int n, text_block* block, bool append)
 
 int copy_chars(int n, text_block* block, bool append, bool box)
 {
-    if (n == 0 && !box) {
-        if (block && !append)
-            clear_text_block(block);
-        return 0;
-    }
     int saved_column = view.cursor_column, saved_goal = view.goal_column;
     cut_range range;
-    int found = find_range(n, box, &range);
-    if (found > 0) {
-        if (block && !append)
-            clear_text_block(block);
-        return 0;
-    }
-    if (found < 0)
-        return fail();
+    int taken = range_to_take(n, box, block, append, &range);
+    if (taken <= 0)
+        return taken;
     if (!box) {
         if (block)
             fill_block_stream(block, append, range);

@@ -28,11 +28,6 @@ struct command_entry {
     unsigned flags;        // KEEPS_COPY, IN_LISTING, MAY_END
 };
 
-bool in_directory_window(void)
-{
-    return model.window_table[model.current_window].is_directory != 0;
-}
-
 // ---------------------------------------------------------------------------
 // Motion commands
 
@@ -223,11 +218,7 @@ int delete_line_key(int n)
     if (!in_directory_window())
         return do_delete_line(n);
     // In a listing the entry is marked for deletion, or unmarked.
-    if (view.current_line == model.current_head)
-        return 0;
-    view.current_line->flags ^= LINE_MARKED;
-    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
-    return 0;
+    return toggle_entry_mark();
 }
 
 int define_key(int)
@@ -253,6 +244,15 @@ int return_key(int n)
     if (in_directory_window())
         return do_directory_key(static_cast<signed char>(KEY_RETURN), n);
     return do_line_breaks(n);
+}
+
+// "enter-command" (and "^Z", which becomes it): the Command prompt that was
+// handed down; a result of 1 ends the editing of the file.
+int (*command_prompt)(void);
+
+int enter_command(int)
+{
+    return command_prompt ? command_prompt() : 0;
 }
 
 // "^Z" is another way to the Command prompt.
@@ -296,7 +296,7 @@ constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
     {KEY_MOVE_TO_END_OF_FILE, move_to_end_of_file, IN_LISTING},
     {KEY_MOVE_TO_TOP_OF_FILE, move_to_top_of_file, IN_LISTING},
     {KEY_UNKILL, do_unkill, 0},
-    {KEY_ENTER_COMMAND, do_enter_command, IN_LISTING | MAY_END},
+    {KEY_ENTER_COMMAND, enter_command, IN_LISTING | MAY_END},
     {KEY_WORD_FILL, do_word_fill, 0},
     {KEY_REPLACE, do_replace, 0},
     {KEY_UNDELETE_WORD, do_undelete_word, 0},
@@ -366,6 +366,11 @@ bool accepted_in_directory(signed char key)
     if (entry)
         return (entry->flags & IN_LISTING) != 0;
     return is_listing_letter(key);
+}
+
+void set_command_prompt(int (*run)(void))
+{
+    command_prompt = run;
 }
 
 void set_modified(void)

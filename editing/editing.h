@@ -1,6 +1,6 @@
 // Keypad editing: the editing loop that reads one key after another and
 // dispatches it, the cursor motions, the position indicator with its cached
-// record number, and the commands that later parts of the editor fill in.
+// line number, and the commands that later parts of the editor fill in.
 #pragma once
 
 #include "buffer/buffer.h"
@@ -32,11 +32,20 @@ struct editing_settings {
     bool paren_matching;             // "paren matching": a typed bracket shows its partner
     char parens[16];                 // "parenthesis pairs": opener, closer, opener, ...
     int parens_length;               // bytes in parens
+    bool show_position;              // "-u": the position indicator is shown
+    char shell[256];                 // "shell": the program the window command's Spawn runs
 };
 
-// The record number of one line, kept so that the position indicator
+// A directory listing kept for a directory depth, to be shown again
+// without reading the directory.
+struct kept_listing {
+    line_record* head; // own line list; null: none kept
+    char* name;        // own copy of the listing's name; null: none
+};
+
+// The line number of one line, kept so that the position indicator
 // costs a walk over the lines the cursor moved, not over the buffer.
-struct record_cache {
+struct line_number_cache {
     bool valid;               // line and number belong together
     int window;               // window the cache was taken in
     const line_record* head;  // buffer the cache was taken in
@@ -56,8 +65,16 @@ struct editing_state {
     text_block scratch;             // cut text nobody keeps ("replace", "substitute")
     text_block typed_character;     // one line of one byte: a typed character
     text_block typed_run;           // one line of n equal bytes: a counted character
-    record_cache record;            // record number of a recent cursor line
-    long long record_steps;         // lines walked for record numbers (tests, bench)
+    line_number_cache line_number;  // line number of a recent cursor line
+    long long line_number_steps;    // lines walked for line numbers (tests, bench)
+    int initial_line;               // 1-based line the next run starts on (bookmark,
+                                    // "-i"), applied once; 0: the first line
+    int initial_offset;             // byte offset it starts at
+    // Directory listings (LISTING_DEPTHS entries, indexed by directory depth).
+    int remembered_lines[128];      // line number of the entry last opened at each depth
+    kept_listing kept_listings[128]; // listings kept per depth (filled by match windows)
+    char* loop_file_name;           // the loop's writable name of the file or directory
+                                    // edited (NAME_SIZE bytes); null outside the loop
 };
 
 // ---------------------------------------------------------------------------
@@ -70,6 +87,8 @@ constexpr char DEFAULT_PARAGRAPH_DELIMITER[] = "\r\r";
 constexpr int MOVE_ALL = 2147483647; // a count that reaches an end of the buffer
 constexpr int DEFAULT_WRAP_MARGIN = 80;
 constexpr char DEFAULT_PARENS[] = "(){}[]";
+constexpr char DEFAULT_SHELL[] = "/bin/csh";
+constexpr int LISTING_DEPTHS = 128;  // entries of the remembered and kept listing tables
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -93,12 +112,12 @@ int side_of_line(const line_record* from, const line_record* line, const line_re
                  int limit);
 int distance_to(const line_record* line, int offset, int comparison);
 
-// position.cpp: the record number and the position indicator (shown while
+// position.cpp: the line number and the position indicator (shown while
 // the file specification's "-u" is in force).  Whatever
 // links lines into or out of the current buffer tells the cache: the
 // precise notes keep it valid at the cost of a walk from the cached line to
-// the change; note_lines_changed makes the next record number a full count.
-int record_number(void);
+// the change; note_lines_changed makes the next line number a full count.
+int current_line_number(void);
 void note_lines_changed(void);
 void note_line_replaced(const line_record* old_line, const line_record* new_line);
 void note_lines_inserted(const line_record* after, int count); // after linking
@@ -113,21 +132,67 @@ void show_position_indicator(void);
 const char* check_window_buffer(int w);
 // Every window's buffer and cursor offset, and every block.
 const char* check_editing_state(void);
+
 // loop.cpp: the editing loop.  It returns when editing of this file ends.
-void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size);
+// further_file ("-m"; null: none) names the next file to open in a window
+// of its own, false when there is none: the file specifications that give
+// the names belong to the driver above.
+void editing_loop(char* file_name, bool (*further_file)(char* name));
+void set_initial_line(int line); // where the next run starts (applied once)
+void set_initial_offset(int offset);
 // The subsystem as the program starts: default settings, fresh loop state
-// (its blocks set up), no marks, no recorded steps.
+// (its blocks set up), no marks, no recorded steps, no start position.
 void reset_editing_state(void);
 
 // dispatch.cpp: one key with its repeat count; 1 when editing of the file
 // is to end, else 0.
 int dispatch_key(signed char key, int n);
+// What "enter-command" runs: the Command prompt of the line-mode commands,
+// which sit above; 1 when the command ends editing of the file.
+void set_command_prompt(int (*run)(void));
 bool accepted_in_directory(signed char key);
 void set_modified(void);
 
-// commands/dispatcher.cpp: "enter-command", the Command prompt; 1 when
-// the command ends editing of the file.
-int do_enter_command(int n);
+// window_command.cpp: "window-command", the "Open,Close,Move,Spawn" prompt.
+int do_window_command(int n);
+// Reads the file `name` (NAME_SIZE bytes; the loader may rewrite it, a
+// directory to its canonical name) into a new window of the given kind and
+// makes it current, at start_line when that is above 0, else at the file's
+// bookmark (its line and offset).  Also the further windows of "-m"
+// (further).  With exact_name the name is a path taken as it is (an entry
+// of a listing): no quotes removed, nothing expanded, no options or default
+// extensions.  1 when the window is open; 0 when there is no room for one
+// (nothing read, nothing shown); -2 when the file could not be read (the
+// loader's message shown).  The file read is recorded in the journal; while
+// a journal is replayed it is read as recorded.
+int open_file_window(char* name, int kind, int start_line, bool exact_name,
+                     bool further = false);
+// Rows the windows could give a new one: over all windows, their rows less
+// three where that is positive.  More than three are needed to open one.
+int spare_window_rows(void);
+// The marks of a window whose buffer is gone: removed, the later entries
+// moving up.  When the window itself was closed, the marks of the windows
+// after it follow their windows one index up.
+void drop_marks_of_window(int window, bool window_closed);
+
+// listing_keys.cpp: the keys of a directory listing and the listing state.
+// "return", "space", "A", "a", "B", "b", "H", "h" on the entry under the
+// cursor: a directory replaces the listing in the same window, a file
+// opens in a new window (B and b binary, H and h hex).
+int do_directory_key(signed char key, int n);
+int toggle_entry_mark(void); // "delete-line" in a listing
+// "kill" of a select range in a listing: the marks of the entries between
+// the range's start and the cursor's line are turned over.
+void mark_range_entries(void);
+// The directory a listing's name stands for: the name less a " - GREP
+// window" or " - PERG window" suffix; the result fits NAME_SIZE.
+void listing_directory(const char* file_name, char* directory);
+int directory_depth(const char* name); // "/" characters after the first character
+// The current window shows the listing `head` named `name`, the cursor on
+// its line number `line` (1: the first line): the old listing and the
+// marks in it are gone, the view starts afresh, the window is redrawn.
+void show_new_listing(line_record* head, const char* name, int line);
+void free_kept_listings(void); // every kept listing released
 
 // find.cpp: the keypad commands that search, each with its repeat count,
 // answering 0, or -1 after note_failure.
@@ -145,10 +210,8 @@ void show_search_message(void);
 
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1.
-int do_window_command(int n);
 int do_word_fill(int n);
 int do_change_case(int n);
-int do_directory_key(signed char key, int n); // return, space, a b h in listings
 // "}" typed in C-friendly mode (the typed-character block holds it).
 // HOOK: inserts it as an ordinary character until brace placement exists.
 void close_brace(void);
@@ -159,10 +222,8 @@ void show_matching(char opener, char closer, int direction);
 // again around a single "substitute".  HOOK: nothing until parenthesis
 // matching exists.
 void switch_matching_display(void);
-// "kill" of a select range in a directory listing marks its entries.
-void mark_range_entries(void);
 
-// lines.cpp: the line layer.  Each change builds a new line record and keeps
+// line_changes.cpp: the line layer.  Each change builds a new line record and keeps
 // every reference to the old one valid (working copies, marks, the select
 // range start, the caller's reference, which is set to the new record).
 void insert_bytes(line_record** line, int offset, const char* bytes, int count);

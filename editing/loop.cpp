@@ -6,7 +6,6 @@
 // meaning there, with the bell.
 #include "editing/editing.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "files/files.h"
 #include "journal/journal.h"
 #include "keyboard/keyboard.h"
@@ -35,6 +34,8 @@ void reset_settings(void)
     s.paren_matching = true;
     memcpy(s.parens, DEFAULT_PARENS, sizeof DEFAULT_PARENS);
     s.parens_length = static_cast<int>(sizeof DEFAULT_PARENS) - 1;
+    s.show_position = false;
+    memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -57,9 +58,9 @@ void reset_loop_state(void)
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
     editing.indicator_start = model.screen_columns;
-    editing.record.valid = false;
-    // The remembered line table of directory listings starts at zeros
-    // here once directory navigation exists.
+    editing.line_number.valid = false;
+    memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
+    free_kept_listings();
     reset_text_block(&editing.scratch);
     set_up_one_line_block(&editing.typed_character, 1);
     set_up_one_line_block(&editing.typed_run, 0);
@@ -109,117 +110,52 @@ void keep_to_name_column(void)
     }
 }
 
-// Rows the windows could still give up: over all windows, their rows less
-// three where that is positive.
-int spare_rows(void)
+// Reads the next further file into a window of its own; false when there
+// is no further file (or no room).
+bool open_further_window(int kind, bool (*further_file)(char* name))
 {
-    int spare = 0;
-    for (int i = 0; i < model.window_count; i++) {
-        int rows = model.window_table[i].view.last_row - model.window_table[i].view.first_row - 2;
-        if (rows > 0)
-            spare += rows;
-    }
-    return spare;
+    char name[NAME_SIZE] = "";
+    if (!further_file(name))
+        return false;
+    // A file that cannot be read has been reported; the next file may do.
+    request_plain_name(); // the file specification took the options out
+    return open_file_window(name, kind, 0, false, true) != 0;
 }
 
-// Reads name into a window of its own (as the replayed journal recorded
-// window `recorded`, when it is 0 or more); false when there is no room.
-// A new window's file is recorded in the journal.
-bool open_window_on(char* name, int kind, int recorded)
+// The further windows a replayed journal recorded, in their order, each on
+// the text it started on; false when it recorded none.
+bool open_recorded_windows(void)
 {
-    line_record* head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    request_plain_name(); // the file specification took the options out
-    if (journal_load_recorded(recorded, name, head, bookmark, &bookmark_line, &bookmark_offset,
-                              &is_directory, kind, &image) == -2) {
-        free_line_list(head);
-        return true; // the loader has said why; the next file may do
-    }
-    if (took_binary_option() && kind == KIND_TEXT)
-        kind = KIND_BINARY;
-    int before = model.window_count;
-    win_open(name, head, kind);
-    if (model.window_count == before) { // no room after all
-        free_line_list(head);
-        if (image)
-            unmap_file(image);
+    char name[NAME_SIZE];
+    if (!journal_further_recorded(name))
         return false;
-    }
-    window_record* w = this_window();
-    w->file_image = image;
-    w->is_directory = is_directory;
-    w->buffer_kind = kind;
-    w->disk = loader.last_read;
-    if (bookmark[0]) {
-        w->bookmark_file = copy_string(bookmark);
-        if (bookmark_line - 1 > 0)
-            move_down(bookmark_line - 1);
-        if (bookmark_offset != 0)
-            move_right(bookmark_offset);
-    }
-    if (recorded < 0)
-        journal_note_file(model.current_window, name, kind, bookmark[0] ? bookmark_line : 0,
-                          bookmark[0] ? bookmark_offset : 0);
+    do {
+        save_window_state();
+        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
+            break;
+        request_plain_name();
+        if (open_file_window(name, KIND_TEXT, 0, true, true) == 0)
+            break;
+    } while (journal_further_recorded(name));
     return true;
 }
 
-// Reads the next file of the file specification into a window of its own;
-// false when there is no further file (or no room).
-bool open_further_window(int kind, char* spec_string, int spec_size)
+// Further windows for the further files ("-m"), while fewer than eight
+// windows are open and the windows can spare the rows.
+void open_further_windows(bool (*further_file)(char* name))
 {
-    char name[NAME_SIZE] = "";
-    char journal_name[NAME_SIZE] = "";
-    bool recover = false, test = false, multi = true;
-    int parsed_kind = KIND_TEXT;
-    suppress_prompt(1);
-    if (!next_file_specification(spec_string, spec_size, name, &recover, journal_name, &test,
-                                 &multi, &parsed_kind)) {
-        clear_multi_window();
-        return false;
-    }
-    return open_window_on(name, kind, -1);
-}
-
-// The windows a replayed journal recorded, in their order, each on the
-// text it started on.
-bool open_recorded_windows(void)
-{
-    bool any = false;
-    for (int w = 1; w < MAX_WINDOWS; w++) {
-        const journal_file* f = journal_recorded_file(w);
-        if (!f)
-            continue;
-        any = true;
-        save_window_state();
-        char name[NAME_SIZE];
-        copy_name(name, f->name);
-        if (model.window_count > 7 || spare_rows() < 4 || !win_can_open() ||
-            !open_window_on(name, f->kind, w))
-            break;
-    }
-    return any;
-}
-
-// Further windows for the further file specifications ("-m"), while fewer
-// than eight windows are open and the windows can spare the rows.
-void open_further_windows(bool multi_window, char* spec_string, int spec_size)
-{
-    if (!multi_window)
+    if (!further_file)
         return;
     if (open_recorded_windows())
         return;
     int kind = model.window_table[0].buffer_kind;
     for (;;) {
         save_window_state();
-        if (model.window_count > 7 || spare_rows() < 4 || !win_can_open())
+        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
-        if (!open_further_window(kind, spec_string, spec_size))
+        if (!open_further_window(kind, further_file))
             break;
     }
-    // The prompt is held back only while these windows are asked for.
-    suppress_prompt(0);
 }
 
 // One pass: check, adjust, show, read, filter, dispatch.  1 when editing
@@ -250,9 +186,10 @@ int run_once(void)
 
 } // namespace
 
-void editing_loop(char* file_name, bool multi_window, char* spec_string, int spec_size)
+void editing_loop(char* file_name, bool (*further_file)(char* name))
 {
     reset_loop_state();
+    editing.loop_file_name = file_name;
 
     view.first_row = 2;
     view.last_row = model.screen_rows;
@@ -272,8 +209,8 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     model.hex_display = this_window()->buffer_kind == KIND_HEX;
     view.cursor_offset = 0;
 
-    if (driver.initial_line > 0) {
-        go_to_line(driver.initial_line, driver.initial_offset);
+    if (editing.initial_line > 0) {
+        go_to_line(editing.initial_line, editing.initial_offset);
         set_initial_line(0);
         set_initial_offset(0);
     } else {
@@ -285,21 +222,35 @@ void editing_loop(char* file_name, bool multi_window, char* spec_string, int spe
     term_set_region(view.first_row, view.last_row);
     save_window_state();
 
-    open_further_windows(multi_window, spec_string, spec_size);
+    open_further_windows(further_file);
     // What the loader had to say about the files (a short read, a UTF-16
     // file) is seen before the first key is taken.
-    if (msg_queued_count() > 0)
-        msg_show();
+    msg_show_queued();
 
     while (run_once() == 0) {
     }
     // The driver reads the records (bookmarks) once the loop is over.
     save_window_state();
+    free_kept_listings();
+    editing.loop_file_name = nullptr;
 }
 
 void reset_editing_state(void)
 {
     reset_settings();
     reset_loop_state();
-    editing.record_steps = 0;
+    editing.line_number_steps = 0;
+    editing.loop_file_name = nullptr;
+    set_initial_line(0);
+    set_initial_offset(0);
+}
+
+void set_initial_line(int line)
+{
+    editing.initial_line = line;
+}
+
+void set_initial_offset(int offset)
+{
+    editing.initial_offset = offset;
 }

@@ -1,4 +1,4 @@
-// The position indicator and the record number it shows.  Lines carry no
+// The position indicator and the line number it shows.  Lines carry no
 // numbers, so the number of the cursor's line is kept in a cache: one line
 // with its number, taken in one window.  Each lookup walks from the cached
 // line towards the cursor's line in both directions at once, so it costs
@@ -8,7 +8,6 @@
 // note_lines_changed).
 #include "editing/editing.h"
 #include "display/display.h"
-#include "driver/driver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +18,7 @@ namespace {
 // cache instead: the next lookup then counts once from the first line.
 constexpr int NOTE_WALK_LIMIT = 1 << 16;
 
-record_cache& cache = editing.record;
+line_number_cache& cache = editing.line_number;
 
 bool cache_usable(void)
 {
@@ -43,7 +42,7 @@ int count_from_first_line(void)
         if (line == model.current_head)
             break; // not in this buffer: take the end of the buffer
         number++;
-        editing.record_steps++;
+        editing.line_number_steps++;
     }
     return number;
 }
@@ -65,7 +64,7 @@ int walk_from_cache(void)
         if (forward_alive) {
             forward = forward->next;
             forward_number++;
-            editing.record_steps++;
+            editing.line_number_steps++;
             if (forward == view.current_line)
                 return forward_number;
             if (forward == model.current_head)
@@ -77,7 +76,7 @@ int walk_from_cache(void)
             } else {
                 backward = backward->prev;
                 backward_number--;
-                editing.record_steps++;
+                editing.line_number_steps++;
                 if (backward == view.current_line)
                     return backward_number;
             }
@@ -95,7 +94,7 @@ int side_of_cache(const line_record* line)
 
 } // namespace
 
-int record_number(void)
+int current_line_number(void)
 {
     int number = cache_usable() ? walk_from_cache() : 0;
     if (number <= 0)
@@ -157,11 +156,11 @@ void note_lines_removing(const line_record* first, int count)
 
 void show_position_indicator(void)
 {
-    if (!file_specs.status_line || !term_output_enabled())
+    if (!editing_setup.show_position || !term_output_enabled())
         return;
     char text[128];
     snprintf(text, sizeof text, "%cRec %d,Byt %d,Col %d%s%s",
-             model.current_direction > 0 ? '>' : '<', record_number(), view.cursor_offset + 1,
+             model.current_direction > 0 ? '>' : '<', current_line_number(), view.cursor_offset + 1,
              view.cursor_column - view.left_column + 1, editing_setup.overstrike ? ",Ovr" : "",
              editing_setup.box_cut ? ",Box" : "");
     int length = static_cast<int>(strlen(text));

@@ -17,32 +17,10 @@ namespace {
 
 // What one screen row of the current window should show.
 struct row_picture {
-    std::string chars;                  // one character per screen column
+    std::string chars;                  // one byte per screen column, as written
     std::vector<unsigned char> reverse; // 1 where the cell is in reverse video
     bool highlighted;                   // part of the range is on the row
 };
-
-// The character the screen holds for a byte written to it.
-char shown_byte(unsigned char byte)
-{
-    unsigned char low = byte & 0x7f;
-    if (low < 32 || low == 127)
-        return '?';
-    return static_cast<char>(byte);
-}
-
-// The select-range marker's character at a position.
-char marker_char(const line_record* line, int offset)
-{
-    if (line == model.current_head)
-        return term_eob_char();
-    if (offset >= line->length)
-        return ' ';
-    if (model.hex_display)
-        return '<';
-    unsigned char byte = static_cast<unsigned char>(line->text[offset]);
-    return byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
-}
 
 // The row showing `line` (null: a row below the end of the buffer), with
 // display columns from..to - 1 in reverse video.
@@ -59,11 +37,11 @@ row_picture picture_of(const line_record* line, int from, int to)
     if (line == model.current_head) {
         if (left != 1)
             return picture;
-        const char* marker = terminal.strings[TS_EOB_MARKER];
-        for (int i = 0; marker && marker[i] && i < columns; i++)
-            picture.chars[static_cast<size_t>(i)] = shown_byte(static_cast<unsigned char>(marker[i]));
+        const char* marker = term_eob_marker();
+        for (int i = 0; marker[i] && i < columns; i++)
+            picture.chars[static_cast<size_t>(i)] = marker[i];
         if (model.select_line == model.current_head) {
-            picture.chars[0] = shown_byte(static_cast<unsigned char>(term_eob_char()));
+            picture.chars[0] = term_eob_char();
             picture.reverse[0] = 1;
         }
         return picture;
@@ -74,7 +52,7 @@ row_picture picture_of(const line_record* line, int from, int to)
     for (int s = 0; s < columns; s++) {
         int column = left + s; // display column of screen column s + 1
         if (column - 1 < count)
-            picture.chars[static_cast<size_t>(s)] = shown_byte(static_cast<unsigned char>(text[column - 1]));
+            picture.chars[static_cast<size_t>(s)] = text[column - 1];
         if (column >= from && column < to) {
             picture.reverse[static_cast<size_t>(s)] = 1;
             picture.highlighted = true;
@@ -84,26 +62,11 @@ row_picture picture_of(const line_record* line, int from, int to)
         int offset = model.select_offset < line->length ? model.select_offset : line->length;
         int s = column_of_offset(line, offset) - left;
         if (s >= 0 && s < columns) {
-            picture.chars[static_cast<size_t>(s)] =
-                shown_byte(static_cast<unsigned char>(marker_char(line, offset)));
+            picture.chars[static_cast<size_t>(s)] = mark_char(model.current_head, line, offset);
             picture.reverse[static_cast<size_t>(s)] = 1;
         }
     }
     return picture;
-}
-
-bool screen_shows(int row, const row_picture& picture)
-{
-    screen_view view = term_view();
-    if (row < 1 || row > view.rows || view.columns != model.screen_columns)
-        return false;
-    const char* chars = view.chars + static_cast<size_t>(row - 1) * view.columns;
-    const unsigned char* reverse = view.reverse + static_cast<size_t>(row - 1) * view.columns;
-    for (int s = 0; s < view.columns; s++)
-        if (chars[s] != picture.chars[static_cast<size_t>(s)] ||
-            reverse[s] != picture.reverse[static_cast<size_t>(s)])
-            return false;
-    return true;
 }
 
 // Writes a row with its reverse-video runs; the blanks at its end are
@@ -251,7 +214,7 @@ void show_select_range(void)
             }
         }
         row_picture picture = picture_of(l, a, b);
-        if (screen_shows(row, picture))
+        if (term_row_shows(row, picture.chars.data(), picture.reverse.data(), model.screen_columns))
             continue;
         if (picture.highlighted)
             put_row(row, picture);

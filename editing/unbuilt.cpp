@@ -1,6 +1,5 @@
-// Commands that later parts of the editor carry out: word fill
-// and case change, the window and line-mode commands and the keys of directory
-// listings.  Until each one is built it fails as a command that cannot act
+// Commands that later parts of the editor carry out: word fill and case
+// change.  Until each one is built it fails as a command that cannot act
 // does: note_failure, nothing shown.  Replace a stub by removing it here
 // and defining the command where it belongs.
 #include "editing/editing.h"
@@ -15,14 +14,11 @@ int not_built(void)
 
 } // namespace
 
-int do_window_command(int) { return not_built(); }
 int do_word_fill(int) { return not_built(); }
 int do_change_case(int) { return not_built(); }
-int do_directory_key(signed char, int) { return not_built(); }
 
 // Hooks of features that come later.
 void show_matching(char, char, int) {}                 // replaced by parenthesis matching
 void switch_matching_display(void) {}                  // replaced by parenthesis matching
 // Replaced by brace placement: until then the "}" goes in as typed.
 void close_brace(void) { insert_block(&editing.typed_character); }
-void mark_range_entries(void) { not_built(); }         // replaced by the listing keys

@@ -137,21 +137,11 @@ bool copy_file_to(const std::string& path, const std::string& copy, int* error)
         }
         if (n <= 0)
             break;
-        const char* at = buffer;
-        while (n > 0) {
-            ssize_t put = write(out, at, static_cast<size_t>(n));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                *error = put < 0 ? errno : EIO;
-                ok = false;
-                break;
-            }
-            at += put;
-            n -= put;
-        }
-        if (!ok)
+        if (!write_every_byte(out, buffer, static_cast<size_t>(n))) {
+            *error = errno;
+            ok = false;
             break;
+        }
     }
     if (ok && fsync(out) != 0) {
         *error = errno;
@@ -209,10 +199,10 @@ const char* backup_name_for(const char* path)
     if (chosen != ruled) {
         const saved_file* first = holder_of(ruled, f);
         if (first)
-            save_message("The backup of '%s' is '%s', as '%s' keeps the backup of '%s'.", path,
+            msg_queuef("The backup of '%s' is '%s', as '%s' keeps the backup of '%s'.", path,
                        chosen.c_str(), ruled.c_str(), first->path);
         else
-            save_message("The backup of '%s' is '%s', as '%s' is the file itself.", path, chosen.c_str(),
+            msg_queuef("The backup of '%s' is '%s', as '%s' is the file itself.", path, chosen.c_str(),
                        ruled.c_str());
     }
     f->backup = copy_string(chosen.c_str());
@@ -260,7 +250,7 @@ bool make_backup(const char* path, const char* backup, bool may_link)
         if (error != ENOENT || !backups.directory[0] || attempt > 0 || !make_backup_directory())
             break;
     }
-    save_message("Unable to make the backup '%s': %s.", backup, strerror(error));
+    msg_queuef("Unable to make the backup '%s': %s.", backup, strerror(error));
     return false;
 }
 

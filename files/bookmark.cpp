@@ -5,7 +5,6 @@
 #include "files/files.h"
 
 #include "buffer/buffer.h"
-#include "display/display.h"
 
 #include <cctype>
 #include <cerrno>

@@ -7,10 +7,12 @@
 //
 // The directory is read directly rather than through a "*" pattern, so a
 // directory whose own name holds "*", "?" or "..." lists its own entries
-// and not those of other directories that such a pattern would match.
+// and not those of other directories that such a pattern would match.  A
+// listing always holds the ".." entry, so a directory that cannot be read
+// still shows the way back up, with the reason as a message.
 #include "files/files.h"
-#include "commands/commands.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -171,6 +173,9 @@ static void append_listing_line(line_record* head, const std::string& directory,
     std::string size = format_size(static_cast<long long>(status.st_size));
     std::string mode = format_mode(status.st_mode);
     std::string time = format_time(status.st_mtime);
+    // ".." is the parent, a directory even when it cannot be looked at.
+    if (strcmp(entry, "..") == 0)
+        type = 'd';
     int length = snprintf(line, sizeof line, "%c %s %s  %s  %s", type, size.c_str(),
                           mode.c_str(), time.c_str(), entry);
     if (length >= static_cast<int>(sizeof line))
@@ -190,16 +195,31 @@ int load_directory(char* name, const char* path, line_record* head)
     // Entry names, except ".", whose full paths fit the name buffers (an
     // entry is opened and deleted through them).
     std::vector<char*> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            if (strcmp(entry->d_name, ".") == 0)
-                continue;
-            if (directory.size() + strlen(entry->d_name) >= static_cast<size_t>(NAME_SIZE))
-                continue;
-            names.push_back(copy_string(entry->d_name));
-        }
-        closedir(dir);
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) {
+        note_unreadable_directory(directory.c_str(), errno);
+        append_listing_line(head, directory, "..");
+        return 1;
     }
+    bool has_parent = false;
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                note_unreadable_directory(directory.c_str(), errno);
+            break;
+        }
+        if (strcmp(entry->d_name, ".") == 0)
+            continue;
+        if (directory.size() + strlen(entry->d_name) >= static_cast<size_t>(NAME_SIZE))
+            continue;
+        has_parent = has_parent || strcmp(entry->d_name, "..") == 0;
+        names.push_back(copy_string(entry->d_name));
+    }
+    closedir(dir);
+    if (!has_parent) // a read that failed before it: the way back up stays
+        names.push_back(copy_string(".."));
     int count = static_cast<int>(names.size());
     names.push_back(nullptr); // the sort's free slot
     // All paths share the directory, so sorting the names sorts the paths.

@@ -48,11 +48,14 @@ struct loader_state {
                            // specification has applied its options already
     int binary_note;       // 1: "-b" in the name, 2: the one-shot request
     int line_limit;        // longest text line accepted (tests lower it)
-    int count_limit;       // most lines or records one read may make
+    int count_limit;       // most lines (text or binary) one read may make
     disk_identity last_read; // the file the last load_file read (or found
                              // missing); not known for standard input and
                              // listings.  A window made for the buffer takes it.
     content_identity last_content; // the text the last map_file read
+    char default_extensions[256];  // "defext=": extensions tried for a bare name
+                                   // (the parameter table keeps it)
+    int default_extensions_length; // bytes in default_extensions
 };
 
 // A link that the journal keeps to the original of a file it started on.
@@ -62,6 +65,18 @@ struct kept_link {
     long long device;      // the inode the link holds
     long long inode;
     char path[NAME_SIZE];  // the link's own name
+};
+
+// What load_for_window found for the window that is to show a file.
+struct window_file {
+    void* image;               // the file image the lines may point into, or null
+    int is_directory;          // the name was a directory: the lines are a listing
+    int kind;                  // the kind the window shows: the one asked for, or
+                               // KIND_BINARY for a "-b" inside the name
+    char bookmark[NAME_SIZE];  // bookmark file name; empty: no bookmark
+    int bookmark_line;         // the bookmark's line and offset
+    int bookmark_offset;
+    disk_identity disk;        // the file read (loader.last_read)
 };
 
 // Backup settings of the file saver.
@@ -89,7 +104,7 @@ struct save_fault_plan {
 // What one save writes.
 struct save_content {
     const line_record* head; // the lines (a buffer, or a select range's copy)
-    bool binary;             // records as their bytes alone, no line ends
+    bool binary;             // 32-byte lines as their bytes alone, no line ends
     int format;              // FORMAT_* bits of a text buffer's file
 };
 
@@ -112,7 +127,7 @@ enum : int {
     SAVE_STAGE_REPLACED = 4, // the temporary file has replaced the target
 };
 constexpr int SAVE_CRASH_STATUS = 86; // exit status of such an end
-constexpr int MAX_KEPT_LINKS = 8;                   // one per window
+constexpr int MAX_KEPT_LINKS = 32;                  // the files one edit keeps links to
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -122,12 +137,20 @@ constexpr int MAX_KEPT_LINKS = 8;                   // one per window
 // split_text and split_binary take the line records of a registered image
 // from slabs that unmap_file releases, so a buffer's lines must be freed
 // before its image is unmapped.  split_text on an unregistered block makes
-// records of their own and copies a last line without a line end.
+// line records of their own and copies a last line without a line end.
 // split_text and split_binary answer -2 (after a message) for a file whose
-// lines or records cannot be held (line_limit, count_limit).
+// lines cannot be held (line_limit, count_limit).
 int load_file(char* name, line_record* head, char* bookmark_name,
               int* bookmark_line, int* bookmark_offset, int* is_directory,
               int kind, void** file_image);
+// The same for a path taken exactly as it is (an entry of a listing): no
+// quotes removed, nothing expanded, no "-b", wildcards, standard input or
+// default extensions.
+int load_file_exactly(char* name, line_record* head, char* bookmark_name,
+                      int* bookmark_line, int* bookmark_offset, int* is_directory,
+                      int kind, void** file_image);
+// Queues the message that a directory could not be read (errno error).
+void note_unreadable_directory(const char* directory, int error);
 void* map_file(const char* path, size_t* size);
 void unmap_file(void* block);
 int took_binary_option(void);
@@ -142,26 +165,32 @@ int read_stdin_binary(char* name, line_record* head);
 uint64_t content_hash(const char* bytes, size_t length);
 void reset_loader_state(void);
 
+// window_file.cpp: a window's file.  load_for_window loads name into head
+// as load_file does (same result; the name as the file specification left
+// it, options taken out) and says what the window keeps of it;
+// give_window_file puts that into the window's record (the bookmark name as
+// a copy of its own).  free_window frees what a window holds (lines, then
+// the image they may live in, its names) and leaves the record empty.
+int load_for_window(char* name, line_record* head, int kind, window_file* file);
+void give_window_file(window_record* w, const window_file* file);
+void free_window(window_record* w);
+
 // save.cpp: writing a buffer back.  save_buffer writes window's buffer (or
 // the select range, when window is current) to name, or to the window's
-// file_name when name is null, and answers the records written (text: lines;
-// binary kinds: bytes / 512 rounded up), or -1 after queueing a message.
-// A save to the window's own file records the file's identity in the
-// window (disk); changed_on_disk tells whether that file has changed on
-// disk since it was read or written (size or modification time), which a
-// caller asks the user about before saving.
+// file_name when name is null, and answers the count EXIT reports as
+// "records" (text: the lines; binary kinds: the bytes / 512 rounded up), or
+// -1 after queueing a message.  A save to the window's own file records the
+// file's identity in the window (disk); changed_on_disk tells whether that
+// file has changed on disk since it was read or written (size or
+// modification time), which a caller asks the user about before saving.
 int save_buffer(const char* name, int window);
 bool changed_on_disk(const char* name, int window);
 bool is_own_file(const char* name, int window);
-bool write_content(int fd, const save_content* content, long long* records);
+bool write_content(int fd, const save_content* content, long long* reported);
 long long content_size(const save_content* content); // bytes write_content writes
 // As save_buffer, with block's lines written in place of the buffer or its
 // select range (a range that the caller took itself, such as a rectangle).
 int save_block(const char* name, int window, const text_block* block);
-// The message line and the bell, for the rest of saving (save_target.cpp,
-// backup.cpp).
-void save_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void save_bell(void);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);
@@ -185,10 +214,11 @@ bool keep_original_before_writing(const struct stat* status);
 // temporary file renamed over it, or in place for a file with several hard
 // links, one whose owner cannot be kept, or one in a directory where no new
 // file can be made; with a backup first when one is due (backup.cpp).
-// Answers 0 with the records written and the file's new identity, or -1
-// after a message that names the file and the system's reason.
+// Answers 0 with the count reported (save_buffer's) and the file's new
+// identity, or -1 after a message that names the file and the system's
+// reason.
 int save_to_path(const char* target, const save_content* content, bool skip_backup,
-                 long long* records, disk_identity* identity);
+                 long long* reported, disk_identity* identity);
 std::string directory_of(const std::string& path); // up to its last "/", or ""
 std::string temporary_name(const char* directory); // a fresh temporary name there
 void remove_stale_temporaries(const char* directory);
@@ -218,22 +248,37 @@ void reset_backup_record(void);
 int open_regular(const char* path, int flags, bool pipe_on_purpose, const char** why_not);
 FILE* open_regular_stream(const char* path, bool pipe_on_purpose, const char** why_not);
 
-// paths.cpp: name transformations and wildcard expansion.
+// paths.cpp: name transformations and wildcard expansion, and the path the
+// program was started by (its own files lie beside it).
 void strip_quotes(char* name);
 bool expand_home(char* name);  // false (name unchanged) when too long
 const char* file_name_part(const char* path);
 const char* extension_of(const char* path);
 bool match_name(const char* pattern, const char* name);
+bool has_wildcard(const char* name); // "*", "?" or "..." in it: a pattern
+// Queues "File name too long: " and the name (cut to a message's room).
+void refuse_long_name(const char* name);
 match_list* open_matches(const char* pattern);
 int next_match(match_list* list, char* path);
 void close_matches(match_list* list);
+void set_program_path(const char* path);
+const char* get_program_path(void);
 
-// directory.cpp: directory listings.
+// directory.cpp: directory listings.  A directory that cannot be read is
+// listed with its ".." entry alone (so the user can go back up) and the
+// reason is queued as a message; 0 only when no listing could be made at
+// all (a name too long, no working directory).  The ".." entry is always
+// typed as a directory.
 int load_directory(char* name, const char* path, line_record* head);
 int listing_name_offset(void);
 const char* format_size(long long bytes);
 const char* format_mode(mode_t mode);
 const char* format_time(time_t time);
+
+// spec_words.cpp: taking file specifications apart.
+bool take_flag(char* text, char letter);
+bool take_value(char* text, char letter, char* value, int value_size);
+bool take_word(char* list, char* word, int word_size);
 
 // bookmark.cpp: remembered cursor positions.
 int read_bookmark(const char* path, char* bookmark_name, int* offset);

@@ -12,9 +12,6 @@
 #include "files/files.h"
 
 #include "buffer/buffer.h"
-#include "commands/commands.h"
-#include "display/display.h"
-#include "driver/driver.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,7 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-loader_state loader = {false, false, false, 0, INT_MAX - 1, INT_MAX, {}, {}};
+loader_state loader = {false, false, false, 0, INT_MAX - 1, INT_MAX, {}, {}, "", 0};
 
 namespace {
 
@@ -185,20 +182,10 @@ void drop_lines_after(line_record* head, line_record* last_kept)
     }
 }
 
-bool has_wildcard(const char* name)
-{
-    return strchr(name, '*') || strchr(name, '?') || strstr(name, "...");
-}
-
 bool is_directory_path(const char* path)
 {
     struct stat status;
     return path[0] && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-void refuse_long_name(const char* name)
-{
-    msg_queuef("File name too long: %s", name);
 }
 
 // Steps shared by a name and each default extension tried: read the image,
@@ -343,11 +330,8 @@ void unmap_file(void* block)
         return;
     image_entry* before = nullptr;
     image_entry* entry = find_image(block, &before);
-    if (!entry) {
-        term_end();
-        fputs("\nA call to unmap_file passed an unrecognized address.\n", stdout);
-        terminate(0);
-    }
+    if (!entry)
+        fatal_exit("\nA call to unmap_file passed an unrecognized address.\n", 0);
     if (before)
         before->next = entry->next;
     else
@@ -469,8 +453,8 @@ int split_text(char* image, size_t size, line_record* head)
 
 int split_binary(char* image, size_t size, line_record* head)
 {
-    size_t whole = size / BINARY_RECORD;
-    size_t left = size % BINARY_RECORD;
+    size_t whole = size / BINARY_LINE_LENGTH;
+    size_t left = size % BINARY_LINE_LENGTH;
     size_t wanted = whole + (left ? 1 : 0);
     if (wanted > static_cast<size_t>(loader.count_limit)) {
         msg_queuef("That file has more than %d records; it was not read.", loader.count_limit);
@@ -482,9 +466,9 @@ int split_binary(char* image, size_t size, line_record* head)
         line_record* line = records.take();
         line->prev = last;
         last->next = line;
-        line->length = i < whole ? BINARY_RECORD : static_cast<int>(left);
+        line->length = i < whole ? BINARY_LINE_LENGTH : static_cast<int>(left);
         line->flags = records.flags;
-        line->text = image + i * BINARY_RECORD;
+        line->text = image + i * BINARY_LINE_LENGTH;
         last = line;
     }
     last->next = head;
@@ -584,12 +568,12 @@ int read_stdin_binary(char* name, line_record* head)
     clearerr(stdin);
     const int count_limit = loader.count_limit;
     static char chunk[STDIN_CHUNK];
-    char group[BINARY_RECORD];
+    char group[BINARY_LINE_LENGTH];
     int filled = 0;
     int count = 0;
     bool stopped = false;
 
-    auto add_record = [&](const char* bytes, int length) {
+    auto add_binary_line = [&](const char* bytes, int length) {
         line_record* line = new_line();
         line->text = static_cast<char*>(allocate(static_cast<size_t>(length)));
         memcpy(line->text, bytes, static_cast<size_t>(length));
@@ -604,18 +588,18 @@ int read_stdin_binary(char* name, line_record* head)
         if (n == 0)
             break;
         for (size_t i = 0; i < n && !stopped;) {
-            size_t take = static_cast<size_t>(BINARY_RECORD - filled);
+            size_t take = static_cast<size_t>(BINARY_LINE_LENGTH - filled);
             if (take > n - i)
                 take = n - i;
             memcpy(group + filled, chunk + i, take);
             filled += static_cast<int>(take);
             i += take;
-            if (filled == BINARY_RECORD) {
+            if (filled == BINARY_LINE_LENGTH) {
                 if (count >= count_limit) {
                     stopped = true;
                     break;
                 }
-                add_record(group, BINARY_RECORD);
+                add_binary_line(group, BINARY_LINE_LENGTH);
                 filled = 0;
             }
         }
@@ -624,7 +608,7 @@ int read_stdin_binary(char* name, line_record* head)
         if (count >= count_limit)
             stopped = true;
         else
-            add_record(group, filled);
+            add_binary_line(group, filled);
     }
     if (ferror(stdin))
         msg_queuef("Unable to read standard input. %s", strerror(errno));
@@ -683,8 +667,11 @@ void reset_loader_state(void)
 // ---------------------------------------------------------------------------
 // Reading a name
 
-int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
-              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+// What every load does first: the results cleared, the list emptied, and
+// the one-shot requests taken: the binary request makes the kind
+// KIND_BINARY, the plain-name request is answered in *plain.
+static int start_load(line_record* head, char* bookmark_name, int* is_directory, int kind,
+                      void** file_image, bool* plain)
 {
     if (bookmark_name)
         bookmark_name[0] = '\0';
@@ -699,13 +686,21 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     loader.read_error = false;
     loader.last_read = disk_identity{};
     loader.last_content = content_identity{};
-    bool plain = loader.plain_name;
+    *plain = loader.plain_name;
     loader.plain_name = false;
     if (loader.binary_request) {
         loader.binary_request = false;
         kind = KIND_BINARY;
         loader.binary_note = 2;
     }
+    return kind;
+}
+
+int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
+              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+{
+    bool plain = false;
+    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
 
     char copy[NAME_SIZE];
     if (!copy_name(copy, name)) {
@@ -770,8 +765,8 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         return -1;
 
     // A bare name: try each default extension in turn.
-    char list[sizeof parameters.default_extensions];
-    memcpy(list, parameters.default_extensions, sizeof list);
+    char list[sizeof loader.default_extensions];
+    memcpy(list, loader.default_extensions, sizeof list);
     list[sizeof list - 1] = '\0';
     size_t base = strlen(copy);
     char word[NAME_SIZE];
@@ -788,4 +783,31 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
             return count;
     }
     return -1;
+}
+
+int load_file_exactly(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
+                      int* bookmark_offset, int* is_directory, int kind, void** file_image)
+{
+    bool plain = false; // the name is taken as it stands anyway
+    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
+    char path[NAME_SIZE];
+    if (!copy_name(path, name)) {
+        refuse_long_name(name);
+        return -2;
+    }
+    if (is_directory_path(path)) {
+        if (is_directory)
+            *is_directory = 1;
+        return load_directory(name, path, head);
+    }
+    int count = load_image(name, path, head, bookmark_name, bookmark_line, bookmark_offset, kind,
+                           file_image);
+    if (count == -1) // a file that appears under the name later was made by someone else
+        loader.last_read = disk_identity{true, false, 0, 0};
+    return count;
+}
+
+void note_unreadable_directory(const char* directory, int error)
+{
+    msg_queuef("Unable to read directory '%s'. %s", directory, strerror(error));
 }

@@ -10,7 +10,6 @@
 // never into a directory that the same descent is already inside, so a link
 // loop ends the descent instead of running it forever.
 #include "files/files.h"
-#include "commands/commands.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -469,4 +468,30 @@ void close_matches(match_list* list)
     }
     list->tag = 0;
     release(list);
+}
+
+bool has_wildcard(const char* name)
+{
+    return strchr(name, '*') || strchr(name, '?') || strstr(name, "...");
+}
+
+void refuse_long_name(const char* name)
+{
+    msg_queuef("File name too long: %s", name);
+}
+
+// ---------------------------------------------------------------------------
+// The program's own path
+
+static char* program_path; // own copy of what the program was started by
+
+void set_program_path(const char* path)
+{
+    release(program_path);
+    program_path = copy_string(path ? path : "");
+}
+
+const char* get_program_path(void)
+{
+    return program_path ? program_path : "";
 }

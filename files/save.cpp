@@ -12,10 +12,8 @@
 #include "files/files.h"
 
 #include "buffer/buffer.h"
-#include "display/display.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -31,34 +29,17 @@ save_fault_plan save_fault = {};
 namespace {
 
 constexpr size_t OUTPUT_BUFFER = size_t(1) << 20; // bytes gathered per write
-constexpr size_t WRITE_PIECE = size_t(1) << 30;   // largest single write request
 constexpr size_t HELD_FIRST = 65536;              // first block for held output
 
-// Writes every byte, retrying partial writes and interruptions.  With a
-// counter, each write() call is counted and the injected write fault met.
+// Writes every byte.  With a counter, each write is counted and the
+// injected write fault met.
 bool write_counted(int fd, const char* bytes, size_t count, int* writes)
 {
-    while (count > 0) {
-        size_t ask = count < WRITE_PIECE ? count : WRITE_PIECE;
-        ssize_t n;
-        if (writes && ++*writes == save_fault.fail_write) {
-            errno = ENOSPC;
-            n = -1;
-        } else {
-            n = write(fd, bytes, ask);
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
+    if (writes && count > 0 && ++*writes == save_fault.fail_write) {
+        errno = ENOSPC;
+        return false;
     }
-    return true;
+    return write_every_byte(fd, bytes, count);
 }
 
 // Text for standard output while it is the terminal: kept until the
@@ -190,13 +171,14 @@ const char* line_end_of(const line_record* line, const line_record* head, int fo
     return cr ? "\r\n" : "\n";
 }
 
-// Writes the content: binary records as their bytes alone; text lines (a
+// Writes the content: binary lines as their bytes alone; text lines (a
 // NUL inside a line is written like any other byte) each followed by the
 // line end the file had: CR LF or LF, none after the last line of a file
 // that had none, the whole in UTF-16 after its byte-order mark when the
-// file was so.  Answers false (errno set) when a write fails; *records
-// gets the lines, or for binary kinds the 512-byte records, written.
-bool write_lines(output* out, const save_content* content, long long* records)
+// file was so.  Answers false (errno set) when a write fails; *reported
+// gets the count a save reports: the lines, or for binary kinds the
+// 512-byte blocks, written.
+bool write_lines(output* out, const save_content* content, long long* reported)
 {
     const line_record* head = content->head;
     int format = content->binary ? 0 : content->format;
@@ -218,11 +200,11 @@ bool write_lines(output* out, const save_content* content, long long* records)
     }
     if (!flush_output(out))
         return false;
-    *records = content->binary ? (bytes + 511) / 512 : lines;
+    *reported = content->binary ? (bytes + 511) / 512 : lines;
     return true;
 }
 
-bool write_to(int fd, const save_content* content, long long* records)
+bool write_to(int fd, const save_content* content, long long* reported)
 {
     output out;
     out.fd = fd;
@@ -231,7 +213,7 @@ bool write_to(int fd, const save_content* content, long long* records)
     out.used = 0;
     out.writes = 0;
     out.utf16 = false;
-    bool ok = write_lines(&out, content, records);
+    bool ok = write_lines(&out, content, reported);
     int error = errno;
     release(out.buffer);
     errno = error;
@@ -255,14 +237,14 @@ std::string expand_tilde(const char* target)
 int save_to_standard_output(const save_content* content)
 {
     fflush(stdout); // keep anything already printed ahead of the text
-    long long records = 0;
+    long long reported = 0;
     bool terminal = isatty(STDOUT_FILENO);
-    if (!write_to(terminal ? -1 : STDOUT_FILENO, content, &records)) {
-        term_bell();
+    if (!write_to(terminal ? -1 : STDOUT_FILENO, content, &reported)) {
+        ring_bell();
         msg_queuef("I am unable to write standard output: %s.", strerror(errno));
         return -1;
     }
-    return clamp_count(records);
+    return clamp_count(reported);
 }
 
 // ---------------------------------------------------------------------------
@@ -333,30 +315,11 @@ const line_record* lines_to_write(int window, text_block* block, int* format)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// What a save has to say, for the parts of saving that do not reach the
-// message line themselves
-
-void save_message(const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    msg_queue(text);
-}
-
-void save_bell(void)
-{
-    term_bell();
-}
-
-// ---------------------------------------------------------------------------
 // The content of a save
 
-bool write_content(int fd, const save_content* content, long long* records)
+bool write_content(int fd, const save_content* content, long long* reported)
 {
-    return write_to(fd, content, records);
+    return write_to(fd, content, reported);
 }
 
 long long content_size(const save_content* content)
@@ -420,7 +383,7 @@ int save_lines(const char* name, int window, const text_block* chosen)
         return -1;
     }
     if (strlen(target) >= static_cast<size_t>(NAME_SIZE)) {
-        msg_queuef("File name too long: %s", target);
+        refuse_long_name(target);
         return -1;
     }
 
@@ -440,11 +403,11 @@ int save_lines(const char* name, int window, const text_block* chosen)
     if (strcmp(target, STDIN_NAME) == 0) {
         result = save_to_standard_output(&content);
     } else {
-        long long records = 0;
+        long long reported = 0;
         disk_identity written = {};
-        result = save_to_path(target, &content, skip_backup, &records, &written);
+        result = save_to_path(target, &content, skip_backup, &reported, &written);
         if (result == 0)
-            result = clamp_count(records);
+            result = clamp_count(reported);
         // The own file as this save left it: what a later save compares.
         if (result >= 0 && is_own_file(name, window))
             w->disk = written;

@@ -158,8 +158,8 @@ bool can_write_in_place(const std::string& path)
 
 void report_write_failure(const std::string& path, int error)
 {
-    save_bell();
-    save_message("I am unable to write the output file '%s': %s.", path.c_str(), strerror(error));
+    ring_bell();
+    msg_queuef("I am unable to write the output file '%s': %s.", path.c_str(), strerror(error));
 }
 
 // The file's identity as it is now, for the window's record.
@@ -175,7 +175,7 @@ void note_identity(const std::string& path, disk_identity* identity)
 // Writes the file where it is: every name of it sees the new text, and
 // owner and mode stay.  A backup, if one is due, is a copy.
 int write_in_place(const std::string& path, const struct stat& old, const save_content* content,
-                   const char* backup, long long* records)
+                   const char* backup, long long* reported)
 {
     if (backup && !make_backup(path.c_str(), backup, false))
         return -1;
@@ -189,7 +189,7 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         errno = EAGAIN; // replaced meanwhile: start again
     }
     if (fd < 0) {
-        save_message("Unable to write '%s' in place: %s.", path.c_str(), strerror(errno));
+        msg_queuef("Unable to write '%s' in place: %s.", path.c_str(), strerror(errno));
         return -1;
     }
     long long size = content_size(content);
@@ -200,7 +200,7 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         report_write_failure(path, error);
         return -1;
     }
-    bool written = write_content(fd, content, records);
+    bool written = write_content(fd, content, reported);
     int error = errno;
     bool ok = written && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
               !save_fault.fail_fsync && fsync(fd) == 0;
@@ -212,7 +212,7 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
     }
     if (!ok) {
         report_write_failure(path, error);
-        save_message("'%s' was being written in place and may now be incomplete.", path.c_str());
+        msg_queuef("'%s' was being written in place and may now be incomplete.", path.c_str());
         return -1;
     }
     return 0;
@@ -221,10 +221,10 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
 // Writes the temporary file and renames it over the target.
 int replace_atomically(const std::string& path, int fd, const std::string& temporary,
                        bool existed, const struct stat& old, const save_content* content,
-                       const char* backup, long long* records)
+                       const char* backup, long long* reported)
 {
     std::string directory = directory_of(path);
-    bool written = write_content(fd, content, records);
+    bool written = write_content(fd, content, reported);
     int error = errno;
     bool moded = written && give_mode(fd, existed, old);
     if (written && !moded)
@@ -238,7 +238,7 @@ int replace_atomically(const std::string& path, int fd, const std::string& tempo
     if (!written || !moded || !synced || !closed) {
         unlink(temporary.c_str());
         if (written && !moded)
-            save_message("Unable to set the mode of the output file '%s': %s.", path.c_str(),
+            msg_queuef("Unable to set the mode of the output file '%s': %s.", path.c_str(),
                        strerror(error));
         else
             report_write_failure(path, error);
@@ -255,7 +255,7 @@ int replace_atomically(const std::string& path, int fd, const std::string& tempo
     if (save_fault.fail_rename || rename(temporary.c_str(), path.c_str()) != 0) {
         error = save_fault.fail_rename ? EIO : errno;
         unlink(temporary.c_str());
-        save_message("Unable to rename the output file to '%s': %s.", path.c_str(), strerror(error));
+        msg_queuef("Unable to rename the output file to '%s': %s.", path.c_str(), strerror(error));
         return -1;
     }
     save_crash_point(SAVE_STAGE_REPLACED);
@@ -340,7 +340,7 @@ long long modification_ns(const struct stat& status)
 // Saving to a path
 
 int save_to_path(const char* target, const save_content* content, bool skip_backup,
-                 long long* records, disk_identity* identity)
+                 long long* reported, disk_identity* identity)
 {
     std::string given = target;
     const char* home = getenv("HOME");
@@ -348,18 +348,18 @@ int save_to_path(const char* target, const save_content* content, bool skip_back
         given = std::string(home) + given.substr(1);
     std::string path;
     if (!resolve_links(given, &path)) {
-        save_message("Unable to create output file '%s': %s.", given.c_str(), strerror(errno));
+        msg_queuef("Unable to create output file '%s': %s.", given.c_str(), strerror(errno));
         return -1;
     }
     struct stat old = {};
     bool existed = stat(path.c_str(), &old) == 0;
     if (!existed && errno != ENOENT) {
-        save_message("Unable to create output file '%s': %s.", path.c_str(), strerror(errno));
+        msg_queuef("Unable to create output file '%s': %s.", path.c_str(), strerror(errno));
         return -1;
     }
     if (existed && !S_ISREG(old.st_mode)) {
         // A directory or device is never replaced.
-        save_message("Unable to create output file '%s': %s.", path.c_str(),
+        msg_queuef("Unable to create output file '%s': %s.", path.c_str(),
                    S_ISDIR(old.st_mode) ? strerror(EISDIR) : "Not a regular file");
         return -1;
     }
@@ -377,7 +377,7 @@ int save_to_path(const char* target, const save_content* content, bool skip_back
     if (in_place && !can_write_in_place(path)) {
         // A read-only file with other names: a new file is the only way;
         // the other names keep the old text, and the user is told.
-        save_message("'%s' is read-only: it is replaced, and its other hard links keep the old "
+        msg_queuef("'%s' is read-only: it is replaced, and its other hard links keep the old "
                    "text.", path.c_str());
         in_place = false;
     }
@@ -391,10 +391,10 @@ int save_to_path(const char* target, const save_content* content, bool skip_back
         if (fd < 0) {
             int error = errno;
             if (!existed || !(error == EACCES || error == EPERM) || !can_write_in_place(path)) {
-                save_message("Unable to create output file '%s': %s.", path.c_str(), strerror(error));
+                msg_queuef("Unable to create output file '%s': %s.", path.c_str(), strerror(error));
                 return -1;
             }
-            save_message("No new file can be made beside '%s'; it is written in place, "
+            msg_queuef("No new file can be made beside '%s'; it is written in place, "
                        "which is not atomic.", path.c_str());
             in_place = true;
         } else if (existed) {
@@ -405,14 +405,14 @@ int save_to_path(const char* target, const save_content* content, bool skip_back
                 unlink(temporary.c_str());
                 in_place = true;
             } else if (kept != 0) {
-                save_message("'%s' now belongs to you: its owner could not be kept.", path.c_str());
+                msg_queuef("'%s' now belongs to you: its owner could not be kept.", path.c_str());
             }
         }
     }
 
-    int result = in_place ? write_in_place(path, old, content, backup, records)
+    int result = in_place ? write_in_place(path, old, content, backup, reported)
                           : replace_atomically(path, fd, temporary, existed, old, content, backup,
-                                               records);
+                                               reported);
     if (result < 0)
         return -1;
     note_saved(path.c_str());

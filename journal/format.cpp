@@ -11,12 +11,6 @@
 #include <cstring>
 #include <string>
 
-const journal_block journal_blocks[JOURNAL_BLOCKS] = {
-    {"search", &model.search_buffer, 1}, {"paste", &model.paste_buffer, 2},
-    {"line", &model.line_buffer, 4},     {"word", &model.word_buffer, 8},
-    {"char", &model.char_buffer, 16},
-};
-
 namespace {
 
 constexpr char ESCAPE = 29;
@@ -115,6 +109,7 @@ void read_file_fields(const std::string& value, replay_state* s)
         return;
     journal_file f = journal_file{};
     f.used = true;
+    f.window = window;
     size_t at = blank;
     while (at != std::string::npos && at < value.size()) {
         size_t start = at + 1;
@@ -134,6 +129,8 @@ void read_file_fields(const std::string& value, replay_state* s)
                 parse_int(text.substr(comma + 1), &f.start_offset);
         } else if (key == "absent") {
             f.absent = true;
+        } else if (key == "further") {
+            f.further = true;
         } else if (key == "size") {
             f.size = strtoll(text.c_str(), nullptr, 10);
             f.has_identity = true;
@@ -150,7 +147,7 @@ void read_file_fields(const std::string& value, replay_state* s)
         }
     }
     if (f.name[0])
-        s->files[window] = f;
+        add_journal_file(&s->files, f);
 }
 
 void append_line(text_block* block, const std::string& text)
@@ -182,7 +179,7 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
             memcpy(s->directory, bytes.c_str(), bytes.size() + 1);
     } else if (key == "blocks") {
         const char* p = value.c_str();
-        for (int i = 0; i < JOURNAL_BLOCKS; i++) {
+        for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
             char* end = nullptr;
             long lines = strtol(p, &end, 10);
             if (end == p || *end != ',')
@@ -250,6 +247,27 @@ std::string journal_unescape(const char* text, size_t length)
         i += 3;
     }
     return bytes;
+}
+
+void add_journal_file(journal_files* list, const journal_file& entry)
+{
+    if (list->count == list->capacity) {
+        int capacity = list->capacity ? 2 * list->capacity : MAX_WINDOWS;
+        journal_file* grown =
+            static_cast<journal_file*>(allocate(static_cast<size_t>(capacity) * sizeof *grown));
+        if (list->count > 0)
+            memcpy(grown, list->entries, static_cast<size_t>(list->count) * sizeof *grown);
+        release(list->entries);
+        list->entries = grown;
+        list->capacity = capacity;
+    }
+    list->entries[list->count++] = entry;
+}
+
+void clear_journal_files(journal_files* list)
+{
+    release(list->entries);
+    *list = journal_files{};
 }
 
 void clear_replay_items(replay_state* state)

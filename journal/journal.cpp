@@ -7,7 +7,7 @@
 // readable by its owner only (it holds everything typed), never through a
 // symbolic link, and every key reaches it as it is typed.
 #include "journal/journal.h"
-#include "driver/driver.h"
+#include "buffer/buffer.h"
 #include "files/files.h"
 
 #include <cerrno>
@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-journal_state journal = {-1, "", 0, 0, 0, false, false, {}, {}};
+journal_state journal = {-1, "", 0, 0, 0, false, false, {}, {}, "", false};
 
 namespace {
 
@@ -88,11 +88,11 @@ journal_content examine(int fd, std::string* edited)
         return CONTENT_REUSABLE;
     size_t at = text.find('\n');
     *edited = text.substr(0, at);
-    for (int i = 0; i < JOURNAL_BLOCKS; i++) {
+    for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
         if (at == std::string::npos)
             return CONTENT_REUSABLE; // cut short in its first lines: no key yet
         at++;
-        if (text.compare(at, strlen(journal_blocks[i].name), journal_blocks[i].name) != 0)
+        if (text.compare(at, strlen(named_blocks[i].name), named_blocks[i].name) != 0)
             return CONTENT_FOREIGN;
         at = text.find('\n', at);
     }
@@ -107,6 +107,7 @@ journal_content examine(int fd, std::string* edited)
         *edited = journal_unescape(edited->data(), edited->size());
     bool unfinished = !s->clean && s->keys_total > 0;
     clear_replay_items(s);
+    clear_journal_files(&s->files);
     clear_text_block(&s->settings);
     clear_text_block(&s->tabs);
     release(s);
@@ -186,11 +187,10 @@ std::string block_value(const text_block& block)
 
 void remove_bases(void)
 {
-    for (journal_file& f : journal.files) {
-        if (f.used && f.base[0])
-            unlink(f.base);
-        f = journal_file{};
-    }
+    for (int i = 0; i < journal.files.count; i++)
+        if (journal.files.entries[i].base[0])
+            unlink(journal.files.entries[i].base);
+    clear_journal_files(&journal.files);
     forget_kept_links();
 }
 
@@ -201,9 +201,9 @@ std::string header_text(const char* edited_name, const text_block* settings)
     std::string name = absolute_name(edited_name);
     std::string text = journal_escape(name.data(), name.size()) + "\n";
     std::string blocks = "blocks=";
-    for (int i = 0; i < JOURNAL_BLOCKS; i++) {
-        const text_block& block = *journal_blocks[i].block;
-        text += std::string(journal_blocks[i].name) + "=" + block_value(block) + "\n";
+    for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
+        const text_block& block = *named_blocks[i].block;
+        text += std::string(named_blocks[i].name) + "=" + block_value(block) + "\n";
         blocks += (i ? " " : "") + std::to_string(block.line_count) + "," +
                   std::to_string(block.direction < 0 ? -1 : 1);
     }
@@ -264,8 +264,8 @@ void journal_open(const char* default_path, const char* edited_name, const text_
     std::string path = candidate_name(base, chosen);
     copy_name(journal.path, path.c_str());
     // Links an earlier edit under this name left are not needed any more.
-    for (int w = 0; w < MAX_WINDOWS; w++)
-        unlink((path + ".base" + std::to_string(w)).c_str());
+    for (int n = 0; n < MAX_KEPT_LINKS; n++)
+        unlink((path + ".base" + std::to_string(n)).c_str());
     journal.line_length = 0;
     journal.keys = 0;
     journal.key_busy = 0;
@@ -277,13 +277,15 @@ void journal_open(const char* default_path, const char* edited_name, const text_
     }
 }
 
-void journal_note_file(int window, const char* name, int kind, int start_line, int start_offset)
+void journal_note_file(int window, const char* name, int kind, int start_line, int start_offset,
+                       bool further)
 {
-    if (journal.fd < 0 || window < 0 || window >= MAX_WINDOWS || strcmp(name, STDIN_NAME) == 0)
+    if (journal.fd < 0 || replay.active || strcmp(name, STDIN_NAME) == 0)
         return;
-    journal_file& f = journal.files[window];
-    f = journal_file{};
+    journal_file f = journal_file{};
     f.used = true;
+    f.window = window;
+    f.further = further;
     f.kind = kind;
     f.start_line = start_line;
     f.start_offset = start_offset;
@@ -301,7 +303,7 @@ void journal_note_file(int window, const char* name, int kind, int start_line, i
         f.hash = read.hash;
         // The link keeps the text that was read whatever a save does to the
         // name; it must be the very inode that was read.
-        std::string base = std::string(journal.path) + ".base" + std::to_string(window);
+        std::string base = std::string(journal.path) + ".base" + std::to_string(journal.files.count);
         unlink(base.c_str());
         if (base.size() < static_cast<size_t>(NAME_SIZE) &&
             linkat(AT_FDCWD, f.name, AT_FDCWD, base.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -315,8 +317,11 @@ void journal_note_file(int window, const char* name, int kind, int start_line, i
             }
         }
     }
+    add_journal_file(&journal.files, f);
     std::string line = "file=" + std::to_string(window) + " kind=" + std::to_string(kind) +
                        " start=" + std::to_string(start_line) + "," + std::to_string(start_offset);
+    if (further)
+        line += " further";
     if (f.absent)
         line += " absent";
     if (f.has_identity) {
@@ -408,8 +413,7 @@ void journal_close(void)
     journal.keys = 0;
     journal.key_busy = 0;
     journal.held = false;
-    for (journal_file& f : journal.files)
-        f = journal_file{};
+    clear_journal_files(&journal.files);
     forget_kept_links();
 }
 
@@ -485,6 +489,21 @@ void journal_note_unfinished(const char* default_path, const char* except)
     }
 }
 
+void set_default_journal(const char* name)
+{
+    snprintf(journal.default_name, sizeof journal.default_name, "%s", name);
+}
+
+const char* get_default_journal(void)
+{
+    return journal.default_name;
+}
+
+void set_journal_test(int flag)
+{
+    journal.test = flag != 0;
+}
+
 void journal_fail(const std::string& message)
 {
     fatal_exit(message.c_str(), -1);
@@ -495,5 +514,7 @@ void reset_journal_state(void)
     journal_close();
     reset_text_block(&journal.notices);
     journal.off = false;
+    journal.default_name[0] = '\0';
+    journal.test = false;
     reset_replay_state();
 }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "buffer/buffer.h"
+#include "files/files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,16 +36,11 @@
 // ---------------------------------------------------------------------------
 // Records
 
-// One of the five named buffers as the journal names it.
-struct journal_block {
-    const char* name;        // its name in the journal ("search" .. "char")
-    text_block* block;       // the buffer
-    int bit;                 // its bit among the buffers a file specification set
-};
-
 // A file that a window started on, as the journal keeps it.
 struct journal_file {
     bool used;               // the entry holds a file
+    int window;              // the window it was opened in
+    bool further;            // a further window of "-m", opened before any key
     int kind;                // KIND_* it was read as
     int start_line;          // where the cursor started: line (0: the first)
     int start_offset;        //   and byte offset
@@ -55,6 +51,13 @@ struct journal_file {
     uint64_t hash;           // content_hash of the bytes read
     char base[NAME_SIZE];    // a link to the text read; "": none
     char name[NAME_SIZE];    // the absolute name it was read under
+};
+
+// The files the windows of an edit started on, in the order they were read.
+struct journal_files {
+    journal_file* entries;   // own array (allocate), or null
+    int count;               // entries in use
+    int capacity;            // room of entries
 };
 
 // One event of a replayed journal: a key or a recorded question.
@@ -74,7 +77,11 @@ struct journal_state {
     bool held;               // keys are not recorded (the journal's own notices)
     bool off;                // a journal was wanted but cannot be written
     text_block notices;      // what the user is to be told, one line each
-    journal_file files[MAX_WINDOWS]; // the files the windows started on
+    journal_files files;     // the files the windows started on (and their links)
+    char default_name[NAME_SIZE]; // the settings file's first line: the journal
+                             // to write, and to replay when "-r" names none
+    bool test;               // "-t": the replay is a silent test, whose
+                             // journal ending early ends the program
 };
 
 // The journal being replayed, read whole when the replay starts.
@@ -98,12 +105,14 @@ struct replay_state {
     int fatal_key;           // the last run ended during this key; 0: none
     int damage_line;         // line of the first damage left unmended; 0: none
     char directory[NAME_SIZE]; // the recorded working directory; "": none
-    int block_lines[5];      // recorded line counts of the five buffers
-    int block_direction[5];  //   and their directions
+    int block_lines[NAMED_BLOCK_COUNT]; // recorded line counts of the five buffers
+    int block_direction[NAMED_BLOCK_COUNT]; // and their directions
     bool blocks_recorded;    // a "blocks=" line was read
     text_block settings;     // recorded "set=" values: "<key><value>" lines
     text_block tabs;         // recorded tab setup: name, then ruler; empty: none
-    journal_file files[MAX_WINDOWS]; // the files the windows started on
+    journal_files files;     // the files the windows started on, in order
+    int file_next;           // the next of them a window reads
+    int file_last;           // the one the last window read; -1: none
 };
 
 // ---------------------------------------------------------------------------
@@ -116,7 +125,12 @@ constexpr int JOURNAL_BLOCKS = 5;       // the named buffers it records
 // ---------------------------------------------------------------------------
 // Operations
 
-// journal.cpp: writing.  journal_open takes the first of the names J, J.2,
+// journal.cpp: writing.  The default journal and the test flag are what
+// the settings file and the file specification give.
+void set_default_journal(const char* name); // cut to the name's room
+const char* get_default_journal(void);
+void set_journal_test(int flag);
+// journal_open takes the first of the names J, J.2,
 // J.3 .. (J the default journal) that no other editor holds, that is not
 // the file being edited and that holds nothing to recover; it keeps the
 // journal locked while in use and queues notices for the user.  settings
@@ -124,9 +138,11 @@ constexpr int JOURNAL_BLOCKS = 5;       // the named buffers it records
 // created leaves the journal off (journal_off), with a notice.
 void journal_open(const char* default_path, const char* edited_name, const text_block* settings);
 // Records the file window w started on, right after it was read (the
-// loader's last_content is its text), and keeps a link to its original.
+// loader's last_content is its text), and keeps a link to its original;
+// further: a window of "-m".  Nothing is recorded while a journal is
+// replayed: its files are recorded already.
 void journal_note_file(int window, const char* name, int kind, int start_line,
-                       int start_offset);
+                       int start_offset, bool further);
 void journal_note_tabs(const char* name, const char* ruler, int extent);
 // Records one key (count written as its 32-bit two's complement).
 void journal_put(signed char key, int count);
@@ -178,19 +194,28 @@ void journal_finish_replay(void);
 // not, and -1 when no journal is replayed or the replayed one has ended.
 void journal_note_question(void);
 int journal_recorded_question(void);
-// What the replayed journal recorded for window w; null when nothing.
-const journal_file* journal_recorded_file(int window);
+// The index-th file the replayed journal recorded (0: the edited file's);
+// null when there is none.
+const journal_file* journal_recorded_file(int index);
+// The file the last window read was read as recorded; null: it was read
+// as it is.
+const journal_file* journal_last_loaded(void);
+// While a journal is replayed and its next file is a further window of
+// "-m": true, with the name.
+bool journal_further_recorded(char* name);
 void journal_forget_recorded(void);
+void add_journal_file(journal_files* list, const journal_file& entry);
+void clear_journal_files(journal_files* list);
 void reset_replay_state(void);
 
-// recorded_files.cpp: reading a window's file for a replay.  Like load_file,
-// but from the text the journal started on: the file itself when it still
-// holds that text, else the journal's link to the original; the cursor's
+// recorded_files.cpp: reading a window's file.  Outside a replay, as
+// load_file (load_file_exactly when exact) with what the window keeps.  While a journal is
+// replayed, the next file it recorded (when it is this one) is read from
+// the text the journal started on: the file itself when it still holds
+// that text, else the journal's link to the original; the cursor's
 // recorded start comes back as the bookmark position.  A file whose text
 // is nowhere to be had ends the program with a message naming it.
-int journal_load_recorded(int window, char* name, line_record* head, char* bookmark_name,
-                          int* bookmark_line, int* bookmark_offset, int* is_directory,
-                          int kind, void** file_image);
+int journal_load_window(char* name, line_record* head, int kind, bool exact, window_file* file);
 
 // format.cpp: the journal's escape, and the parser shared by replay and by
 // the check of a journal before it is reused.
@@ -207,4 +232,3 @@ void clear_replay_items(replay_state* state);
 
 extern journal_state journal;
 extern replay_state replay;
-extern const journal_block journal_blocks[JOURNAL_BLOCKS]; // in journal order

@@ -1,13 +1,15 @@
-// Reading a window's file for a replay.  The rule it keeps: the keys are
-// replayed onto the text the journal started on, or not at all.  The file
-// is read under its own name when it still holds that text (same size and
-// hash), else through the journal's link to the original; a file that did
-// not exist starts empty again.  When neither holds the text, the program
-// ends with a message naming the file: replaying onto other text would put
-// the keys in the wrong places.
+// Reading a window's file.  The rule it keeps: while a journal is
+// replayed, the keys are replayed onto the text the journal started on, or
+// not at all.  The windows read the files the journal recorded in the
+// order it recorded them; each is read under its own name when it still
+// holds that text (same size and hash), else through the journal's link to
+// the original, and a file that did not exist starts empty again.  When
+// neither holds the text, the program ends with a message naming the file:
+// replaying onto other text would put the keys in the wrong places.
 #include "journal/journal.h"
 #include "files/files.h"
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,83 +21,93 @@ bool holds_recorded_text(const journal_file& f)
     return read.present && read.size == f.size && read.hash == f.hash;
 }
 
-void drop_loaded(line_record* head, void** file_image)
+// As load_file (load_file_exactly when exact), with what the window keeps.
+int load_plain(char* name, line_record* head, int kind, bool exact, window_file* file)
 {
-    empty_line_list(head);
-    if (file_image && *file_image) {
-        unmap_file(*file_image);
-        *file_image = nullptr;
-    }
+    *file = window_file{};
+    int count = exact ? load_file_exactly(name, head, file->bookmark, &file->bookmark_line,
+                                          &file->bookmark_offset, &file->is_directory, kind,
+                                          &file->image)
+                      : load_file(name, head, file->bookmark, &file->bookmark_line,
+                                  &file->bookmark_offset, &file->is_directory, kind, &file->image);
+    file->disk = loader.last_read;
+    // "-b" inside the name, or the listing's binary request, read records.
+    int note = took_binary_option();
+    file->kind = note == 1 || (note == 2 && kind == KIND_TEXT) ? KIND_BINARY : kind;
+    return count;
 }
 
-// The cursor starts where the recorded run started it.
-void recorded_start(const journal_file& f, int* line, int* offset)
+void drop_loaded(line_record* head, window_file* file)
 {
-    if (line)
-        *line = f.start_line;
-    if (offset)
-        *offset = f.start_offset;
+    empty_line_list(head);
+    unmap_file(file->image);
+    file->image = nullptr;
+}
+
+// The window reads f's text from path; true when it is the recorded text.
+bool load_recorded_text(const journal_file& f, const std::string& path, line_record* head,
+                        window_file* file, int* count)
+{
+    char name[NAME_SIZE];
+    if (!copy_name(name, path.c_str()))
+        return false;
+    *count = load_plain(name, head, f.kind, true, file);
+    if (*count >= 0 && holds_recorded_text(f))
+        return true;
+    drop_loaded(head, file);
+    return false;
+}
+
+// What the window shows of the file it is named after: its kind, the
+// cursor's recorded start, the file's own bookmark name.
+void as_recorded(const journal_file& f, const std::string& target, window_file* file)
+{
+    file->kind = f.kind;
+    file->is_directory = 0;
+    int ignored = 0;
+    read_bookmark(target.c_str(), file->bookmark, &ignored);
+    file->bookmark_line = f.start_line;
+    file->bookmark_offset = f.start_offset;
 }
 
 } // namespace
 
-int journal_load_recorded(int window, char* name, line_record* head, char* bookmark_name,
-                          int* bookmark_line, int* bookmark_offset, int* is_directory,
-                          int kind, void** file_image)
+int journal_load_window(char* name, line_record* head, int kind, bool exact, window_file* file)
 {
-    const journal_file* f = journal_recorded_file(window);
+    const journal_file* f = replay.active ? journal_recorded_file(replay.file_next) : nullptr;
+    // The edited file may be named anew by "-r"; every other window must be
+    // the recorded one, or the replay has gone out of step and reads it as
+    // it is.
+    if (f && replay.file_next > 0 && strcmp(f->name, name) != 0)
+        f = nullptr;
     if (!f)
-        return load_file(name, head, bookmark_name, bookmark_line, bookmark_offset, is_directory,
-                         kind, file_image);
-    kind = f->kind;
+        return load_plain(name, head, kind, exact, file);
+    replay.file_last = replay.file_next++;
     std::string target = name;
     struct stat status;
     bool exists = stat(target.c_str(), &status) == 0;
     if (f->absent && exists) {
         // It was a new file: the window starts empty, as it did.
         empty_line_list(head);
-        if (bookmark_name)
-            bookmark_name[0] = '\0';
-        if (is_directory)
-            *is_directory = 0;
-        if (file_image)
-            *file_image = nullptr;
+        *file = window_file{};
+        file->kind = f->kind;
         return -1;
     }
+    int count = 0;
     if (f->absent || !f->has_identity) {
-        int count = load_file(name, head, bookmark_name, bookmark_line, bookmark_offset,
-                              is_directory, kind, file_image);
-        recorded_start(*f, bookmark_line, bookmark_offset);
+        count = load_plain(name, head, f->kind, exact, file);
+        file->bookmark_line = f->start_line;
+        file->bookmark_offset = f->start_offset;
         return count;
     }
-    if (exists && static_cast<long long>(status.st_size) == f->size) {
-        request_plain_name();
-        int count = load_file(name, head, bookmark_name, bookmark_line, bookmark_offset,
-                              is_directory, kind, file_image);
-        if (count >= 0 && holds_recorded_text(*f)) {
-            recorded_start(*f, bookmark_line, bookmark_offset);
-            return count;
-        }
-        drop_loaded(head, file_image);
-        copy_name(name, target.c_str());
+    if (exists && static_cast<long long>(status.st_size) == f->size &&
+        load_recorded_text(*f, target, head, file, &count)) {
+        as_recorded(*f, target, file);
+        return count;
     }
-    if (f->base[0]) {
-        char base[NAME_SIZE];
-        char scratch[NAME_SIZE];
-        int line = 0, offset = 0, directory = 0;
-        copy_name(base, f->base);
-        request_plain_name();
-        int count = load_file(base, head, scratch, &line, &offset, &directory, kind, file_image);
-        if (count >= 0 && holds_recorded_text(*f)) {
-            // The window is the file's, with the file's bookmark.
-            if (bookmark_name)
-                read_bookmark(target.c_str(), bookmark_name, &offset);
-            if (is_directory)
-                *is_directory = 0;
-            recorded_start(*f, bookmark_line, bookmark_offset);
-            return count;
-        }
-        drop_loaded(head, file_image);
+    if (f->base[0] && load_recorded_text(*f, f->base, head, file, &count)) {
+        as_recorded(*f, target, file);
+        return count;
     }
     journal_fail(target + " has changed since the journal " + replay.path +
                  " was written, and its original text is not kept: the journal cannot be "

@@ -23,6 +23,7 @@ constexpr replay_state initial_replay(void)
 {
     replay_state r{};
     r.fd = -1;
+    r.file_last = -1;
     return r;
 }
 } // namespace
@@ -78,7 +79,7 @@ void append_piece_text(text_block* block, const std::string& bytes)
 // the buffer's only line.
 void set_block_from_journal(int index, const std::string& value)
 {
-    text_block* block = journal_blocks[index].block;
+    text_block* block = named_blocks[index].block;
     clear_text_block(block);
     block->direction = 1;
     if (!replay.version2) {
@@ -134,8 +135,10 @@ void end_replay(void)
     journal.keys = replay.keys_replayed;
     journal.line_length = 0;
     journal.off = false;
-    for (int w = 0; w < MAX_WINDOWS; w++)
-        journal.files[w] = replay.files[w];
+    // The links to the originals go when this edit ends cleanly.
+    clear_journal_files(&journal.files);
+    for (int i = 0; i < replay.files.count; i++)
+        add_journal_file(&journal.files, replay.files.entries[i]);
     std::string tail = replay.ends_in_line_end ? "" : "\n";
     if (cut)
         tail += "cut=" + std::to_string(replay.keys_replayed) + "\n";
@@ -190,9 +193,9 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     if (!next_line(text, &at, &line) || line.size() >= static_cast<size_t>(NAME_SIZE))
         fail_naming("Unable to read the edited file name from the journal file %s.\r\n", clean);
     std::string name_line = line;
-    std::string values[JOURNAL_BLOCKS];
-    for (int i = 0; i < JOURNAL_BLOCKS; i++) {
-        const char* name = journal_blocks[i].name;
+    std::string values[NAMED_BLOCK_COUNT];
+    for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
+        const char* name = named_blocks[i].name;
         if (!next_line(text, &at, &line))
             fail_naming("Unexpected end-of-file or error while reading the %s buffer from the "
                         "journal file.\r\n", name);
@@ -209,12 +212,12 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     if (name.size() >= static_cast<size_t>(NAME_SIZE) || name.find('\0') != std::string::npos)
         fail_naming("Unable to read the edited file name from the journal file %s.\r\n", clean);
     memcpy(edited_name, name.c_str(), name.size() + 1);
-    for (int i = 0; i < JOURNAL_BLOCKS; i++)
-        if (!(preset_blocks & journal_blocks[i].bit))
+    for (int i = 0; i < NAMED_BLOCK_COUNT; i++)
+        if (!(preset_blocks & named_blocks[i].bit))
             set_block_from_journal(i, values[i]);
     // Saves during the replay must not count or overwrite the originals.
-    for (const journal_file& f : replay.files)
-        if (f.used && f.base[0]) {
+    for (int i = 0; i < replay.files.count; i++)
+        if (const journal_file& f = replay.files.entries[i]; f.base[0]) {
             struct stat base;
             if (stat(f.base, &base) == 0)
                 note_kept_link(f.base, static_cast<long long>(base.st_dev),
@@ -297,17 +300,32 @@ int journal_recorded_question(void)
     return 1;
 }
 
-const journal_file* journal_recorded_file(int window)
+const journal_file* journal_recorded_file(int index)
 {
-    if (window < 0 || window >= MAX_WINDOWS || !replay.files[window].used)
+    if (index < 0 || index >= replay.files.count)
         return nullptr;
-    return &replay.files[window];
+    return &replay.files.entries[index];
+}
+
+const journal_file* journal_last_loaded(void)
+{
+    return journal_recorded_file(replay.file_last);
+}
+
+bool journal_further_recorded(char* name)
+{
+    const journal_file* f = journal_recorded_file(replay.file_next);
+    if (!replay.active || !f || !f->further)
+        return false;
+    copy_name(name, f->name);
+    return true;
 }
 
 void journal_forget_recorded(void)
 {
-    for (journal_file& f : replay.files)
-        f = journal_file{};
+    clear_journal_files(&replay.files);
+    replay.file_next = 0;
+    replay.file_last = -1;
 }
 
 void reset_replay_state(void)
@@ -315,6 +333,7 @@ void reset_replay_state(void)
     if (replay.fd >= 0)
         close(replay.fd);
     clear_replay_items(&replay);
+    clear_journal_files(&replay.files);
     reset_text_block(&replay.settings); // their lines are released
     reset_text_block(&replay.tabs);
     replay = initial_replay();

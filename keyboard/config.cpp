@@ -6,9 +6,7 @@
 // overrun a buffer or shift the lines after it.
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
-#include "commands/commands.h"
 #include "display/console.h"
-#include "driver/driver.h"
 #include "files/files.h"
 
 #include <cstdarg>
@@ -166,20 +164,32 @@ static int bad_escape(const line_reader* reader, std::string* message)
                 reader->line_number);
 }
 
+// Reads the next line with its byte escapes decoded into decoded (room for
+// CONFIG_LINE_SIZE bytes): the decoded length, or -1 with the message of
+// the fault (missing: what a line that is not there means).
+static int read_decoded_line(line_reader* reader, char* decoded, const char* missing,
+                             std::string* message)
+{
+    char line[CONFIG_LINE_SIZE];
+    int length = 0;
+    line_result result = read_line(reader, line, &length);
+    if (result != LINE_OK)
+        return line_fault(result, reader, message, missing);
+    int size = decode_escaped_line(line, length, decoded);
+    if (size < 0)
+        return bad_escape(reader, message);
+    return size;
+}
+
 static int read_terminal_strings(line_reader* reader, terminal_configuration* out,
                                  std::string* message)
 {
-    char line[CONFIG_LINE_SIZE];
     char decoded[CONFIG_LINE_SIZE + 1];
     for (int i = 0; i < TS_COUNT; i++) {
-        int length = 0;
-        line_result result = read_line(reader, line, &length);
-        if (result != LINE_OK)
-            return line_fault(result, reader, message,
-                              "Error reading configuration file.\r\n");
-        int size = decode_escaped_line(line, length, decoded);
+        int size = read_decoded_line(reader, decoded, "Error reading configuration file.\r\n",
+                                     message);
         if (size < 0)
-            return bad_escape(reader, message);
+            return size;
         decoded[size] = '\0';
         out->description.strings[i] = copy_string(decoded);
     }
@@ -203,17 +213,13 @@ static int read_key_strings(line_reader* reader, terminal_configuration* out,
         return fail(message,
                     "The configuration file lists %ld key strings; 0 to %d are possible.\r\n",
                     count, MAX_KEY_STRINGS);
-    char line[CONFIG_LINE_SIZE];
     char decoded[CONFIG_LINE_SIZE];
     for (int i = 0; i < count; i++) {
-        int length = 0;
-        line_result result = read_line(reader, line, &length);
-        if (result != LINE_OK)
-            return line_fault(result, reader, message,
-                              "Error reading key strings from configuration file.\r\n");
-        int size = decode_escaped_line(line, length, decoded);
+        int size = read_decoded_line(reader, decoded,
+                                     "Error reading key strings from configuration file.\r\n",
+                                     message);
         if (size < 0)
-            return bad_escape(reader, message);
+            return size;
         if (size > MAX_KEY_STRING)
             return fail(message,
                         "Key string %d (%s) of the configuration file is longer "
@@ -404,7 +410,8 @@ int prepare_settings_file(const char* settings_text, char* path, std::string* me
 
 void read_terminal_configuration(const char* configuration_path,
                                  const char* settings_path,
-                                 const char* rows_text, const char* columns_text)
+                                 const char* rows_text, const char* columns_text,
+                                 char* settings_file)
 {
     std::string message;
     int rows = 0;
@@ -438,11 +445,8 @@ void read_terminal_configuration(const char* configuration_path,
     model.screen_columns = columns;
     term_allocate_screen(rows, columns);
 
-    char path[NAME_SIZE];
-    if (prepare_settings_file(settings_path, path, &message) < 0)
+    if (prepare_settings_file(settings_path, settings_file, &message) < 0)
         fatal(message);
-    set_settings_file(path);
     view.last_row = model.screen_rows;
     view.left_column = 1;
-    read_settings_file(-1);
 }

@@ -17,7 +17,6 @@
 #include "buffer/buffer.h"
 #include "display/console.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "journal/journal.h"
 
 #include <climits>
@@ -578,7 +577,7 @@ int read_key(signed char* key)
             if (def_next(key, &count))
                 return count;
             keyboard.playing = false;
-            if (def_output_was_suspended() && !driver.journal_test) {
+            if (def_output_was_suspended() && !journal.test) {
                 term_output_on();
                 win_repaint_all();
                 term_move(view.cursor_row, view.cursor_column);
@@ -593,7 +592,7 @@ int read_key(signed char* key)
                 }
                 return count;
             }
-            if (driver.journal_test) {
+            if (journal.test) {
                 fatal_exit("That journal file terminates abnormally.\r\n", -1);
             }
             show_journal_notices();
@@ -617,7 +616,7 @@ void show_journal_notices(void)
     char* text = journal_take_notice();
     if (!text)
         return;
-    bool shown = !driver.journal_test && term_output_enabled();
+    bool shown = !journal.test && term_output_enabled();
     while (text) {
         if (shown)
             msg_queue(text);

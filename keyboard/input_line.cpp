@@ -286,37 +286,15 @@ int display_position(const line_edit* edit, int index)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(edit->text);
     int position = 0;
-    for (int i = 0; i < index; i++) {
-        if (model.hex_display)
-            position += 4;
-        else if (bytes[i] == '\t')
-            position = next_tab_stop(position);
-        else if (is_coded_byte(bytes[i]))
-            position += 4;
-        else
-            position++;
-    }
+    for (int i = 0; i < index; i++)
+        position = model.hex_display ? position + 4 : position_after_byte(position, bytes[i]);
     return position;
 }
 
-// The terminal cursor to display position on the answer's row, by a
-// relative move from where it stands when it is on that row.
+// The terminal cursor to display position on the answer's row.
 void move_on_row(const line_edit* edit, int position)
 {
-    screen_view on_screen = term_view();
-    int row = view.last_row < 1                ? 1
-              : view.last_row > on_screen.rows ? on_screen.rows
-                                               : view.last_row;
-    int column = edit->answer_column + position;
-    if (on_screen.cursor_row != row - 1) {
-        term_move(view.last_row, column);
-        return;
-    }
-    int here = on_screen.cursor_column + 1;
-    if (column > here)
-        term_right(column - here);
-    else if (column < here)
-        term_left(here - column);
+    term_move_in_row(view.last_row, edit->answer_column + position);
 }
 
 void keep_shown(line_edit* edit, const char* display, int length)
@@ -360,7 +338,7 @@ void redraw(line_edit* edit)
     int length = render_line(edit->length, edit->text, model.tab_ruler, model.tab_ruler_extent,
                              &display, 0, false);
     int anchor = edit->anchor >= 0 ? display_position(edit, edit->anchor) : -1;
-    int columns = term_view().columns;
+    int columns = term_columns();
 
     int first = 0;
     while (first < length && first < edit->shown_length && display[first] == edit->shown[first])

@@ -218,7 +218,6 @@ constexpr int DEFINITION_LINE_SIZE = 2048; // a key-definition file line, in cha
 constexpr int DEFAULT_ESCAPE_DELAY = 50;  // ms after which ESC alone is the ESC key
 constexpr int MAX_ESCAPE_DELAY = 10000;   // longest escape delay KQ_ESCDELAY may set
 
-constexpr int extra_key_code(int n) { return -44 - n; }          // n = 1..58
 constexpr int gold_letter_code(int letter) { return -128 + letter; } // 0 = A
 
 // ---------------------------------------------------------------------------
@@ -237,9 +236,14 @@ bool parse_screen_size(const char* text, int* value);
 int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
 int escape_delay_from_environment(void); // KQ_ESCDELAY, or the default
 int prepare_settings_file(const char* settings_text, char* path, std::string* message);
+// Start-up: the configuration read and installed, the screen sized and
+// started, and the settings file made ready (created when missing); its
+// path, unquoted and expanded, is left in settings_file (NAME_SIZE bytes)
+// for the caller to have the settings read.
 void read_terminal_configuration(const char* configuration_path,
                                  const char* settings_path,
-                                 const char* rows_text, const char* columns_text);
+                                 const char* rows_text, const char* columns_text,
+                                 char* settings_file);
 
 // decode.cpp: the keystroke source.
 void install_key_tree(const terminal_configuration* config);
@@ -289,7 +293,8 @@ void reset_definition_state(void);
 
 // recording.cpp: "^K" from the editing loop and, while recording, from
 // the input line.
-int recording_window(void);               // window showing "Defining key...", -1: not recording
+int recording_window(void);               // window being recorded in (its title says
+                                          // so, win_title_defining), -1: not recording
 void define_key_command(void);            // starts or ends a recording
 
 // definition_files.cpp: key definitions in the "key:" text form.  Both

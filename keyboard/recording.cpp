@@ -49,6 +49,7 @@ void start_recording(void)
         static_cast<int*>(allocate(MAX_DEFINITION_KEYS * sizeof(int)));
     definitions.recorded_key = key;
     definitions.recording = RECORDING_WINDOW;
+    win_title_defining(RECORDING_WINDOW);
     char title[64];
     snprintf(title, sizeof title, "Defining key '%s'...", key_name(key));
     win_show_in_title(RECORDING_WINDOW, title);
@@ -64,6 +65,7 @@ void end_recording(void)
                 definitions.recorded_counts);
     release_recording();
     definitions.recording = -1;
+    win_title_defining(-1);
     win_redraw_title(RECORDING_WINDOW);
     back_to_cursor();
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds KQ twice (optimised, and with AddressSanitizer + UndefinedBehavior-
+# Checks that the folders depend one way (scripts/check_layers.sh), then
+# builds KQ twice (optimised, and with AddressSanitizer + UndefinedBehavior-
 # Sanitizer), with warnings as errors, and runs every test in both builds;
 # the sanitizer run reports leaks (in the tests and in every kq they start)
 # as failures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/check_layers.sh
 bash scripts/deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8   # a shared machine: eight jobs at most

@@ -60,6 +60,9 @@ TEST_F(Checks, EachBrokenInvariantIsFoundAndNamed)
         {"a mark in no buffer",
          [&] { editing.marks[editing.mark_count++] = {0, &stray, 0}; },
          [] { editing.mark_count = 0; }, "window 0: a mark is not a line of the buffer"},
+        {"a mark of a window not open",
+         [] { editing.marks[editing.mark_count++] = {1, line_at(0), 0}; },
+         [] { editing.mark_count = 0; }, "a mark of window 1, which is not open"},
         {"a block's count out of step", [] { model.paste_buffer.line_count = 2; },
          [] { model.paste_buffer.line_count = 0; }, "the paste buffer: line_count 2, but 0 lines"},
     };
@@ -79,8 +82,7 @@ TEST_F(Checks, TheEditingLoopStopsAtABrokenInvariant)
 {
     line_at(1)->text[line_at(1)->length] = 'x';
     char name[NAME_SIZE] = "t.txt";
-    char spec[16] = "";
-    EXPECT_DEATH(editing_loop(name, false, spec, sizeof spec),
+    EXPECT_DEATH(editing_loop(name, nullptr),
                  "Invariant broken: window 0: line 2: no NUL after its own text");
     line_at(1)->text[line_at(1)->length] = '\0';
 }

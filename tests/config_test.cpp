@@ -5,6 +5,7 @@
 #include "buffer/buffer.h"
 #include "driver/driver.h"
 #include "display/display.h"
+#include "files/files.h"
 #include "tests/support/console_memory.h"
 
 #include "tests/support/child.h"
@@ -301,8 +302,8 @@ TEST(ScreenSize, TextAndEnvironment)
 
 TEST_F(ConfigTest, MissingSettingsFileIsCopiedFromPcSet)
 {
-    std::string saved_program = driver.program_path;
-    driver.program_path = directory + "/bin/kq";
+    std::string saved_program = get_program_path();
+    set_program_path((directory + "/bin/kq").c_str());
     mkdir((directory + "/bin").c_str(), 0755);
     std::string model = "~/.kq.journal\nshell=$SHELL\nndefined=0\n";
     write_file(directory + "/bin/pc.set", model);
@@ -340,14 +341,14 @@ TEST_F(ConfigTest, MissingSettingsFileIsCopiedFromPcSet)
     EXPECT_LT(prepare_settings_file(too_long.c_str(), path, &message), 0);
     EXPECT_FALSE(message.empty());
 
-    driver.program_path = saved_program;
+    set_program_path(saved_program.c_str());
     setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
 {
-    std::string saved_program = driver.program_path;
-    driver.program_path = directory + "/kq";
+    std::string saved_program = get_program_path();
+    set_program_path((directory + "/kq").c_str());
     write_file(directory + "/pc.set", "~/.kq.journal\n");
     std::string configuration = directory + "/start.kq";
     write_file(configuration, pc_strings() + "2\n" + ESC + "[A\n" + ESC + "[B\n");
@@ -371,8 +372,10 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
         unsetenv("COLS");
         reset_for_test();
         unlink(settings.c_str());
+        char settings_file[NAME_SIZE] = "";
         read_terminal_configuration(configuration.c_str(), settings.c_str(), c.rows_text,
-                                    c.columns_text);
+                                    c.columns_text, settings_file);
+        EXPECT_EQ(std::string(settings_file), settings);
         EXPECT_EQ(model.screen_rows, c.rows) << c.rows_text;
         EXPECT_EQ(model.screen_columns, c.columns) << c.columns_text;
         EXPECT_EQ(view.last_row, model.screen_rows);
@@ -391,7 +394,7 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
     EXPECT_EQ(key, KEY_MOVE_UP);
 
     reset_for_test();
-    driver.program_path = saved_program;
+    set_program_path(saved_program.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -644,7 +644,7 @@ TEST(Cut, HundredThousandLines)
 
 // In a hex window a record end is cut like a line end: the records merge,
 // and no byte of the file is added or lost.
-TEST(Cut, RecordsOfAHexBufferJoinAndSplitLikeLines)
+TEST(Cut, LinesOfAHexBufferJoinAndSplitLikeLines)
 {
     std::string first = "0123456789abcdef0123456789ABCDEF";
     std::string second = "ghijklmnopqrstuvwxyz0123456789-+";

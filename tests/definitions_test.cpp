@@ -139,8 +139,7 @@ struct definition_fixture {
     {
         script.bytes = bytes;
         char name[NAME_SIZE] = "t.txt";
-        char spec[16] = "";
-        editing_loop(name, false, spec, sizeof spec);
+        editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
     std::vector<std::string> text(void) const { return lines_of(model.window_table[0].head); }

@@ -1,7 +1,9 @@
 // Directory listings: the exact text of listing lines for known entries,
 // the formatters at their width limits, canonical directory names, and
-// the names that cannot be listed safely.
+// the names that cannot be listed safely, and directories that cannot be
+// read.
 #include "files/files.h"
+#include "display/display.h"
 #include "driver/driver.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +57,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(find_largest_char(&driver.largest_char));
+        ASSERT_TRUE(find_largest_char(&model.largest_char));
         if (const char* tz = getenv("TZ")) {
             had_tz = true;
             saved_tz = tz;
@@ -224,6 +226,29 @@ TEST_F(Listing, NamesTooLongAreRefused)
         EXPECT_STREQ(name, "before");
         EXPECT_EQ(head->next, head);
     }
-    EXPECT_EQ(load_directory(name, "missing", head), 0) << "cannot be opened";
-    EXPECT_EQ(std::string(name), root + "/missing/");
+}
+
+// A directory that cannot be read still lists its ".." entry, typed as a
+// directory, so the user can go back up; the reason is queued.
+TEST_F(Listing, UnreadableDirectoryListsItsParentAndSaysWhy)
+{
+    make_file("plain", "", 0644, 0);
+    struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"missing", "No such file or directory"}, {"plain", "Not a directory"}};
+    for (auto& c : cases) {
+        msg_clear();
+        empty_line_list(head);
+        EXPECT_EQ(load_directory(name, c.path, head), 1) << c.path;
+        EXPECT_EQ(std::string(name), root + "/" + c.path + "/");
+        std::vector<std::string> lines = texts(head);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0][0], 'd');
+        EXPECT_EQ(lines[0].substr(LISTING_NAME_OFFSET), "..");
+        ASSERT_EQ(msg_queued_count(), 1);
+        EXPECT_EQ(std::string(msg_queued_text(0)),
+                  "Unable to read directory '" + std::string(name) + "'. " + c.reason);
+    }
+    msg_clear();
 }

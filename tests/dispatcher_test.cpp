@@ -4,7 +4,8 @@
 // commands carried out by the dispatcher itself, run through the editing
 // loop with "^Z" and typed command lines: BYTE's clamping, FILE's three
 // parts in text windows and listings, DATE and TIME, BIGGER, BOOK, the
-// refusal of abbreviated SORT and DELETE, and the prompt row drawn again.
+// refusal of abbreviated SORT and DELETE, what DELETE never removes, and
+// the prompt row drawn again.
 #include "commands/commands.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
@@ -24,9 +25,11 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,8 +132,7 @@ struct command_fixture {
         script.bytes = bytes;
         char name[NAME_SIZE];
         snprintf(name, sizeof name, "%s", file_name);
-        char spec[16] = "";
-        editing_loop(name, false, spec, sizeof spec);
+        editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
 };
@@ -449,6 +451,57 @@ TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
     EXPECT_TRUE(shown_anywhere("You cannot abbreviate the DELETE command; it's too dangerous."));
 }
 
+// DELETE removes each marked entry by its name inside the listing's own
+// directory.  A name that is no plain entry ("." or one holding "/") is
+// never deleted: it stops the walk with the reason.  A link to a directory
+// goes as the link, what it points to stays.
+TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
+{
+    char made[] = "/tmp/kq_delete_XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    std::string root = made;
+    std::string top = root + "/top/";
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((top + "sub").c_str(), 0755), 0);
+    std::ofstream(root + "/victim") << "v\n";
+    std::ofstream(top + "sub/x") << "x\n";
+    ASSERT_EQ(symlink("sub", (top + "dirlink").c_str()), 0);
+    auto listing = [](const std::vector<std::string>& names) {
+        std::vector<std::string> lines;
+        for (const std::string& name : names)
+            lines.push_back(std::string(40, ' ') + name);
+        return lines;
+    };
+    auto mark_all = []() {
+        for (line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+            l->flags |= LINE_MARKED;
+    };
+    const char* not_an_entry = ", aborting. Not an entry of the directory.";
+    {
+        command_fixture f(listing({"..", ".", "../victim", "dirlink"}), true);
+        mark_all();
+        f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
+        EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file ../victim") + not_an_entry));
+        EXPECT_EQ(lines_of(model.window_table[0].head).size(), 4u) << "nothing deleted: not read again";
+    }
+    struct stat status;
+    EXPECT_EQ(lstat((root + "/victim").c_str(), &status), 0);
+    EXPECT_EQ(lstat((top + "dirlink").c_str(), &status), 0);
+    {
+        command_fixture f(listing({"dirlink", "sub/x"}), true);
+        mark_all();
+        f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
+        EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file sub/x") + not_an_entry));
+        std::vector<std::string> lines = lines_of(model.window_table[0].head);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].substr(40), "..");
+        EXPECT_EQ(lines[1].substr(40), "sub");
+    }
+    EXPECT_NE(lstat((top + "dirlink").c_str(), &status), 0);
+    EXPECT_EQ(lstat((top + "sub/x").c_str(), &status), 0);
+    std::filesystem::remove_all(root);
+}
+
 // After a command the row the prompt was typed on shows the text again.
 TEST(Dispatcher, ThePromptRowIsDrawnAgain)
 {
@@ -496,7 +549,8 @@ TEST(Dispatcher, LeavingAndStaying)
     {
         command_fixture f({"text"});
         f.run("\x1a" "zap\r \x1a" "abort\r");
-        EXPECT_TRUE(file_specs.drop_rest);
+        EXPECT_TRUE(abandon_requested());
+        EXPECT_FALSE(abandon_requested()); // answered once
     }
     // EXIT from a listing leaves at once, writing nothing.
     command_fixture f({std::string(40, ' ') + "one.txt"}, true);

@@ -140,6 +140,21 @@ TEST(E2eFileCommands, QuitLeavesTheFileUntouched)
     EXPECT_EQ(s.read_file("a.txt"), "one\ntwo\n");
 }
 
+// QUIT goes on to the next file of the file specification; ABORT drops
+// the rest of it, so the program ends.
+TEST(E2eFileCommands, AbortDropsTheRestOfTheFileSpecification)
+{
+    e2e::session s;
+    s.write_file("a.txt", "aaa\n");
+    s.write_file("b.txt", "bbb\n");
+    s.write_file("c.txt", "ccc\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt", "b.txt", "c.txt"}));
+    e2e::type_command(s, "quit");
+    s.expect_rows({{1, "b.txt"}, {2, "bbb"}});
+    e2e::type_command(s, "abort");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // "-k" keeps the old file beside the new one as .BAK, "-k<dir>" in the
 // directory under its own name (the directory made when missing), and
 // "exit -n" keeps none for that save.

@@ -168,17 +168,17 @@ TEST_F(JournalTest, BuffersComeBackWhole)
         {{" ", " "}, -1},                            // blanks, the pieces' separator
     };
     for (auto& c : cases) {
-        for (int i = 0; i < JOURNAL_BLOCKS; i++)
-            set_pieces(journal_blocks[i].block, c.pieces, c.direction);
+        for (int i = 0; i < NAMED_BLOCK_COUNT; i++)
+            set_pieces(named_blocks[i].block, c.pieces, c.direction);
         open_journal("x");
         journal_close();
-        for (int i = 0; i < JOURNAL_BLOCKS; i++)
-            set_block_text("other", journal_blocks[i].block);
+        for (int i = 0; i < NAMED_BLOCK_COUNT; i++)
+            set_block_text("other", named_blocks[i].block);
         char name[NAME_SIZE];
         journal_start_replay(journal_path.c_str(), name, 0, false);
-        for (int i = 0; i < JOURNAL_BLOCKS; i++) {
-            const text_block& block = *journal_blocks[i].block;
-            EXPECT_EQ(pieces_of(block), c.pieces) << journal_blocks[i].name;
+        for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
+            const text_block& block = *named_blocks[i].block;
+            EXPECT_EQ(pieces_of(block), c.pieces) << named_blocks[i].name;
             EXPECT_EQ(block.line_count, static_cast<int>(c.pieces.size()));
             if (!c.pieces.empty()) {
                 EXPECT_EQ(block.direction, c.direction);
@@ -487,6 +487,7 @@ class JournalBaseTest : public JournalTest {
 protected:
     line_record* head = nullptr;
     void* image = nullptr;
+    int start_line = 0; // where the last window read starts
 
     void TearDown() override
     {
@@ -503,17 +504,18 @@ protected:
         image = nullptr;
     }
 
-    // Reads name as the editor does (through the replay's record when one
-    // is being replayed) and answers its lines joined by line ends.
-    std::string load(const std::string& name, int window = 0)
+    // Reads name as a window does (as the replay recorded it, while one
+    // is replayed) and answers its lines joined by line ends.
+    std::string load(const std::string& name)
     {
         drop();
         head = new_head();
-        char copy[NAME_SIZE], bookmark[NAME_SIZE];
+        char copy[NAME_SIZE];
         copy_name(copy, name.c_str());
-        int line = 0, offset = 0, directory = 0;
-        int count = journal_load_recorded(journal_recorded_file(window) ? window : -1, copy, head,
-                                          bookmark, &line, &offset, &directory, KIND_TEXT, &image);
+        window_file file;
+        int count = journal_load_window(copy, head, KIND_TEXT, false, &file);
+        image = file.image;
+        start_line = file.bookmark_line;
         std::string text = count == -1 ? "<new>" : "";
         for (const line_record* l = head->next; l != head; l = l->next)
             text += std::string(l->text, static_cast<size_t>(l->length)) + "\n";
@@ -526,7 +528,7 @@ protected:
     {
         load(name);
         open_journal(name.c_str());
-        journal_note_file(0, name.c_str(), KIND_TEXT, 3, 1);
+        journal_note_file(0, name.c_str(), KIND_TEXT, 3, 1, false);
         journal_put('a', 1);
         if (!keep_open)
             journal_close();
@@ -561,11 +563,15 @@ TEST_F(JournalBaseTest, TheReplayStartsFromTheTextTheJournalStartedOn)
     const journal_file* f = journal_recorded_file(0);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::string(f->name), dir + "/notes.txt");
-    EXPECT_EQ(f->start_line, 3);
     EXPECT_EQ(load(dir + "/notes.txt"), "base\n");
+    EXPECT_EQ(start_line, 3); // where the recorded run started
+    // A further window reads its file as it is: the journal recorded none.
+    write("other.txt", "other\n");
+    EXPECT_EQ(load(dir + "/other.txt"), "other\n");
 
     // Unchanged, the file itself is read.
     replace("notes.txt", "base\n");
+    start_replay();
     EXPECT_EQ(load(dir + "/notes.txt"), "base\n");
 
     // The edit ends cleanly: the link goes.
@@ -573,7 +579,7 @@ TEST_F(JournalBaseTest, TheReplayStartsFromTheTextTheJournalStartedOn)
     int count;
     while (journal_next(&key, &count)) {
     }
-    std::string base = f->base;
+    std::string base = journal_recorded_file(0)->base;
     EXPECT_EQ(access(base.c_str(), F_OK), 0);
     journal_close_clean();
     EXPECT_NE(access(base.c_str(), F_OK), 0);

@@ -372,7 +372,7 @@ TEST_F(line_layer, ColumnsOfALineComeWholeBytesAndBlanksAtCutEdges)
     }
 }
 
-TEST_F(line_layer, TheRecordNumberStaysRightWhileLinesComeAndGo)
+TEST_F(line_layer, TheLineNumberStaysRightWhileLinesComeAndGo)
 {
     model_finish();
     model_text lines;
@@ -381,7 +381,7 @@ TEST_F(line_layer, TheRecordNumberStaysRightWhileLinesComeAndGo)
     model_start(lines);
     auto check = [](const char* what) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(record_number(), index_of(view.current_line) + 1);
+        EXPECT_EQ(current_line_number(), index_of(view.current_line) + 1);
     };
     view.current_line = line_at(10);
     check("start");

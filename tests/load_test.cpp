@@ -336,7 +336,7 @@ TEST_F(Load, MinusBWordSwitchesToBinary)
 
 TEST_F(Load, BareNamesTryTheDefaultExtensions)
 {
-    strcpy(parameters.default_extensions, "txt doc");
+    strcpy(loader.default_extensions, "txt doc");
     EXPECT_EQ(load("notes"), -1);
     EXPECT_STREQ(name, "notes");
 
@@ -360,7 +360,7 @@ TEST_F(Load, BareNamesTryTheDefaultExtensions)
     // An extension that would not fit the name buffer is skipped.
     std::string base = std::string(250, 'q') + "/" + std::string(250, 'q') + "/";
     base += std::string(NAME_SIZE - 3 - base.size(), 'q');
-    strcpy(parameters.default_extensions, "txt");
+    strcpy(loader.default_extensions, "txt");
     EXPECT_EQ(load(base), -1);
 }
 

@@ -316,29 +316,29 @@ TEST(Motion, WordStepsInPlainText)
 
 // The record number walks from the line it last gave a number to: a move
 // of d lines costs about 2d steps, not the size of the buffer.
-TEST(RecordNumber, WalksOnlyTheLinesMoved)
+TEST(LineNumber, WalksOnlyTheLinesMoved)
 {
     std::vector<std::string> lines(100000, "x");
     buffer_fixture b(lines);
-    EXPECT_EQ(record_number(), 1);
+    EXPECT_EQ(current_line_number(), 1);
     b.at(50000, 0);
-    EXPECT_EQ(record_number(), 50000);
-    long long before = editing.record_steps;
+    EXPECT_EQ(current_line_number(), 50000);
+    long long before = editing.line_number_steps;
     move_down(3);
-    EXPECT_EQ(record_number(), 50003);
+    EXPECT_EQ(current_line_number(), 50003);
     cursor_up(5);
-    EXPECT_EQ(record_number(), 49998);
-    EXPECT_LE(editing.record_steps - before, 2 * (3 + 5) + 2);
+    EXPECT_EQ(current_line_number(), 49998);
+    EXPECT_LE(editing.line_number_steps - before, 2 * (3 + 5) + 2);
     move_down(MOVE_ALL); // the end of the buffer counts as the line after the last
-    EXPECT_EQ(record_number(), 100001);
+    EXPECT_EQ(current_line_number(), 100001);
     note_lines_changed();
-    EXPECT_EQ(record_number(), 100001);
+    EXPECT_EQ(current_line_number(), 100001);
 }
 
 // Lines inserted, removed and replaced near and far from the cursor, with
 // the notes the editing operations give: the cached number stays the true
 // one.
-TEST(RecordNumber, StaysRightWhileLinesComeAndGo)
+TEST(LineNumber, StaysRightWhileLinesComeAndGo)
 {
     std::vector<std::string> lines(200, "line");
     buffer_fixture b(lines);
@@ -382,7 +382,7 @@ TEST(RecordNumber, StaysRightWhileLinesComeAndGo)
             free_line(old_line);
             view.current_line = replacement;
         }
-        ASSERT_EQ(record_number(), b.number_of(view.current_line)) << "round " << round;
+        ASSERT_EQ(current_line_number(), b.number_of(view.current_line)) << "round " << round;
     }
 }
 
@@ -448,8 +448,7 @@ struct loop_fixture {
         leaving_position = 0;
         set_key_byte_source(leaving_byte);
         char name[NAME_SIZE] = "t.txt";
-        char spec[16] = "";
-        editing_loop(name, false, spec, sizeof spec);
+        editing_loop(name, nullptr);
     }
     std::string row(int r) const // 1-based, trailing blanks kept
     {

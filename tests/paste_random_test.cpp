@@ -279,7 +279,7 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
             ASSERT_EQ(at.offset, cursor.offset) << context;
             ASSERT_EQ(check_buffer(), "") << context;
             ASSERT_EQ(check_shadow(), "") << context;
-            ASSERT_EQ(record_number(), cursor.line + 1) << context;
+            ASSERT_EQ(current_line_number(), cursor.line + 1) << context;
         }
         clear_text_block(&block);
         model_finish();

@@ -294,7 +294,7 @@ TEST(InsertBlock, StreamRectangleInsertOverstrike)
         EXPECT_EQ(f.text(), c.expected) << c.name;
         EXPECT_EQ(f.cursor(), std::make_pair(c.to_line, c.to_offset)) << c.name;
         EXPECT_FALSE(editing.box_paste_pending) << c.name;
-        EXPECT_EQ(record_number(), c.to_line) << c.name;
+        EXPECT_EQ(current_line_number(), c.to_line) << c.name;
         f.expect_screen_consistent(c.name);
     }
 }

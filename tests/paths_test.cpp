@@ -53,7 +53,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(find_largest_char(&driver.largest_char));
+        ASSERT_TRUE(find_largest_char(&model.largest_char));
         char templ[] = "/tmp/kq_paths_XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         root = templ;

@@ -535,7 +535,7 @@ TEST_F(ScreenTest, MessagesWithoutWindowsScrollUpFromTheLastRow)
     start({}, false, 6, 20);
     model.window_count = 0;
     view.last_row = 6;
-    driver.message_wait = false;
+    set_message_wait(false);
     term_move(6, 1);
     term_put("old text on the row");
     msg_queue("first");
@@ -555,11 +555,11 @@ TEST_F(ScreenTest, MessagesWithoutWindowsWaitWhenAsked)
     start({}, false, 6, 40);
     model.window_count = 0;
     view.last_row = 6;
-    driver.message_wait = true;
+    set_message_wait(true);
     push_key('x', 1);
     msg_queue("note");
     msg_show();
-    driver.message_wait = false;
+    set_message_wait(false);
     EXPECT_EQ(pushed_key_count(), 0);
     EXPECT_EQ(row_trimmed(5), "note");
     EXPECT_EQ(row_trimmed(6), "Press any key to continue...");

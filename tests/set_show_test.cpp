@@ -105,8 +105,7 @@ struct set_fixture {
             push_key(static_cast<signed char>(key.first), key.second);
         script.bytes = bytes;
         char name[NAME_SIZE] = "t.txt";
-        char spec[16] = "";
-        editing_loop(name, false, spec, sizeof spec);
+        editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
 };
@@ -259,10 +258,10 @@ TEST(SetShow, ValuesAreCutToTheirRoom)
           command("set word") + long_bytes + ENTER + command("set page") + long_bytes + ENTER +
           command("set para") + std::string("\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r") + ENTER +
           command("quit"));
-    EXPECT_EQ(std::string(parameters.shell), std::string(255, 'a'));
+    EXPECT_EQ(std::string(editing_setup.shell), std::string(255, 'a'));
     EXPECT_EQ(std::string(parameters.search_table), std::string(255, 'a'));
-    EXPECT_EQ(parameters.default_extensions_length, 255);
-    EXPECT_EQ(std::string(parameters.default_extensions), std::string(255, 'a'));
+    EXPECT_EQ(loader.default_extensions_length, 255);
+    EXPECT_EQ(std::string(loader.default_extensions), std::string(255, 'a'));
     EXPECT_EQ(std::string(editing_setup.parens, editing_setup.parens_length), "()<>{}[]abcdefg");
     ASSERT_EQ(parameters.word_delimiter_count, WORD_DELIMITER_CAPACITY);
     EXPECT_EQ(std::string(parameters.word_delimiters, 256), long_bytes.substr(0, 256));

@@ -9,6 +9,7 @@
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "editing/editing.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 #include "tests/support/clean_state.h"

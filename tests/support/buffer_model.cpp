@@ -421,7 +421,7 @@ std::string check_buffer(void)
         return "bottom_line is not the line on the last row";
     if (view.cursor_column != column_of_offset(view.current_line, view.cursor_offset))
         return "cursor_column does not match the cursor's offset";
-    int number = record_number();
+    int number = current_line_number();
     if (number != index_of(view.current_line) + 1)
         return "record number " + std::to_string(number) + " for line " +
                std::to_string(index_of(view.current_line) + 1);

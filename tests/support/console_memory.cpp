@@ -146,3 +146,8 @@ void con_end(void)
 {
     console().screen.ends++;
 }
+
+int con_terminal(void)
+{
+    return -1;
+}

@@ -1,6 +1,6 @@
 // Option words and list words: take_flag, take_value and take_word on
 // tables of texts, including buffers that are too small for what they get.
-#include "driver/driver.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,18 +3,13 @@
 // and taking words off a list.
 // Every operation edits its text in place and only ever shortens it, and
 // every value or word it hands out is cut to the size of the buffer given.
-#include "driver/driver.h"
+#include "files/files.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
 
 namespace {
-
-bool is_white(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 // Index in `padded` of the first blank, "-", letter (any case), followed by
 // a blank when `need_blank_after`; npos when there is none.  A word in
@@ -26,7 +21,7 @@ size_t find_option(const std::string& padded, char letter, bool need_blank_after
     const int wanted = tolower(static_cast<unsigned char>(letter));
     size_t width = need_blank_after ? 4 : 3;
     for (size_t i = 0; i + width <= padded.size(); i++) {
-        if (padded[i] == '"' && (i == 0 || is_white(padded[i - 1]))) {
+        if (padded[i] == '"' && (i == 0 || is_white_space(padded[i - 1]))) {
             size_t close = i + 1;
             while (close < padded.size() && !(padded[close] == '"' && padded[close - 1] != '\\'))
                 close++;
@@ -77,7 +72,7 @@ bool take_value(char* text, char letter, char* value, int value_size)
         return false;
     size_t start = at + 3;
     size_t end = start;
-    while (end < padded.size() && !is_white(padded[end]))
+    while (end < padded.size() && !is_white_space(padded[end]))
         end++;
     if (value_size > 0) {
         size_t room = static_cast<size_t>(value_size) - 1;
@@ -93,7 +88,7 @@ bool take_value(char* text, char letter, char* value, int value_size)
 bool take_word(char* list, char* word, int word_size)
 {
     char* p = list;
-    while (*p && is_white(*p))
+    while (*p && is_white_space(*p))
         p++;
     if (!*p)
         return false;
@@ -107,7 +102,7 @@ bool take_word(char* list, char* word, int word_size)
         end = *p ? p + 1 : p;
         rest = end;
     } else {
-        while (*p && !is_white(*p))
+        while (*p && !is_white_space(*p))
             p++;
         end = p;
         rest = *p ? p + 1 : p;

@@ -5,7 +5,7 @@
 // rewrites the text of the record it is given.  Whatever referred to the old
 // record is brought over to the new one: the working copies of the current
 // window, the lines held by the range layer, every mark, the select range
-// start, the record-number cache and the caller's own reference, all by
+// start, the line-number cache and the caller's own reference, all by
 // one rule (move_references).  Fixing the references scans the eight marks
 // at most, so a change costs the length of the line, never the size of the
 // buffer.  Widening bytes and opening a column serve the rectangles of box
@@ -81,7 +81,7 @@ void move_position(line_record*& line, int& offset, const line_record* old_line,
 }
 
 // Links y where x is, unlinks x, carries every reference to x that is
-// still there over to y unchanged, tells the record-number cache and
+// still there over to y unchanged, tells the line-number cache and
 // frees x.
 void replace_line(line_record* x, line_record* y)
 {
@@ -344,33 +344,33 @@ int copy_line_list(const line_record* source, line_record* destination, int sour
 {
     empty_line_list(destination);
     int count = 0;
-    // Binary and hex buffers hold the same records, shown two ways: between
-    // them the records are copied as they are, as a line feed added to
+    // Binary and hex buffers hold the same 32-byte lines, shown two ways:
+    // between them the lines are copied as they are, as a line feed added to
     // each would be a byte the file never had.
-    bool records_both = source_kind != KIND_TEXT && destination_kind != KIND_TEXT;
-    if (source_kind == destination_kind || records_both) {
+    bool binary_both = source_kind != KIND_TEXT && destination_kind != KIND_TEXT;
+    if (source_kind == destination_kind || binary_both) {
         for (const line_record* line = source->next; line != source; line = line->next) {
             insert_line_after(copy_line(line), destination->prev);
             count++;
         }
         return count;
     }
-    // Between text and records: the lines, each followed by a line feed,
-    // make one stream, cut into records of BINARY_RECORD bytes and a
+    // Between text and binary kinds: the lines, each followed by a line feed,
+    // make one stream, cut into lines of BINARY_LINE_LENGTH bytes and a
     // shorter rest.
-    char record[BINARY_RECORD];
+    char piece[BINARY_LINE_LENGTH];
     int filled = 0;
     auto emit = [&]() {
         line_record* line = build_line(filled, nullptr);
-        memcpy(line->text, record, static_cast<size_t>(filled));
+        memcpy(line->text, piece, static_cast<size_t>(filled));
         insert_line_after(line, destination->prev);
         count++;
         filled = 0;
     };
     for (const line_record* line = source->next; line != source; line = line->next) {
         for (int i = 0; i <= line->length; i++) {
-            record[filled++] = i < line->length ? line->text[i] : '\n';
-            if (filled == BINARY_RECORD)
+            piece[filled++] = i < line->length ? line->text[i] : '\n';
+            if (filled == BINARY_LINE_LENGTH)
                 emit();
         }
     }

@@ -10,6 +10,7 @@
 #include "buffer/buffer.h"
 #include "commands/commands.h"
 #include "display/display.h"
+#include "editing/editing.h"
 #include "files/files.h"
 #include "journal/journal.h"
 #include "keyboard/keyboard.h"
@@ -25,26 +26,6 @@
 file_spec_state file_specs;
 
 namespace {
-
-// The text blocks that "-s", "-p", "-l", "-w", "-c" fill, with their bits.
-struct block_option {
-    char letter;        // option letter
-    text_block* block;  // the named block it sets
-    int bit;            // its bit in given_blocks
-};
-
-const block_option block_options[] = {
-    {'s', &model.search_buffer, 1}, {'p', &model.paste_buffer, 2}, {'l', &model.line_buffer, 4},
-    {'w', &model.word_buffer, 8},   {'c', &model.char_buffer, 16},
-};
-
-void refuse_long_name(const char* name)
-{
-    std::string text = "File name too long: ";
-    text.append(name, strnlen(name, 80));
-    text += "...";
-    msg_queue(text.c_str());
-}
 
 // "-t" is read as "-r" with the same value: the first " -t" becomes " -r".
 bool turn_test_into_recover(char* text)
@@ -99,11 +80,6 @@ void release_source(void)
     release(file_specs.source_word);
     file_specs.source_word = nullptr;
     file_specs.source_kind = SOURCE_NONE;
-}
-
-bool has_wildcard(const char* word)
-{
-    return strchr(word, '*') || strchr(word, '?') || strstr(word, "...");
 }
 
 // The next line of the list file without its line end; lines too long for
@@ -337,7 +313,7 @@ void parse_options(char* text, bool* recover, char* journal_name, bool* test,
     if (turn_test_into_recover(text))
         *test = true;
     if (take_flag(text, 'u'))
-        file_specs.status_line = true;
+        editing_setup.show_position = true;
     if (take_value(text, 'k', value.data(), size))
         set_backups_from_option(value.data());
     if (take_flag(text, 'm'))
@@ -365,10 +341,11 @@ void parse_options(char* text, bool* recover, char* journal_name, bool* test,
         if (parse_number(value.data(), &line))
             set_initial_line(line > 0 ? line : 1);
     }
-    for (const block_option& option : block_options) {
-        if (take_value(text, option.letter, value.data(), size)) {
-            set_block_text(value.data(), option.block);
-            file_specs.given_blocks |= option.bit;
+    // "-s", "-p", "-l", "-w", "-c": the named blocks' texts.
+    for (const named_block& named : named_blocks) {
+        if (take_value(text, named.option, value.data(), size)) {
+            set_block_text(value.data(), named.block);
+            file_specs.given_blocks |= named.bit;
         }
     }
 }

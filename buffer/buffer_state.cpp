@@ -1,9 +1,9 @@
 // The buffer subsystem's state: the window table, the working copy of the
 // current window's view, and the rest of the record `model`.  Only
-// save_window_state and load_window_state move a view between the working
-// copy and a record.
+// save_window_state (here) and load_window_state (display/, which also
+// drops the select range and sets the scrolling region) move a view between
+// the working copy and a record.
 #include "buffer/buffer.h"
-#include "display/display.h"
 
 #include <cstring>
 
@@ -43,6 +43,7 @@ constexpr buffer_state initial_model(void)
     m.screen_columns = 80;
     m.tab_ruler = default_ruler.bytes;
     m.tab_ruler_extent = DEFAULT_RULER;
+    m.largest_char = -1; // 255, as the byte-string comparison orders bytes
     return m;
 }
 
@@ -64,19 +65,6 @@ void save_window_state(void)
     model.window_table[model.current_window].view = view;
 }
 
-void load_window_state(int index)
-{
-    KQ_ASSERT(index >= 0 && index < MAX_WINDOWS);
-    if (index != model.current_window)
-        mark_remove();
-    const window_record* w = &model.window_table[index];
-    model.current_window = index;
-    model.current_head = w->head;
-    view = w->view;
-    model.hex_display = w->buffer_kind == KIND_HEX;
-    term_set_region(view.first_row, view.last_row);
-}
-
 int register_window(const char* file_name)
 {
     if (model.window_count >= MAX_WINDOWS - 1)
@@ -87,6 +75,11 @@ int register_window(const char* file_name)
     save_window_state();
     w->file_name = copy_string(file_name);
     return model.window_count++;
+}
+
+bool in_directory_window(void)
+{
+    return model.current_window >= 0 && model.window_table[model.current_window].is_directory != 0;
 }
 
 window_view* view_of_window(int window)
@@ -101,4 +94,5 @@ void reset_buffer_state(void)
     model = initial_model();
     view = initial_view();
     reset_named_blocks(); // links the fresh, all-zero blocks as empty lists
+    msg_clear();
 }

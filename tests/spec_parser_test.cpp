@@ -3,6 +3,7 @@
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "driver/driver.h"
+#include "editing/editing.h"
 #include "files/files.h"
 #include "support/console_memory.h"
 #include "tests/support/clean_state.h"
@@ -84,10 +85,10 @@ TEST_F(FileSpecTest, OptionsApplyBeforeTheFirstNameIsReturned)
                                       &recover, journal_name, &test, &multi, &kind), 1);
     EXPECT_STREQ(name, "a.c");
     EXPECT_TRUE(multi);
-    EXPECT_EQ(driver.initial_line, 25);
+    EXPECT_EQ(editing.initial_line, 25);
     EXPECT_EQ(block_text(model.search_buffer), "pattern");
     EXPECT_EQ(file_specs.given_blocks, 1);
-    EXPECT_TRUE(file_specs.status_line);
+    EXPECT_TRUE(editing_setup.show_position);
     EXPECT_EQ(kind, KIND_HEX);
     EXPECT_EQ(names(), std::vector<std::string>{"b.c"});
 }
@@ -110,12 +111,13 @@ TEST_F(FileSpecTest, OptionValuesAndWordsThatAreNotOptions)
     };
     for (auto& c : cases) {
         reset_driver_state();
+        set_initial_line(0);
         std::vector<char> text(c.text, c.text + strlen(c.text) + 1);
         recover = false;
         journal_name[0] = '\0';
         parse_options(text.data(), &recover, journal_name, &test, &multi, &kind);
         EXPECT_STREQ(text.data(), c.rest) << c.text;
-        EXPECT_EQ(driver.initial_line, c.initial_line) << c.text;
+        EXPECT_EQ(editing.initial_line, c.initial_line) << c.text;
         EXPECT_EQ(recover, c.recover) << c.text;
         EXPECT_STREQ(journal_name, c.journal) << c.text;
     }

@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-namespace {
-text_block* const named_blocks[] = {&model.search_buffer, &model.paste_buffer,
-                                    &model.line_buffer, &model.word_buffer,
-                                    &model.char_buffer};
-} // namespace
+const named_block named_blocks[NAMED_BLOCK_COUNT] = {
+    {"search", 's', 1, &model.search_buffer}, {"paste", 'p', 2, &model.paste_buffer},
+    {"line", 'l', 4, &model.line_buffer},     {"word", 'w', 8, &model.word_buffer},
+    {"char", 'c', 16, &model.char_buffer},
+};
 
 void reset_named_blocks(void)
 {
-    for (text_block* block : named_blocks)
-        reset_text_block(block);
+    for (const named_block& named : named_blocks)
+        reset_text_block(named.block);
 }
 
 line_record* new_line(void)

@@ -18,7 +18,6 @@
 #include "buffer/buffer.h"
 #include "files/files.h"
 #include "journal/journal.h"
-#include "keyboard/keyboard.h"
 
 #include <climits>
 #include <cstdio>
@@ -31,11 +30,13 @@ const char DEFINING_TITLE[] = "Defining key...";
 const char JOURNAL_OFF_TITLE[] = "[journal off] ";
 
 struct window_display_state {
-    int pending_first; // first row highlighted for the select range; 0: none
-    int pending_last;  // last highlighted row
+    int pending_first;   // first row highlighted for the select range; 0: none
+    int pending_last;    // last highlighted row
+    int defining_window; // window titled "Defining key..." while a key
+                         // definition is recorded; -1: none
 };
 
-window_display_state display;
+window_display_state display = {0, 0, -1};
 
 // The line head a window shows: for the current window the current head,
 // which a command may have just replaced.
@@ -81,18 +82,7 @@ int eob_marker_length(void)
 // drawn in reverse video at the screen cursor.
 void draw_marker(const line_record* head, const line_record* line, int offset)
 {
-    char shown;
-    if (line == head) {
-        shown = term_eob_char();
-    } else if (offset >= line->length) {
-        shown = ' ';
-    } else if (model.hex_display) {
-        shown = '<';
-    } else {
-        unsigned char byte = static_cast<unsigned char>(line->text[offset]);
-        shown = byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
-    }
-    char text[2] = {shown, 0};
+    char text[2] = {mark_char(head, line, offset), 0};
     term_reverse_on();
     term_put(text);
     term_reverse_off();
@@ -347,24 +337,30 @@ void show_grown(int w, int c)
     make_current(c);
 }
 
-void release_window(window_record* r)
-{
-    if (r->head)
-        free_line_list(r->head);
-    unmap_file(r->file_image); // after the lines: they may live in its slab
-    release(r->file_name);
-    release(r->bookmark_file);
-    memset(r, 0, sizeof *r);
-}
-
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The current window
+
+void load_window_state(int index)
+{
+    KQ_ASSERT(index >= 0 && index < MAX_WINDOWS);
+    if (index != model.current_window)
+        mark_remove();
+    const window_record* w = &model.window_table[index];
+    model.current_window = index;
+    model.current_head = w->head;
+    view = w->view;
+    model.hex_display = w->buffer_kind == KIND_HEX;
+    term_set_region(view.first_row, view.last_row);
+}
 
 // ---------------------------------------------------------------------------
 // Drawing
 
 const char* win_title(int window)
 {
-    if (window == recording_window())
+    if (window == display.defining_window)
         return DEFINING_TITLE;
     if (!valid_window(window) || !model.window_table[window].file_name)
         return "";
@@ -616,7 +612,7 @@ void win_close(int window)
         set_pending_rows(0, 0);
         model.current_window = -1; // its working copies point into the freed buffer
     }
-    release_window(closed);
+    free_window(closed);
 
     if (window == last) {
         extend_to(window - 1, model.screen_rows);
@@ -801,6 +797,18 @@ void win_shrink(int n)
 // ---------------------------------------------------------------------------
 // The select-range marker and the highlighted rows
 
+char mark_char(const line_record* head, const line_record* line, int offset)
+{
+    if (line == head)
+        return term_eob_char();
+    if (offset >= line->length)
+        return ' ';
+    if (model.hex_display)
+        return '<';
+    unsigned char byte = static_cast<unsigned char>(line->text[offset]);
+    return byte == '\t' ? ' ' : is_coded_byte(byte) ? '<' : static_cast<char>(byte);
+}
+
 void mark_draw(const line_record* line, int offset)
 {
     draw_marker(model.current_head, line, offset);
@@ -859,7 +867,13 @@ bool get_pending_rows(int* first, int* last)
     return true;
 }
 
+void win_title_defining(int window)
+{
+    display.defining_window = window;
+}
+
 void reset_window_display(void)
 {
     set_pending_rows(0, 0);
+    win_title_defining(-1);
 }

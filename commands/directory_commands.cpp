@@ -1,0 +1,192 @@
+// The directory commands: CD changes the program's working directory, PWD
+// shows it, and DELETE removes the entries marked in a directory listing
+// and lists the directory afresh.
+//
+// The rules kept here.  DELETE removes only what the listing shows: each
+// marked entry by its name inside the listing's own directory (opened once,
+// and every entry removed relative to it), never a name that is not a plain
+// entry ("." and ".." and names holding "/"), a symbolic link as the link
+// itself, never what it points to, and a directory only when it is empty.
+// A file's permissions do not matter for its removal here and are never
+// changed.  Every failure names the entry and gives the system's reason.
+// CD keeps every open file where it is: a window's relative file name is
+// made absolute first, so that saving it after the change still writes
+// the file that was read.
+#include "commands/commands.h"
+
+#include "buffer/buffer.h"
+#include "display/display.h"
+#include "editing/editing.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CWD_SIZE = 512;
+
+// ---------------------------------------------------------------------------
+// CD
+
+// A relative name anchored at the directory it was relative to; unchanged
+// when the result would not fit a name buffer.
+void anchor_name(char** name, const std::string& directory)
+{
+    if (!*name || !(*name)[0] || (*name)[0] == '/')
+        return;
+    std::string anchored = directory + *name;
+    if (anchored.size() >= static_cast<size_t>(NAME_SIZE))
+        return;
+    release(*name);
+    *name = copy_string(anchored.c_str());
+}
+
+// Every window's file (not listings, whose names are absolute, nor standard
+// input) keeps naming the same file after the working directory changes.
+void anchor_window_names(const char* old_directory)
+{
+    std::string directory = old_directory;
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    save_window_state();
+    for (int w = 0; w < model.window_count; w++) {
+        window_record* r = &model.window_table[w];
+        if (r->is_directory || !r->file_name || strcmp(r->file_name, STDIN_NAME) == 0)
+            continue;
+        char* before = r->file_name;
+        anchor_name(&r->file_name, directory);
+        anchor_name(&r->bookmark_file, directory);
+        if (r->file_name != before)
+            win_redraw(w);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// DELETE
+
+// Why an entry could not be removed: null when it was.
+const char* remove_entry(int directory, const char* name)
+{
+    struct stat status;
+    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return strerror(errno);
+    // A symbolic link is never followed: it is not a directory here.
+    int flags = S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0;
+    if (unlinkat(directory, name, flags) != 0)
+        return strerror(errno);
+    return nullptr;
+}
+
+// The entry name of a listing line, "" when the line has none.
+std::string entry_of(const line_record* line)
+{
+    int offset = listing_name_offset();
+    if (line->length <= offset)
+        return std::string();
+    return std::string(line->text + offset, static_cast<size_t>(line->length - offset));
+}
+
+bool names_parent(const std::string& name)
+{
+    return name == ".." || name == "." || name == "[-]";
+}
+
+// The listing read again after files were deleted.
+void read_listing_again(const char* directory)
+{
+    line_record* head = new_head();
+    char name[NAME_SIZE];
+    if (load_directory(name, directory, head) == 0) {
+        free_line_list(head);
+        term_bell();
+        msg_queue("I was unable to re-read the directory. Deleted files may persist.");
+        msg_show();
+        return;
+    }
+    show_new_listing(head, name, 1);
+    msg_show_queued();
+}
+
+} // namespace
+
+void change_directory(const char* argument)
+{
+    char name[NAME_SIZE];
+    if (argument[0]) {
+        if (!copy_name(name, argument)) {
+            msg_show_text("The file name is too long.");
+            return;
+        }
+    } else if (read_input_line("Directory to move to", name, sizeof name, true) <= 0) {
+        return;
+    }
+    strip_quotes(name);
+    if (!expand_home(name)) {
+        msg_queuef("Couldn't change to directory %s.", name);
+        msg_show();
+        return;
+    }
+    char before[PATH_MAX];
+    bool known = getcwd(before, sizeof before) != nullptr;
+    if (chdir(name) != 0) {
+        msg_queuef("Couldn't change to directory %s.", name);
+        msg_show();
+        return;
+    }
+    if (known)
+        anchor_window_names(before);
+}
+
+void show_current_directory(void)
+{
+    char directory[CWD_SIZE];
+    if (!getcwd(directory, sizeof directory)) {
+        msg_show_text("I am unable to get the CWD for some reason.");
+        return;
+    }
+    msg_queuef("Current directory: %s", directory);
+    msg_show();
+}
+
+void delete_marked_files(void)
+{
+    const window_record* w = &model.window_table[model.current_window];
+    char directory[NAME_SIZE];
+    listing_directory(w->file_name ? w->file_name : "", directory);
+    int folder = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder_error = errno;
+    int deleted = 0;
+    for (const line_record* line = model.current_head->next; line != model.current_head;
+         line = line->next) {
+        if (!(line->flags & LINE_MARKED))
+            continue;
+        std::string name = entry_of(line);
+        if (names_parent(name))
+            continue;
+        const char* reason = nullptr;
+        if (name.empty() || name.find('/') != std::string::npos)
+            reason = "Not an entry of the directory.";
+        else if (folder < 0)
+            reason = strerror(folder_error);
+        else
+            reason = remove_entry(folder, name.c_str());
+        if (reason) {
+            msg_queuef("Unable to delete file %s, aborting. %s", name.c_str(), reason);
+            msg_show();
+            break;
+        }
+        deleted++;
+    }
+    if (folder >= 0)
+        close(folder);
+    if (deleted > 0)
+        read_listing_again(directory);
+}

@@ -1,0 +1,411 @@
+// The window command: the "Open,Close,Move,Spawn" prompt.  Open reads a
+// file (or copies the current buffer) into a new window, Close closes a
+// window other than the main one, Move makes another window current, and
+// Spawn runs a command or the shell with the display shut down.
+//
+// The rules kept here: a window's marks never outlive its buffer (closing a
+// window removes its marks, and the marks of the windows below follow them
+// one index up); a program run by Spawn gets the command exactly as typed,
+// handed to the system's command interpreter, and afterwards the whole
+// screen is drawn again, as the program may have written anywhere on it.
+#include "editing/editing.h"
+#include "display/display.h"
+#include "files/files.h"
+#include "journal/journal.h"
+#include "keyboard/keyboard.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr char WINDOW_PROMPT[] = "Open,Close,Move,Spawn";
+constexpr char OPEN_PROMPT[] = "Open file";
+constexpr char SUBPROCESS_TITLE[] = "Subprocess";
+constexpr char COMMAND_INTERPRETER[] = "/bin/sh";
+constexpr int ANSWER_SIZE = 512;
+constexpr int KEPT_ROWS = 3; // rows a window keeps when others take rows from it
+
+// What a branch of the command answers: done, or the prompt is asked again.
+enum branch_result { BRANCH_DONE, BRANCH_ASK_AGAIN };
+
+// Open's options: "-b", "-h" or "-i" and a line number.
+struct open_options {
+    bool kind_chosen; // "-b" or "-h" was given
+    int kind;         // the kind they chose; KIND_TEXT otherwise
+    int start_line;   // "-i": line to start on (1 or more); 0: none
+};
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+window_record* current_record(void)
+{
+    return &model.window_table[model.current_window];
+}
+
+void redraw_last_row(void)
+{
+    win_redraw_rows(model.current_window, view.last_row, view.last_row);
+}
+
+// The current window moved one down for each "n" and one up for each "l"
+// (either case) of the rest; other characters do not count.
+int selected_window(const char* rest)
+{
+    int window = model.current_window;
+    for (; *rest; rest++) {
+        char c = static_cast<char>(tolower(static_cast<unsigned char>(*rest)));
+        if (c == 'n')
+            window++;
+        else if (c == 'l')
+            window--;
+    }
+    return window;
+}
+
+// ---------------------------------------------------------------------------
+// Close and Move
+
+void close_window(const char* rest, bool alone)
+{
+    redraw_last_row();
+    int window = model.window_count == 2 && alone ? 1 : selected_window(rest);
+    if (window < 1) {
+        msg_show_text("You cannot close the main window.");
+        return;
+    }
+    if (window >= model.window_count) {
+        msg_show_text("Window improperly selected.");
+        return;
+    }
+    if (window == model.current_window)
+        mark_remove();
+    win_close(window);
+    drop_marks_of_window(window, true);
+    note_lines_changed();
+}
+
+void move_to_window(const char* rest, bool alone)
+{
+    redraw_last_row();
+    int target;
+    if (alone) {
+        target = model.current_window == 0 ? model.window_count - 1 : model.current_window - 1;
+    } else {
+        target = selected_window(rest);
+        if (target < 0)
+            target = 0;
+    }
+    if (target > model.window_count - 1)
+        target = model.window_count - 1;
+    save_window_state();
+    load_window_state(target);
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+// At the rest's first "-": "b" binary, "h" hex, "i" and a line number
+// (values below 1 count as 1).
+open_options parse_open_options(const char* rest)
+{
+    open_options options = {false, KIND_TEXT, 0};
+    const char* dash = strchr(rest, '-');
+    if (!dash)
+        return options;
+    if (dash[1] == 'b') {
+        options.kind_chosen = true;
+        options.kind = KIND_BINARY;
+    } else if (dash[1] == 'h') {
+        options.kind_chosen = true;
+        options.kind = KIND_HEX;
+    } else if (dash[1] == 'i') {
+        long long line = 0;
+        for (const char* d = dash + 2; isdigit(static_cast<unsigned char>(*d)) && line < INT_MAX; d++)
+            line = line * 10 + (*d - '0');
+        options.start_line = line < 1 ? 1 : line > INT_MAX ? INT_MAX : static_cast<int>(line);
+    }
+    return options;
+}
+
+// The new current window at its start line (the caller has opened it).
+void go_to_start_line(int start_line)
+{
+    if (start_line - 1 > 0)
+        move_down(start_line - 1);
+}
+
+// A second window on a copy of the current buffer, converted to the kind
+// an option chose.
+void open_copy(const open_options& options)
+{
+    const window_record* from = current_record();
+    int from_kind = from->buffer_kind;
+    int kind = options.kind_chosen ? options.kind : from_kind;
+    int is_directory = from->is_directory;
+    char title[NAME_SIZE];
+    if (!copy_name(title, from->file_name ? from->file_name : ""))
+        title[0] = '\0';
+    line_record* head = new_head();
+    copy_line_list(model.current_head, head, from_kind, kind);
+    int before = model.window_count;
+    win_open(title, head, kind);
+    if (model.window_count == before) {
+        free_line_list(head);
+        return;
+    }
+    current_record()->is_directory = is_directory;
+    go_to_start_line(options.start_line);
+}
+
+// Open refused for want of rows: the command fails with the bell.
+void refuse_for_rows(void)
+{
+    note_failure();
+    redraw_last_row();
+    term_bell();
+}
+
+branch_result open_window(const char* rest)
+{
+    if (spare_window_rows() <= 3) {
+        refuse_for_rows();
+        return BRANCH_DONE;
+    }
+    if (model.window_count >= MAX_WINDOWS) {
+        msg_show_text("You must close a window first.");
+        return BRANCH_ASK_AGAIN;
+    }
+    if (!win_can_open()) {
+        refuse_for_rows();
+        return BRANCH_DONE;
+    }
+    open_options options = parse_open_options(rest);
+    mark_remove();
+    char name[ANSWER_SIZE];
+    if (read_input_line(OPEN_PROMPT, name, sizeof name, true) < 0)
+        name[0] = '\0';
+    strip_quotes(name);
+    bool fits = expand_home(name);
+    redraw_last_row();
+    if (!fits) {
+        msg_queuef("File name too long: %s", name);
+        msg_show();
+        return BRANCH_ASK_AGAIN;
+    }
+    if (!name[0]) {
+        open_copy(options);
+        return BRANCH_DONE;
+    }
+    int kind = options.kind_chosen ? options.kind : KIND_TEXT;
+    return open_file_window(name, kind, options.start_line, false) == -2 ? BRANCH_ASK_AGAIN
+                                                                          : BRANCH_DONE;
+}
+
+// ---------------------------------------------------------------------------
+// Spawn
+
+// The display back after a program ran on the terminal: every row drawn
+// again, as the program may have written anywhere.
+void bring_back_display(void)
+{
+    term_begin();
+    term_invalidate_rows(1, model.screen_rows);
+    win_repaint_all();
+    term_set_region(view.first_row, view.last_row);
+}
+
+void report_start_failure(const char* program, int error)
+{
+    if (error)
+        msg_queuef("Unable to run %s. %s", program, strerror(error));
+}
+
+// The command as the user typed it, run by the command interpreter.
+void run_command(const char* command)
+{
+    term_end();
+    term_flush();
+    const char* const argv[] = {COMMAND_INTERPRETER, "-c", command, nullptr};
+    int error = 0;
+    run_on_terminal(argv, &error);
+    sleep(1);
+    bring_back_display();
+    report_start_failure(COMMAND_INTERPRETER, error);
+    msg_show_queued();
+}
+
+// The shell of the "shell" setting in a "Subprocess" window of its own,
+// closed again when the shell ends.
+void run_shell(void)
+{
+    char shell[NAME_SIZE];
+    if (!copy_name(shell, editing_setup.shell))
+        shell[0] = '\0';
+    strip_quotes(shell);
+    if (!expand_home(shell)) {
+        msg_queuef("File name too long: %s", shell);
+        msg_show();
+        return;
+    }
+    if (!shell[0]) {
+        memcpy(shell, COMMAND_INTERPRETER, sizeof COMMAND_INTERPRETER);
+    }
+    redraw_last_row();
+    line_record* head = new_head();
+    int before = model.window_count;
+    win_open(SUBPROCESS_TITLE, head, KIND_TEXT);
+    if (model.window_count == before) {
+        free_line_list(head);
+        term_bell();
+        return;
+    }
+    int subprocess = model.current_window;
+    term_move(view.first_row, 1);
+    term_clear_eos();
+    term_end();
+    term_flush();
+    const char* const argv[] = {shell, nullptr};
+    int error = 0;
+    run_on_terminal(argv, &error);
+    term_begin();
+    win_close(subprocess);
+    drop_marks_of_window(subprocess, true);
+    note_lines_changed();
+    term_invalidate_rows(1, model.screen_rows);
+    win_repaint_all();
+    term_set_region(view.first_row, view.last_row);
+    report_start_failure(shell, error);
+    msg_show_queued();
+}
+
+// "S" and a command after its first word runs the command; "S" alone (or
+// with nothing after the first word) the shell.
+branch_result spawn(const char* answer)
+{
+    const char* at = answer;
+    while (*at && !is_blank(*at))
+        at++;
+    while (is_blank(*at))
+        at++;
+    if (*at) {
+        run_command(at);
+        return BRANCH_ASK_AGAIN;
+    }
+    if (model.window_count >= MAX_WINDOWS) {
+        msg_show_text("You must close a window first.");
+        return BRANCH_ASK_AGAIN;
+    }
+    run_shell();
+    return BRANCH_DONE;
+}
+
+} // namespace
+
+int do_window_command(int)
+{
+    save_window_state();
+    for (;;) {
+        char answer[ANSWER_SIZE];
+        int length = read_input_line(WINDOW_PROMPT, answer, sizeof answer, true);
+        if (length < 0)
+            answer[0] = '\0';
+        const char* start = answer;
+        while (is_blank(*start))
+            start++;
+        if (!*start) {
+            redraw_last_row();
+            return 0;
+        }
+        const char* rest = start + 1;
+        bool alone = *rest == '\0';
+        branch_result result = BRANCH_ASK_AGAIN;
+        switch (tolower(static_cast<unsigned char>(*start))) {
+        case 'c':
+            close_window(rest, alone);
+            result = BRANCH_DONE;
+            break;
+        case 'm':
+            move_to_window(rest, alone);
+            result = BRANCH_DONE;
+            break;
+        case 'o':
+            result = open_window(rest);
+            break;
+        case 's':
+            result = spawn(start);
+            break;
+        default:
+            break;
+        }
+        if (result == BRANCH_DONE)
+            return 0;
+    }
+}
+
+int open_file_window(char* name, int kind, int start_line, bool exact_name, bool further)
+{
+    if (spare_window_rows() <= 3 || !win_can_open())
+        return 0; // nothing is read for a window that cannot open
+    line_record* head = new_head();
+    window_file file;
+    // While a journal is replayed, the file is read as it recorded it.
+    int count = journal_load_window(name, head, kind, exact_name, &file);
+    if (count == -2) {
+        free_line_list(head);
+        msg_show_queued();
+        return -2;
+    }
+    int before = model.window_count;
+    win_open(name, head, file.kind);
+    if (model.window_count == before) {
+        free_line_list(head);
+        unmap_file(file.image);
+        return 0;
+    }
+    give_window_file(current_record(), &file);
+    if (start_line > 0) {
+        go_to_start_line(start_line);
+    } else if (file.bookmark[0]) {
+        if (file.bookmark_line - 1 > 0)
+            move_down(file.bookmark_line - 1);
+        if (file.bookmark_offset != 0)
+            move_right(file.bookmark_offset);
+    }
+    journal_note_file(model.current_window, name, file.kind,
+                      file.bookmark[0] ? file.bookmark_line : 0,
+                      file.bookmark[0] ? file.bookmark_offset : 0, further);
+    msg_show_queued();
+    return 1;
+}
+
+int spare_window_rows(void)
+{
+    int spare = 0;
+    for (int w = 0; w < model.window_count; w++) {
+        const window_view* v = view_of_window(w);
+        int rows = v->last_row - v->first_row + 1 - KEPT_ROWS;
+        if (rows > 0)
+            spare += rows;
+    }
+    return spare;
+}
+
+void drop_marks_of_window(int window, bool window_closed)
+{
+    int kept = 0;
+    for (int i = 0; i < editing.mark_count; i++) {
+        mark_entry mark = editing.marks[i];
+        if (mark.window == window)
+            continue;
+        if (window_closed && mark.window > window)
+            mark.window--;
+        editing.marks[kept++] = mark;
+    }
+    editing.mark_count = kept;
+}

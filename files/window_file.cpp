@@ -1,0 +1,44 @@
+// A window's file: the steps every window takes to load the file it shows
+// (the driver's first window and each further "-m" window alike), and the
+// one teardown of what a window holds.  A window's lines may live in the
+// slabs of its file image, so its lines are always freed before the image.
+#include "files/files.h"
+#include "buffer/buffer.h"
+
+int load_for_window(char* name, line_record* head, int kind, window_file* file)
+{
+    file->image = nullptr;
+    file->is_directory = 0;
+    file->bookmark_line = 0;
+    file->bookmark_offset = 0;
+    request_plain_name(); // the file specification took the options out
+    int count = load_file(name, head, file->bookmark, &file->bookmark_line,
+                          &file->bookmark_offset, &file->is_directory, kind, &file->image);
+    file->disk = loader.last_read;
+    // A "-b" inside the name made the loader read 32-byte binary lines: the
+    // window must know, or they would be written back with line ends.
+    if (took_binary_option() && kind == KIND_TEXT)
+        kind = KIND_BINARY;
+    file->kind = kind;
+    return count;
+}
+
+void give_window_file(window_record* w, const window_file* file)
+{
+    w->file_image = file->image;
+    w->is_directory = file->is_directory;
+    w->buffer_kind = file->kind;
+    w->disk = file->disk;
+    if (file->bookmark[0])
+        w->bookmark_file = copy_string(file->bookmark);
+}
+
+void free_window(window_record* w)
+{
+    if (w->head)
+        free_line_list(w->head);
+    unmap_file(w->file_image); // after the lines: they may live in its slab
+    release(w->file_name);
+    release(w->bookmark_file);
+    *w = window_record();
+}
