@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +71,27 @@ void as_recorded(const journal_file& f, const std::string& target, window_file* 
     file->bookmark_offset = f.start_offset;
 }
 
+// Whether the window asked for name (as typed: quoted, "~", relative, or
+// without the default extension the loader adds) asks for recorded.
+bool names_recorded(const char* name, bool exact, const char* recorded)
+{
+    char given[NAME_SIZE];
+    if (!copy_name(given, name))
+        return false;
+    if (!exact) {
+        strip_quotes(given);
+        expand_home(given);
+    }
+    std::string wanted = given;
+    char directory[NAME_SIZE];
+    if (!wanted.empty() && wanted[0] != '/' && getcwd(directory, sizeof directory))
+        wanted = std::string(directory) + "/" + wanted;
+    size_t length = wanted.size();
+    return strncmp(recorded, wanted.c_str(), length) == 0 &&
+           (recorded[length] == '\0' ||
+            (recorded[length] == '.' && !strchr(recorded + length, '/')));
+}
+
 } // namespace
 
 int journal_load_window(char* name, line_record* head, int kind, bool exact, window_file* file)
@@ -78,7 +100,7 @@ int journal_load_window(char* name, line_record* head, int kind, bool exact, win
     // The edited file may be named anew by "-r"; every other window must be
     // the recorded one, or the replay has gone out of step and reads it as
     // it is.
-    if (f && replay.file_next > 0 && strcmp(f->name, name) != 0)
+    if (f && replay.file_next > 0 && !names_recorded(name, exact, f->name))
         f = nullptr;
     if (!f)
         return load_plain(name, head, kind, exact, file);

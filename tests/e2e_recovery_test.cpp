@@ -124,14 +124,16 @@ action command_keys(const std::string& line)
 }
 
 // A random edit: typing, line breaks, motions with counts, cuts of every
-// kind, a select range killed and pasted back, SET and WRITE.
+// kind, a select range killed and pasted back, SET, WRITE, moving to
+// another window and (once) opening one on a third file.
 std::vector<action> random_edit(unsigned seed, int actions)
 {
     std::mt19937 random(seed);
     const char* words[] = {"alpha ", "be ", "gamma\t", "d ", "{x} "};
     std::vector<action> edit;
+    bool opened = false;
     for (int i = 0; i < actions; i++) {
-        switch (random() % 14) {
+        switch (random() % 16) {
         case 0: case 1: case 2:
             edit.push_back(text_keys(words[random() % 5]));
             break;
@@ -148,6 +150,17 @@ std::vector<action> random_edit(unsigned seed, int actions)
             edit.push_back(command_keys(random() % 2 ? "set over toggle" : "set box toggle"));
             break;
         case 13: edit.push_back(command_keys("write")); break;
+        case 14: edit.push_back({"window-command", e2e::quoted("m"), "return"}); break;
+        case 15:
+            if (!opened) {
+                action open = {"window-command", e2e::quoted("o"), "return"};
+                action name = text_keys("c.txt");
+                open.insert(open.end(), name.begin(), name.end());
+                open.push_back("return");
+                edit.push_back(open);
+                opened = true;
+            }
+            break;
         }
     }
     return edit;
@@ -164,13 +177,15 @@ std::string keys_of(const std::vector<action>& edit, size_t from_action, size_t 
 
 const char FIRST[] = "one two three\n\tfour five\nsix\n\nseven eight nine ten\n";
 const char SECOND[] = "the second window's file\n";
+const char THIRD[] = "a third file,\nopened by the window command\n";
 
 } // namespace
 
 // SIGKILL at random points of random edits (a second window open with
-// "-m"): the recovered file equals the file the same keys give typed
-// without interruption, up to the key the kill came after; the keys the
-// killed run had not read yet are typed after the recovery.
+// "-m", a third opened by the window command): the recovered files equal
+// the files the same keys give typed without interruption, up to the key
+// the kill came after; the keys the killed run had not read yet are typed
+// after the recovery.
 TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
 {
     const int trials = 20;
@@ -184,6 +199,7 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         world crashed;
         crashed.write("a.txt", FIRST);
         crashed.write("b.txt", SECOND);
+        crashed.write("c.txt", THIRD);
         {
             e2e::session s(crashed.options());
             ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
@@ -223,6 +239,7 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         world typed;
         typed.write("a.txt", FIRST);
         typed.write("b.txt", SECOND);
+        typed.write("c.txt", THIRD);
         {
             e2e::session s(typed.options());
             ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
@@ -232,6 +249,7 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         EXPECT_EQ(crashed.read("a.txt"), typed.read("a.txt"))
             << "journalled " << journalled << " keys, action " << a << " key " << k;
         EXPECT_EQ(crashed.read("b.txt"), typed.read("b.txt"));
+        EXPECT_EQ(crashed.read("c.txt"), typed.read("c.txt"));
         // The recovered edit ended cleanly: its links to the originals are gone.
         EXPECT_FALSE(access((crashed.journal() + ".base0").c_str(), F_OK) == 0);
     }
