@@ -412,6 +412,33 @@ TEST(E2eRecovery, TwoEditorsAtOnceEachKeepTheirOwnJournal)
     EXPECT_EQ(w.read("c.txt"), "two other\n");
 }
 
+// Another program replaced the file after the crash (as editors save, by a
+// new file renamed over it): the keys are replayed onto the original the
+// journal kept, not onto the new text, and saving over the other program's
+// change asks first.
+TEST(E2eRecovery, AFileChangedBeforeTheRecoveryGetsTheKeysWhereTheyWereTyped)
+{
+    world w;
+    w.write("a.txt", "one\ntwo\n");
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        s.send_keys("move-down \"typed \"");
+        s.settle();
+        kill_now(s);
+    }
+    w.write("a.new", "zero\none\ntwo\n");
+    ASSERT_EQ(rename((w.work + "/a.new").c_str(), (w.work + "/a.txt").c_str()), 0);
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(screen_shows(s, "typed two"));
+    s.send_keys(EXIT);
+    EXPECT_TRUE(screen_shows(s, "a.txt' changed on disk")); // the rest is cut at the edge
+    s.send_keys("y return return");
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(w.read("a.txt"), "one\ntyped two\n");
+}
+
 // The file changed on disk after the crash and the journal's link to the
 // original is gone: the recovery is refused, naming the file, and nothing
 // is written.
