@@ -237,6 +237,8 @@ void set_failure_handler(void (*handler)(void));
 // Blank, tab, line feed, vertical tab, form feed or carriage return: what
 // separates words of a command line or a file specification.
 bool is_white_space(unsigned char byte);
+// Blank or tab: what separates the words of a keyword line.
+bool is_blank(char c);
 // A byte shown as its code "<xx>" (and never sent to a terminal as it is):
 // a control byte, also in its 8-bit form, and DEL.
 bool is_coded_byte(unsigned char byte);
@@ -297,6 +299,7 @@ int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int window);
+window_record* current_window_record(void); // there is a current window
 bool in_directory_window(void); // the current window shows a directory listing
 // The subsystem as the program starts: no windows (the table is forgotten,
 // not freed: the buffers' owners free them), empty named blocks, no select

@@ -77,6 +77,12 @@ int register_window(const char* file_name)
     return model.window_count++;
 }
 
+window_record* current_window_record(void)
+{
+    KQ_ASSERT(model.current_window >= 0 && model.current_window < MAX_WINDOWS);
+    return &model.window_table[model.current_window];
+}
+
 bool in_directory_window(void)
 {
     return model.current_window >= 0 && model.window_table[model.current_window].is_directory != 0;

@@ -42,6 +42,11 @@ bool is_white_space(unsigned char byte)
            byte == '\r';
 }
 
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 bool is_coded_byte(unsigned char byte)
 {
     unsigned char low = byte & 0x7f;

@@ -329,6 +329,7 @@ void reset_settings_state(void); // no settings file
 bool read_settings_line(void* file, settings_line* line); // false at the end
 void release_settings_line(settings_line* line);
 bool is_settings_comment(const settings_line* line);
+bool is_blank_settings_line(const settings_line* line); // blanks and tabs alone
 // The parameter number of the setting key that comes first in the line,
 // and where its value begins; -1 when it holds none.
 int settings_key_of(const settings_line* line, int* value_at);

@@ -85,15 +85,6 @@ const char* remove_entry(int directory, const char* name)
     return nullptr;
 }
 
-// The entry name of a listing line, "" when the line has none.
-std::string entry_of(const line_record* line)
-{
-    int offset = listing_name_offset();
-    if (line->length <= offset)
-        return std::string();
-    return std::string(line->text + offset, static_cast<size_t>(line->length - offset));
-}
-
 bool names_parent(const std::string& name)
 {
     return name == ".." || name == "." || name == "[-]";
@@ -107,8 +98,7 @@ void read_listing_again(const char* directory)
     if (load_directory(name, directory, head) == 0) {
         free_line_list(head);
         term_bell();
-        msg_queue("I was unable to re-read the directory. Deleted files may persist.");
-        msg_show();
+        msg_show_text("I was unable to re-read the directory. Deleted files may persist.");
         return;
     }
     show_new_listing(head, name, 1);
@@ -168,7 +158,7 @@ void delete_marked_files(void)
          line = line->next) {
         if (!(line->flags & LINE_MARKED))
             continue;
-        std::string name = entry_of(line);
+        std::string name = listing_entry_name(line);
         if (names_parent(name))
             continue;
         const char* reason = nullptr;

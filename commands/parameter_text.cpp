@@ -186,10 +186,17 @@ bool parse_setting(const parameter_row& row, const char* text, int length, std::
     case VALUE_CHOICE:
         return scan_choice(*row.choice, given, value);
     case VALUE_SEARCH_MODE: {
-        // Missing letters take the default's at the same positions.
+        // Missing letters take the default's at the same positions.  Each
+        // position takes one of its two letters (the first letters of its
+        // two SET words): any other would be shown as one mode and searched
+        // as the other.
         std::string letters(row.default_text, static_cast<size_t>(row.default_length));
-        for (size_t i = 0; i < given.size() && i < letters.size(); i++)
+        for (size_t i = 0; i < given.size() && i < letters.size(); i++) {
+            const char* const* words = row.choice->words + 2 * i;
+            if (given[i] != words[0][0] && given[i] != words[1][0])
+                return false;
             letters[i] = given[i];
+        }
         *bytes = letters;
         return true;
     }

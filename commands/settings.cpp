@@ -97,6 +97,14 @@ bool is_settings_comment(const settings_line* line)
     return line->length == 0 || line->text[0] == '!' || line->text[0] == '#';
 }
 
+bool is_blank_settings_line(const settings_line* line)
+{
+    for (int i = 0; i < line->length; i++)
+        if (!is_blank(line->text[i]))
+            return false;
+    return true;
+}
+
 static const char* find_bytes(const char* text, int length, const char* key)
 {
     size_t key_length = strlen(key);
@@ -135,7 +143,7 @@ int settings_key_of(const settings_line* line, int* value_at)
 bool scan_settings_number(const char* text, int length, long long* value)
 {
     int i = 0;
-    while (i < length && (text[i] == ' ' || text[i] == '\t'))
+    while (i < length && is_blank(text[i]))
         i++;
     bool negative = i < length && text[i] == '-';
     if (i < length && (text[i] == '-' || text[i] == '+'))
@@ -176,14 +184,6 @@ bool next_line(settings_pass* pass)
     return read_settings_line(pass->file, &pass->line) && !pass->line.too_long;
 }
 
-bool is_blank_line(const settings_line& line)
-{
-    for (int i = 0; i < line.length; i++)
-        if (line.text[i] != ' ' && line.text[i] != '\t')
-            return false;
-    return true;
-}
-
 // The tab setup section after "tabs=": "curtab=" and the current setup's
 // number, then the setups' names and rulers.  Blank lines before
 // "curtab=" and between it and the first name are skipped, and so are
@@ -195,10 +195,10 @@ bool read_tab_setups(settings_pass* pass, long long count)
     do {
         if (!next_line(pass))
             return false;
-    } while (is_blank_line(pass->line));
+    } while (is_blank_settings_line(&pass->line));
     const char* text = pass->line.text;
     int at = 0;
-    while (at < pass->line.length && (text[at] == ' ' || text[at] == '\t'))
+    while (at < pass->line.length && is_blank(text[at]))
         at++;
     long long current = 0;
     if (strncmp(text + at, "curtab=", 7) != 0 ||
@@ -210,7 +210,7 @@ bool read_tab_setups(settings_pass* pass, long long count)
     do {
         if (!next_line(pass))
             return false;
-    } while (is_blank_line(pass->line));
+    } while (is_blank_settings_line(&pass->line));
     for (int i = 0; i < count; i++) {
         if (i > 0 && !next_line(pass))
             return false;
@@ -249,9 +249,10 @@ struct number_stream {
     size_t at;
 };
 
-bool is_space(char c)
+// Whether the stream stands on white space (false at its end).
+bool at_white_space(const number_stream* in)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return in->at < in->text.size() && is_white_space(static_cast<unsigned char>(in->text[in->at]));
 }
 
 // The next number in base 10 or 16, at most max; false when none is left or
@@ -259,7 +260,7 @@ bool is_space(char c)
 bool next_number(number_stream* in, int base, unsigned long long max, unsigned long long* value)
 {
     for (;;) {
-        while (in->at < in->text.size() && is_space(in->text[in->at]))
+        while (at_white_space(in))
             in->at++;
         if (in->at < in->text.size())
             break;
@@ -270,7 +271,7 @@ bool next_number(number_stream* in, int base, unsigned long long max, unsigned l
     }
     unsigned long long number = 0;
     int digits = 0;
-    while (in->at < in->text.size() && !is_space(in->text[in->at])) {
+    while (in->at < in->text.size() && !at_white_space(in)) {
         char c = in->text[in->at++];
         int digit = c >= '0' && c <= '9' ? c - '0'
                     : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -295,7 +296,7 @@ bool read_key_definitions(settings_pass* pass, int value_at)
         return false;
     // The numbers after the count, on its line and the lines that follow.
     int after = value_at;
-    while (after < line.length && (line.text[after] == ' ' || line.text[after] == '\t'))
+    while (after < line.length && is_blank(line.text[after]))
         after++;
     if (after < line.length && (line.text[after] == '+' || line.text[after] == '-'))
         after++;
@@ -324,8 +325,10 @@ bool read_key_definitions(settings_pass* pass, int value_at)
     return ok;
 }
 
-// "stable=" also reads the search table when the search mode asks for it;
-// a table that cannot be read turns table matching off.
+// Once the search mode and the table's name are read, the search table is
+// read when the mode asks for it, whichever of "search=" and "stable=" came
+// first (or when the file has no "stable=" line and the default name
+// holds); a table that cannot be read turns table matching off.
 void check_search_table_letter(void)
 {
     if (search_tables.search_mode[LETTER_TABLE] != 't')
@@ -347,8 +350,6 @@ bool read_setting(settings_pass* pass, int number, int value_at)
         if (!ok)
             return false;
     }
-    if (number == PARAMETER_SEARCH_TABLE && pass->apply && selects(*pass, PARAMETER_SEARCH))
-        check_search_table_letter();
     return true;
 }
 
@@ -392,6 +393,8 @@ bool read_pass(FILE* file, int selected, bool apply)
         set_default_journal(pass.line.text);
     if (ok)
         ok = read_lines(&pass);
+    if (ok && apply && selects(pass, PARAMETER_SEARCH))
+        check_search_table_letter();
     release_settings_line(&pass.line);
     return ok;
 }
@@ -457,8 +460,7 @@ void restore_settings(int number)
 {
     bool opened = false;
     if (!read_settings(number, &opened)) {
-        msg_queue(opened ? error_text() : "Unable to open the setup file.");
-        msg_show();
+        msg_show_text(opened ? error_text() : "Unable to open the setup file.");
         return;
     }
     if ((number == -1 || number == PARAMETER_TABS) && model.current_window >= 0 &&

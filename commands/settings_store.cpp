@@ -1,8 +1,9 @@
 // STORE: the settings file rewritten with the current values of every
 // parameter (-1) or of one, every other line kept byte for byte (its own
 // line end included).  Only the lines of the parameters stored change; at
-// the "ndefined=" line the setting keys that the file lacks get their
-// defaults, and storing the key definitions rewrites their section.
+// the "ndefined=" line the setting keys that the file lacks get a line (a
+// parameter being stored its value, the others their default), and storing
+// the key definitions rewrites their section.
 // Comments are copied as they are: a key inside a comment is no setting.
 //
 // The new file is written to a temporary file created exclusively beside
@@ -63,14 +64,6 @@ void rewrite_line(store_state* s, int value_at, const std::string& value)
     put(s, s->line.end[0] ? s->line.end : "\n", s->line.end[0] ? strlen(s->line.end) : 1);
 }
 
-bool is_blank_line(const settings_line& line)
-{
-    for (int i = 0; i < line.length; i++)
-        if (line.text[i] != ' ' && line.text[i] != '\t')
-            return false;
-    return true;
-}
-
 bool next_line(store_state* s)
 {
     return read_settings_line(s->in, &s->line);
@@ -87,7 +80,7 @@ void store_tab_section(store_state* s, int value_at)
         return;
     bool found = false;
     while (!found && next_line(s)) {
-        if (is_blank_line(s->line)) {
+        if (is_blank_settings_line(&s->line)) {
             copy_line(s);
             continue;
         }
@@ -108,7 +101,7 @@ void store_tab_section(store_state* s, int value_at)
     bool first = true;
     for (long long i = 0; i < 2 * count && next_line(s); i++) {
         // Blank lines before the first name belong to no setup.
-        if (first && is_blank_line(s->line)) {
+        if (first && is_blank_settings_line(&s->line)) {
             copy_line(s);
             i--;
             continue;
@@ -179,15 +172,20 @@ void store_definitions(store_state* s)
         put(s, "\n", 1);
 }
 
-// At "ndefined=": the setting keys not met get their defaults, then the
-// definitions are written anew or the rest of the file is copied.
+// At "ndefined=": the setting keys not met get a line, then the
+// definitions are written anew or the rest of the file is copied.  A key
+// that is being stored gets its current value (else a STORE on a file
+// without the key's line, such as the shipped one, would write the default
+// and lose the value the user asked to keep); the others get their default.
 void store_end(store_state* s)
 {
     for (int i = 0; i < parameter_count; i++) {
         const char* key = parameter_table[i].setting_key;
         if (!key || i == PARAMETER_TABS || i == PARAMETER_KEYS || s->met[i])
             continue;
-        put(s, std::string(key) + parameter_default_setting_text(i) + "\n");
+        put(s, std::string(key) +
+                   (selects(*s, i) ? parameter_setting_text(i) : parameter_default_setting_text(i)) +
+                   "\n");
     }
     if (selects(*s, PARAMETER_KEYS)) {
         store_definitions(s);
@@ -229,19 +227,6 @@ bool store_lines(store_state* s)
     return true;
 }
 
-void say(const char* text)
-{
-    msg_queue(text);
-    msg_show();
-}
-
-// The directory part of the settings file's path, with its final "/".
-std::string directory_of(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
-}
-
 } // namespace
 
 void store_settings(int number)
@@ -252,7 +237,7 @@ void store_settings(int number)
     const char* why_not = nullptr;
     s.in = open_regular_stream(path, false, &why_not); // a FIFO would hold the editor up
     if (!s.in) {
-        say("Unable to open the original setup file.");
+        msg_show_text("Unable to open the original setup file.");
         return;
     }
     std::string temporary = directory_of(path) + "_key_.tmp.XXXXXX";
@@ -269,7 +254,7 @@ void store_settings(int number)
         if (fd >= 0)
             unlink(temporary.c_str());
         fclose(s.in);
-        say("Unable to write to the setup file.");
+        msg_show_text("Unable to write to the setup file.");
         return;
     }
     bool whole = store_lines(&s);
@@ -280,13 +265,13 @@ void store_settings(int number)
     written = fclose(s.out) == 0 && written;
     if (!whole || read_error || !written) {
         unlink(temporary.c_str());
-        say(!whole ? "The setup file has a line too long to store; it was left as it was."
-            : read_error ? "Unable to open the original setup file."
-                         : "Unable to write to the setup file.");
+        msg_show_text(!whole       ? "The setup file has a line too long to store; it was left as it was."
+                      : read_error ? "Unable to open the original setup file."
+                                   : "Unable to write to the setup file.");
         return;
     }
     if (rename(temporary.c_str(), path) != 0) {
         unlink(temporary.c_str());
-        say("Unable to replace the original setup file.");
+        msg_show_text("Unable to replace the original setup file.");
     }
 }

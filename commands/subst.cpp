@@ -240,10 +240,7 @@ void substitute_all(int length, bool one_at_a_time)
         term_move(view.cursor_row, view.cursor_column);
     }
     // A regular expression the engine cannot use, once output is back.
-    if (const char* message = take_search_message()) {
-        msg_queue(message);
-        msg_show();
-    }
+    show_search_message();
     keep_playing_off();
 }
 

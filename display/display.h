@@ -125,6 +125,9 @@ int term_columns(void); // columns of the shadow screen (0 before it exists)
 // through the key wait handed down (none: nothing waits).
 void msg_show(void);
 void msg_show_text(const char* text); // queues text and shows the queue
+// Shows what the search engine has to report, if anything (a regular
+// expression it cannot use); true when there was something to show.
+bool show_search_message(void);
 void msg_show_queued(void);           // shows the queue when it holds anything
 void msg_set_key_wait(void (*wait)(void));
 void set_message_wait(bool flag); // messages shown with no window wait for a key
@@ -178,6 +181,10 @@ bool win_can_open(void);
 // Answers the wait status, or -1 with errno's value in *error when the
 // program could not be started.
 int run_on_terminal(const char* const argv[], int* error);
+// Ignores SIGPIPE for the editor (a write to a closed pipe fails with
+// EPIPE instead of ending it); the programs run_on_terminal starts get it
+// as the editor was started with it.
+void ignore_broken_pipes(void);
 
 // placement.cpp: cursor placement after a change or a motion.
 int keep_cursor_in_zone(void);

@@ -5,6 +5,7 @@
 // (msg_set_key_wait): the keyboard sits above the display.
 #include "display/display.h"
 #include "buffer/buffer.h"
+#include "search/search.h"
 
 namespace {
 
@@ -135,6 +136,15 @@ void msg_show_text(const char* text)
 {
     msg_queue(text);
     msg_show();
+}
+
+bool show_search_message(void)
+{
+    const char* message = take_search_message();
+    if (!message)
+        return false;
+    msg_show_text(message);
+    return true;
 }
 
 void msg_show_queued(void)

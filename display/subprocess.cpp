@@ -4,7 +4,11 @@
 // even when the editor's own standard output is a file; it runs with the
 // default dispositions of the keyboard signals, while the editor ignores
 // them until the program has ended, so a ^C typed for the program does not
-// end the editor.  Nothing is captured and the program's status is not used.
+// end the editor.  The editor ignores SIGPIPE (a closed output pipe is a
+// failed save, not its end), but a program it runs gets SIGPIPE as the
+// editor itself was given it, or `yes | head` would complain and a loop
+// that writes to a closed pipe would never end.  Nothing is captured and the
+// program's status is not used.
 #include "display/console.h"
 #include "display/display.h"
 
@@ -15,6 +19,14 @@
 #include <unistd.h>
 
 namespace {
+
+// SIGPIPE as the editor was started with it, once ignore_broken_pipes ran.
+struct inherited_pipe_signal {
+    bool known;            // ignore_broken_pipes has taken it
+    struct sigaction was;  // the disposition then
+};
+
+inherited_pipe_signal pipe_signal = {};
 
 // The keyboard signals as the editor had them, and ignored meanwhile.
 struct held_signals {
@@ -58,6 +70,8 @@ void default_unless_ignored(int signal_number, const struct sigaction& had)
 {
     default_unless_ignored(SIGINT, held.interrupt);
     default_unless_ignored(SIGQUIT, held.quit);
+    if (pipe_signal.known)
+        default_unless_ignored(SIGPIPE, pipe_signal.was);
     if (terminal >= 0) {
         dup2(terminal, STDIN_FILENO);
         dup2(terminal, STDOUT_FILENO);
@@ -73,6 +87,20 @@ void default_unless_ignored(int signal_number, const struct sigaction& had)
 }
 
 } // namespace
+
+void ignore_broken_pipes(void)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction was;
+    if (sigaction(SIGPIPE, &ignore, &was) != 0)
+        return;
+    if (!pipe_signal.known) {
+        pipe_signal.was = was;
+        pipe_signal.known = true;
+    }
+}
 
 int run_on_terminal(const char* const argv[], int* error)
 {

@@ -8,7 +8,6 @@
 #include "editing/editing.h"
 #include "journal/journal.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,17 +77,36 @@ static bool further_file(char* name)
     return found;
 }
 
-// What the loader said about a file it could not read is shown now, before
-// the next file or the File prompt, and kept for the end of a "-1" run.
-// It waits for a key where the next file's window could cover it; a "-1"
-// run says it again when it ends, and a replay takes no key for it.
-static void show_why_unread(const file_flags* flags)
+// Keeps what the queue says about files that could not be read, for the
+// end of a "-1" run.
+static void keep_why_unread(void)
 {
     for (int i = 0; i < msg_queued_count(); i++) {
         driver.unread += msg_queued_text(i);
         driver.unread += '\n';
     }
-    set_message_wait(file_specs.prompt_mode != 2 && !flags->recover);
+}
+
+// Whether the file specification may still name a file: words are left,
+// or a list file or pattern has not said that it is used up.
+static bool more_may_follow(const char* spec)
+{
+    for (const char* p = spec; *p; p++)
+        if (!is_blank(*p))
+            return true;
+    return (file_specs.source_kind == SOURCE_LIST || file_specs.source_kind == SOURCE_MATCHES) &&
+           !file_specs.source_done;
+}
+
+// What the loader said about a file it could not read is shown now, before
+// the next file or the File prompt, and kept for the end of a "-1" run.
+// It waits for a key where the next file's window could cover it: always
+// but in a "-1" run that has no file left (which says it again as it
+// ends) and in a replay, which takes no key for it.
+static void show_why_unread(const file_flags* flags, const char* spec)
+{
+    keep_why_unread();
+    set_message_wait(!flags->recover && (file_specs.prompt_mode != 2 || more_may_follow(spec)));
     msg_show_queued();
     set_message_wait(false);
 }
@@ -105,11 +123,11 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     model.current_head = new_head();
     set_message_wait(false);
     window_file file;
-    request_plain_name(); // the file specification took the options out
-    if (journal_load_window(name, model.current_head, flags->kind, false, &file) == -2) {
+    // A recovered file is read as the journal recorded it.
+    if (journal_load_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
-        show_why_unread(flags);
+        show_why_unread(flags, spec);
         return false;
     }
     window_record* w = &model.window_table[0];
@@ -156,17 +174,24 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
                                      flags.journal_name, &flags.test, &driver.multi_window,
                                      &flags.kind)) {
             // A "-1" run that could not read a file says so and fails.
-            for (int i = 0; i < msg_queued_count(); i++) {
-                driver.unread += msg_queued_text(i);
-                driver.unread += '\n';
-            }
+            keep_why_unread();
             term_end();
             if (file_specs.prompt_mode == 2 && !driver.unread.empty())
                 end_with_report(driver.unread, 1);
             terminate(0);
         }
-        if (!edit_file(name, &flags, spec.data(), spec_size))
+        if (!edit_file(name, &flags, spec.data(), spec_size)) {
+            // A replay whose file cannot be read would only be started
+            // again on the same file, for ever.  It ends here, with the
+            // reason, and the journal stays as it is for another try.
+            if (flags.recover) {
+                term_end();
+                end_with_report(driver.unread + "Nothing was replayed from the journal " +
+                                    replay.path + ".\n",
+                                1);
+            }
             continue;
+        }
         if (!flags.test)
             flags.recover = false;
         flags.kind = KIND_TEXT;
@@ -180,7 +205,7 @@ int main(int argc, char** argv)
 {
     reset_all_state();
     // A closed output pipe is a failed save, not the end of the edit.
-    signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipes();
     set_fatal_handler(fatal_abort);
     if (wants_version(argc, argv)) {
         print_version();

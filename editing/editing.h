@@ -158,14 +158,15 @@ int do_window_command(int n);
 // Reads the file `name` (NAME_SIZE bytes; the loader may rewrite it, a
 // directory to its canonical name) into a new window of the given kind and
 // makes it current, at start_line when that is above 0, else at the file's
-// bookmark (its line and offset).  Also the further windows of "-m"
-// (further).  With exact_name the name is a path taken as it is (an entry
-// of a listing): no quotes removed, nothing expanded, no options or default
-// extensions.  1 when the window is open; 0 when there is no room for one
-// (nothing read, nothing shown); -2 when the file could not be read (the
-// loader's message shown).  The file read is recorded in the journal; while
-// a journal is replayed it is read as recorded.
-int open_file_window(char* name, int kind, int start_line, bool exact_name,
+// bookmark (its line and offset).  name_form (NAME_SPECIFIED, NAME_TYPED or
+// NAME_EXACT of files.h) says how the name is taken: as a file
+// specification left it (the further windows of "-m"), as typed at the
+// "Open file" prompt, or exactly as it is (an entry of a listing).  1 when
+// the window is open; 0 when there is no room for one (nothing read,
+// nothing shown); -2 when the file could not be read (the loader's message
+// shown).  The file read is recorded in the journal (further: a window of
+// "-m"); while a journal is replayed it is read as recorded.
+int open_file_window(char* name, int kind, int start_line, int name_form,
                      bool further = false);
 // Rows the windows could give a new one: over all windows, their rows less
 // three where that is positive.  More than three are needed to open one.
@@ -204,9 +205,6 @@ int do_move_by_page(int n);
 // The text the search string matches at the cursor in the user's search
 // mode, as a signed length (0: no match).
 int search_match_length_at_cursor(void);
-// Shows what the search engine has to report, if anything (a regular
-// expression it cannot use), on the message line until a key is pressed.
-void show_search_message(void);
 
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1.
@@ -235,6 +233,10 @@ void join_with_next(line_record** line);
 // record: references to the line stay, their offsets cut to its length.
 void replace_line_text(line_record* line, const char* text, int length);
 line_record* copy_line(const line_record* line);
+// Copies the lines of source into destination (emptied first) as the kind
+// destination_kind, keeping the file's layout: a text copy has the same line
+// ends and format, a binary copy of text holds the bytes the text would be
+// written as.  Answers the number of lines made.
 int copy_line_list(const line_record* source, line_record* destination,
                    int source_kind, int destination_kind);
 // The one rule by which references follow a change of text: every mark on

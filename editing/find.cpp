@@ -63,15 +63,6 @@ int not_found_with_bell(void)
 
 } // namespace
 
-void show_search_message(void)
-{
-    const char* message = take_search_message();
-    if (!message)
-        return;
-    msg_queue(message);
-    msg_show();
-}
-
 int search_match_length_at_cursor(void)
 {
     return user_match_at_cursor();
@@ -92,8 +83,7 @@ int do_find(int n)
     set_block_from_string(&model.search_buffer, answer, length);
     if (search_tables.search_mode[LETTER_WORD] == 'w' && model.search_buffer.line_count > 1) {
         clear_text_block(&model.search_buffer);
-        msg_queue(EMBEDDED_RETURNS);
-        msg_show();
+        msg_show_text(EMBEDDED_RETURNS);
         return 0;
     }
     int steps = user_search(view.current_line, view.cursor_offset, model.current_direction, n);

@@ -239,6 +239,8 @@ void join_with_next(line_record** line)
         return;
     }
     line_record* y = build_line(x->length + n->length, x);
+    // The joined line ends where the next line ended, with its line end.
+    y->flags = (y->flags & ~LINE_CR_END) | (n->flags & LINE_CR_END);
     copy_bytes(y->text, x, 0, x->length);
     copy_bytes(y->text + x->length, n, 0, n->length);
     note_lines_removing(n, 1);
@@ -344,20 +346,27 @@ int copy_line_list(const line_record* source, line_record* destination, int sour
 {
     empty_line_list(destination);
     int count = 0;
+    int format = buffer_format(source);
     // Binary and hex buffers hold the same 32-byte lines, shown two ways:
     // between them the lines are copied as they are, as a line feed added to
-    // each would be a byte the file never had.
+    // each would be a byte the file never had.  A text copy keeps the file's
+    // layout (its line ends, a missing last line end, UTF-16), so that it is
+    // written back as the file was.
     bool binary_both = source_kind != KIND_TEXT && destination_kind != KIND_TEXT;
     if (source_kind == destination_kind || binary_both) {
         for (const line_record* line = source->next; line != source; line = line->next) {
-            insert_line_after(copy_line(line), destination->prev);
+            line_record* copy = copy_line(line);
+            copy->flags |= line->flags & LINE_CR_END;
+            insert_line_after(copy, destination->prev);
             count++;
         }
+        set_buffer_format(destination, format);
         return count;
     }
-    // Between text and binary kinds: the lines, each followed by a line feed,
-    // make one stream, cut into lines of BINARY_LINE_LENGTH bytes and a
-    // shorter rest.
+    // From text to a binary kind: the file's bytes as it would be written
+    // (each line and its own line end, in UTF-16 after the byte-order mark
+    // when the file was so) make one stream, cut into lines of
+    // BINARY_LINE_LENGTH bytes and a shorter rest.
     char piece[BINARY_LINE_LENGTH];
     int filled = 0;
     auto emit = [&]() {
@@ -367,12 +376,29 @@ int copy_line_list(const line_record* source, line_record* destination, int sour
         count++;
         filled = 0;
     };
+    bool utf16 = (format & FORMAT_UTF16) != 0;
+    auto put = [&](char c) {
+        piece[filled++] = c;
+        if (filled == BINARY_LINE_LENGTH)
+            emit();
+    };
+    auto put_char = [&](char c) {
+        put(c);
+        if (utf16)
+            put('\0');
+    };
+    if (utf16) {
+        put('\xFF');
+        put('\xFE');
+    }
     for (const line_record* line = source->next; line != source; line = line->next) {
-        for (int i = 0; i <= line->length; i++) {
-            piece[filled++] = i < line->length ? line->text[i] : '\n';
-            if (filled == BINARY_LINE_LENGTH)
-                emit();
-        }
+        for (int i = 0; i < line->length; i++)
+            put_char(line->text[i]);
+        if (line->next == source && (format & FORMAT_NO_FINAL_END))
+            break;
+        if ((format & FORMAT_CRLF) || ((format & FORMAT_MIXED) && (line->flags & LINE_CR_END)))
+            put_char('\r');
+        put_char('\n');
     }
     if (filled > 0)
         emit();

@@ -21,21 +21,6 @@ namespace {
 
 const char* const MATCH_SUFFIXES[] = {" - GREP window", " - PERG window"};
 
-window_record* current_record(void)
-{
-    return &model.window_table[model.current_window];
-}
-
-// The entry's name: the line's text from the name column ("" for a line
-// too short to have one).
-std::string entry_name(const line_record* line)
-{
-    int offset = listing_name_offset();
-    if (line->length <= offset)
-        return std::string();
-    return std::string(line->text + offset, static_cast<size_t>(line->length - offset));
-}
-
 bool is_parent_entry(const std::string& name)
 {
     return name == ".." || name == "[-]";
@@ -54,7 +39,7 @@ int line_of_entry(const line_record* head, const std::string& name)
 {
     int number = 1;
     for (const line_record* line = head->next; line != head; line = line->next, number++)
-        if (entry_name(line) == name)
+        if (listing_entry_name(line) == name)
             return number;
     return number;
 }
@@ -85,7 +70,7 @@ void open_directory(const std::string& directory, const std::string& entry, bool
         term_bell();
         return;
     }
-    window_record* w = current_record();
+    window_record* w = current_window_record();
     std::string old_name = w->file_name ? w->file_name : "";
     const char* loop_name = editing.loop_file_name ? editing.loop_file_name : old_name.c_str();
     int kept_slot = depth_slot(loop_name) - 1;
@@ -119,11 +104,10 @@ void open_file_entry(const std::string& directory, const std::string& entry, int
         return;
     }
     if (model.window_count >= MAX_WINDOWS) {
-        msg_queue("You must close a window first.");
-        msg_show();
+        msg_show_text("You must close a window first.");
         return;
     }
-    if (open_file_window(name, kind, 0, true) == 0) {
+    if (open_file_window(name, kind, 0, NAME_EXACT) == 0) {
         note_failure();
         term_bell();
     }
@@ -137,11 +121,11 @@ int open_directory_entry(int kind)
         return -1;
     }
     mark_remove();
-    const window_record* w = current_record();
+    const window_record* w = current_window_record();
     const char* file_name = w->file_name ? w->file_name : "";
     char directory[NAME_SIZE];
     listing_directory(file_name, directory);
-    std::string entry = entry_name(view.current_line);
+    std::string entry = listing_entry_name(view.current_line);
     bool up = is_parent_entry(entry);
     int slot = depth_slot(file_name);
     if (!up && slot >= 0)
@@ -214,7 +198,7 @@ int directory_depth(const char* name)
 
 void show_new_listing(line_record* head, const char* name, int line)
 {
-    window_record* w = current_record();
+    window_record* w = current_window_record();
     mark_remove();
     drop_marks_of_window(model.current_window, false);
     line_record* old = model.current_head;

@@ -66,11 +66,6 @@ void reset_loop_state(void)
     set_up_one_line_block(&editing.typed_run, 0);
 }
 
-window_record* this_window(void)
-{
-    return &model.window_table[model.current_window];
-}
-
 // Keeps the cursor inside the screen's columns, never in the last one:
 // a cursor beyond the right edge is brought to column screen_columns - 9,
 // one left of the view to column 11 (or the view goes back to column 1).
@@ -99,7 +94,7 @@ void adjust_horizontally(void)
 // In a listing the cursor stays on the name column of an entry.
 void keep_to_name_column(void)
 {
-    if (!this_window()->is_directory || view.current_line == model.current_head)
+    if (!current_window_record()->is_directory || view.current_line == model.current_head)
         return;
     int name = listing_name_offset();
     if (name > view.current_line->length)
@@ -118,8 +113,7 @@ bool open_further_window(int kind, bool (*further_file)(char* name))
     if (!further_file(name))
         return false;
     // A file that cannot be read has been reported; the next file may do.
-    request_plain_name(); // the file specification took the options out
-    return open_file_window(name, kind, 0, false, true) != 0;
+    return open_file_window(name, kind, 0, NAME_SPECIFIED, true) != 0;
 }
 
 // The further windows a replayed journal recorded, in their order, each on
@@ -133,8 +127,7 @@ bool open_recorded_windows(void)
         save_window_state();
         if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
-        request_plain_name();
-        if (open_file_window(name, KIND_TEXT, 0, true, true) == 0)
+        if (open_file_window(name, KIND_TEXT, 0, NAME_EXACT, true) == 0)
             break;
     } while (journal_further_recorded(name));
     return true;
@@ -177,7 +170,7 @@ int run_once(void)
     int n = read_key(&key);
     // A matching-character highlight left by the previous key is removed
     // here once matching-character display exists.
-    if (this_window()->is_directory && !accepted_in_directory(key)) {
+    if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         term_bell();
         return 0;
     }
@@ -206,7 +199,7 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     model.current_direction = 1;
     model.select_line = nullptr;
     model.select_offset = 0;
-    model.hex_display = this_window()->buffer_kind == KIND_HEX;
+    model.hex_display = current_window_record()->buffer_kind == KIND_HEX;
     view.cursor_offset = 0;
 
     if (editing.initial_line > 0) {

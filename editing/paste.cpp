@@ -4,7 +4,8 @@
 // the cursor's line in insert mode, is written over the lines below in
 // overstrike mode, and is written as a rectangle of display columns when a
 // box paste is pending; a rectangle changes only the columns it covers, and
-// pads a line with blanks only up to where its piece begins.  The screen
+// pads a line with blanks only up to where its piece begins (and not at
+// all for a piece whose only bytes beyond the line's end are blanks).  The screen
 // follows with terminal line insertion or deletion and redraws only the
 // rows whose text changed, so the cost on the screen does not grow with
 // the size of the block.
@@ -118,27 +119,49 @@ void write_bytes(line_record** line, int offset, const line_record* piece, bool 
 // the offset at which it went.  Only what the piece needs is changed: a tab
 // or coded byte that an edge of the piece cuts in two becomes blanks, and a
 // line that ends before column c gets blanks up to it.  In overstrike mode
-// the piece replaces the columns it covers.
+// the piece replaces the columns it covers.  Where no text of the line
+// follows the piece, its trailing blanks (the columns a short line lacked
+// when the rectangle was cut) are not written, nor is the padding that
+// would only lead up to them: a cut put back in its place gives the text
+// back as it was.
 int write_at_column(line_record** line, int c, const line_record* piece, bool overstrike)
 {
-    int from = open_column(line, c, true);
+    int length = piece->length; // the bytes written where text follows
+    int needed = length;        // ... and where none does
+    while (needed > 0 && piece->text[needed - 1] == ' ')
+        needed--;
+    int from = open_column(line, c, false);
+    if (from >= (*line)->length) {
+        // The line ends before column c.
+        if (needed > 0) {
+            from = open_column(line, c, true);
+            insert_bytes(line, from, piece->text, needed);
+        }
+        return from;
+    }
     if (!overstrike) {
-        insert_bytes(line, from, piece->text, piece->length);
+        insert_bytes(line, from, piece->text, length);
         return from;
     }
     int start = c - 1; // display position of column c
-    int width = advance_columns(start, piece->text, piece->length) - start;
+    int width = advance_columns(start, piece->text, length) - start;
     int to = open_column(line, c + width, false);
+    if (to >= (*line)->length) {
+        // The piece covers the rest of the line.
+        remove_bytes(line, from, (*line)->length);
+        insert_bytes(line, from, piece->text, needed);
+        return from;
+    }
     int covered = to - from;
-    bool narrow = width == piece->length &&
+    bool narrow = width == length &&
                   (covered <= 0 ||
                    advance_columns(start, (*line)->text + from, covered) - start == covered);
     if (narrow) {
         // A byte for each column on both sides: written over in place.
-        overwrite_bytes(line, from, piece->text, piece->length);
+        overwrite_bytes(line, from, piece->text, length);
     } else {
         remove_bytes(line, from, to);
-        insert_bytes(line, from, piece->text, piece->length);
+        insert_bytes(line, from, piece->text, length);
     }
     return from;
 }
@@ -358,7 +381,7 @@ void insert_line_breaks(int n)
     int indent = 0;
     if (!on_end_of_buffer() && editing_setup.auto_tabs && !editing_setup.overstrike) {
         while (indent < view.current_line->length && indent < view.cursor_offset &&
-               (view.current_line->text[indent] == ' ' || view.current_line->text[indent] == '\t'))
+               is_blank(view.current_line->text[indent]))
             indent++;
     }
     text_block block;

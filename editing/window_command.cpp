@@ -38,16 +38,6 @@ struct open_options {
     int start_line;   // "-i": line to start on (1 or more); 0: none
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-window_record* current_record(void)
-{
-    return &model.window_table[model.current_window];
-}
-
 void redraw_last_row(void)
 {
     win_redraw_rows(model.current_window, view.last_row, view.last_row);
@@ -144,7 +134,7 @@ void go_to_start_line(int start_line)
 // an option chose.
 void open_copy(const open_options& options)
 {
-    const window_record* from = current_record();
+    const window_record* from = current_window_record();
     int from_kind = from->buffer_kind;
     int kind = options.kind_chosen ? options.kind : from_kind;
     int is_directory = from->is_directory;
@@ -159,7 +149,7 @@ void open_copy(const open_options& options)
         free_line_list(head);
         return;
     }
-    current_record()->is_directory = is_directory;
+    current_window_record()->is_directory = is_directory;
     go_to_start_line(options.start_line);
 }
 
@@ -203,7 +193,7 @@ branch_result open_window(const char* rest)
         return BRANCH_DONE;
     }
     int kind = options.kind_chosen ? options.kind : KIND_TEXT;
-    return open_file_window(name, kind, options.start_line, false) == -2 ? BRANCH_ASK_AGAIN
+    return open_file_window(name, kind, options.start_line, NAME_TYPED) == -2 ? BRANCH_ASK_AGAIN
                                                                           : BRANCH_DONE;
 }
 
@@ -348,15 +338,14 @@ int do_window_command(int)
     }
 }
 
-int open_file_window(char* name, int kind, int start_line, bool exact_name, bool further)
+int open_file_window(char* name, int kind, int start_line, int name_form, bool further)
 {
     if (spare_window_rows() <= 3 || !win_can_open())
         return 0; // nothing is read for a window that cannot open
     line_record* head = new_head();
     window_file file;
     // While a journal is replayed, the file is read as it recorded it.
-    int count = journal_load_window(name, head, kind, exact_name, &file);
-    if (count == -2) {
+    if (journal_load_window(name, head, kind, name_form, &file) == -2) {
         free_line_list(head);
         msg_show_queued();
         return -2;
@@ -365,10 +354,10 @@ int open_file_window(char* name, int kind, int start_line, bool exact_name, bool
     win_open(name, head, file.kind);
     if (model.window_count == before) {
         free_line_list(head);
-        unmap_file(file.image);
+        unmap_file(file.image); // after the lines: they may live in its slab
         return 0;
     }
-    give_window_file(current_record(), &file);
+    give_window_file(current_window_record(), &file);
     if (start_line > 0) {
         go_to_start_line(start_line);
     } else if (file.bookmark[0]) {

@@ -1,7 +1,8 @@
 // Bookmarks: the small file beside an edited file (its name followed by
 // ".KQbookmark") that remembers the cursor's line and byte offset as
 // "line,offset".  Reading never trusts the file: numbers that do not fit an
-// int, or anything but two numbers, mean no bookmark.
+// int, or anything but two numbers, mean no bookmark; and what is not a
+// regular file (a FIFO would keep the editor waiting in open) is none.
 #include "files/files.h"
 
 #include "buffer/buffer.h"
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,7 +56,8 @@ int read_bookmark(const char* path, char* bookmark_name, int* offset)
 
     char text[128];
     size_t got = 0;
-    if (FILE* file = fopen(bookmark_name, "r")) {
+    const char* why_not = nullptr;
+    if (FILE* file = open_regular_stream(bookmark_name, false, &why_not)) {
         got = fread(text, 1, sizeof text - 1, file);
         fclose(file);
     }
@@ -87,7 +91,11 @@ int write_bookmark(int window)
             line++;
     }
 
-    FILE* file = fopen(w->bookmark_file, "w");
+    const char* why_not = nullptr;
+    int fd = open_regular(w->bookmark_file, O_WRONLY | O_CREAT | O_TRUNC, false, &why_not);
+    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !file)
+        close(fd);
     bool written = file != nullptr;
     if (file) {
         written = fprintf(file, "%d,%d\n", line, w->view.cursor_offset) > 0;

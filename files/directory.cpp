@@ -28,6 +28,14 @@ int listing_name_offset(void)
     return LISTING_NAME_OFFSET;
 }
 
+std::string listing_entry_name(const line_record* line)
+{
+    if (line->length <= LISTING_NAME_OFFSET)
+        return std::string();
+    return std::string(line->text + LISTING_NAME_OFFSET,
+                       static_cast<size_t>(line->length - LISTING_NAME_OFFSET));
+}
+
 // Below 100000000 bytes the size itself; above, millions of bytes, and for
 // sizes whose millions no longer fit five digits, the next larger unit.
 const char* format_size(long long bytes)

@@ -165,13 +165,21 @@ int read_stdin_binary(char* name, line_record* head);
 uint64_t content_hash(const char* bytes, size_t length);
 void reset_loader_state(void);
 
+// How load_for_window takes the name it is given.
+enum : int {
+    NAME_SPECIFIED = 0, // as a file specification left it, options taken out:
+                        // no "-b" word in it
+    NAME_TYPED = 1,     // as typed at a prompt: a "-b" word reads binary records
+    NAME_EXACT = 2,     // a path used as it stands (an entry of a listing)
+};
+
 // window_file.cpp: a window's file.  load_for_window loads name into head
-// as load_file does (same result; the name as the file specification left
-// it, options taken out) and says what the window keeps of it;
-// give_window_file puts that into the window's record (the bookmark name as
-// a copy of its own).  free_window frees what a window holds (lines, then
-// the image they may live in, its names) and leaves the record empty.
-int load_for_window(char* name, line_record* head, int kind, window_file* file);
+// as load_file (load_file_exactly for NAME_EXACT) does, with the same
+// result, and says what the window keeps of it; give_window_file puts that
+// into the window's record (the bookmark name as a copy of its own).
+// free_window frees what a window holds (lines, then the image they may
+// live in, its names) and leaves the record empty.
+int load_for_window(char* name, line_record* head, int kind, int name_form, window_file* file);
 void give_window_file(window_record* w, const window_file* file);
 void free_window(window_record* w);
 
@@ -271,6 +279,9 @@ const char* get_program_path(void);
 // typed as a directory.
 int load_directory(char* name, const char* path, line_record* head);
 int listing_name_offset(void);
+// The entry's name: a listing line's text from the name column ("" for a
+// line too short to have one).
+std::string listing_entry_name(const line_record* line);
 const char* format_size(long long bytes);
 const char* format_mode(mode_t mode);
 const char* format_time(time_t time);

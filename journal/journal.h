@@ -209,13 +209,14 @@ void clear_journal_files(journal_files* list);
 void reset_replay_state(void);
 
 // recorded_files.cpp: reading a window's file.  Outside a replay, as
-// load_file (load_file_exactly when exact) with what the window keeps.  While a journal is
+// load_for_window (name_form: NAME_SPECIFIED, NAME_TYPED, NAME_EXACT).  While a journal is
 // replayed, the next file it recorded (when it is this one) is read from
 // the text the journal started on: the file itself when it still holds
 // that text, else the journal's link to the original; the cursor's
 // recorded start comes back as the bookmark position.  A file whose text
 // is nowhere to be had ends the program with a message naming it.
-int journal_load_window(char* name, line_record* head, int kind, bool exact, window_file* file);
+int journal_load_window(char* name, line_record* head, int kind, int name_form,
+                        window_file* file);
 
 // format.cpp: the journal's escape, and the parser shared by replay and by
 // the check of a journal before it is reused.

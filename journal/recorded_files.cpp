@@ -22,22 +22,6 @@ bool holds_recorded_text(const journal_file& f)
     return read.present && read.size == f.size && read.hash == f.hash;
 }
 
-// As load_file (load_file_exactly when exact), with what the window keeps.
-int load_plain(char* name, line_record* head, int kind, bool exact, window_file* file)
-{
-    *file = window_file{};
-    int count = exact ? load_file_exactly(name, head, file->bookmark, &file->bookmark_line,
-                                          &file->bookmark_offset, &file->is_directory, kind,
-                                          &file->image)
-                      : load_file(name, head, file->bookmark, &file->bookmark_line,
-                                  &file->bookmark_offset, &file->is_directory, kind, &file->image);
-    file->disk = loader.last_read;
-    // "-b" inside the name, or the listing's binary request, read records.
-    int note = took_binary_option();
-    file->kind = note == 1 || (note == 2 && kind == KIND_TEXT) ? KIND_BINARY : kind;
-    return count;
-}
-
 void drop_loaded(line_record* head, window_file* file)
 {
     empty_line_list(head);
@@ -52,7 +36,7 @@ bool load_recorded_text(const journal_file& f, const std::string& path, line_rec
     char name[NAME_SIZE];
     if (!copy_name(name, path.c_str()))
         return false;
-    *count = load_plain(name, head, f.kind, true, file);
+    *count = load_for_window(name, head, f.kind, NAME_EXACT, file);
     if (*count >= 0 && holds_recorded_text(f))
         return true;
     drop_loaded(head, file);
@@ -73,12 +57,12 @@ void as_recorded(const journal_file& f, const std::string& target, window_file* 
 
 // Whether the window asked for name (as typed: quoted, "~", relative, or
 // without the default extension the loader adds) asks for recorded.
-bool names_recorded(const char* name, bool exact, const char* recorded)
+bool names_recorded(const char* name, int name_form, const char* recorded)
 {
     char given[NAME_SIZE];
     if (!copy_name(given, name))
         return false;
-    if (!exact) {
+    if (name_form != NAME_EXACT) {
         strip_quotes(given);
         expand_home(given);
     }
@@ -94,16 +78,17 @@ bool names_recorded(const char* name, bool exact, const char* recorded)
 
 } // namespace
 
-int journal_load_window(char* name, line_record* head, int kind, bool exact, window_file* file)
+int journal_load_window(char* name, line_record* head, int kind, int name_form,
+                        window_file* file)
 {
     const journal_file* f = replay.active ? journal_recorded_file(replay.file_next) : nullptr;
     // The edited file may be named anew by "-r"; every other window must be
     // the recorded one, or the replay has gone out of step and reads it as
     // it is.
-    if (f && replay.file_next > 0 && !names_recorded(name, exact, f->name))
+    if (f && replay.file_next > 0 && !names_recorded(name, name_form, f->name))
         f = nullptr;
     if (!f)
-        return load_plain(name, head, kind, exact, file);
+        return load_for_window(name, head, kind, name_form, file);
     replay.file_last = replay.file_next++;
     std::string target = name;
     struct stat status;
@@ -117,7 +102,7 @@ int journal_load_window(char* name, line_record* head, int kind, bool exact, win
     }
     int count = 0;
     if (f->absent || !f->has_identity) {
-        count = load_plain(name, head, f->kind, exact, file);
+        count = load_for_window(name, head, f->kind, name_form, file);
         file->bookmark_line = f->start_line;
         file->bookmark_offset = f->start_offset;
         return count;

@@ -319,14 +319,15 @@ static bool is_parameter_byte(unsigned char byte)
 }
 
 // How many bytes the escape sequence at the start of bytes takes: 1 for ESC
-// before a control byte, the bytes up to the final one for CSI and SS3, 2
-// for ESC and any other byte; INT_MAX when its end has not come yet.
+// before another ESC, the bytes up to the final one for CSI and SS3, 2 for
+// ESC and any other byte (Alt and a key, control keys included: Alt-Enter
+// sends ESC CR); INT_MAX when its end has not come yet.
 static int escape_length(const unsigned char* bytes, int count)
 {
     if (count < 2)
         return INT_MAX;
     unsigned char second = bytes[1];
-    if (second < 0x20 || second == 0x7F)
+    if (second == KEY_ESCAPE)
         return 1;
     if (second != '[' && second != 'O')
         return 2;
@@ -355,10 +356,11 @@ static void drop_sequence(void)
 // The walk took ESC and more but no key string goes on with byte: what the
 // terminal sent is an escape sequence that names no key.  CSI ("ESC [")
 // and SS3 ("ESC O") run to their final byte, reading on while more bytes
-// come; ESC and any other byte is Alt and that byte.  The sequence is
-// dropped with the bell; a byte that cannot belong to one (a control byte,
-// a byte of 128 or more) ends it and is matched afresh.  ESC followed by a
-// control byte is the ESC key on its own: true, with *key set.
+// come; ESC and any other byte, a control byte too, is Alt and that key
+// (Alt-Enter, Alt-Tab, Alt-Backspace, Alt-Ctrl-x).  The sequence is dropped
+// with the bell; a byte that cannot belong to a CSI or SS3 sequence (a
+// control byte, a byte of 128 or more) ends it and is matched afresh.  ESC
+// followed by ESC is the ESC key on its own: true, with *key set.
 static bool unknown_escape(unsigned char byte, signed char* key)
 {
     unsigned char sequence[MATCH_SIZE + 1];
@@ -366,7 +368,7 @@ static bool unknown_escape(unsigned char byte, signed char* key)
     memcpy(sequence, keyboard.match, static_cast<size_t>(length));
     sequence[length++] = byte;
     unsigned char second = sequence[1];
-    if (second < 0x20 || second == 0x7F) {
+    if (second == KEY_ESCAPE) {
         clear_match();
         give_back(sequence + 1, length - 1);
         *key = static_cast<signed char>(KEY_ESCAPE);

@@ -66,11 +66,6 @@ struct load_state {
     bool failed;           // a message has been shown: stop
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // The word at text (up to a blank or the end) as a key code.
 bool key_of_word(const char* text, int length, int* used, signed char* key)
 {
@@ -324,8 +319,7 @@ void show_key_definitions(void)
     if (page > 30)
         page = 30;
     if (!def_first()) {
-        msg_queue("No keys are defined.");
-        msg_show();
+        msg_show_text("No keys are defined.");
         return;
     }
     char line[1024];

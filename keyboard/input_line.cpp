@@ -134,11 +134,8 @@ int seek_search_string(line_edit* edit)
                             &model.search_buffer, search_tables.search_mode, 1);
     search_position found = last_match_position();
     search_tables.last_match = kept; // the answer is no buffer to come back to
-    if (const char* message = take_search_message()) {
-        msg_queue(message);
-        msg_show();
+    if (show_search_message())
         edit->row_disturbed = true;
-    }
     if (steps == 0 || found.line != &line)
         return -1;
     return found.offset;

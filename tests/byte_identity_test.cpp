@@ -108,16 +108,12 @@ protected:
         scratch = pattern;
         ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
         ASSERT_EQ(chdir(scratch.c_str()), 0);
-        reset_loader_state();
-        reset_save_state();
-        model_start({});
+        model_start({}); // starts from the program's reset path
     }
 
     void TearDown() override
     {
-        model_finish();
-        reset_loader_state();
-        msg_clear();
+        model_finish(); // frees the window and resets again
         ASSERT_EQ(chdir(old_directory), 0);
         std::string command = "rm -rf '" + scratch + "'";
         ASSERT_EQ(system(command.c_str()), 0);

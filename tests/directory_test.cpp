@@ -6,6 +6,8 @@
 #include "display/display.h"
 #include "driver/driver.h"
 
+#include "tests/support/clean_state.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -57,6 +59,7 @@ protected:
 
     void SetUp() override
     {
+        reset_for_test();
         ASSERT_TRUE(find_largest_char(&model.largest_char));
         if (const char* tz = getenv("TZ")) {
             had_tz = true;
@@ -84,6 +87,7 @@ protected:
         else
             unsetenv("TZ");
         tzset();
+        reset_for_test();
     }
 
     static void make_file(const char* path, const char* text, mode_t mode, time_t mtime)

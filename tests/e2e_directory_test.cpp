@@ -179,6 +179,31 @@ TEST(E2eDirectory, OpeningFilesAsTextBinaryAndHex)
     EXPECT_EQ(s.read_file("top/a.txt"), "Aalpha\n");
 }
 
+// With eight windows open a file entry opens nothing: the message says a
+// window must be closed, and no prompt asks for another name.
+TEST(E2eDirectory, NoNinthWindowFromAListing)
+{
+    e2e::launch_options options;
+    options.rows = 40;
+    e2e::session s(options);
+    make_tree(s);
+    ASSERT_TRUE(s.start({"-1", "top"}));
+    keys(s, "move-down");
+    for (int i = 0; i < 7; i++) {
+        keys(s, "space");
+        window_command(s, "mllllllll"); // back to the listing
+    }
+    std::string top = real_path(s.path("top"));
+    s.expect_rows({{37, top + "/a.txt"}});
+    keys(s, "space");
+    expect_message(s, "You must close a window first.");
+    EXPECT_FALSE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
+    s.expect_rows({{1, top + "/"}});
+    EXPECT_EQ(s.cursor_row(), 3);
+    command(s, "quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // A directory that cannot be read (here: no directory any more since it
 // was listed) shows its ".." entry and the reason; ".." leads back onto
 // its entry.
@@ -254,8 +279,9 @@ TEST(E2eDirectory, MarkAndDelete)
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// PWD shows the working directory, CD changes it (the name asked for when
-// not given, a directory that cannot be entered refused); a file open
+// PWD shows the working directory (or says it cannot, when it is gone), CD
+// changes it (the name asked for when not given, a directory that cannot be
+// entered refused); a file open
 // before CD is still written where it was read.
 TEST(E2eDirectory, ChangeAndShowTheWorkingDirectory)
 {
@@ -278,6 +304,14 @@ TEST(E2eDirectory, ChangeAndShowTheWorkingDirectory)
     keys(s, "return");
     command(s, "pwd");
     expect_message(s, "Current directory: " + work);
+    // A working directory that is gone cannot be fetched.
+    s.write_file("gone/x", "");
+    command(s, "cd gone");
+    ASSERT_EQ(unlink(s.path("gone/x").c_str()), 0);
+    ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
+    command(s, "pwd");
+    expect_message(s, "I am unable to get the CWD for some reason.");
+    command(s, "cd " + work);
     command(s, "cd \"sub\"");
     type(s, "X");
     command(s, "exit");

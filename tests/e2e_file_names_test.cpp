@@ -94,8 +94,9 @@ TEST(E2eFileNames, CommandsRefuseWhatTheyCannotDo)
     EXPECT_FALSE(s.file_exists("sub.KQbookmark"));
 }
 
-// Standard input that is the terminal is refused ("-", "include -", and
-// "-f" with no file) instead of waiting for text no key can end.
+// Standard input that is the terminal is refused ("-", "include -", "-f"
+// with no file, and "-r" of a journal whose file is "-") instead of
+// waiting for text no key can end.
 TEST(E2eFileNames, StandardInputThatIsTheTerminalIsRefused)
 {
     const char refusal[] = "Standard input is a terminal: give the text through a pipe or a file.";
@@ -118,11 +119,23 @@ TEST(E2eFileNames, StandardInputThatIsTheTerminalIsRefused)
         << s.screen_picture();
     e2e::type_keys(s, "enter");
     EXPECT_EQ(s.wait_exit(), 0);
+
+    // A journal whose file is standard input cannot be replayed from the
+    // terminal: the run ends with the reason and keeps the journal.
+    e2e::session r;
+    const std::string journal = "-\nsearch=\npaste=\nline=\nword=\nchar=\n58 1 \n";
+    r.write_file(r.home() + "/stdin.journal", journal);
+    ASSERT_TRUE(r.start({"-r" + r.home() + "/stdin.journal"}));
+    EXPECT_EQ(r.wait_exit(), 1);
+    size_t reason = r.output().rfind(refusal);
+    ASSERT_NE(reason, std::string::npos) << r.output();
+    EXPECT_NE(r.output().find("Nothing was replayed from the journal", reason), std::string::npos);
+    EXPECT_EQ(r.read_file(r.home() + "/stdin.journal"), journal);
 }
 
 // Standard output that is the terminal gets the text once the editor has
 // given the terminal back; a closed output pipe is a failed save that
-// keeps the user editing.
+// keeps the user editing, while the programs it runs still end at one.
 TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
 {
     {
@@ -157,6 +170,18 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     s.expect_rows({{2, "Xpiped"}});
     e2e::type_command(s, "write kept.txt");
     EXPECT_EQ(s.read_file("kept.txt"), "Xpiped\n");
+    // A program the editor runs meets a closed pipe as programs do.
+    e2e::type_keys(s, "window-command");
+    EXPECT_TRUE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
+    s.send_text("s (yes | head -1 > /dev/null) 2> err.txt; echo done > done.txt");
+    e2e::type_keys(s, "return");
+    EXPECT_TRUE(s.wait_until([&]() { return s.file_exists("done.txt"); }));
+    EXPECT_EQ(s.read_file("err.txt"), "");
+    // The prompt is asked again once the display is back.
+    EXPECT_TRUE(s.wait_until([&]() { return s.row_text(-1) == "Open,Close,Move,Spawn>"; }))
+        << s.screen_picture();
+    s.settle();
+    e2e::type_keys(s, "return");
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -229,6 +254,21 @@ TEST(E2eFileNames, LoadFailuresAreShownWhenTheyHappen)
         EXPECT_TRUE(on_screen(s, "File>")) << s.screen_picture();
         e2e::type_keys(s, "enter");
         EXPECT_EQ(s.wait_exit(), 0);
+    }
+    {
+        // In a "-1" run too the reason waits for a key while a file
+        // follows, here for a bare name of 254 bytes that the default
+        // extension makes too long.
+        e2e::session s;
+        s.write_file("b.txt", "b\n");
+        ASSERT_TRUE(s.start({"-1", std::string(254, 'n'), "b.txt"}));
+        EXPECT_TRUE(on_screen(s, "Unable to open file 'nnnnnnnn")) << s.screen_picture();
+        s.settle();
+        s.expect_rows({{-1, "Press any key to continue..."}});
+        e2e::type_keys(s, "space");
+        s.expect_rows({{2, "b"}});
+        e2e::type_command(s, "quit");
+        EXPECT_EQ(s.wait_exit(), 1);
     }
     e2e::session s;
     s.write_file("notes.c/inside", "x\n");

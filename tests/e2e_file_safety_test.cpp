@@ -5,6 +5,7 @@
 // (symbolic and hard links, a read-only directory) and says why it fails;
 // a file changed by someone else is not overwritten unasked; backups hold
 // the file as it was before the session.
+#include "tests/support/child.h"
 #include "tests/support/e2e.h"
 
 #include <gtest/gtest.h>
@@ -33,30 +34,13 @@ bool on_screen(e2e::session& s, const std::string& text)
 // (a session of its own, standard input from /dev/null): for "-t" replays.
 int run_silently(const e2e::session& s, const std::vector<std::string>& words)
 {
-    std::vector<std::string> args = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
-                                     std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80"};
-    args.insert(args.end(), words.begin(), words.end());
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        int none = open("/dev/null", O_RDWR);
-        dup2(none, 0);
-        dup2(none, 1);
-        dup2(none, 2);
-        if (chdir(s.directory().c_str()) != 0)
-            _exit(126);
-        setenv("HOME", s.home().c_str(), 1);
-        unsetenv("KQ_SCREEN_DUMP");
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    e2e::program_run run;
+    run.argv = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
+                std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80"};
+    run.argv.insert(run.argv.end(), words.begin(), words.end());
+    run.directory = s.directory();
+    run.environment = {"HOME=" + s.home(), "KQ_SCREEN_DUMP"};
+    return e2e::run_program(run).status;
 }
 
 const char CHANGED_QUESTION[] = "'f.txt' changed on disk since it was read. Overwrite it? (y/n)";

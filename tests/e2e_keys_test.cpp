@@ -7,7 +7,8 @@
 // typed), ESC alone, every key of the configuration alone and after gold
 // typing nothing, a key defined with "^K" and played with a count; and the
 // start-up paths of this part: a settings file in error, the File prompt's
-// empty answer, empty screen-size arguments.
+// empty answer, empty screen-size arguments; STORE and RESTORE on the
+// shipped settings file.
 #include "tests/support/e2e.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,7 @@ TEST(E2eKeys, UnknownSequencesAndGoldLettersTypeNothing)
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     const std::string unknown[] = {
         ESC + "[1;5D", ESC + "[1;2A", ESC + "x", ESC + "Oj", ESC + "[25~", ESC + "[1;3C",
+        ESC + "\r", ESC + "\t", // Alt-Enter, Alt-Tab
     };
     int sent = 0;
     for (const std::string& bytes : unknown) {
@@ -252,6 +254,26 @@ TEST(E2eKeys, SettingsFileInErrorEndsTheProgram)
     EXPECT_TRUE(bad.running()); // waiting for a key
     bad.send_bytes(" ");
     EXPECT_EQ(bad.wait_exit(), 255);
+}
+
+// The shipped settings file holds no parameter lines: one STORE gives it
+// the values set, which RESTORE then brings back.
+TEST(E2eKeys, StoreOnTheShippedSettingsThenRestore)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "x\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    for (const char* command : {"set wrap 66", "set search exact", "store", "set wrap 70",
+                                "set search general", "restore"}) {
+        s.send_bytes("\x1a" + std::string(command) + "\r");
+        s.settle();
+    }
+    e2e::run_steps(s, {
+        {"^Z \"show wrap\" return", {{-2, "Wrap margin: 66"}}},
+        {"space ^Z \"show search\" return", {{-2, "Search mode: <Exact>", true}}},
+    });
+    s.send_bytes(" \x1a" "quit\r");
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 TEST(E2eKeys, TheFilePromptsEmptyAnswerEndsTheProgram)

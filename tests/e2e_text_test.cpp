@@ -78,9 +78,10 @@ TEST(E2eText, SelectKillAndUnkill)
 
 // Box cut mode: the select range is a rectangle of display columns,
 // highlighted as one; "kill" takes it out (a short line gives the block
-// blanks), "unkill" puts it back as a rectangle at the cursor, making lines
-// at the end of the buffer; in overstrike mode the rectangle is blanked
-// and written back over the blanks.
+// blanks), "unkill" puts it back as a rectangle at the cursor (blanks that
+// would only end a line are left out), making lines at the end of the
+// buffer; in overstrike mode the rectangle is blanked and written back
+// over the blanks.
 TEST(E2eText, BoxSelectKillAndUnkill)
 {
     e2e::session s;
@@ -105,7 +106,7 @@ TEST(E2eText, BoxSelectKillAndUnkill)
     e2e::type_command(s, "set over on");
     e2e::run_steps(s, {
         {"", {{1, title_row("b.txt", ">Rec 5,Byt 1,Col 1,Ovr,Box")}}, 6, 1},
-        {"move-to-top-of-file move-right select move-down move-right*2 kill",
+        {"move-to-top-of-file move-right*3 select move-down move-left kill",
          {{2, "a   efgh"}, {3, "i"}, {4, "qrstuvwx"}}, 2, 2},
         // The rectangle is written over the lines below, each padded to
         // the cursor's column first.
@@ -113,7 +114,7 @@ TEST(E2eText, BoxSelectKillAndUnkill)
          {{2, "a   efgh"}, {3, "i"}, {4, "qrstubcd"}, {5, "last j"}}, 4, 6},
     }, e2e::pace::key_by_key);
     exit_editor(s);
-    EXPECT_EQ(s.read_file("b.txt"), "a   efgh\ni    \nqrstubcd\nlast j  \ncde\n   \nstu\n");
+    EXPECT_EQ(s.read_file("b.txt"), "a   efgh\ni \nqrstubcd\nlast j\ncde\n\nstu\n");
 }
 
 // SET and SHOW on the screen: the modes' marks in the position indicator

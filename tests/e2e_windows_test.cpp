@@ -161,7 +161,8 @@ TEST(E2eWindows, OpenUntilFullAndCloseInEveryPosition)
     leave(s);
 }
 
-// Eight windows at most: a ninth Open says so and asks again.
+// Eight windows at most: a ninth Open, or Spawn of the shell, says so and
+// asks again.
 TEST(E2eWindows, EightWindowsAtMost)
 {
     e2e::launch_options options;
@@ -178,6 +179,12 @@ TEST(E2eWindows, EightWindowsAtMost)
     keys(s, "space");
     s.expect_rows({{40, "Open,Close,Move,Spawn>", true}});
     keys(s, "return"); // an empty answer ends the command
+    s.expect_rows({{40, "[EOB]"}});
+    window_command(s, "s"); // the shell needs a window of its own
+    EXPECT_TRUE(on_screen(s, "You must close a window first.")) << s.screen_picture();
+    keys(s, "space");
+    s.expect_rows({{40, "Open,Close,Move,Spawn>", true}});
+    keys(s, "return");
     s.expect_rows({{40, "[EOB]"}});
     leave(s);
 }
@@ -240,8 +247,8 @@ TEST(E2eWindows, SpotsFollowTheirWindowsWhenOneCloses)
 
 // An empty file name opens a second window on a copy of the current
 // buffer: changes in one do not reach the other; "-h" shows the copy's
-// records in hex, "-i" starts a file on the given line, "-b" reads binary
-// records.
+// records in hex, "-i" starts a file on the given line, "-b" (an option or
+// a word of the name) reads binary records.
 TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
 {
     e2e::session s;
@@ -265,6 +272,9 @@ TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
     s.expect_rows({{13, "n.txt"}});
     EXPECT_EQ(s.row_text(s.cursor_row()), "line 40");
     open_window(s, "a.txt", " -b");
+    s.expect_rows({{19, "a.txt"}, {20, "abc<0a>"}, {21, "[EOB]"}});
+    window_command(s, "c");
+    open_window(s, "a.txt -b"); // a "-b" word typed in the name does the same
     s.expect_rows({{19, "a.txt"}, {20, "abc<0a>"}, {21, "[EOB]"}});
     leave(s);
     EXPECT_EQ(s.read_file("a.txt"), "abc\n");
@@ -353,4 +363,22 @@ TEST(E2eWindows, ExitAndQuitFromTheSecondWindow)
     leave(s);
     EXPECT_EQ(s.read_file("b.txt"), "bbb\nbb2\n");
     EXPECT_EQ(s.read_file("b.txt.KQbookmark"), "2,1\n");
+}
+
+// A second view of a file with CR LF line ends and no line end after its
+// last line is written back in that layout, and its hex view shows the
+// file's own bytes.
+TEST(E2eWindows, ASecondViewKeepsTheFilesLayout)
+{
+    e2e::session s;
+    s.write_file("d.txt", "one\r\ntwo");
+    ASSERT_TRUE(s.start({"-1", "d.txt"}));
+    open_window(s, "", " -h");
+    s.expect_rows({{13, "d.txt"}, {14, "<6f><6e><65><0d><0a><74><77><6f>"}, {15, "[EOB]"}});
+    window_command(s, "c");
+    open_window(s, "");
+    type(s, "X");
+    command(s, "exit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("d.txt"), "Xone\r\ntwo");
 }

@@ -513,7 +513,7 @@ protected:
         char copy[NAME_SIZE];
         copy_name(copy, name.c_str());
         window_file file;
-        int count = journal_load_window(copy, head, KIND_TEXT, false, &file);
+        int count = journal_load_window(copy, head, KIND_TEXT, NAME_SPECIFIED, &file);
         image = file.image;
         start_line = file.bookmark_line;
         std::string text = count == -1 ? "<new>" : "";

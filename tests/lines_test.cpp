@@ -233,10 +233,14 @@ TEST_F(line_layer, CopiesAndKindConversion)
     EXPECT_EQ(copy->next, copy);
     free_line(copy);
 
+    // format: the source's FORMAT_* bits; cr_lines: its lines (bit i for
+    // line i) read with a CR LF end.
     struct {
         model_text source;
         int source_kind, destination_kind;
         model_text expected;
+        int format = 0;
+        unsigned cr_lines = 0;
     } cases[] = {
         {{"ab"}, KIND_TEXT, KIND_BINARY, {"ab\n"}},
         {{"ab"}, KIND_BINARY, KIND_TEXT, {"ab\n"}},
@@ -247,18 +251,39 @@ TEST_F(line_layer, CopiesAndKindConversion)
          {std::string(32, 'x'), std::string(8, 'x') + "\ny\n"}},
         {{std::string(31, 'z')}, KIND_TEXT, KIND_BINARY, {std::string(31, 'z') + "\n"}},
         {{}, KIND_TEXT, KIND_BINARY, {}},
+        // A copy of text keeps the file's layout; a binary copy holds the
+        // bytes the text is written as.
+        {{"ab", "cd"}, KIND_TEXT, KIND_TEXT, {"ab", "cd"}, FORMAT_MIXED | FORMAT_NO_FINAL_END, 1},
+        {{"ab", "cd"}, KIND_TEXT, KIND_BINARY, {"ab\r\ncd\r\n"}, FORMAT_CRLF},
+        {{"ab", "cd"}, KIND_TEXT, KIND_HEX, {"ab\r\ncd"}, FORMAT_MIXED | FORMAT_NO_FINAL_END, 1},
+        {{"a", "b"}, KIND_TEXT, KIND_BINARY, {std::string("\xFF\xFE" "a\0\n\0b\0\n\0", 10)},
+         FORMAT_UTF16},
     };
     for (const auto& c : cases) {
         line_record* source = new_head();
-        for (const std::string& text : c.source)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              source->prev);
+        set_buffer_format(source, c.format);
+        unsigned bit = 1;
+        for (const std::string& text : c.source) {
+            line_record* line = new_line_text(text.data(), static_cast<int>(text.size()));
+            if (c.cr_lines & bit)
+                line->flags |= LINE_CR_END;
+            insert_line_after(line, source->prev);
+            bit <<= 1;
+        }
         line_record* destination = new_head();
         insert_line_after(new_line_text("old", 3), destination);
         int count = copy_line_list(source, destination, c.source_kind, c.destination_kind);
+        if (c.source_kind == KIND_TEXT && c.destination_kind == KIND_TEXT) {
+            EXPECT_EQ(buffer_format(destination), c.format);
+        }
         model_text got;
+        bit = 1;
         for (line_record* line = destination->next; line != destination; line = line->next) {
             got.push_back(text_of(line));
+            if (c.destination_kind == KIND_TEXT) {
+                EXPECT_EQ((line->flags & LINE_CR_END) != 0, (c.cr_lines & bit) != 0);
+            }
+            bit <<= 1;
             EXPECT_EQ(line->flags & LINE_OWNS_TEXT, LINE_OWNS_TEXT);
             EXPECT_EQ(line->text[line->length], '\0');
         }

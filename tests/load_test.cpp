@@ -598,6 +598,12 @@ TEST_F(Load, ReadingABookmark)
         EXPECT_STREQ(bookmark, c.found ? "prog.c.KQbookmark" : "");
         EXPECT_EQ(bookmark_line, c.found ? c.line : -7);
     }
+
+    // A FIFO of that name is no bookmark, and opening it waits for nobody.
+    unlink("prog.c.KQbookmark");
+    ASSERT_EQ(mkfifo("prog.c.KQbookmark", 0600), 0);
+    EXPECT_EQ(load("prog.c"), 1);
+    EXPECT_STREQ(bookmark, "");
 }
 
 TEST_F(Load, WritingABookmark)
@@ -627,6 +633,12 @@ TEST_F(Load, WritingABookmark)
     EXPECT_EQ(write_bookmark(0), 0);
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "Unable to update bookmark file 'no/such/dir.KQbookmark'."});
+    release(w.bookmark_file);
+    msg_clear();
+
+    ASSERT_EQ(mkfifo("fifo.KQbookmark", 0600), 0); // no reader: open would wait
+    w.bookmark_file = copy_string("fifo.KQbookmark");
+    EXPECT_EQ(write_bookmark(0), 0);
     release(w.bookmark_file);
     model.window_table[0] = saved;
 }

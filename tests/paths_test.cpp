@@ -3,6 +3,8 @@
 #include "files/files.h"
 #include "driver/driver.h"
 
+#include "tests/support/clean_state.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -53,6 +55,7 @@ protected:
 
     void SetUp() override
     {
+        reset_for_test();
         ASSERT_TRUE(find_largest_char(&model.largest_char));
         char templ[] = "/tmp/kq_paths_XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
@@ -72,6 +75,7 @@ protected:
     {
         ASSERT_EQ(chdir(previous), 0);
         std::filesystem::remove_all(root);
+        reset_for_test();
     }
 
     static std::vector<std::string> matches(const char* pattern)

@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "files/files.h"
 
+#include "tests/support/child.h"
 #include "tests/support/clean_state.h"
 #include "tests/support/test_files.h"
 
@@ -100,9 +101,7 @@ template <class function> int in_child(function work)
         work();
         _exit(0);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return e2e::wait_for_child(pid);
 }
 
 const uid_t NOBODY = 65534;

@@ -136,7 +136,7 @@ TEST_F(SettingsFile, WhatEachLineGives)
         std::string value; // in the settings form
     } cases[] = {
         {"search=e", "sear", "ebnnnc"},
-        {"search=gbntncx", "sear", "gbntnc"},
+        {"search=gbwnrwx", "sear", "gbwnrw"},
         {"close=yes", "clos", "y"},
         {"close=Y", "clos", "y"},
         {"close=no", "clos", "n"},
@@ -207,6 +207,42 @@ TEST_F(SettingsFile, TabSetupsAndKeyDefinitions)
     EXPECT_EQ(all.back(), "key:gold-A =");
 }
 
+// Table mode reads the search table whichever of "search=" and "stable="
+// comes first, and from the default name when there is no "stable=" line;
+// a table that cannot be read turns table mode off.
+TEST_F(SettingsFile, SearchTableIsReadWhateverTheLineOrder)
+{
+    std::string table;
+    for (char d = '1'; d <= '9'; d++)
+        table += std::string(1, d) + "0\n";
+    FILE* file = fopen((directory + "/categories.st").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs(table.c_str(), file);
+    fclose(file);
+    std::string home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", directory.c_str(), 1);
+    const std::string stable = "stable=" + directory + "/categories.st\n";
+    struct {
+        std::string lines;
+        char letter;
+    } cases[] = {
+        {"search=ebntnc\n" + stable, 't'},
+        {stable + "search=ebntnc\n", 't'},
+        {"search=ebntnc\n", 't'},
+        {"search=ebntnc\nstable=" + directory + "/none.st\n", 'n'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        reset_for_test();
+        set_settings_file(path.c_str());
+        write("j\n" + c.lines + "ndefined=0\n");
+        read_settings_file(-1);
+        EXPECT_EQ(search_tables.search_mode[LETTER_TABLE], c.letter);
+        EXPECT_EQ(search_tables.search_table['7'], c.letter == 't' ? '0' : '7');
+    }
+    setenv("HOME", home.c_str(), 1);
+}
+
 TEST_F(SettingsFile, RestoreOfOneParameterTakesOnlyIt)
 {
     write("j\nwrap=66\nsection=5\nndefined=1 e2 1 41 1\nnot read: casechange=broken\n");
@@ -241,6 +277,8 @@ TEST_F(SettingsFile, BadFilesChangeNothing)
         {"missing number after section=", "j\nsection=\n"},
         {"number out of range", "j\nwrap=99999999999\n"},
         {"unknown case change word", "j\ncasechange=lower\n"},
+        {"search letter of no mode", "j\nsearch=gbnnnx\n"},
+        {"search letters in capitals", "j\nsearch=GBNNNC\n"},
         {"missing number after tabs=", "j\ntabs=\ncurtab=0\nn\nt\n"},
         {"missing number after curtab=", "j\ntabs=1\ncurtab=\nn\nt\n"},
         {"no curtab line", "j\ntabs=1\nn\nt\n"},
@@ -285,14 +323,12 @@ TEST_F(SettingsFile, BadFilesChangeNothing)
 
 TEST_F(SettingsFile, StoreThenRestoreGivesBackEveryValue)
 {
-    // A first STORE gives the file a line for every key (with its default):
-    // a key the file lacks is stored as its default, not its value.
+    // The file lacks every parameter's line, as the shipped one does.
     write("j\ntabs=3\ncurtab=0\na\nt t\nb\nt  t\nc\nt   t\nndefined=0\n");
     read_settings_file(-1);
-    store_settings(-1);
     const char* changes[][2] = {
         {"shel", "/bin/sh -e"}, {"wrap", "72"}, {"sect", "-3"}, {"word", "ab \t"},
-        {"page", "\f\r"}, {"para", "%%"}, {"sear", "ewtrnc"}, {"stab", "my.st"},
+        {"page", "\f\r"}, {"para", "%%"}, {"sear", "eewnrw"}, {"stab", "my.st"},
         {"clos", "n"}, {"pare", "<> "}, {"defa", "txt md"}, {"auto", "y"},
         {"cfri", "y"}, {"box ", "y"}, {"awrp", "y"}, {"case", "Upper"},
         {"over", "y"}, {"grep", "silent"}, {"wild", "*"},
@@ -348,23 +384,29 @@ TEST_F(SettingsFile, StoreOfOneParameterChangesOnlyItsLine)
     EXPECT_EQ(read().find("after the definitions"), std::string::npos);
 }
 
-// The journal line and "ndefined=0" alone: STORE inserts the default lines
-// before the definitions, which it writes in their exact form.
+// The journal line and "ndefined=0" alone: STORE inserts a line for every
+// key before the definitions, which it writes in their exact form; a key
+// that is not being stored gets its default, one being stored its value.
 TEST_F(SettingsFile, StoreFillsInTheMissingKeys)
 {
     write("~/.kq.journal\nndefined=0\n");
     read_settings_file(-1);
     define(static_cast<signed char>(KEY_ENTER_COMMAND), {{65, 1}, {-1, 3}});
     set_parameter_from_setting(PARAMETER_WRAP, "72", 2);
-    store_settings(-1);
+    store_settings(PARAMETER_KEYS);
     std::string file = read();
     EXPECT_EQ(file.substr(0, file.find('\n') + 1), "~/.kq.journal\n");
-    EXPECT_NE(file.find("\nwrap=80\n"), std::string::npos); // the default, not 72
+    EXPECT_NE(file.find("\nwrap=80\n"), std::string::npos); // not stored: the default
     EXPECT_EQ(file.substr(file.find("ndefined=")), "ndefined=1\ne2 2 41 1 ff 3 \n");
     int lines = 0;
     for (char c : file)
         lines += c == '\n';
     EXPECT_EQ(lines, 1 + 19 + 2);
+    for (int number : {-1, static_cast<int>(PARAMETER_WRAP)}) {
+        write("~/.kq.journal\nndefined=0\n");
+        store_settings(number);
+        EXPECT_NE(read().find("\nwrap=72\nsection=18\n"), std::string::npos) << number;
+    }
 }
 
 TEST_F(SettingsFile, LongDefinitionsBreakAfterColumn80)

@@ -2,6 +2,7 @@
 #include "tests/support/buffer_model.h"
 
 #include "display/display.h"
+#include "files/files.h"
 #include "editing/editing.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
@@ -94,13 +95,8 @@ void model_finish(void)
 {
     if (model.current_window >= 0)
         save_window_state();
-    for (int w = 0; w < model.window_count; w++) {
-        if (model.window_table[w].head)
-            free_line_list(model.window_table[w].head);
-        release(model.window_table[w].file_name);
-        release(model.window_table[w].bookmark_file);
-        model.window_table[w] = window_record();
-    }
+    for (int w = 0; w < model.window_count; w++)
+        free_window(&model.window_table[w]);
     model.window_count = 0;
     model.current_window = -1;
     reset_for_test();
@@ -375,10 +371,15 @@ void model_write_columns(std::string& line, int column, const std::string& piece
             after.append(static_cast<size_t>(std::max(0, end - covered_end)), ' ');
         }
     }
-    if (end < at)
+    // With nothing of the line after it, the piece goes without its
+    // trailing blanks, and a line is padded only for what is left of it.
+    std::string written = piece;
+    if (after.empty())
+        written.erase(written.find_last_not_of(' ') + 1);
+    if (end < at && !written.empty())
         before.append(static_cast<size_t>(at - end), ' ');
     *offset = static_cast<int>(before.size());
-    line = before + piece + after;
+    line = before + written + after;
 }
 
 // ---------------------------------------------------------------------------

@@ -76,7 +76,9 @@ bool model_cut_chars(model_text& text, model_position& cursor, model_block& bloc
 // One piece of a rectangle written at display column `column` of line:
 // inserted, or over the columns it covers in overstrike mode; a tab or
 // coded byte that an edge cuts becomes blanks, and a line that ends before
-// the column gets blanks up to it.  *offset: where the piece went.
+// the column gets blanks up to it; with no text of the line after it, the
+// piece's trailing blanks are left out (and the padding, when nothing of
+// the piece is left).  *offset: where the piece went.
 void model_write_columns(std::string& line, int column, const std::string& piece,
                          bool overstrike, int* offset);
 

@@ -1,4 +1,5 @@
-// Running a program to its end with a time limit.  The child gets a session
+// Running a program, or waiting for a forked child, to its end with a time
+// limit.  The child gets a session
 // of its own, so that it has no controlling terminal and its whole process
 // group can be killed; its output is read while it runs (a full pipe never
 // blocks it), and it is reaped with waitpid only (no signal handlers).
@@ -190,6 +191,29 @@ program_result run_program(const program_run& run)
     if (!lost)
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return result;
+}
+
+int wait_for_child(int pid, int timeout_ms)
+{
+    int limit = scaled_ms(timeout_ms);
+    int64_t deadline = now_ms() + limit;
+    int raw = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &raw, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        if (r < 0 && errno != EINTR) {
+            ADD_FAILURE() << "child " << pid << " was lost: " << strerror(errno);
+            return -1;
+        }
+        if (now_ms() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0); // killed: it ends now
+            ADD_FAILURE() << "child " << pid << " did not end within " << limit << " ms; killed";
+            return -1;
+        }
+        usleep(1000);
+    }
 }
 
 } // namespace e2e

@@ -36,4 +36,9 @@ struct program_result {
 // Not starting and not ending in time are reported as test failures.
 program_result run_program(const program_run& run);
 
+// Waits for a forked child within the time limit (scaled under the
+// sanitizers) and answers its exit status, 128 + signal; one that does not
+// end in time is killed and fails the test, answering -1.
+int wait_for_child(int pid, int timeout_ms = 10000);
+
 } // namespace e2e
