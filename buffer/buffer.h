@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -122,6 +123,8 @@ enum : int {
 
 constexpr int MAX_WINDOWS = 8;
 constexpr int NAMED_BLOCK_COUNT = 5;
+constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits, in
+                                          // configuration lines, settings and journals
 constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
 constexpr int BINARY_LINE_LENGTH = 32; // bytes per line of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
@@ -188,6 +191,10 @@ void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void));
 // What the journal does on every end but a normal one (terminate(0)):
 // mark the key being carried out, so that a recovery can stop before it.
 void set_fatal_note(void (*note)(void));
+
+// escape.cpp: the byte escape of configuration lines (bytes 0-32 and
+// 128-255 as BYTE_ESCAPE and "%03d").
+std::string escape_bytes(const char* bytes, size_t length);
 
 // write_bytes.cpp: every byte to a descriptor, retrying partial writes and
 // interruptions; false when the system refuses (errno says why, EIO when a

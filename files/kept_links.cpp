@@ -24,20 +24,6 @@ kept_link* find_kept(long long device, long long inode)
     return nullptr;
 }
 
-bool write_every_byte(int fd, const char* bytes, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies the file at from into a new file at to (owner-only, exclusive).
 bool copy_file(const char* from, const std::string& to)
 {

@@ -6,14 +6,16 @@
 // writes one), so a count cut short by a full disk is damage too.
 #include "journal/journal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
-constexpr char ESCAPE = 29;
+constexpr char ESCAPE = BYTE_ESCAPE;
 
 bool is_space(char c)
 {
@@ -215,22 +217,25 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
 
 } // namespace
 
-std::string journal_escape(const char* bytes, size_t length)
+bool read_journal_text(int fd, std::string* text)
 {
-    std::string text;
-    for (size_t i = 0; i < length; i++) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte <= 32 || byte >= 128) {
-            char code[8];
-            snprintf(code, sizeof code, "%c%03d", ESCAPE, byte);
-            text += code;
-        } else {
-            text += static_cast<char>(byte);
-        }
+    char piece[65536];
+    text->clear();
+    for (;;) {
+        ssize_t n = pread(fd, piece, sizeof piece, static_cast<off_t>(text->size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        text->append(piece, static_cast<size_t>(n));
     }
-    return text;
 }
 
+// Stricter than the settings file's reading: only an escape with three
+// digits that code a byte stands for it, so a damaged name is not read as
+// another name.
 std::string journal_unescape(const char* text, size_t length)
 {
     std::string bytes;

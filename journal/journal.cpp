@@ -62,27 +62,12 @@ std::string absolute_name(const char* name)
     return result + name;
 }
 
-bool read_all(int fd, std::string* text)
-{
-    char piece[65536];
-    for (;;) {
-        ssize_t n = pread(fd, piece, sizeof piece, static_cast<off_t>(text->size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        text->append(piece, static_cast<size_t>(n));
-    }
-}
-
 // Whether the journal at fd holds an edit to recover; edited gets the name
 // of its file.
 journal_content examine(int fd, std::string* edited)
 {
     std::string text;
-    if (!read_all(fd, &text))
+    if (!read_journal_text(fd, &text))
         return CONTENT_FOREIGN;
     if (text.empty())
         return CONTENT_REUSABLE;
@@ -180,7 +165,7 @@ std::string block_value(const text_block& block)
     for (const line_record* line = block.lines.next; line != &block.lines; line = line->next) {
         if (line != block.lines.next)
             value += ' ';
-        value += journal_escape(line->text ? line->text : "", static_cast<size_t>(line->length));
+        value += escape_bytes(line->text ? line->text : "", static_cast<size_t>(line->length));
     }
     return value;
 }
@@ -199,7 +184,7 @@ void remove_bases(void)
 std::string header_text(const char* edited_name, const text_block* settings)
 {
     std::string name = absolute_name(edited_name);
-    std::string text = journal_escape(name.data(), name.size()) + "\n";
+    std::string text = escape_bytes(name.data(), name.size()) + "\n";
     std::string blocks = "blocks=";
     for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
         const text_block& block = *named_blocks[i].block;
@@ -210,12 +195,12 @@ std::string header_text(const char* edited_name, const text_block* settings)
     text += "journal=2\n";
     char directory[NAME_SIZE];
     if (getcwd(directory, sizeof directory))
-        text += "directory=" + journal_escape(directory, strlen(directory)) + "\n";
+        text += "directory=" + escape_bytes(directory, strlen(directory)) + "\n";
     text += blocks + "\n";
     if (settings)
         for (const line_record* line = settings->lines.next; line != &settings->lines;
              line = line->next)
-            text += "set=" + journal_escape(line->text, static_cast<size_t>(line->length)) + "\n";
+            text += "set=" + escape_bytes(line->text, static_cast<size_t>(line->length)) + "\n";
     return text;
 }
 
@@ -330,17 +315,17 @@ void journal_note_file(int window, const char* name, int kind, int start_line, i
         line += " size=" + std::to_string(f.size) + " time=" + std::to_string(f.mtime_ns) +
                 " hash=" + hash;
         if (f.base[0])
-            line += " base=" + journal_escape(f.base, strlen(f.base));
+            line += " base=" + escape_bytes(f.base, strlen(f.base));
     }
-    write_mark(line + " name=" + journal_escape(f.name, strlen(f.name)));
+    write_mark(line + " name=" + escape_bytes(f.name, strlen(f.name)));
 }
 
 void journal_note_tabs(const char* name, const char* ruler, int extent)
 {
     if (journal.fd < 0)
         return;
-    write_mark("tabs=" + journal_escape(name, strlen(name)) + " " +
-               journal_escape(ruler, static_cast<size_t>(extent > 0 ? extent : 0)));
+    write_mark("tabs=" + escape_bytes(name, strlen(name)) + " " +
+               escape_bytes(ruler, static_cast<size_t>(extent > 0 ? extent : 0)));
 }
 
 void journal_put(signed char key, int count)
@@ -362,26 +347,15 @@ void journal_put(signed char key, int count)
 
 void journal_write(const std::string& text)
 {
-    const char* bytes = text.data();
-    size_t length = text.size();
-    while (length > 0 && journal.fd >= 0 && !journal.off) {
-        ssize_t n = write(journal.fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // The disk refused: the edit goes on without a journal, and the
-            // user is told once.  The file stays locked and unfinished: what
-            // reached it can still be recovered.
-            int error = n < 0 ? errno : ENOSPC;
-            journal.off = true;
-            journal_notice((std::string("The journal cannot be written (") + strerror(error) +
-                            ").").c_str());
-            journal_notice("The journal is off: a crash would lose what is typed.");
-            return;
-        }
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
+    if (journal.fd < 0 || journal.off || write_every_byte(journal.fd, text.data(), text.size()))
+        return;
+    // The disk refused: the edit goes on without a journal, and the user is
+    // told once.  The file stays locked and unfinished: what reached it can
+    // still be recovered.
+    int error = errno;
+    journal.off = true;
+    journal_notice((std::string("The journal cannot be written (") + strerror(error) + ").").c_str());
+    journal_notice("The journal is off: a crash would lose what is typed.");
 }
 
 void journal_close_clean(void)

@@ -218,9 +218,10 @@ void reset_replay_state(void);
 int journal_load_window(char* name, line_record* head, int kind, int name_form,
                         window_file* file);
 
-// format.cpp: the journal's escape, and the parser shared by replay and by
-// the check of a journal before it is reused.
-std::string journal_escape(const char* bytes, size_t length);
+// format.cpp: reading the journal's text, its escape (written by
+// escape_bytes), and the parser shared by replay and by the check of a
+// journal before it is reused.
+bool read_journal_text(int fd, std::string* text); // the whole file, from its start
 std::string journal_unescape(const char* text, size_t length);
 // The journal's lines after the five buffer lines, read into replay's
 // events and records; text is the whole file and at where they begin.

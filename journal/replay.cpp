@@ -40,21 +40,6 @@ namespace {
     journal_fail(text);
 }
 
-bool read_whole(int fd, std::string* text)
-{
-    char piece[65536];
-    for (;;) {
-        ssize_t n = read(fd, piece, sizeof piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        text->append(piece, static_cast<size_t>(n));
-    }
-}
-
 // The next line without its line feed; false at the end of the text.
 bool next_line(const std::string& text, size_t* at, std::string* line)
 {
@@ -185,7 +170,7 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     copy_name(replay.path, clean);
 
     std::string text;
-    if (!read_whole(fd, &text))
+    if (!read_journal_text(fd, &text))
         fail_naming("Unable to open the journal file %s.\r\n", clean);
     replay.ends_in_line_end = text.empty() || text.back() == '\n';
     size_t at = 0;

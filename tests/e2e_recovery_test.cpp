@@ -62,6 +62,17 @@ void kill_now(e2e::session& s)
     EXPECT_EQ(s.wait_exit(), 128 + SIGKILL);
 }
 
+// kq on arguments in w, the keys typed and read, then SIGKILL.
+void crash_after(const world& w, const std::vector<std::string>& arguments,
+                 const std::string& keys)
+{
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start(arguments));
+    s.send_keys(keys);
+    s.settle();
+    kill_now(s);
+}
+
 bool on_screen(const e2e::session& s, const std::string& text)
 {
     for (int row = 1; row <= s.rows(); row++)
@@ -355,13 +366,7 @@ TEST(E2eRecovery, AnotherEditBeforeTheRecoveryKeepsTheJournal)
     world w;
     w.write("a.txt", "first\n");
     w.write("c.txt", "other\n");
-    {
-        e2e::session s(w.options());
-        ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        s.send_keys("\"crashed \"");
-        s.settle();
-        kill_now(s);
-    }
+    crash_after(w, {"-1", "a.txt"}, "\"crashed \"");
     {
         e2e::session s(w.options());
         ASSERT_TRUE(s.start({"-1", "c.txt"}));
@@ -420,13 +425,7 @@ TEST(E2eRecovery, AFileChangedBeforeTheRecoveryGetsTheKeysWhereTheyWereTyped)
 {
     world w;
     w.write("a.txt", "one\ntwo\n");
-    {
-        e2e::session s(w.options());
-        ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        s.send_keys("move-down \"typed \"");
-        s.settle();
-        kill_now(s);
-    }
+    crash_after(w, {"-1", "a.txt"}, "move-down \"typed \"");
     w.write("a.new", "zero\none\ntwo\n");
     ASSERT_EQ(rename((w.work + "/a.new").c_str(), (w.work + "/a.txt").c_str()), 0);
     e2e::session s(w.options());
@@ -446,13 +445,7 @@ TEST(E2eRecovery, AChangedFileWithoutItsOriginalIsRefused)
 {
     world w;
     w.write("a.txt", "first\n");
-    {
-        e2e::session s(w.options());
-        ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        s.send_keys("\"typed \"");
-        s.settle();
-        kill_now(s);
-    }
+    crash_after(w, {"-1", "a.txt"}, "\"typed \"");
     unlink((w.journal() + ".base0").c_str());
     w.write("a.txt", "changed by another program\n");
     e2e::launch_options o = w.options();
@@ -473,13 +466,7 @@ TEST(E2eRecovery, EditingTheJournalLeavesItAsItIs)
 {
     world w;
     w.write("a.txt", "first\n");
-    {
-        e2e::session s(w.options());
-        ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        s.send_keys("\"typed \"");
-        s.settle();
-        kill_now(s);
-    }
+    crash_after(w, {"-1", "a.txt"}, "\"typed \"");
     std::string left = read_whole_file(w.journal());
     {
         e2e::session s(w.options());
@@ -551,13 +538,7 @@ TEST(E2eRecovery, TheRecoveryOffersToStopBeforeAKeyThatEndedTheProgram)
 {
     world w;
     w.write("a.txt", "first\n");
-    {
-        e2e::session s(w.options());
-        ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        s.send_keys("\"ab\"");
-        s.settle();
-        kill_now(s);
-    }
+    crash_after(w, {"-1", "a.txt"}, "\"ab\"");
     // As the fatal path leaves it when key 2 ended the program.
     std::string text = read_whole_file(w.journal()) + "\nfatal=2\n";
     FILE* f = fopen(w.journal().c_str(), "wb");
@@ -579,13 +560,7 @@ TEST(E2eRecovery, ADamagedJournalReplaysUpToTheDamage)
 {
     world w;
     w.write("a.txt", "first\n");
-    {
-        e2e::session s(w.options());
-        ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        s.send_keys("\"ab\"");
-        s.settle();
-        kill_now(s);
-    }
+    crash_after(w, {"-1", "a.txt"}, "\"ab\"");
     std::string text = read_whole_file(w.journal());
     text += std::string("63 1 6\0\0\0", 9); // "c", then a pair cut short and zeros
     FILE* f = fopen(w.journal().c_str(), "wb");
