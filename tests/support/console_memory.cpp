@@ -143,6 +143,20 @@ void con_show(int row, int column)
         ansi_encode_cells(&c.shown, c.buffer.data(), row, column, to_ansi_output);
 }
 
+void con_scroll_rows(int top, int bottom, int n)
+{
+    memory_console& c = console();
+    if (c.ansi)
+        ansi_note_move(&c.shown, top, bottom, n);
+}
+
+void con_forget_rows(int first, int last)
+{
+    memory_console& c = console();
+    if (c.ansi)
+        ansi_forget_rows(&c.shown, first, last);
+}
+
 void con_beep(void)
 {
     console().screen.beeps++;
