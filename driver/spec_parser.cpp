@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,10 +148,13 @@ void start_source(const char* word)
         } else {
             char name[NAME_SIZE];
             const char* why_not = nullptr;
-            if (copy_name(name, path) && expand_home(name)) {
+            // A list that cannot be read yields no names, and says why
+            // (missing, a FIFO, a device, a directory, a name too long).
+            if (!copy_name(name, path) || !expand_home(name)) {
+                refuse_long_name(path);
+            } else {
                 file_specs.list_file = open_regular_stream(name, true, &why_not);
-                struct stat status;
-                if (!file_specs.list_file && stat(name, &status) == 0)
+                if (!file_specs.list_file)
                     msg_queuef("Unable to read the list file '%s': %s.", name, why_not);
             }
         }
