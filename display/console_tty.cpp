@@ -15,11 +15,16 @@
 //     CSI ? 1035 l        xterm: Num Lock does not override the keypad mode
 //     ESC =               application keypad
 //     CSI 0 m, CSI H, CSI 2 J   normal video, cursor home, clear the screen
-//   PC mode, con_show:
+//   PC mode, con_show (ansi_cells.cpp):
 //     CSI row ; col H     cursor position
 //     CSI 7 m, CSI 0 m    reverse video on (attribute 0x70), normal (0x07)
+//     CSI K               erase to the end of the row
+//     CSI t ; b r, CSI r  scrolling region rows t..b, the whole screen
+//     CSI n M, CSI n L    delete, insert n lines (rows the display moved)
+//     CSI 2 J             clear the screen (after con_forget_rows of all rows)
 //   PC mode, at con_end:
 //     CSI 0 m             normal video
+//     CSI r               the whole screen as scrolling region
 //     CSI ? 1049 l        alternate screen off
 //     ESC >               numeric keypad
 #include "display/console.h"
@@ -42,7 +47,7 @@ namespace {
 constexpr int MAX_SIZE = 2000; // rows or columns, as the configuration reader accepts
 
 const char PC_ENTER[] = "\033[?1049h\033[?1035l\033=";
-const char PC_LEAVE[] = "\033[0m\033[?1049l\033>";
+const char PC_LEAVE[] = "\033[0m\033[r\033[?1049l\033>";
 
 struct console_state {
     bool opened;            // the terminal was looked for
@@ -59,8 +64,7 @@ struct console_state {
     ansi_screen shown;      // what the terminal shows of it (PC mode)
 };
 
-console_state console = {false, -1, -1, false, {}, 0, 0, false, 0, 0, nullptr,
-                         {nullptr, 0, 0, -1, -1, 0, false}};
+console_state console = {false, -1, -1, false, {}, 0, 0, false, 0, 0, nullptr, {}};
 
 void open_terminal(void)
 {
@@ -240,6 +244,16 @@ void con_show(int row, int column)
     if (column < 0 || column >= console.columns)
         column = console.columns - 1;
     ansi_encode_cells(&console.shown, console.cells, row, column, ansi_write);
+}
+
+void con_scroll_rows(int top, int bottom, int n)
+{
+    ansi_note_move(&console.shown, top, bottom, n);
+}
+
+void con_forget_rows(int first, int last)
+{
+    ansi_forget_rows(&console.shown, first, last);
 }
 
 void con_beep(void)

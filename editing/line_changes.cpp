@@ -13,6 +13,7 @@
 // into blanks, and pad a line only up to where a rectangle begins.
 #include "editing/editing.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,10 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
     line_record* x = *line;
     if (count <= 0 || !x || x == model.current_head)
         return;
+    if (count > INT_MAX - 1 - x->length) { // the commands refuse it before
+        note_failure();
+        return;
+    }
     int a = clamp(offset, 0, x->length);
     line_record* y = build_line(x->length + count, x);
     copy_bytes(y->text, x, 0, a);
@@ -146,6 +151,10 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
     int a = clamp(offset, 0, x->length);
     if (a == x->length) {
         insert_bytes(line, a, bytes, count);
+        return;
+    }
+    if (count > INT_MAX - 1 - a) {
+        note_failure();
         return;
     }
     // A longer line, or one whose text lies in a file image, gets text of

@@ -12,8 +12,6 @@
 #include "editing/editing.h"
 #include "display/display.h"
 
-#include <algorithm>
-
 namespace {
 
 // Set while a rectangle or overstrike insertion is under way: the line
@@ -358,37 +356,12 @@ void fill_break_block(text_block* block, int lines, const char* text, int indent
     block->line_count = lines + 1;
 }
 
-// Whether every line the block is written into stays within the length a
-// line can have (the lengths are ints).  A generous bound: the longest line
-// it touches, plus its longest piece, plus the padding a rectangle may put
-// before a piece.
-bool block_fits(const text_block* block)
-{
-    long long longest_piece = 0;
-    int pieces = 0;
-    for (const line_record* piece = block->lines.next; piece != &block->lines;
-         piece = piece->next, pieces++)
-        longest_piece = std::max<long long>(longest_piece, piece->length);
-    long long longest_line = 0;
-    const line_record* line = view.current_line;
-    for (int i = 0; i < pieces && line != model.current_head; i++, line = line->next)
-        longest_line = std::max<long long>(longest_line, line->length);
-    long long padding = editing.box_paste_pending ? view.cursor_column : 0;
-    return longest_line + longest_piece + padding <= MAX_LINE_LENGTH;
-}
-
 } // namespace
 
 void insert_block(text_block* block)
 {
     if (!block || block->line_count <= 0 || block->lines.next == &block->lines)
         return;
-    if (!block_fits(block)) {
-        // Nothing of it goes in: the count asked for more than a line holds.
-        editing.box_paste_pending = false;
-        note_failure();
-        return;
-    }
     if (block->line_count == 1) {
         insert_one_line(block);
         return;

@@ -210,7 +210,6 @@ constexpr int MAX_KEY_STRING = MATCH_SIZE - 1; // longest key string accepted
 constexpr int CONFIG_LINE_SIZE = 512;    // a configuration line holds 511 bytes
 constexpr int PUSHED_KEYS_INITIAL = 512; // first capacity of the pushed-key queue
 constexpr int MAX_SCREEN_SIZE = 2000;    // largest rows or columns value accepted
-constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits
 constexpr int MAX_DEFINITION_KEYS = 4096; // keys one definition (or recording) holds
 constexpr int MAX_PLAYBACK_DEPTH = 8;     // definitions nested in a playback
 constexpr int QUIET_PLAYBACK_COUNT = 20;  // a count from which playback runs unseen
@@ -254,6 +253,10 @@ void set_key_byte_source(int (*source)(void)); // null: the console
 void set_key_wait_source(bool (*waiting)(int milliseconds));
 void set_escape_delay(int milliseconds); // 0: ESC waits for the next byte
 int read_key(signed char* key);
+// The journal's notices (a second editor, an unfinished journal, a journal
+// that cannot be written, a replay stopped at damage), shown and waited
+// for without the key reaching the journal: a replay never shows them.
+void show_journal_notices(void);
 void push_key(signed char key, int count);
 void discard_pushed_keys(void);
 int pushed_key_count(void);

@@ -18,6 +18,10 @@ struct memory_console {
     std::deque<unsigned char> keys;
     int (*on_empty)(void) = nullptr;
     console_memory_screen screen{{}, 0, 0, -1, -1, 0, 0, 0, 0};
+    bool ansi = false;       // con_show sends the cells through the encoder
+    bool ansi_utf8 = false;
+    ansi_screen shown{};     // what the encoder's terminal shows
+    std::string ansi_output; // the encoder's bytes
 };
 
 memory_console& console()
@@ -26,11 +30,44 @@ memory_console& console()
     return instance;
 }
 
+void to_ansi_output(const char* bytes, size_t length)
+{
+    console().ansi_output.append(bytes, length);
+}
+
+// The encoder's screen at the cell buffer's size, cleared.
+void size_encoder(void)
+{
+    memory_console& c = console();
+    if (!c.ansi)
+        return;
+    ansi_release(&c.shown);
+    ansi_init(&c.shown, c.screen.rows, c.screen.columns, c.ansi_utf8);
+    ansi_clear(&c.shown, to_ansi_output);
+}
+
 } // namespace
 
 void console_memory_reset(void)
 {
+    ansi_release(&console().shown);
     console() = memory_console();
+}
+
+void console_memory_encode_ansi(bool utf8)
+{
+    memory_console& c = console();
+    c.ansi = true;
+    c.ansi_utf8 = utf8;
+    if (c.screen.rows > 0 && c.screen.columns > 0)
+        size_encoder();
+}
+
+std::string console_memory_take_ansi(void)
+{
+    std::string taken;
+    taken.swap(console().ansi_output);
+    return taken;
 }
 
 void console_memory_set_size(int rows, int columns)
@@ -77,6 +114,7 @@ void con_size(int* rows, int* columns)
     c.screen.rows = *rows;
     c.screen.columns = *columns;
     c.buffer.assign(static_cast<size_t>(*rows) * static_cast<size_t>(*columns), 0x0720);
+    size_encoder();
 }
 
 // The buffer always holds the shadow screen's size.
@@ -89,6 +127,7 @@ uint16_t* con_cells(void)
         c.buffer.assign(count, 0x0720);
         c.screen.rows = model.screen_rows;
         c.screen.columns = model.screen_columns;
+        size_encoder();
     }
     return c.buffer.empty() ? nullptr : c.buffer.data();
 }
@@ -100,6 +139,22 @@ void con_show(int row, int column)
     c.screen.cursor_row = row;
     c.screen.cursor_column = column;
     c.screen.shows++;
+    if (c.ansi && c.shown.shown)
+        ansi_encode_cells(&c.shown, c.buffer.data(), row, column, to_ansi_output);
+}
+
+void con_scroll_rows(int top, int bottom, int n)
+{
+    memory_console& c = console();
+    if (c.ansi)
+        ansi_note_move(&c.shown, top, bottom, n);
+}
+
+void con_forget_rows(int first, int last)
+{
+    memory_console& c = console();
+    if (c.ansi)
+        ansi_forget_rows(&c.shown, first, last);
 }
 
 void con_beep(void)
@@ -139,7 +194,10 @@ bool con_key_waiting(int)
 
 void con_begin(void)
 {
-    console().screen.begins++;
+    memory_console& c = console();
+    c.screen.begins++;
+    if (c.ansi && c.shown.shown)
+        ansi_clear(&c.shown, to_ansi_output);
 }
 
 void con_end(void)

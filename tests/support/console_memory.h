@@ -1,7 +1,8 @@
-// In-memory console for tests: the eight console operations of
-// display/console.h without a terminal.  It records every byte written, the
-// cells and cursor of each con_show, the beeps and begin/end calls, and reads
-// keys from a scripted queue.
+// In-memory console for tests: the console operations of display/console.h
+// without a terminal.  It records every byte written, the cells and cursor of
+// each con_show, the beeps and begin/end calls, and reads keys from a scripted
+// queue.  On request it also sends the cells of each con_show through the
+// ANSI encoder, as the POSIX console does in PC mode, and keeps those bytes.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,15 @@ void console_memory_set_size(int rows, int columns);
 
 // Every byte con_write received since the last call; clears them.
 std::string console_memory_take_output(void);
+
+// From now on each con_show sends the cells through the ANSI encoder (UTF-8
+// or single bytes for characters 160..254), told of the moved and forgotten
+// rows as the POSIX console is; con_begin clears the encoder's screen as
+// entering the alternate screen does.  The bytes are kept apart from
+// con_write's.
+void console_memory_encode_ansi(bool utf8);
+// Every byte the ANSI encoder sent since the last call; clears them.
+std::string console_memory_take_ansi(void);
 
 // Bytes for con_read_key, returned in order after those already queued.
 void console_memory_queue_keys(const std::string& bytes);
