@@ -15,7 +15,6 @@
 #include "keyboard/keyboard.h"
 
 #include <climits>
-#include <cstring>
 
 namespace {
 
@@ -174,44 +173,12 @@ int counted_cut(int n, unit_length length_of, unit_length before_last, text_bloc
     return result;
 }
 
-// A block of one line, its text n times over, inserted once: the same text
-// as n insertions, in time that grows with the text and not with n times
-// the line.  The caller has made sure that the line can be that long.
-void insert_copies(const text_block* block, int n)
-{
-    const line_record* piece = block->lines.next;
-    long long length = static_cast<long long>(piece->length) * n;
-    text_block copies;
-    init_text_block(&copies);
-    copies.direction = block->direction;
-    line_record* line = new_line();
-    char* text = static_cast<char*>(allocate(static_cast<size_t>(length) + 1));
-    for (int i = 0; i < n; i++)
-        memcpy(text + static_cast<size_t>(i) * piece->length, piece->text,
-               static_cast<size_t>(piece->length));
-    text[length] = '\0';
-    line->text = text;
-    line->length = static_cast<int>(length);
-    line->flags = LINE_OWNS_TEXT;
-    insert_line_after(line, &copies.lines);
-    copies.line_count = 1;
-    insert_block(&copies);
-    clear_text_block(&copies);
-}
-
 // Inserts block n times; modified is set also for n <= 0.
 int insert_repeatedly(text_block* block, int n, bool box)
 {
     set_modified();
     if (n > 1 && !block_fits(block, n))
         return -1;
-    // In overstrike mode a block that leaves the cursor before it is written
-    // over the same place each time: that stays n insertions.
-    if (n > 1 && !box && block->line_count == 1 && block->lines.next->length > 0 &&
-        (!editing_setup.overstrike || block->direction > 0)) {
-        insert_copies(block, n);
-        return 0;
-    }
     for (int i = 0; i < n && block->line_count > 0; i++) {
         if (box)
             editing.box_paste_pending = true;

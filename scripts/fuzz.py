@@ -386,6 +386,9 @@ def run_case(kq, case, timeout, keep_dir=None):
 def verdict(result):
     """None for a normal end, else a short signature of the fault."""
     status, out, err = result["status"], result["stdout"], result["stderr"]
+    # A Spawn that random keys reached (through a key definition, say) finds
+    # no programs: what the shell says of that is no fault.
+    err = "".join(line for line in err.splitlines(True) if not line.startswith("/bin/sh: "))
     if status == "timeout":
         return "hang"
     if "hard rss limit exhausted" in err:
