@@ -169,7 +169,11 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     EXPECT_TRUE(s.running());
     s.expect_rows({{2, "Xpiped"}});
     e2e::type_command(s, "write kept.txt");
-    EXPECT_EQ(s.read_file("kept.txt"), "Xpiped\n");
+    // The editor runs under a shell here, so the harness cannot see it wait
+    // for a key: wait for the file instead.
+    EXPECT_TRUE(s.wait_until([&]() {
+        return s.file_exists("kept.txt") && s.read_file("kept.txt") == "Xpiped\n";
+    }));
     // A program the editor runs meets a closed pipe as programs do.
     e2e::type_keys(s, "window-command");
     EXPECT_TRUE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
