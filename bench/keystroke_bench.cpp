@@ -13,11 +13,13 @@
 // the right size is used again by the next run.
 #include "bench/bench_support.h"
 #include "buffer/buffer.h"
+#include "display/console.h"
 #include "display/display.h"
 #include "driver/driver.h"
 #include "editing/editing.h"
 #include "files/files.h"
 #include "keyboard/keyboard.h"
+#include "bench/text_files.h"
 #include "tests/support/console_memory.h"
 
 #include <cstdio>
@@ -31,6 +33,9 @@
 namespace {
 
 constexpr int KEYS = 10000;
+constexpr int PAGE_DOWNS = 200;
+constexpr int CURSOR_DOWNS = 500;
+constexpr long long OUTPUT_FILE_BYTES = 100000000;
 constexpr int RUNS = 5; // each figure is the best of this many runs
 
 // Key strings of the keys used, as the test configurations send them.
@@ -96,9 +101,8 @@ std::string key_cycle()
 }
 constexpr int CYCLE_KEYS = 20;
 
-void set_up_console(void)
+void add_keys(void)
 {
-    bench::start_vt100_screen();
     const struct {
         const char* bytes;
         int code;
@@ -120,6 +124,12 @@ void set_up_console(void)
     editing_setup.show_position = true;
 }
 
+void set_up_console(void)
+{
+    bench::start_vt100_screen();
+    add_keys();
+}
+
 struct session_result {
     double seconds;    // the editing loop from entry to its return
     double steps;      // lines walked for line numbers
@@ -129,26 +139,8 @@ struct session_result {
 };
 
 // One editing session on the file: the keys, then "^Z" and QUIT.
-session_result run_keys(const std::string& path, int start_line, const std::string& typed);
-
-// One editing session on the file: `cycles` key cycles, then "^Z" and QUIT.
-session_result run_session(const std::string& path, int start_line, int cycles)
-{
-    std::string cycle = key_cycle();
-    std::string keys;
-    for (int i = 0; i < cycles; i++)
-        keys += cycle;
-    return run_keys(path, start_line, keys);
-}
-
-// Text the paste buffer holds when a session starts ("" for none).
-std::string preset_paste;
-
 session_result run_keys(const std::string& path, int start_line, const std::string& typed)
 {
-    set_up_console();
-    if (!preset_paste.empty())
-        set_block_text(preset_paste.c_str(), &model.paste_buffer);
     char name[NAME_SIZE];
     snprintf(name, sizeof name, "%s", path.c_str());
     model.current_window = -1;
@@ -166,8 +158,7 @@ session_result run_keys(const std::string& path, int start_line, const std::stri
     note_buffer_line_count(0, count_lines(model.current_head));
     set_initial_line(start_line);
     set_initial_offset(0);
-    std::string keys = typed;
-    keys += "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
+    std::string keys = typed + "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
     console_memory_queue_keys(keys);
 
     double start = bench::now_seconds();
@@ -188,8 +179,89 @@ session_result run_keys(const std::string& path, int start_line, const std::stri
     model.window_count = 0;
     model.current_window = -1;
     model.current_head = nullptr;
-    result.bytes = static_cast<double>(console_memory_take_output().size());
+    result.bytes = static_cast<double>(console_memory_take_output().size() +
+                                       console_memory_take_ansi().size());
     return result;
+}
+
+// `cycles` key cycles on the VT100 screen.
+session_result run_session(const std::string& path, int start_line, int cycles)
+{
+    set_up_console();
+    std::string cycle = key_cycle();
+    std::string keys;
+    for (int i = 0; i < cycles; i++)
+        keys += cycle;
+    return run_keys(path, start_line, keys);
+}
+
+// A 24 x 80 screen described by a configuration file of data/; in PC mode the
+// cells are sent through the ANSI encoder.
+void start_configured_screen(const char* file)
+{
+    reset_all_state();
+    console_memory_reset();
+    console_memory_set_size(24, 80);
+    std::string path = std::string(KQ_SOURCE_DIR) + "/data/" + file;
+    terminal_configuration config;
+    std::string message;
+    if (parse_terminal_configuration(path.c_str(), &config, &message) < 0) {
+        fprintf(stderr, "cannot read %s: %s", path.c_str(), message.c_str());
+        exit(1);
+    }
+    term_set_description(&config.description);
+    free_terminal_configuration(&config);
+    if (terminal.pc_mode)
+        console_memory_encode_ansi(true);
+    term_begin();
+    int rows = 24, columns = 80;
+    con_size(&rows, &columns);
+    term_allocate_screen(rows, columns);
+    add_keys();
+}
+
+struct output_figures {
+    double page_downs;   // bytes for the page-downs
+    double cursor_downs; // bytes for the cursor-downs after them
+};
+
+output_figures measure_output(const std::string& path, const char* file)
+{
+    std::string pages;
+    for (int i = 0; i < PAGE_DOWNS; i++)
+        pages += std::string(FORWARD) + SECTION;
+    std::string downs;
+    for (int i = 0; i < CURSOR_DOWNS; i++)
+        downs += DOWN;
+    start_configured_screen(file);
+    double empty = run_keys(path, 0, "").bytes;
+    start_configured_screen(file);
+    double paged = run_keys(path, 0, pages).bytes;
+    start_configured_screen(file);
+    double both = run_keys(path, 0, pages + downs).bytes;
+    output_figures figures;
+    figures.page_downs = paged - empty;
+    figures.cursor_downs = both - paged;
+    return figures;
+}
+
+void report_output(const std::string& directory, bool keep)
+{
+    std::string path = directory + "/keys-100mb.txt";
+    bench::generate(path, OUTPUT_FILE_BYTES);
+    output_figures terminal_mode = measure_output(path, "xterm.kq");
+    output_figures pc_mode = measure_output(path, "pc.kq");
+    printf("bytes sent from the top of a 100 MB file, 24 x 80:\n");
+    printf("  %d page-downs:   terminal mode (xterm.kq) %8.0f, PC mode (pc.kq) %8.0f: %.2fx\n",
+           PAGE_DOWNS, terminal_mode.page_downs, pc_mode.page_downs,
+           pc_mode.page_downs / terminal_mode.page_downs);
+    printf("  %d cursor-downs: terminal mode (xterm.kq) %8.0f, PC mode (pc.kq) %8.0f: %.2fx\n",
+           CURSOR_DOWNS, terminal_mode.cursor_downs, pc_mode.cursor_downs,
+           pc_mode.cursor_downs / terminal_mode.cursor_downs);
+    if (!keep) {
+        remove(path.c_str());
+        remove((path + ".lines").c_str());
+    }
 }
 
 void measure(const std::string& path, long lines)
@@ -232,12 +304,25 @@ void generate_text(const std::string& path, const std::string& text)
 
 // Seconds the keys take in a session on the file, beyond an empty one
 // (the best of `runs`).
+// Text the paste buffer holds when a session of keys_seconds starts ("":
+// none).
+std::string preset_paste;
+
+// One session of keys_seconds on the VT100 screen.
+double timed_keys(const std::string& path, const std::string& keys)
+{
+    set_up_console();
+    if (!preset_paste.empty())
+        set_block_text(preset_paste.c_str(), &model.paste_buffer);
+    return run_keys(path, 1, keys).seconds;
+}
+
 double keys_seconds(const std::string& path, const std::string& keys, int runs)
 {
     double best = 1e9;
     for (int run = 0; run < runs; run++) {
-        double empty = run_keys(path, 1, "").seconds;
-        double full = run_keys(path, 1, keys).seconds;
+        double empty = timed_keys(path, "");
+        double full = timed_keys(path, keys);
         if (full - empty < best)
             best = full - empty;
     }
@@ -328,5 +413,6 @@ int main(int argc, char** argv)
         }
     }
     scale_figures(directory, keep);
+    report_output(directory, keep);
     return 0;
 }

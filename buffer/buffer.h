@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -124,6 +125,8 @@ enum : int {
 
 constexpr int MAX_WINDOWS = 8;
 constexpr int NAMED_BLOCK_COUNT = 5;
+constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits, in
+                                          // configuration lines, settings and journals
 constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
 constexpr int BINARY_LINE_LENGTH = 32; // bytes per line of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
@@ -165,6 +168,7 @@ struct buffer_state {
                                  // (the driver asks at start-up: locale_is_utf8)
     signed char largest_char;    // no one-character string compares greater
                                  // (start-up finds it; the sort's sentinel)
+    long long memory_limit;      // bytes memory_allows grants at most (tests); 0: none
 };
 
 // ---------------------------------------------------------------------------
@@ -178,6 +182,11 @@ size_t allocated_size(const void* block); // usable bytes of a block from alloca
 char* copy_string(const char* text); // allocate + copy incl. NUL
 // Copies text into a NAME_SIZE buffer; false (buffer unchanged) if too long.
 bool copy_name(char* to, const char* text);
+// Whether `bytes` more can be allocated and still leave room: within half
+// of what the system has available (and the process may map), and within
+// model.memory_limit when that is set.  Commands that would grow the text
+// by a count ask first, so that a huge count fails as a command.
+bool memory_allows(long long bytes);
 
 // exit.cpp: the one way the program ends.  terminate and fatal_exit first
 // put the terminal back through the hooks the display hands down.
@@ -192,6 +201,13 @@ bool copy_name(char* to, const char* text);
 // leave_screen puts the cursor where a message printed after the editor
 // belongs (out of memory); restore gives the terminal its settings back.
 void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void));
+// What the journal does on every end but a normal one (terminate(0)):
+// mark the key being carried out, so that a recovery can stop before it.
+void set_fatal_note(void (*note)(void));
+
+// escape.cpp: the byte escape of configuration lines (bytes 0-32 and
+// 128-255 as BYTE_ESCAPE and "%03d").
+std::string escape_bytes(const char* bytes, size_t length);
 
 // write_bytes.cpp: every byte to a descriptor, retrying partial writes and
 // interruptions; false when the system refuses (errno says why, EIO when a

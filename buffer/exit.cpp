@@ -1,7 +1,9 @@
 // The one way the program ends.  terminate and fatal_exit sit in the bottom
 // layer so that any layer may end the program; the terminal is put back as
 // it was found through what the display hands down (set_exit_hooks), so no
-// end, normal or fatal, leaves it in raw mode or on the editor's screen.
+// end, normal or fatal, leaves it in raw mode or on the editor's screen; on
+// every end but a normal one the journal first marks the key being carried
+// out (set_fatal_note).
 #include "buffer/buffer.h"
 
 #include <cstdio>
@@ -9,10 +11,12 @@
 
 namespace {
 
-// What the display does before the program goes; null until it says.
+// What the display and the journal do before the program goes; null until
+// they say.
 struct exit_hooks {
     void (*leave_screen)(void);     // the cursor to the last row, output sent
     void (*restore_terminal)(void); // the terminal's settings as they were found
+    void (*note_fatal)(void);       // the journal marks the key being carried out
 };
 
 exit_hooks hooks;
@@ -24,6 +28,12 @@ void restore_terminal(void)
         hooks.restore_terminal();
 }
 
+void note_fatal(void)
+{
+    if (hooks.note_fatal)
+        hooks.note_fatal();
+}
+
 } // namespace
 
 void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void))
@@ -32,14 +42,22 @@ void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void))
     hooks.restore_terminal = restore;
 }
 
+void set_fatal_note(void (*note)(void))
+{
+    hooks.note_fatal = note;
+}
+
 void terminate(int status)
 {
+    if (status != 0)
+        note_fatal();
     restore_terminal();
     exit(status);
 }
 
 void fatal_exit(const char* message, int status)
 {
+    note_fatal();
     restore_terminal();
     fputs(message, stdout);
     fflush(stdout);
@@ -48,6 +66,7 @@ void fatal_exit(const char* message, int status)
 
 void fatal_abort(const char* message)
 {
+    note_fatal();
     restore_terminal();
     fputs(message, stdout);
     fflush(stdout);

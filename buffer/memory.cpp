@@ -4,9 +4,50 @@
 // program with the out-of-memory message.
 #include "buffer/buffer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// MemAvailable and SwapFree of /proc/meminfo, in bytes; -1 when unknown.
+long long system_available(void)
+{
+    FILE* file = fopen("/proc/meminfo", "r");
+    if (!file)
+        return -1;
+    long long available = -1, swap = 0;
+    char line[128];
+    while (fgets(line, sizeof line, file)) {
+        long long kb = 0;
+        if (sscanf(line, "MemAvailable: %lld kB", &kb) == 1)
+            available = kb * 1024;
+        else if (sscanf(line, "SwapFree: %lld kB", &kb) == 1)
+            swap = kb * 1024;
+    }
+    fclose(file);
+    return available < 0 ? -1 : available + swap;
+}
+
+// What the address-space limit leaves, in bytes; -1 when there is none.
+long long mappable(void)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    long long pages = 0;
+    if (FILE* file = fopen("/proc/self/statm", "r")) {
+        if (fscanf(file, "%lld", &pages) != 1)
+            pages = 0;
+        fclose(file);
+    }
+    return static_cast<long long>(limit.rlim_cur) - pages * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
 
 void* allocate(size_t bytes)
 {
@@ -32,6 +73,19 @@ char* copy_string(const char* text)
     char* copy = static_cast<char*>(allocate(length + 1));
     memcpy(copy, text, length + 1);
     return copy;
+}
+
+bool memory_allows(long long bytes)
+{
+    if (bytes <= 0)
+        return true;
+    if (model.memory_limit > 0 && bytes > model.memory_limit)
+        return false;
+    long long available = system_available();
+    long long left = mappable();
+    if (left >= 0 && (available < 0 || left < available))
+        available = left;
+    return available < 0 || bytes <= available / 2;
 }
 
 bool copy_name(char* to, const char* text)

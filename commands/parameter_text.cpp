@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char ESCAPE = 29;
+constexpr char ESCAPE = BYTE_ESCAPE;
 
 const parameter_row* setting_row(int number)
 {
@@ -105,18 +105,7 @@ bool scan_choice(const keyword_choice& choice, const std::string& text, int* val
 
 std::string escape_setting(const char* bytes, int length)
 {
-    std::string text;
-    for (int i = 0; i < length; i++) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte <= 32 || byte >= 128) {
-            char code[8];
-            snprintf(code, sizeof code, "%c%03d", ESCAPE, byte);
-            text += code;
-        } else {
-            text += static_cast<char>(byte);
-        }
-    }
-    return text;
+    return escape_bytes(bytes, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 // The three characters after the escape are taken as digits as they come;

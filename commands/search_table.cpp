@@ -1,12 +1,15 @@
 // The search table parameter's file: its name is brought into its unquoted
 // and expanded form (in the parameter's own room, which it never passes)
-// and the file read into the search engine's table.
+// and the file read into the search engine's table.  Only a regular file is
+// read: a FIFO or a device would hold the editor up with no key that gets
+// out, so it counts as a file that cannot be opened.
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
 #include "files/files.h"
 #include "search/search.h"
 
+#include <cstdio>
 #include <cstring>
 
 int load_search_table(char* name, int size)
@@ -24,5 +27,11 @@ int load_search_table(char* name, int size)
     size_t expanded = strlen(path);
     if (expanded < static_cast<size_t>(size))
         memcpy(name, path, expanded + 1);
-    return read_search_table(path);
+    const char* why_not = nullptr;
+    FILE* file = open_regular_stream(path, false, &why_not);
+    if (!file)
+        return 0; // the table stays as it was
+    read_search_table(file);
+    fclose(file);
+    return 1;
 }

@@ -31,11 +31,16 @@
 //     CSI ? 1035 l        xterm: Num Lock does not override the keypad mode
 //     ESC =               application keypad
 //     CSI 0 m, CSI H, CSI 2 J   normal video, cursor home, clear the screen
-//   PC mode, con_show:
+//   PC mode, con_show (ansi_cells.cpp):
 //     CSI row ; col H     cursor position
 //     CSI 7 m, CSI 0 m    reverse video on (attribute 0x70), normal (0x07)
+//     CSI K               erase to the end of the row
+//     CSI t ; b r, CSI r  scrolling region rows t..b, the whole screen
+//     CSI n M, CSI n L    delete, insert n lines (rows the display moved)
+//     CSI 2 J             clear the screen (after con_forget_rows of all rows)
 //   PC mode, at con_end:
 //     CSI 0 m             normal video
+//     CSI r               the whole screen as scrolling region
 //     CSI ? 1049 l        alternate screen off
 //     ESC >               numeric keypad
 #include "display/console.h"
@@ -59,7 +64,7 @@ namespace {
 constexpr int MAX_SIZE = 2000; // rows or columns, as the configuration reader accepts
 
 const char PC_ENTER[] = "\033[?1049h\033[?1035l\033=";
-const char PC_LEAVE[] = "\033[0m\033[?1049l\033>";
+const char PC_LEAVE[] = "\033[0m\033[r\033[?1049l\033>";
 const char PASTE_ON[] = "\033[?2004h";
 const char PASTE_OFF[] = "\033[?2004l";
 const char ASK_MODES[] = "\033[?1035$p\033[c";
@@ -418,10 +423,6 @@ void con_current_size(int* rows, int* columns)
     *columns = clamp_size(want_columns > 0 ? want_columns : 80);
 }
 
-void con_invalidate(int first_row, int last_row)
-{
-    ansi_invalidate(&console.shown, first_row, last_row);
-}
 
 void con_stop(void)
 {
@@ -478,6 +479,16 @@ void con_show(int row, int column)
     ansi_encode_cells(&console.shown, console.cells, row, column, ansi_write);
 }
 
+void con_scroll_rows(int top, int bottom, int n)
+{
+    ansi_note_move(&console.shown, top, bottom, n);
+}
+
+void con_forget_rows(int first, int last)
+{
+    ansi_forget_rows(&console.shown, first, last);
+}
+
 void con_beep(void)
 {
     write_all("\a", 1);
@@ -501,7 +512,7 @@ void take_terminal_back(void)
         write_all(PASTE_ON, sizeof PASTE_ON - 1);
     if (console.pc_screen) {
         write_all(PC_ENTER, sizeof PC_ENTER - 1);
-        ansi_invalidate(&console.shown, 0, console.rows - 1);
+        ansi_forget_rows(&console.shown, 0, console.rows - 1);
     }
 }
 

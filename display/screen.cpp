@@ -7,7 +7,9 @@
 // control strings of the terminal description, gathered 64 bytes at a time;
 // only cells that differ from the shadow are sent.  In PC mode nothing goes
 // through the terminal path: each flush copies the shadow into the console's
-// cells.
+// cells, and the console is told which rows moved and which rows the screen
+// may no longer show, so that a console that sends only what changed can
+// scroll and repaint as terminal mode does.
 //
 // Besides the shadow, this file keeps what it knows about the terminal: whether
 // the terminal's cursor is where the shadow's is (setting a scrolling region,
@@ -298,6 +300,8 @@ void move_cells(int to, int from, int count)
 // Rows top..bottom (1-based) move up n; the last n become blank.
 void shift_up(int top, int bottom, int n)
 {
+    if (terminal.pc_mode)
+        con_scroll_rows(top - 1, bottom - 1, n);
     int width = screen.columns;
     int moved = bottom - top + 1 - n;
     if (moved > 0)
@@ -309,6 +313,8 @@ void shift_up(int top, int bottom, int n)
 // become blank.
 void shift_down(int top, int bottom, int n)
 {
+    if (terminal.pc_mode)
+        con_scroll_rows(top - 1, bottom - 1, -n);
     int width = screen.columns;
     int moved = bottom - top + 1 - n;
     if (moved > 0)
@@ -1011,13 +1017,15 @@ void term_forget_terminal(void)
     screen.terminal_bottom = 0;
     screen.terminal_mode = -1;
     if (terminal.pc_mode && screen.chars)
-        con_invalidate(0, screen.rows - 1);
+        con_forget_rows(0, screen.rows - 1);
 }
 
 void term_clear_screen(void)
 {
     if (!screen.chars)
         return;
+    if (terminal.pc_mode)
+        con_forget_rows(0, screen.rows - 1);
     if (sending()) {
         if (present(TS_CLEAR_SCREEN)) {
             send_blanking(TS_CLEAR_SCREEN);
@@ -1027,10 +1035,6 @@ void term_clear_screen(void)
                 erase_on_terminal(row, 0);
         }
     }
-    // A repaint is also how a disturbed screen is put right: in PC mode
-    // the console's record of what it showed is forgotten too.
-    if (terminal.pc_mode && screen.output_enabled)
-        con_invalidate(0, screen.rows - 1);
     blank_cells(0, screen.rows * screen.columns);
 }
 
@@ -1261,10 +1265,10 @@ void term_invalidate_rows(int first, int last)
         last = screen.rows;
     if (first > last)
         return;
+    if (terminal.pc_mode)
+        con_forget_rows(first - 1, last - 1);
     memset(screen.reverse + cell(first - 1, 0), INVALID,
            static_cast<size_t>((last - first + 1) * screen.columns));
-    if (terminal.pc_mode)
-        con_invalidate(first - 1, last - 1);
 }
 
 void term_to_last_row(void)

@@ -17,14 +17,17 @@
 #include "display/display.h"
 #include "buffer/buffer.h"
 #include "files/files.h"
+#include "journal/journal.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr int KEPT_ROWS = 3; // rows a window keeps when others take rows from it
 const char DEFINING_TITLE[] = "Defining key...";
+const char JOURNAL_OFF_TITLE[] = "[journal off] ";
 
 struct window_display_state {
     int pending_first;   // first row highlighted for the select range; 0: none
@@ -356,7 +359,13 @@ const char* win_title(int window)
         return DEFINING_TITLE;
     if (!valid_window(window) || !model.window_table[window].file_name)
         return "";
-    return model.window_table[window].file_name;
+    if (!journal_off())
+        return model.window_table[window].file_name;
+    // The keys typed now would be lost in a crash: every title says so
+    // first, where a long name cannot push it off the screen.
+    static char title[NAME_SIZE + sizeof JOURNAL_OFF_TITLE];
+    snprintf(title, sizeof title, "%s%s", JOURNAL_OFF_TITLE, model.window_table[window].file_name);
+    return title;
 }
 
 void win_redraw(int window)

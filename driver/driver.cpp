@@ -51,11 +51,13 @@ void any_key(void)
 
 // The layers below call up only through what is handed down here: the
 // display's terminal restore and bell to the bottom layer's exit path and
-// message queue, the keyboard's key read to the message display, and the
-// Command prompt to the editing loop.
+// message queue, the journal's mark of a fatal key to the exit path, the
+// keyboard's key read to the message display, and the Command prompt to
+// the editing loop.
 void connect_layers(void)
 {
     set_exit_hooks(term_to_last_row, con_end);
+    set_fatal_note(journal_note_fatal);
     set_bell(term_bell);
     msg_set_key_wait(any_key);
     set_command_prompt(run_line_command);

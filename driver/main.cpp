@@ -33,6 +33,28 @@ static void free_windows(void)
     model.current_head = nullptr;
 }
 
+// A new journal for the file just read: every parameter in the settings
+// file's form and the tab setup in force, so that a replay starts from them
+// whatever the settings file says by then, and the file itself.
+static void start_journal(const char* name, int kind)
+{
+    text_block settings;
+    init_text_block(&settings);
+    for (int i = 0; i < parameter_count; i++) {
+        const parameter_row& row = parameter_table[i];
+        if (!row.setting_key || row.kind == VALUE_TAB_SETUP || row.kind == VALUE_KEYS)
+            continue;
+        std::string line = std::string(row.setting_key) + parameter_setting_text(i);
+        insert_line_after(new_line_text(line.data(), static_cast<int>(line.size())),
+                          settings.lines.prev);
+    }
+    journal_open(get_default_journal(), name, &settings);
+    clear_text_block(&settings);
+    const tab_setup& tabs = parameters.tab_setups[parameters.current_tab_setup];
+    journal_note_tabs(tabs.name, tabs.ruler, tabs.extent);
+    journal_note_file(0, name, kind, editing.initial_line, editing.initial_offset, false);
+}
+
 // The file specification that "-m" takes the further windows' files from,
 // while one file is being edited.
 static char* further_spec;
@@ -90,23 +112,21 @@ static void show_why_unread(const file_flags* flags, const char* spec)
 }
 
 // Reads one file into a fresh buffer and edits it; false when it could not
-// be read (the loader has said why).
+// be read (the loader has said why).  A recovered file is read as the
+// journal recorded it.
 static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 {
     model.current_window = -1;
     set_journal_test(flags->test ? 1 : 0);
     strip_quotes(name);
     expand_home(name);
-    if (!flags->recover)
-        journal_open(name);
     model.current_head = new_head();
     set_message_wait(false);
     window_file file;
-    if (load_for_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == -2) {
+    // A recovered file is read as the journal recorded it.
+    if (journal_load_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == -2) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
-        if (!flags->recover)
-            journal_close();
         show_why_unread(flags, spec);
         return false;
     }
@@ -117,6 +137,13 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         set_initial_line(file.bookmark_line);
         set_initial_offset(file.bookmark_offset);
     }
+    // A replayed file starts where the recorded run started it.
+    if (const journal_file* recorded = journal_last_loaded()) {
+        set_initial_line(recorded->start_line);
+        set_initial_offset(recorded->start_offset);
+    }
+    if (!flags->recover)
+        start_journal(name, file.kind);
     set_message_wait(true);
     further_spec = spec;
     further_spec_size = spec_size;
@@ -124,8 +151,11 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     if (abandon_requested())
         abandon_file_specifications();
     free_windows();
-    if (!flags->recover)
-        journal_close();
+    // The edit ended with EXIT, QUIT or ABORT: nothing is left to recover.
+    // A test replay leaves its journal as it is.
+    if (!flags->test)
+        journal_close_clean();
+    journal_forget_recorded();
     return true;
 }
 
@@ -157,7 +187,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
             if (flags.recover) {
                 term_end();
                 end_with_report(driver.unread + "Nothing was replayed from the journal " +
-                                    journal.replay_path + ".\n",
+                                    replay.path + ".\n",
                                 1);
             }
             continue;

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -127,6 +126,111 @@ bool next_pattern_match(char* name)
     return false;
 }
 
+// The tab setup the recorded run had in force: the setup of that name when
+// it has that ruler, else a setup added with it.
+void apply_recorded_tabs(void)
+{
+    const line_record* name = replay.tabs.lines.next;
+    if (name == &replay.tabs.lines || name->next == &replay.tabs.lines)
+        return;
+    const line_record* ruler = name->next;
+    for (int i = 0; i < parameters.tab_setup_count; i++) {
+        const tab_setup& t = parameters.tab_setups[i];
+        if (t.extent == ruler->length && strcmp(t.name, name->text) == 0 &&
+            memcmp(t.ruler, ruler->text, static_cast<size_t>(ruler->length)) == 0) {
+            select_tab_setup(i);
+            return;
+        }
+    }
+    int added = add_tab_setup(name->text, ruler->text, ruler->length);
+    if (added >= 0)
+        select_tab_setup(added);
+}
+
+// Every parameter as the recorded run had it, whatever the settings file
+// says now.
+void apply_recorded_settings(void)
+{
+    for (const line_record* line = replay.settings.lines.next; line != &replay.settings.lines;
+         line = line->next) {
+        for (int i = 0; i < parameter_count; i++) {
+            const char* key = parameter_table[i].setting_key;
+            if (!key || parameter_table[i].kind == VALUE_TAB_SETUP)
+                continue;
+            int length = static_cast<int>(strlen(key));
+            if (line->length >= length && memcmp(line->text, key, static_cast<size_t>(length)) == 0) {
+                set_parameter_from_setting(i, line->text + length, line->length - length);
+                break;
+            }
+        }
+    }
+    apply_recorded_tabs();
+}
+
+// A replay that ended the program at a key: the user may stop before it.
+void offer_to_stop_before_fatal_key(void)
+{
+    journal_pause_replay(true);
+    char prompt[192];
+    snprintf(prompt, sizeof prompt,
+             "The last run of this journal ended the program during key %d of %d. Stop just "
+             "before that key? (y/n)",
+             replay.fatal_key, replay.keys_total);
+    term_set_region(1, model.screen_rows);
+    term_move(model.screen_rows, 1);
+    view.last_row = model.screen_rows;
+    char answer[8];
+    int length = read_input_line(prompt, answer, sizeof answer, true);
+    bool stop = length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
+    term_move(model.screen_rows, 1);
+    term_clear_eol();
+    journal_pause_replay(false);
+    if (stop)
+        journal_stop_before(replay.fatal_key);
+}
+
+// What a recovery needs before the recorded keys: a journal that ended
+// cleanly holds nothing to recover; the recorded working directory,
+// parameters and files (the name recorded when none was given, the "-m"
+// windows) come back.
+void prepare_recovery(char* name, bool name_given, bool test, bool* multi)
+{
+    if (!test && replay.clean) {
+        journal_note_unfinished(get_default_journal(), replay.path);
+        std::string text = std::string("There is nothing to recover in the journal file ") +
+                           replay.path + ": its edit ended cleanly.\r\n";
+        while (char* notice = journal_take_notice()) {
+            text += std::string(notice) + "\r\n";
+            release(notice);
+        }
+        fatal_exit(text.c_str(), -1);
+    }
+    if (!test && replay.fatal_key > 0)
+        offer_to_stop_before_fatal_key();
+    // A name given here means a file here, wherever the recorded run was.
+    char here[NAME_SIZE];
+    if (name_given) {
+        strip_quotes(name);
+        expand_home(name);
+    }
+    if (name_given && name[0] != '/' && strcmp(name, "-") != 0 && getcwd(here, sizeof here)) {
+        std::string absolute = std::string(here) + "/" + name;
+        copy_name(name, absolute.c_str());
+    }
+    if (replay.directory[0] && chdir(replay.directory) != 0) {
+        std::string text = std::string("Unable to change to the directory ") + replay.directory +
+                           " recorded in the journal file " + replay.path + ".\r\n";
+        fatal_exit(text.c_str(), -1);
+    }
+    apply_recorded_settings();
+    const journal_file* first = journal_recorded_file(0);
+    if (!name_given && first)
+        copy_name(name, first->name);
+    for (int w = 1; w < MAX_WINDOWS; w++)
+        if (journal_recorded_file(w))
+            *multi = true;
+}
+
 } // namespace
 
 void start_source(const char* word)
@@ -149,10 +253,13 @@ void start_source(const char* word)
         } else {
             char name[NAME_SIZE];
             const char* why_not = nullptr;
-            if (copy_name(name, path) && expand_home(name)) {
+            // A list that cannot be read yields no names, and says why
+            // (missing, a FIFO, a device, a directory, a name too long).
+            if (!copy_name(name, path) || !expand_home(name)) {
+                refuse_long_name(path);
+            } else {
                 file_specs.list_file = open_regular_stream(name, true, &why_not);
-                struct stat status;
-                if (!file_specs.list_file && stat(name, &status) == 0)
+                if (!file_specs.list_file)
                     msg_queuef("Unable to read the list file '%s': %s.", name, why_not);
             }
         }
@@ -277,7 +384,8 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
                 if (*recover) {
                     char scratch[NAME_SIZE];
                     copy_name(scratch, found);
-                    journal_start_replay(journal_name, scratch, file_specs.given_blocks);
+                    journal_start_replay(journal_name, scratch, file_specs.given_blocks, *test);
+                    prepare_recovery(name, true, *test, multi);
                 }
                 if (file_specs.started)
                     return 1;
@@ -298,7 +406,8 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
         if (*test)
             terminate(0);
         if (*recover) {
-            journal_start_replay(journal_name, name, file_specs.given_blocks);
+            journal_start_replay(journal_name, name, file_specs.given_blocks, *test);
+            prepare_recovery(name, false, *test, multi);
             return 1;
         }
         if (file_specs.prompt_mode != 0 && file_specs.started) {

@@ -4,16 +4,92 @@
 // leaves its buffer's direction so that putting the text back leaves the
 // cursor where it was before the cut.  Every command here that changes or
 // may change the text sets the window's modified flag, also when it ends up
-// changing nothing.
+// changing nothing.  A count that would make a line longer than the limit,
+// or need more memory than there is, fails as a command before anything
+// changes: the program never ends on a key (which the journal already
+// holds, so that every recovery would end at it again).
 #include "editing/editing.h"
 #include "display/display.h"
+#include "files/files.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
+#include <climits>
 #include <string>
 
 namespace {
 
 const char BOX_IN_BINARY[] = "You can't use box mode in binary buffers.";
+constexpr long long LINE_COST = 64;               // a line record and its text's overhead
+constexpr long long CHECKED_BYTES = 64LL << 20;   // smaller insertions are not checked
+
+int refuse(const char* text)
+{
+    term_bell();
+    msg_queue(text);
+    msg_show();
+    note_failure();
+    return -1;
+}
+
+// Whether a counted insertion may go ahead: its longest line within the
+// line-length limit, its line count within what a buffer holds, and, when it
+// is large, its bytes within the memory there is.  Whether memory sufficed
+// depends on the world outside the keys, so a refusal is recorded in the
+// journal and a replay takes the recorded decision.
+bool insertion_fits(long long longest_line, long long line_ends, long long bytes)
+{
+    if (longest_line > loader.line_limit) {
+        char text[96];
+        snprintf(text, sizeof text, "That would make a line longer than %d bytes.",
+                 loader.line_limit);
+        refuse(text);
+        return false;
+    }
+    if (line_ends > INT_MAX - 1) {
+        refuse("That would make more lines than a buffer holds.");
+        return false;
+    }
+    if (bytes < CHECKED_BYTES)
+        return true;
+    int recorded = journal_recorded_question();
+    bool short_of_memory = recorded >= 0 ? recorded == 1 : !memory_allows(bytes);
+    if (recorded < 0 && short_of_memory)
+        journal_note_question();
+    if (short_of_memory) {
+        refuse("There is not enough memory for that.");
+        return false;
+    }
+    return true;
+}
+
+// The cursor's line as it is before an insertion there.
+long long cursor_line_length(void)
+{
+    return view.current_line == model.current_head ? 0 : view.current_line->length;
+}
+
+// n copies of block at the cursor: the longest line they can make (the
+// cursor's line with the first and last pieces, or the longest piece), the
+// line ends and the bytes.
+bool block_fits(const text_block* block, long long n)
+{
+    long long pieces = 0, bytes = 0, longest = 0;
+    for (const line_record* p = block->lines.next; p != &block->lines; p = p->next) {
+        pieces++;
+        bytes += p->length;
+        if (p->length > longest)
+            longest = p->length;
+    }
+    if (pieces == 0 || n <= 0)
+        return true;
+    long long first = block->lines.next->length, last = block->lines.prev->length;
+    long long line = pieces == 1 ? cursor_line_length() + n * first
+                                 : cursor_line_length() + first + last;
+    if (longest > line)
+        line = longest;
+    return insertion_fits(line, n * (pieces - 1), n * (bytes + pieces * LINE_COST) + 2 * line);
+}
 
 bool text_window(void)
 {
@@ -175,6 +251,8 @@ int insert_repeatedly(text_block* block, int n, bool box)
     set_modified();
     if (n <= 0 || block->line_count <= 0 || block->lines.next == &block->lines)
         return 0;
+    if (n > 1 && !block_fits(block, n))
+        return -1;
     // A block of one line goes into the cursor's line whatever the mode.
     bool rectangle = box && block->line_count > 1;
     if (rectangle && !plain_pieces(block)) {
@@ -190,8 +268,6 @@ int insert_repeatedly(text_block* block, int n, bool box)
         return 0;
     }
     long long bytes = block_bytes(block);
-    if (block->line_count == 1 && bytes - 1 > 0 && (bytes - 1) * n > MAX_LINE_LENGTH)
-        return fail(); // no line can hold that many copies
     int per_chunk = static_cast<int>(REPEAT_CHUNK / (bytes > 0 ? bytes : 1));
     if (per_chunk < 1)
         per_chunk = 1;
@@ -388,15 +464,19 @@ int do_delete_to_line_start(int n)
 
 int do_line_breaks(int n)
 {
-    insert_line_breaks(n);
     set_modified();
+    if (n > 1 && !insertion_fits(cursor_line_length(), n, n * (LINE_COST + cursor_line_length())))
+        return -1;
+    insert_line_breaks(n);
     return 0;
 }
 
 int do_open_line(int n)
 {
-    open_lines(n);
     set_modified();
+    if (n > 1 && !insertion_fits(cursor_line_length(), n, n * LINE_COST))
+        return -1;
+    open_lines(n);
     return 0;
 }
 
@@ -411,6 +491,14 @@ int do_typed_character(unsigned char c, int n)
         else
             insert_block(&editing.typed_character);
     } else if (n > 1) {
+        long long length = cursor_line_length();
+        long long longest = editing_setup.overstrike && view.cursor_offset + 0LL + n <= length
+                                ? length
+                                : editing_setup.overstrike ? view.cursor_offset + 0LL + n
+                                                           : length + n;
+        set_modified();
+        if (!insertion_fits(longest, 0, 2LL * n + longest))
+            return -1;
         insert_run(c, n);
     }
     set_modified();

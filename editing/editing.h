@@ -183,8 +183,10 @@ int do_window_command(int n);
 // "Open file" prompt, or exactly as it is (an entry of a listing).  1 when
 // the window is open; 0 when there is no room for one (nothing read,
 // nothing shown); -2 when the file could not be read (the loader's message
-// shown).
-int open_file_window(char* name, int kind, int start_line, int name_form);
+// shown).  The file read is recorded in the journal (further: a window of
+// "-m"); while a journal is replayed it is read as recorded.
+int open_file_window(char* name, int kind, int start_line, int name_form,
+                     bool further = false);
 // Rows the windows could give a new one: over all windows, their rows less
 // three where that is positive.  More than three are needed to open one.
 int spare_window_rows(void);

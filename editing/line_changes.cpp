@@ -15,6 +15,7 @@
 // into blanks, and pad a line only up to where a rectangle begins.
 #include "editing/editing.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,6 +181,10 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
     int a = clamp(offset, 0, x->length);
     if (a == x->length) {
         insert_bytes(line, a, bytes, count);
+        return;
+    }
+    if (count > INT_MAX - 1 - a) {
+        note_failure();
         return;
     }
     // A longer line, or one whose text lies in a file image, gets text of

@@ -7,6 +7,7 @@
 #include "editing/editing.h"
 #include "display/display.h"
 #include "files/files.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
 #include <cstring>
@@ -112,7 +113,24 @@ bool open_further_window(int kind, bool (*further_file)(char* name))
     if (!further_file(name))
         return false;
     // A file that cannot be read has been reported; the next file may do.
-    return open_file_window(name, kind, 0, NAME_SPECIFIED) != 0;
+    return open_file_window(name, kind, 0, NAME_SPECIFIED, true) != 0;
+}
+
+// The further windows a replayed journal recorded, in their order, each on
+// the text it started on; false when it recorded none.
+bool open_recorded_windows(void)
+{
+    char name[NAME_SIZE];
+    if (!journal_further_recorded(name))
+        return false;
+    do {
+        save_window_state();
+        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
+            break;
+        if (open_file_window(name, KIND_TEXT, 0, NAME_EXACT, true) == 0)
+            break;
+    } while (journal_further_recorded(name));
+    return true;
 }
 
 // Further windows for the further files ("-m"), while fewer than eight
@@ -120,6 +138,8 @@ bool open_further_window(int kind, bool (*further_file)(char* name))
 void open_further_windows(bool (*further_file)(char* name))
 {
     if (!further_file)
+        return;
+    if (open_recorded_windows())
         return;
     int kind = model.window_table[0].buffer_kind;
     for (;;) {
@@ -153,6 +173,7 @@ int run_once(void)
     if (const char* fault = check_editing_state())
         check_failed(fault);
 #endif
+    show_journal_notices();
     adjust_horizontally();
     if (model.select_line)
         show_select_range();

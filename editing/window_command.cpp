@@ -11,6 +11,7 @@
 #include "editing/editing.h"
 #include "display/display.h"
 #include "files/files.h"
+#include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
 #include <cctype>
@@ -337,13 +338,14 @@ int do_window_command(int)
     }
 }
 
-int open_file_window(char* name, int kind, int start_line, int name_form)
+int open_file_window(char* name, int kind, int start_line, int name_form, bool further)
 {
     if (spare_window_rows() <= 3 || !win_can_open())
         return 0; // nothing is read for a window that cannot open
     line_record* head = new_head();
     window_file file;
-    if (load_for_window(name, head, kind, name_form, &file) == -2) {
+    // While a journal is replayed, the file is read as it recorded it.
+    if (journal_load_window(name, head, kind, name_form, &file) == -2) {
         free_line_list(head);
         msg_show_queued();
         return -2;
@@ -364,6 +366,9 @@ int open_file_window(char* name, int kind, int start_line, int name_form)
         if (file.bookmark_offset != 0)
             move_right(file.bookmark_offset);
     }
+    journal_note_file(model.current_window, name, file.kind,
+                      file.bookmark[0] ? file.bookmark_line : 0,
+                      file.bookmark[0] ? file.bookmark_offset : 0, further);
     msg_show_queued();
     return 1;
 }

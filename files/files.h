@@ -27,6 +27,18 @@ struct match_list {
     match_entry* cursor; // the entry next_match returns next
 };
 
+// What map_file last read: the file it opened and a hash of exactly the
+// bytes it got, so that a later reader can tell whether a file still holds
+// the same text without trusting names or times.
+struct content_identity {
+    bool present;          // a regular file was read
+    long long device;      // its device and inode as opened
+    long long inode;
+    long long size;        // bytes read
+    long long mtime_ns;    // its modification time, in nanoseconds
+    uint64_t hash;         // content_hash of the bytes read
+};
+
 // Loader state shared with the window commands and directory keys.
 struct loader_state {
     bool read_error;       // map_file met a file it could not read
@@ -40,9 +52,19 @@ struct loader_state {
     disk_identity last_read; // the file the last load_file read (or found
                              // missing); not known for standard input and
                              // listings.  A window made for the buffer takes it.
+    content_identity last_content; // the text the last map_file read
     char default_extensions[256];  // "defext=": extensions tried for a bare name
                                    // (the parameter table keeps it)
     int default_extensions_length; // bytes in default_extensions
+};
+
+// A link that the journal keeps to the original of a file it started on.
+// It is no name of the user's: a save does not count it among the file's
+// links, and a write in place keeps the original for it first.
+struct kept_link {
+    long long device;      // the inode the link holds
+    long long inode;
+    char path[NAME_SIZE];  // the link's own name
 };
 
 // What load_for_window found for the window that is to show a file.
@@ -106,6 +128,7 @@ enum : int {
     SAVE_STAGE_REPLACED = 4, // the temporary file has replaced the target
 };
 constexpr int SAVE_CRASH_STATUS = 86; // exit status of such an end
+constexpr int MAX_KEPT_LINKS = 32;                  // the files one edit keeps links to
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -138,6 +161,9 @@ int split_text(char* image, size_t size, line_record* head);
 int split_binary(char* image, size_t size, line_record* head);
 int read_stdin_text(char* name, line_record* head);
 int read_stdin_binary(char* name, line_record* head);
+// A 64-bit hash of the bytes: equal texts give equal hashes, a change
+// almost surely another; it reads eight bytes at a time.
+uint64_t content_hash(const char* bytes, size_t length);
 void reset_loader_state(void);
 
 // How load_for_window takes the name it is given.
@@ -180,6 +206,17 @@ void reset_save_state(void);
 // The subsystem as the program starts: the loader's and the saver's state
 // reset (every file image left is released).
 void reset_files_state(void);
+
+// kept_links.cpp: the journal's links to the originals of its files.
+void note_kept_link(const char* path, long long device, long long inode);
+void forget_kept_links(void);
+// The file's links less those the journal keeps: what a save counts.
+long long counted_links(const struct stat* status);
+// Before the inode of status is written in place: a link the journal
+// keeps to it gets a copy of the present content instead, so the original
+// survives.  False when the copy could not be made (the link then holds
+// whatever the write leaves).
+bool keep_original_before_writing(const struct stat* status);
 
 // save_target.cpp: writing a file without ever losing it.  save_to_path
 // writes content to target ("~/" expanded, symbolic links followed): by a
@@ -265,3 +302,4 @@ int write_bookmark(int window);
 extern loader_state loader;
 extern backup_settings backups;
 extern save_fault_plan save_fault;
+extern kept_link kept_links[MAX_KEPT_LINKS]; // path "" : free

@@ -25,13 +25,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-loader_state loader = {false, false, false, 0, INT_MAX - 1, INT_MAX, {}, "", 0};
+loader_state loader = {false, false, false, 0, INT_MAX - 1, INT_MAX, {}, {}, "", 0};
 
 namespace {
 
+// content_hash taken in pieces: whole groups of 32 bytes as they are read,
+// the rest and the length at the end.  Each lane adds its words multiplied
+// by an odd constant and rotates, so the multiplications stay off the
+// chain of additions and the hash runs at memory speed.
+struct content_hasher {
+    uint64_t lane[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                        0x27D4EB2F165667C5ULL};
+
+    void add(const char* bytes, size_t length) // length: a multiple of 32
+    {
+        for (size_t at = 0; at + 32 <= length; at += 32) {
+            for (int i = 0; i < 4; i++) {
+                uint64_t word;
+                memcpy(&word, bytes + at + 8 * i, 8);
+                uint64_t sum = lane[i] + word * 0xC2B2AE3D27D4EB4FULL;
+                lane[i] = (sum << 31) | (sum >> 33);
+            }
+        }
+    }
+
+    uint64_t finish(const char* tail, size_t tail_length, size_t total)
+    {
+        uint64_t hash = 0xcbf29ce484222325ULL ^ total;
+        for (size_t i = 0; i < tail_length; i++)
+            hash = (hash ^ static_cast<unsigned char>(tail[i])) * 0x100000001b3ULL;
+        for (uint64_t value : lane)
+            hash = (hash ^ value) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 33;
+        hash *= 0xc4ceb9fe1a85ec53ULL;
+        hash ^= hash >> 33;
+        return hash;
+    }
+};
+
 constexpr int FIRST_SLAB_RECORDS = 64;         // slabs double from here ...
 constexpr int LARGEST_SLAB_RECORDS = 1 << 20;  // ... up to this many records
-constexpr size_t READ_PIECE = size_t(1) << 30; // largest single read request
+constexpr size_t READ_PIECE = size_t(1) << 22; // bytes read, then hashed while still cached
 constexpr size_t STDIN_CHUNK = 65536;          // bytes taken from stdin at a time
 
 // A block of line records handed out one by one for an image's lines.
@@ -247,6 +281,8 @@ void* map_file(const char* path, size_t* size)
     char* block = static_cast<char*>(allocate(wanted + 1));
     advise_huge_pages(block, wanted + 1);
     size_t got = 0;
+    size_t hashed = 0; // bytes the hash has taken in: whole 32-byte groups
+    content_hasher hasher;
     while (got < wanted) {
         size_t ask = wanted - got < READ_PIECE ? wanted - got : READ_PIECE;
         ssize_t n = read(fd, block + got, ask);
@@ -255,11 +291,22 @@ void* map_file(const char* path, size_t* size)
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
+        size_t groups = (got - hashed) / 32 * 32;
+        hasher.add(block + hashed, groups);
+        hashed += groups;
     }
     close(fd);
     if (got < wanted)
         msg_queue("That file didn't read in correctly.");
     block[got] = '\0';
+    content_identity& read = loader.last_content;
+    read.present = S_ISREG(status.st_mode);
+    read.device = static_cast<long long>(status.st_dev);
+    read.inode = static_cast<long long>(status.st_ino);
+    read.size = static_cast<long long>(got);
+    read.mtime_ns = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL +
+                    status.st_mtim.tv_nsec;
+    read.hash = hasher.finish(block + hashed, got - hashed, got);
 
     image_entry* entry = static_cast<image_entry*>(allocate(sizeof(image_entry)));
     entry->next = nullptr;
@@ -574,6 +621,14 @@ int read_stdin_binary(char* name, line_record* head)
 // ---------------------------------------------------------------------------
 // Loader flags
 
+uint64_t content_hash(const char* bytes, size_t length)
+{
+    content_hasher hasher;
+    size_t groups = length / 32 * 32;
+    hasher.add(bytes, groups);
+    return hasher.finish(bytes + groups, length - groups, length);
+}
+
 int took_binary_option(void)
 {
     int note = loader.binary_note;
@@ -600,6 +655,7 @@ void reset_loader_state(void)
     loader.line_limit = INT_MAX - 1;
     loader.count_limit = INT_MAX;
     loader.last_read = disk_identity{};
+    loader.last_content = content_identity{};
     while (first_image) {
         image_entry* entry = first_image;
         first_image = entry->next;
@@ -629,6 +685,7 @@ static int start_load(line_record* head, char* bookmark_name, int* is_directory,
     loader.binary_note = 0;
     loader.read_error = false;
     loader.last_read = disk_identity{};
+    loader.last_content = content_identity{};
     *plain = loader.plain_name;
     loader.plain_name = false;
     if (loader.binary_request) {

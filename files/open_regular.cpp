@@ -49,7 +49,9 @@ int open_regular(const char* path, int flags, bool pipe_on_purpose, const char**
         fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        *why_not = strerror(errno);
+        // ENXIO: a FIFO with no reader opened to write, or a device or
+        // socket with nothing behind it; none of them is a regular file.
+        *why_not = errno == ENXIO ? "Not a regular file" : strerror(errno);
         return -1;
     }
     struct stat status;

@@ -469,4 +469,5 @@ void reset_files_state(void)
 {
     reset_loader_state();
     reset_save_state();
+    forget_kept_links();
 }

@@ -179,6 +179,8 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
 {
     if (backup && !make_backup(path.c_str(), backup, false))
         return -1;
+    // The journal's link would see the new text too: it gets a copy first.
+    keep_original_before_writing(&old);
     int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat now;
     if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino)) {
@@ -365,9 +367,10 @@ int save_to_path(const char* target, const save_content* content, bool skip_back
     const char* backup = nullptr;
     if (existed && backup_due(path.c_str(), skip_backup))
         backup = backup_name_for(path.c_str());
-    // Another name of the file that is its own backup is no reason to write
-    // in place: that link is to be left with the old text.
-    nlink_t links = existed ? old.st_nlink : 1;
+    // Another name of the file that is its own backup, or the journal's
+    // link to the text it started on, is no reason to write in place: that
+    // link is to be left with the old text.
+    long long links = existed ? counted_links(&old) : 1;
     if (links > 1 && is_backup_of(path.c_str(), &old))
         links--;
     bool in_place = links > 1;

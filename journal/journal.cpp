@@ -1,10 +1,11 @@
-// Recording keystrokes and replaying them.  The journal file holds the
-// edited file's name, the five named buffers as "name=text" lines, then the
-// keys as pairs of hexadecimal numbers "%x %x ", a line end after a line
-// reaches 115 characters; a "? " among them marks where a question that
-// depends on the world outside (a file changed on disk) was asked.  The
-// file is created readable by its owner only (it holds everything typed)
-// and never through a symbolic link.
+// Writing the journal.  The rule it keeps: a journal that may still be
+// needed is never written over.  A new edit takes the first of the names
+// J, J.2, J.3 .. that no other editor holds (each journal is locked while
+// in use), that is not the file being edited, and whose content is empty,
+// ended cleanly or holds no key; a journal with an unfinished edit stays
+// where it is and the user is told how to recover it.  The file is created
+// readable by its owner only (it holds everything typed), never through a
+// symbolic link, and every key reaches it as it is typed.
 #include "journal/journal.h"
 #include "buffer/buffer.h"
 #include "files/files.h"
@@ -14,94 +15,317 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-journal_state journal = {-1, nullptr, "", 0, "", false};
+journal_state journal = {-1, "", 0, 0, 0, false, false, {}, {}, "", false};
 
 namespace {
 
-constexpr char QUESTION_MARKER = '?'; // a question was asked here
+// What a file at a journal's name holds.
+enum journal_content : int {
+    CONTENT_REUSABLE,   // empty, ended cleanly, or no key: nothing to recover
+    CONTENT_UNFINISHED, // an edit that did not end: to be recovered
+    CONTENT_FOREIGN,    // no journal at all: not ours to write over
+};
 
-[[noreturn]] void journal_fatal(const char* format, const char* value)
+std::string clean_path(const char* path)
 {
-    std::string text(strlen(format) + strlen(value) + 1, '\0');
-    snprintf(&text[0], text.size(), format, value);
-    fatal_exit(text.c_str(), -1);
+    char clean[NAME_SIZE];
+    if (!copy_name(clean, path))
+        return "";
+    strip_quotes(clean);
+    if (!expand_home(clean))
+        return "";
+    return clean;
 }
 
-// The journal path with quotes removed and "~" and variables expanded.
-bool clean_path(const char* path, char* out)
+std::string candidate_name(const std::string& base, int n)
 {
-    if (!copy_name(out, path))
-        return false;
-    strip_quotes(out);
-    return expand_home(out);
+    return n == 1 ? base : base + "." + std::to_string(n);
 }
 
-void write_all(const char* bytes, size_t length)
+// Standard input stays "-": a replay reads it again.
+std::string absolute_name(const char* name)
 {
-    if (journal.fd < 0 || write_every_byte(journal.fd, bytes, length))
-        return;
-    // The disk refused: stop journalling rather than fail the edit.
-    close(journal.fd);
-    journal.fd = -1;
+    if (strcmp(name, STDIN_NAME) == 0 || strcmp(name, "-") == 0)
+        return "-";
+    if (name[0] == '/')
+        return name;
+    char directory[NAME_SIZE];
+    if (!getcwd(directory, sizeof directory))
+        return name;
+    std::string result = directory;
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    return result + name;
 }
 
-// A FIFO or device named as the journal is refused: opening or writing it
-// could hold the editor up for ever.
-int open_for_writing(const char* path, int flags)
+// Whether the journal at fd holds an edit to recover; edited gets the name
+// of its file.
+journal_content examine(int fd, std::string* edited)
 {
-    const char* why_not = nullptr;
-    int fd = open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW | flags, false, &why_not);
-    if (fd >= 0)
-        fchmod(fd, 0600);
-    return fd;
+    std::string text;
+    if (!read_journal_text(fd, &text))
+        return CONTENT_FOREIGN;
+    if (text.empty())
+        return CONTENT_REUSABLE;
+    size_t at = text.find('\n');
+    *edited = text.substr(0, at);
+    for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
+        if (at == std::string::npos)
+            return CONTENT_REUSABLE; // cut short in its first lines: no key yet
+        at++;
+        if (text.compare(at, strlen(named_blocks[i].name), named_blocks[i].name) != 0)
+            return CONTENT_FOREIGN;
+        at = text.find('\n', at);
+    }
+    if (at == std::string::npos)
+        return CONTENT_REUSABLE;
+    replay_state* s = static_cast<replay_state*>(allocate(sizeof(replay_state)));
+    *s = replay_state{};
+    init_text_block(&s->settings);
+    init_text_block(&s->tabs);
+    parse_journal_rest(text.data(), text.size(), at + 1, 7, s);
+    if (s->version2)
+        *edited = journal_unescape(edited->data(), edited->size());
+    bool unfinished = !s->clean && s->keys_total > 0;
+    clear_replay_items(s);
+    clear_journal_files(&s->files);
+    clear_text_block(&s->settings);
+    clear_text_block(&s->tabs);
+    release(s);
+    return unfinished ? CONTENT_UNFINISHED : CONTENT_REUSABLE;
 }
 
-// Reads one line without its line feed; false at the end of the file.
-bool read_line(FILE* file, std::string* line)
+// Two short lines: a message row holds what fits the screen.
+void notice_unfinished(const std::string& path, const std::string& edited)
 {
-    line->clear();
-    int c;
-    while ((c = getc(file)) != EOF && c != '\n')
-        *line += static_cast<char>(c);
-    return c != EOF || !line->empty();
+    journal_notice(("An edit of " + edited + " did not end.").c_str());
+    journal_notice(("To recover it: kq -r" + path).c_str());
 }
 
-void end_replay(void)
+// Opens, locks and checks one name; the descriptor when the journal may
+// be written there, else -1 (with *in_use / *why_not telling why).  A FIFO
+// or a device is never opened for good: it could hold the editor up.
+int take_candidate(const std::string& name, const struct stat* edited, bool* in_use,
+                   const char** why_not)
 {
-    if (journal.replay)
-        fclose(static_cast<FILE*>(journal.replay));
-    journal.replay = nullptr;
-    journal.fd = open_for_writing(journal.replay_path, O_APPEND);
-    if (journal.fd < 0)
-        journal_fatal("Unable to append to the journal file %s.\r\n", journal.replay_path);
+    for (int attempt = 0; attempt < 4; attempt++) {
+        int fd = open_regular(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, false, why_not);
+        if (fd < 0)
+            return -1;
+        struct stat status, named;
+        bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        bool is_edited = regular && edited && edited->st_dev == status.st_dev &&
+                         edited->st_ino == status.st_ino;
+        if (!regular || is_edited) {
+            close(fd);
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            *in_use = true;
+            return -1;
+        }
+        // Another editor may have put a fresh journal in its place meanwhile.
+        if (lstat(name.c_str(), &named) != 0 || named.st_ino != status.st_ino ||
+            named.st_dev != status.st_dev) {
+            close(fd);
+            continue;
+        }
+        std::string edited_name;
+        journal_content content = examine(fd, &edited_name);
+        if (content == CONTENT_REUSABLE && ftruncate(fd, 0) == 0) {
+            fchmod(fd, 0600);
+            return fd;
+        }
+        if (content == CONTENT_UNFINISHED)
+            notice_unfinished(name, edited_name);
+        else if (content == CONTENT_FOREIGN)
+            journal_notice((name + " is not a journal: it is left as it is.").c_str());
+        close(fd);
+        return -1;
+    }
+    return -1;
+}
+
+// A mark line: it starts a line of its own.
+void write_mark(const std::string& mark)
+{
+    std::string text = journal.line_length > 0 ? "\n" : "";
     journal.line_length = 0;
+    journal_write(text + mark + "\n");
+}
+
+std::string block_value(const text_block& block)
+{
+    std::string value;
+    for (const line_record* line = block.lines.next; line != &block.lines; line = line->next) {
+        if (line != block.lines.next)
+            value += ' ';
+        value += escape_bytes(line->text ? line->text : "", static_cast<size_t>(line->length));
+    }
+    return value;
+}
+
+void remove_bases(void)
+{
+    for (int i = 0; i < journal.files.count; i++)
+        if (journal.files.entries[i].base[0])
+            unlink(journal.files.entries[i].base);
+    clear_journal_files(&journal.files);
+    forget_kept_links();
+}
+
+// The header: the file's name, the five buffers, the working directory,
+// the buffers' counts and directions, the parameters.
+std::string header_text(const char* edited_name, const text_block* settings)
+{
+    std::string name = absolute_name(edited_name);
+    std::string text = escape_bytes(name.data(), name.size()) + "\n";
+    std::string blocks = "blocks=";
+    for (int i = 0; i < NAMED_BLOCK_COUNT; i++) {
+        const text_block& block = *named_blocks[i].block;
+        text += std::string(named_blocks[i].name) + "=" + block_value(block) + "\n";
+        blocks += (i ? " " : "") + std::to_string(block.line_count) + "," +
+                  std::to_string(block.direction < 0 ? -1 : 1);
+    }
+    text += "journal=2\n";
+    char directory[NAME_SIZE];
+    if (getcwd(directory, sizeof directory))
+        text += "directory=" + escape_bytes(directory, strlen(directory)) + "\n";
+    text += blocks + "\n";
+    if (settings)
+        for (const line_record* line = settings->lines.next; line != &settings->lines;
+             line = line->next)
+            text += "set=" + escape_bytes(line->text, static_cast<size_t>(line->length)) + "\n";
+    return text;
 }
 
 } // namespace
 
-void journal_open(const char* edited_name)
+void journal_open(const char* default_path, const char* edited_name, const text_block* settings)
 {
     journal_close();
-    char path[NAME_SIZE];
-    if (!clean_path(get_default_journal(), path) || !path[0])
+    clear_text_block(&journal.notices);
+    journal.off = false;
+    std::string base = clean_path(default_path ? default_path : "");
+    if (base.empty())
+        return; // no journal is wanted
+    struct stat edited;
+    bool have_edited = stat(edited_name, &edited) == 0 && S_ISREG(edited.st_mode);
+    // A journal named as a FIFO or a device is not one: nothing is put
+    // beside it, and the user is told.
+    struct stat named;
+    if (lstat(base.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
+        journal.off = true;
+        journal_notice(("The journal " + base + " is not a regular file.").c_str());
+        journal_notice("The journal is off: a crash would lose what is typed.");
         return;
-    journal.fd = open_for_writing(path, O_TRUNC);
+    }
+    bool default_in_use = false;
+    const char* first_failure = nullptr;
+    int chosen = 0;
+    for (int n = 1; n <= JOURNAL_CANDIDATES && journal.fd < 0; n++) {
+        bool in_use = false;
+        const char* why_not = nullptr;
+        journal.fd = take_candidate(candidate_name(base, n), have_edited ? &edited : nullptr,
+                                    &in_use, &why_not);
+        if (n == 1)
+            default_in_use = in_use;
+        if (!first_failure)
+            first_failure = why_not;
+        chosen = n;
+    }
+    if (journal.fd < 0) {
+        journal.off = true;
+        journal_notice(("No journal can be written as " + base + " (" +
+                        (first_failure ? first_failure : "every name is taken") + ").").c_str());
+        journal_notice("The journal is off: a crash would lose what is typed.");
+        return;
+    }
+    std::string path = candidate_name(base, chosen);
+    copy_name(journal.path, path.c_str());
+    // Links an earlier edit under this name left are not needed any more.
+    for (int n = 0; n < MAX_KEPT_LINKS; n++)
+        unlink((path + ".base" + std::to_string(n)).c_str());
+    journal.line_length = 0;
+    journal.keys = 0;
+    journal.key_busy = 0;
+    journal_write(header_text(edited_name, settings));
+    if (chosen > 1) {
+        if (default_in_use)
+            journal_notice(("Another editor is using the journal " + base + ".").c_str());
+        journal_notice(("This edit is journalled in " + path + ".").c_str());
+    }
+}
+
+void journal_note_file(int window, const char* name, int kind, int start_line, int start_offset,
+                       bool further)
+{
+    if (journal.fd < 0 || replay.active || strcmp(name, STDIN_NAME) == 0)
+        return;
+    journal_file f = journal_file{};
+    f.used = true;
+    f.window = window;
+    f.further = further;
+    f.kind = kind;
+    f.start_line = start_line;
+    f.start_offset = start_offset;
+    std::string absolute = absolute_name(name);
+    if (!copy_name(f.name, absolute.c_str()))
+        return;
+    const content_identity& read = loader.last_content;
+    struct stat status;
+    if (!read.present) {
+        f.absent = stat(f.name, &status) != 0 && errno == ENOENT;
+    } else {
+        f.has_identity = true;
+        f.size = read.size;
+        f.mtime_ns = read.mtime_ns;
+        f.hash = read.hash;
+        // The link keeps the text that was read whatever a save does to the
+        // name; it must be the very inode that was read.
+        std::string base = std::string(journal.path) + ".base" + std::to_string(journal.files.count);
+        unlink(base.c_str());
+        if (base.size() < static_cast<size_t>(NAME_SIZE) &&
+            linkat(AT_FDCWD, f.name, AT_FDCWD, base.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (stat(base.c_str(), &status) == 0 &&
+                static_cast<long long>(status.st_dev) == read.device &&
+                static_cast<long long>(status.st_ino) == read.inode) {
+                copy_name(f.base, base.c_str());
+                note_kept_link(f.base, read.device, read.inode);
+            } else {
+                unlink(base.c_str());
+            }
+        }
+    }
+    add_journal_file(&journal.files, f);
+    std::string line = "file=" + std::to_string(window) + " kind=" + std::to_string(kind) +
+                       " start=" + std::to_string(start_line) + "," + std::to_string(start_offset);
+    if (further)
+        line += " further";
+    if (f.absent)
+        line += " absent";
+    if (f.has_identity) {
+        char hash[24];
+        snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.hash));
+        line += " size=" + std::to_string(f.size) + " time=" + std::to_string(f.mtime_ns) +
+                " hash=" + hash;
+        if (f.base[0])
+            line += " base=" + escape_bytes(f.base, strlen(f.base));
+    }
+    write_mark(line + " name=" + escape_bytes(f.name, strlen(f.name)));
+}
+
+void journal_note_tabs(const char* name, const char* ruler, int extent)
+{
     if (journal.fd < 0)
         return;
-    std::string header = std::string(edited_name) + "\n";
-    for (const named_block& b : named_blocks) {
-        header += b.name;
-        header += '=';
-        const line_record* first = b.block->lines.next;
-        if (first != &b.block->lines && first->length > 0)
-            header.append(first->text, static_cast<size_t>(first->length));
-        header += '\n';
-    }
-    write_all(header.data(), header.size());
-    journal.line_length = 0;
+    write_mark("tabs=" + escape_bytes(name, strlen(name)) + " " +
+               escape_bytes(ruler, static_cast<size_t>(extent > 0 ? extent : 0)));
 }
 
 // Appends one "%x %x " pair to a line of pairs being gathered, with the
@@ -120,16 +344,18 @@ static void gather_pair(std::string* out, signed char key, unsigned count)
 
 void journal_put(signed char key, int count)
 {
-    if (journal.fd < 0)
+    if (journal.fd < 0 || journal.held || journal.off)
         return;
     std::string pair;
     gather_pair(&pair, key, static_cast<unsigned>(count));
-    write_all(pair.data(), pair.size());
+    journal.keys++;
+    journal.key_busy = journal.keys;
+    journal_write(pair);
 }
 
 void journal_put_text(signed char key, const char* text, int length)
 {
-    if (journal.fd < 0)
+    if (journal.fd < 0 || journal.held || journal.off)
         return;
     std::string pairs;
     pairs.reserve(static_cast<size_t>(length) * 4 + 64);
@@ -142,7 +368,9 @@ void journal_put_text(signed char key, const char* text, int length)
         gather_pair(&pairs, key, count);
     }
     gather_pair(&pairs, key, JOURNAL_TEXT_END);
-    write_all(pairs.data(), pairs.size());
+    journal.keys++;
+    journal.key_busy = journal.keys;
+    journal_write(pairs);
 }
 
 bool journal_text_bytes(int count, char* bytes, int* n)
@@ -157,94 +385,122 @@ bool journal_text_bytes(int count, char* bytes, int* n)
     return true;
 }
 
+void journal_write(const std::string& text)
+{
+    if (journal.fd < 0 || journal.off || write_every_byte(journal.fd, text.data(), text.size()))
+        return;
+    // The disk refused: the edit goes on without a journal, and the user is
+    // told once.  The file stays locked and unfinished: what reached it can
+    // still be recovered.
+    int error = errno;
+    journal.off = true;
+    journal_notice((std::string("The journal cannot be written (") + strerror(error) + ").").c_str());
+    journal_notice("The journal is off: a crash would lose what is typed.");
+}
+
+void journal_close_clean(void)
+{
+    journal_finish_replay();
+    if (journal.fd < 0) {
+        journal.off = false;
+        return;
+    }
+    // Also after a failed write: when the mark gets through, the journal is
+    // known to hold nothing to recover.
+    journal.off = false;
+    write_mark("end=clean");
+    if (!journal.off)
+        remove_bases();
+    journal_close();
+}
+
 void journal_close(void)
 {
-    if (journal.fd < 0)
-        return;
-    write_all("\n", 1);
-    if (journal.fd >= 0)
+    if (journal.fd >= 0) {
+        if (journal.line_length > 0 && !journal.off)
+            journal_write("\n");
         close(journal.fd);
+    }
     journal.fd = -1;
+    journal.path[0] = '\0';
     journal.line_length = 0;
+    journal.keys = 0;
+    journal.key_busy = 0;
+    journal.held = false;
+    clear_journal_files(&journal.files);
+    forget_kept_links();
 }
 
-void journal_start_replay(const char* path, char* edited_name, int preset_blocks)
+void journal_hold(bool held)
 {
-    journal_close();
-    if (journal.replay)
-        fclose(static_cast<FILE*>(journal.replay));
-    journal.replay = nullptr;
-    char clean[NAME_SIZE];
-    if (!clean_path(path, clean))
-        journal_fatal("Unable to open the journal file %s.\r\n", path);
-    const char* why_not = nullptr;
-    FILE* file = open_regular_stream(clean, false, &why_not);
-    if (!file)
-        journal_fatal("Unable to open the journal file %s.\r\n", clean);
-    std::string line;
-    if (!read_line(file, &line) || line.size() >= static_cast<size_t>(NAME_SIZE))
-        journal_fatal("Unable to read the edited file name from the journal file %s.\r\n", clean);
-    memcpy(edited_name, line.c_str(), line.size() + 1);
-    for (const named_block& b : named_blocks) {
-        if (!read_line(file, &line))
-            journal_fatal("Unexpected end-of-file or error while reading the %s buffer "
-                          "from the journal file.\r\n", b.name);
-        size_t name_length = strlen(b.name);
-        if (line.compare(0, name_length, b.name) != 0) {
-            std::string text = std::string("Was expecting ") + b.name +
-                               "=<string> in journal file, found " + line + ".\r\n";
-            fatal_exit(text.c_str(), -1);
-        }
-        if (preset_blocks & b.bit)
+    journal.held = held;
+}
+
+void journal_idle(void)
+{
+    journal.key_busy = 0;
+}
+
+void journal_note_fatal(void)
+{
+    if (journal.key_busy <= 0)
+        return;
+    std::string mark = "\nfatal=" + std::to_string(journal.key_busy) + "\n";
+    int fd = -1;
+    if (replay.active && !replay.test && !replay.read_only)
+        fd = replay.fd;
+    else if (journal.fd >= 0 && !journal.off)
+        fd = journal.fd;
+    journal.key_busy = 0;
+    if (fd >= 0 && write(fd, mark.data(), mark.size()) < 0) {
+        // Nothing more can be done on the way out.
+    }
+}
+
+bool journal_off(void)
+{
+    return journal.off;
+}
+
+void journal_notice(const char* text)
+{
+    insert_line_after(new_line_text(text, static_cast<int>(strlen(text))),
+                      journal.notices.lines.prev);
+    journal.notices.line_count++;
+}
+
+char* journal_take_notice(void)
+{
+    line_record* first = journal.notices.lines.next;
+    if (!first || first == &journal.notices.lines)
+        return nullptr;
+    unlink_line(first);
+    journal.notices.line_count--;
+    char* text = copy_string(first->text ? first->text : "");
+    free_line(first);
+    return text;
+}
+
+void journal_note_unfinished(const char* default_path, const char* except)
+{
+    std::string base = clean_path(default_path ? default_path : "");
+    if (base.empty())
+        return;
+    for (int n = 1; n <= JOURNAL_CANDIDATES; n++) {
+        std::string name = candidate_name(base, n);
+        if (except && name == except)
             continue;
-        std::string value = line.size() > name_length + 1 ? line.substr(name_length + 1) : "";
-        clear_text_block(b.block);
-        if (!value.empty()) {
-            insert_line_after(new_line_text(value.data(), static_cast<int>(value.size())),
-                              &b.block->lines);
-            b.block->line_count = 1;
-            b.block->direction = 1;
-        }
+        const char* why_not = nullptr;
+        int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, false, &why_not);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        std::string edited;
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            flock(fd, LOCK_SH | LOCK_NB) == 0 && examine(fd, &edited) == CONTENT_UNFINISHED)
+            notice_unfinished(name, edited);
+        close(fd);
     }
-    journal.replay = file;
-    copy_name(journal.replay_path, clean);
-    journal.line_length = 0;
-}
-
-// Skips white space and a question marker that no question took (a replay
-// that has gone out of step with its recording asks nothing extra).
-void skip_to_key(FILE* file)
-{
-    int c;
-    while ((c = getc(file)) != EOF && (c == ' ' || c == '\n' || c == '\r' || c == '\t' ||
-                                       c == QUESTION_MARKER)) {
-    }
-    if (c != EOF)
-        ungetc(c, file);
-}
-
-bool journal_next(signed char* key, int* count)
-{
-    FILE* file = static_cast<FILE*>(journal.replay);
-    if (!file)
-        return false;
-    skip_to_key(file);
-    unsigned int code = 0, repeat = 0;
-    int got = fscanf(file, "%x %x", &code, &repeat);
-    if (got == EOF) {
-        end_replay();
-        return false;
-    }
-    if (got != 2)
-        journal_fatal("There is an error in the journal file %s.\r\n", journal.replay_path);
-    *key = static_cast<signed char>(code & 0xff);
-    *count = static_cast<int>(repeat);
-    return true;
-}
-
-bool journal_replaying(void)
-{
-    return journal.replay != nullptr;
 }
 
 void set_default_journal(const char* name)
@@ -262,54 +518,17 @@ void set_journal_test(int flag)
     journal.test = flag != 0;
 }
 
-void journal_note_question(void)
+void journal_fail(const std::string& message)
 {
-    FILE* file = static_cast<FILE*>(journal.replay);
-    if (file) {
-        int c;
-        while ((c = getc(file)) != EOF && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
-        }
-        if (c != EOF) {
-            ungetc(c, file);
-            return; // the replay goes on: its own marker decides
-        }
-        end_replay();
-    }
-    if (journal.fd < 0)
-        return;
-    char marker[4] = {QUESTION_MARKER, ' ', '\0', '\0'};
-    size_t length = 2;
-    journal.line_length += 2;
-    if (journal.line_length >= JOURNAL_LINE) {
-        marker[length++] = '\n';
-        journal.line_length = 0;
-    }
-    write_all(marker, length);
-}
-
-int journal_recorded_question(void)
-{
-    FILE* file = static_cast<FILE*>(journal.replay);
-    if (!file)
-        return -1;
-    int c;
-    while ((c = getc(file)) != EOF && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
-    }
-    if (c == EOF)
-        return -1;
-    if (c == QUESTION_MARKER)
-        return 1;
-    ungetc(c, file);
-    return 0;
+    fatal_exit(message.c_str(), -1);
 }
 
 void reset_journal_state(void)
 {
     journal_close();
-    if (journal.replay)
-        fclose(static_cast<FILE*>(journal.replay));
-    journal.replay = nullptr;
-    journal.replay_path[0] = '\0';
+    reset_text_block(&journal.notices);
+    journal.off = false;
     journal.default_name[0] = '\0';
     journal.test = false;
+    reset_replay_state();
 }

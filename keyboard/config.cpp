@@ -267,7 +267,10 @@ int parse_terminal_configuration(const char* path, terminal_configuration* out,
                                  std::string* message)
 {
     memset(out, 0, sizeof *out);
-    FILE* file = fopen(path, "rb");
+    // Not a regular file (a FIFO, a device, a directory): refused at once,
+    // unless it is a pipe named as an open descriptor (/dev/fd/N).
+    const char* why_not = nullptr;
+    FILE* file = open_regular_stream(path, true, &why_not);
     if (!file)
         return fail(message, "Can't open configuration file %s.\r\n", path);
     line_reader reader = {file, 0};
@@ -376,7 +379,8 @@ static void create_settings_file(const char* path)
         return;
     }
     std::string model = program_directory() + "pc.set";
-    FILE* source = fopen(model.c_str(), "rb");
+    const char* why_not = nullptr;
+    FILE* source = open_regular_stream(model.c_str(), false, &why_not);
     if (source) {
         char line[CONFIG_LINE_SIZE];
         while (fgets(line, sizeof line, source))

@@ -769,7 +769,9 @@ int read_key(signed char* key)
             if (journal.test) {
                 fatal_exit("That journal file terminates abnormally.\r\n", -1);
             }
+            show_journal_notices();
         }
+        journal_idle();
         term_flush();
         signed char code = 0;
         int count = decode_keyboard(&code);
@@ -787,6 +789,28 @@ int read_key(signed char* key)
         *key = code;
         return count;
     }
+}
+
+void show_journal_notices(void)
+{
+    char* text = journal_take_notice();
+    if (!text)
+        return;
+    bool shown = !journal.test && term_output_enabled();
+    while (text) {
+        if (shown)
+            msg_queue(text);
+        release(text);
+        text = journal_take_notice();
+    }
+    if (!shown)
+        return;
+    journal_hold(true);
+    msg_show();
+    journal_hold(false);
+    // The titles say that the journal is off.
+    if (journal_off() && model.window_count > 0)
+        win_repaint_all();
 }
 
 // ---------------------------------------------------------------------------

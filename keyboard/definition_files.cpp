@@ -11,10 +11,14 @@
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
+#include "files/files.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,9 +262,17 @@ void load_lines(FILE* file, load_state* load)
 
 int def_unload(const char* path)
 {
-    FILE* file = fopen(path, "w");
+    // Opened without waiting: a FIFO with no reader, or a device, is refused.
+    const char* why_not = nullptr;
+    int fd = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, false, &why_not);
+    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!file) {
-        show_error("Unable to write the key definitions to '%s'.", path);
+        if (fd >= 0) {
+            why_not = strerror(errno);
+            close(fd);
+        }
+        msg_queuef("Unable to write the key definitions to '%s': %s.", path, why_not);
+        msg_show();
         return -1;
     }
     bool ok = true;
@@ -279,9 +291,13 @@ int def_unload(const char* path)
 
 int def_load(const char* path)
 {
-    FILE* file = fopen(path, "r");
+    // Only a regular file is read: a FIFO or a device could hold the editor
+    // up in open or read with no key that gets out.
+    const char* why_not = nullptr;
+    FILE* file = open_regular_stream(path, false, &why_not);
     if (!file) {
-        show_error("Unable to read key definitions from '%s'.", path);
+        msg_queuef("Unable to read key definitions from '%s': %s.", path, why_not);
+        msg_show();
         return -1;
     }
     def_clear_all();

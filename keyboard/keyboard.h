@@ -215,7 +215,6 @@ constexpr int MAX_KEY_STRING = MATCH_SIZE - 1; // longest key string accepted
 constexpr int CONFIG_LINE_SIZE = 512;    // a configuration line holds 511 bytes
 constexpr int PUSHED_KEYS_INITIAL = 512; // first capacity of the pushed-key queue
 constexpr int MAX_SCREEN_SIZE = 2000;    // largest rows or columns value accepted
-constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits
 // Counts of "special-insert" that carry more than one byte of text: a
 // character typed as a UTF-8 sequence arrives with CHARACTER_COUNT plus its
 // code, a bracketed paste with PASTE_COUNT (its text in pasted_text).  A
@@ -278,6 +277,10 @@ const char* pasted_text(int* length);
 // Whether a count of "special-insert" stands for a character given by its
 // code (code set), and that code's UTF-8 bytes (at most 4; 0: no character).
 bool character_of_count(int count, unsigned* code);
+// The journal's notices (a second editor, an unfinished journal, a journal
+// that cannot be written, a replay stopped at damage), shown and waited
+// for without the key reaching the journal: a replay never shows them.
+void show_journal_notices(void);
 void push_key(signed char key, int count);
 void discard_pushed_keys(void);
 int pushed_key_count(void);

@@ -113,18 +113,13 @@ void set_search_mode(const char* letters)
     s.prepared = false;
 }
 
-int read_search_table(const char* path)
+void read_search_table(FILE* file)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return 0;
     unsigned char* table = search_tables.search_table;
     identity(table);
     unsigned char line[SEARCH_TABLE_LINE + 1];
     while (read_table_line(file, line) > 0)
         table[line[0]] = line[1];
-    fclose(file);
-    return 1;
 }
 
 void post_search_message(const char* text)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "buffer/buffer.h"
+#include <cstdio>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -86,10 +87,11 @@ int word_offset_in_text(int n, const char* text, int length, int offset, int dir
 
 // modes.cpp: the letters in force, the comparison tables and the search
 // table.  set_search_mode takes five or six letters (a missing sixth is
-// Character).  read_search_table reads an expanded file name: 1, or 0 when
-// the file cannot be opened (the table is then as it was).
+// Character).  read_search_table resets the table and fills it from the
+// lines of an open file (the caller opens and closes it, so that only a
+// regular file is ever read).
 void set_search_mode(const char* letters);
-int read_search_table(const char* path);
+void read_search_table(FILE* file);
 void reset_search_state(void); // defaults, identity table, no patterns
 // A report waiting for the user (an unusable regular expression): its text,
 // or null; taking it clears it.

@@ -381,11 +381,11 @@ TEST(KeyDefinitionFiles, TooManyKeysAndFilesThatCannotBeOpened)
 
     define(KEY_GOLD_C, {{'c', 1}});
     EXPECT_EQ(def_load("/nonexistent/keys"), -1);
-    EXPECT_NE(shadow_text().find("Unable to read key definitions from '/nonexistent/keys'."),
+    EXPECT_NE(shadow_text().find("Unable to read key definitions from '/nonexistent/keys': No such file"),
               std::string::npos);
     EXPECT_EQ(all_described(), std::vector<std::string>({"key:gold-C = [1]c"}));
     EXPECT_EQ(def_unload("/nonexistent/keys"), -1);
-    EXPECT_NE(shadow_text().find("Unable to write the key definitions to '/nonexistent/keys'."),
+    EXPECT_NE(shadow_text().find("Unable to write the key definitions to '/nonexistent/keys': No such"),
               std::string::npos);
 }
 

@@ -169,7 +169,11 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     EXPECT_TRUE(s.running());
     s.expect_rows({{2, "Xpiped"}});
     e2e::type_command(s, "write kept.txt");
-    EXPECT_EQ(s.read_file("kept.txt"), "Xpiped\n");
+    // The editor runs under a shell here, so the harness cannot see it wait
+    // for a key: wait for the file instead.
+    EXPECT_TRUE(s.wait_until([&]() {
+        return s.file_exists("kept.txt") && s.read_file("kept.txt") == "Xpiped\n";
+    }));
     // A program the editor runs meets a closed pipe as programs do.
     e2e::type_keys(s, "window-command");
     EXPECT_TRUE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
@@ -209,6 +213,11 @@ TEST(E2eFileNames, FifosNeverBlock)
             << s.screen_picture();
         e2e::type_keys(s, "space");
         s.expect_rows({{2, "a"}});
+        // No journal is kept in a FIFO, and the user is told so.
+        EXPECT_TRUE(on_screen(s, "The journal " + fifo + " is not a regular file."))
+            << s.screen_picture();
+        EXPECT_TRUE(on_screen(s, "The journal is off: a crash would lose what is typed."));
+        e2e::type_keys(s, "space");
         e2e::type_keys(s, "Y");
         e2e::type_command(s, "exit");
         EXPECT_EQ(s.read_file("a.txt"), "Ya\n");
@@ -225,6 +234,40 @@ TEST(E2eFileNames, FifosNeverBlock)
     s.start({"a.txt"});
     EXPECT_EQ(s.wait_exit(), 255);
     EXPECT_NE(s.output().find("Unable to open the setup file."), std::string::npos);
+}
+
+// LOAD, UNLO and the search table given a FIFO refuse it at once with their
+// message and editing goes on; a list file that does not exist says so.
+TEST(E2eFileNames, CommandFilesThatAreFifosAreRefused)
+{
+    e2e::session s;
+    s.write_file("a.txt", "a\n");
+    ASSERT_EQ(mkfifo(s.path("keys.fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(s.start({"-fmissing.list", "a.txt"}));
+    EXPECT_TRUE(on_screen(s, "Unable to read the list file 'missing.list': No such file or "
+                             "directory."))
+        << s.screen_picture();
+    e2e::type_keys(s, "space");
+    s.expect_rows({{2, "a"}});
+    e2e::type_command(s, "load keys.fifo");
+    EXPECT_TRUE(on_screen(s, "Unable to read key definitions from 'keys.fifo': Not a regular "
+                             "file."))
+        << s.screen_picture();
+    e2e::type_keys(s, "space");
+    e2e::type_command(s, "unlo keys.fifo");
+    EXPECT_TRUE(on_screen(s, "Unable to write the key definitions to 'keys.fifo': Not a "
+                             "regular file."))
+        << s.screen_picture();
+    e2e::type_keys(s, "space");
+    e2e::type_command(s, "set stab keys.fifo");
+    e2e::type_command(s, "set sear tabl");
+    EXPECT_TRUE(on_screen(s, "Unable to read the search table.")) << s.screen_picture();
+    e2e::type_keys(s, "space");
+    e2e::type_keys(s, "Y");
+    e2e::type_command(s, "exit");
+    EXPECT_EQ(s.read_file("a.txt"), "Ya\n");
+    e2e::type_keys(s, "enter");
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 // A file that cannot be read says why before the next file or the File

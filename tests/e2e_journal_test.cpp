@@ -49,7 +49,7 @@ TEST(E2eJournal, ReplayingTheJournalRepeatsTheEdit)
     std::ifstream in(journal);
     std::string first_line;
     std::getline(in, first_line);
-    EXPECT_EQ(first_line, "notes.txt");
+    EXPECT_EQ(first_line, s.path("notes.txt")); // the name is kept absolute
 
     s.write_file("notes.txt", ORIGINAL);
     e2e::program_result replay = run_silently(s.directory(), s.home(), {"-t" + journal, "notes.txt"});

@@ -333,6 +333,26 @@ TEST(E2eWindows, SpawnACommandInPcMode)
     leave(s);
 }
 
+// "^W" draws every cell again in both modes: what another program wrote on
+// the terminal is gone afterwards.
+TEST(E2eWindows, RepaintClearsWhatOthersWroteOnTheTerminal)
+{
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        e2e::session s(options);
+        s.write_file("a.txt", "one\ntwo\n");
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        s.write_to_terminal("\033[3;2HJUNK\033[7m\033[9;40Hreversed\033[0m\033[24;70Hend");
+        ASSERT_TRUE(on_screen(s, "JUNK")) << s.screen_picture();
+        keys(s, "^W");
+        EXPECT_FALSE(on_screen(s, "JUNK")) << s.screen_picture();
+        s.expect_rows({{1, "a.txt"}, {2, "one"}, {3, "two"}, {4, "[EOB]"}, {9, ""}, {24, ""}});
+        leave(s);
+    }
+}
+
 // EXIT typed in a second window writes that window's changed file and
 // names it, then handles the main window; QUIT typed there writes nothing
 // and keeps both bookmarks.

@@ -4,11 +4,11 @@
 // into the emulator, and after every flush the emulator's screen must equal
 // the shadow screen cell by cell, character and reverse flag, and the cursor
 // must be where the shadow says.  PC-mode descriptions are checked through the
-// ANSI encoder that the POSIX console uses to show the cells.  With UTF-8
-// text the operations write Latin, Greek and CJK (wide) characters, combining
-// marks, emoji and bytes of no character, and the cells are compared as
-// characters.  Also measures the bytes of full redraws and of a one-line
-// scroll.
+// ANSI encoder that the POSIX console uses to show the cells, told of the rows
+// the shadow moved, so its scrolling is checked too.  With UTF-8 text the
+// operations write Latin, Greek and CJK (wide) characters, combining marks,
+// emoji and bytes of no character, and the cells are compared as characters.
+// Also measures the bytes of full redraws and of a one-line scroll.
 #include "display/display.h"
 #include "display/console.h"
 #include "buffer/buffer.h"
@@ -225,13 +225,6 @@ private:
     VTermState* state_;
 };
 
-std::string* ansi_sink = nullptr;
-
-void ansi_to_sink(const char* bytes, size_t length)
-{
-    ansi_sink->append(bytes, length);
-}
-
 // Random screen operations, biased so that runs of unchanged cells, the
 // region's edges, the last column and one-row regions come up often.
 class random_driver {
@@ -434,7 +427,8 @@ protected:
 
     // Runs `steps` random operations; a failure names the seed and the last
     // operations.  In PC mode the cells are shown through the ANSI encoder,
-    // with UTF-8 or with single bytes.
+    // told of moved and forgotten rows as the POSIX console is, with UTF-8 or
+    // with single bytes.
     void run(const description_case& c, unsigned seed, int rows, int columns, int steps,
              bool utf8 = true, bool text_utf8 = false)
     {
@@ -450,17 +444,12 @@ protected:
         }
         bool pc = terminal.pc_mode;
         emulator screen(rows, columns);
+        if (pc)
+            console_memory_encode_ansi(utf8);
         term_begin();
         int size_rows = rows, size_columns = columns;
         con_size(&size_rows, &size_columns);
         term_allocate_screen(rows, columns);
-        ansi_screen ansi;
-        std::string ansi_bytes;
-        ansi_sink = &ansi_bytes;
-        if (pc) {
-            ansi_init(&ansi, rows, columns, utf8);
-            ansi_clear(&ansi, ansi_to_sink);
-        }
         bool check_cursor = pc || (terminal.strings[TS_CURSOR_ADDRESS] &&
                                    terminal.strings[TS_CURSOR_ADDRESS][0] != '~');
         random_driver driver(seed, rows, columns);
@@ -481,17 +470,14 @@ protected:
             term_flush();
             if (pc) {
                 EXPECT_EQ(console_memory_take_output(), "");
-                const console_memory_screen& console = console_memory_state();
-                if (console.shows == shows)
+                if (console_memory_state().shows == shows)
                     continue;
-                shows = console.shows;
-                ansi_bytes.clear();
-                ansi_encode_cells(&ansi, console.cells.data(), console.cursor_row,
-                                  console.cursor_column, ansi_to_sink);
+                shows = console_memory_state().shows;
+                std::string bytes = console_memory_take_ansi();
                 if (utf8 || text_utf8)
-                    screen.feed_raw(ansi_bytes);
+                    screen.feed_raw(bytes);
                 else
-                    screen.feed_latin1(ansi_bytes);
+                    screen.feed_latin1(bytes);
             } else if (text_utf8) {
                 screen.feed_raw(console_memory_take_output());
             } else {
@@ -504,8 +490,6 @@ protected:
                 break;
             }
         }
-        if (pc)
-            ansi_release(&ansi);
         term_end();
     }
 };
@@ -575,11 +559,14 @@ TEST_F(ScreenVtermTest, PcModeCellsThroughTheAnsiEncoderMatchTheEmulator)
     for (const description_case& c : cases) {
         run(c, seed++, 12, 30, 6000, true);
         run(c, seed++, 24, 80, 3000, false);
+        run(c, seed++, 5, 7, 3000, true);
+        run(c, seed++, 1, 12, 1000, true);
     }
 }
 
 // ---------------------------------------------------------------------------
-// Bytes sent for full redraws and for a one-line scroll
+// Bytes sent for full redraws and for a one-line scroll, in terminal mode and
+// in PC mode through the ANSI encoder
 
 std::string text_line(int row, int columns)
 {
@@ -597,6 +584,13 @@ struct redraw_figures {
     size_t scroll;    // delete line at the region's top + the new bottom row
 };
 
+// What reached the terminal: the control strings, or in PC mode what the
+// ANSI encoder sent.
+std::string bytes_sent(void)
+{
+    return console_memory_take_output() + console_memory_take_ansi();
+}
+
 redraw_figures measure(const description_case& c, int rows, int columns, bool* ok)
 {
     reset_for_test();
@@ -606,31 +600,33 @@ redraw_figures measure(const description_case& c, int rows, int columns, bool* o
     if (!*ok)
         return figures;
     emulator screen(rows, columns);
+    if (terminal.pc_mode)
+        console_memory_encode_ansi(false);
     term_begin();
     term_allocate_screen(rows, columns);
     term_clear_screen();
     term_flush();
-    screen.feed_latin1(console_memory_take_output());
+    screen.feed_latin1(bytes_sent());
     for (int pass = 0; pass < 2; pass++) {
         for (int row = 1; row <= rows; row++) {
             term_move(row, 1);
             term_put(text_line(row, columns).c_str());
         }
         term_flush();
-        std::string bytes = console_memory_take_output();
+        std::string bytes = bytes_sent();
         (pass == 0 ? figures.first : figures.again) = bytes.size();
         screen.feed_latin1(bytes);
         EXPECT_EQ(screen.difference(true, false), "") << c.name;
     }
     term_set_region(2, rows);
     term_flush();
-    screen.feed_latin1(console_memory_take_output());
+    screen.feed_latin1(bytes_sent());
     term_move(2, 1);
     term_delete_lines(1);
     term_move(rows, 1);
     term_put(text_line(rows + 1, columns).c_str());
     term_flush();
-    std::string bytes = console_memory_take_output();
+    std::string bytes = bytes_sent();
     figures.scroll = bytes.size();
     screen.feed_latin1(bytes);
     EXPECT_EQ(screen.difference(true, false), "") << c.name;
@@ -642,6 +638,7 @@ TEST_F(ScreenVtermTest, RedrawAndScrollFigures)
     std::vector<description_case> cases = {
         {"vt100-like", {}, "", false},
         {"data/vt100.kq", {}, "vt100.kq", false},
+        {"data/pc.kq", {}, "pc.kq", false},
     };
     for (const description_case& c : cases) {
         for (auto size : {std::make_pair(24, 80), std::make_pair(50, 132)}) {

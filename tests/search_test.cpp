@@ -312,7 +312,10 @@ TEST(SearchTable, FileLinesMapTheirFirstByte)
     ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
     close(fd);
     reset_for_test();
-    ASSERT_EQ(read_search_table(path), 1);
+    FILE* file = fopen(path, "rb");
+    ASSERT_NE(file, nullptr);
+    read_search_table(file);
+    fclose(file);
     const unsigned char* t = search_tables.search_table;
     EXPECT_EQ(t['a'], 'b');
     EXPECT_EQ(t['c'], 'd');
@@ -321,8 +324,6 @@ TEST(SearchTable, FileLinesMapTheirFirstByte)
     EXPECT_EQ(t['x'], 'y');
     EXPECT_EQ(t['z'], 'z');
     unlink(path);
-    EXPECT_EQ(read_search_table(path), 0);
-    EXPECT_EQ(search_tables.search_table['a'], 'b'); // kept when unreadable
     reset_for_test();
 }
 

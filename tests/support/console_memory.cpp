@@ -22,9 +22,11 @@ struct memory_console {
     std::deque<int> keys;    // bytes, CON_SCREEN_CHANGED (a size from sizes), CON_STOP
     std::deque<std::pair<int, int>> sizes; // the terminal's size at each CON_SCREEN_CHANGED
     int (*on_empty)(void) = nullptr;
-    bool encode_ansi = false; // con_show sends the cells as the POSIX back end does
-    ansi_screen shown{};
-    console_memory_screen screen{{}, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0};
+    console_memory_screen screen{{}, 0, 0, -1, -1, 0, 0, 0, 0, 0};
+    bool ansi = false;       // con_show sends the cells through the encoder
+    bool ansi_utf8 = false;
+    ansi_screen shown{};     // what the encoder's terminal shows
+    std::string ansi_output; // the encoder's bytes
 };
 
 
@@ -34,9 +36,20 @@ memory_console& console()
     return instance;
 }
 
-void memory_write(const char* bytes, size_t length)
+void to_ansi_output(const char* bytes, size_t length)
 {
-    console().output.append(bytes, length);
+    console().ansi_output.append(bytes, length);
+}
+
+// The encoder's screen at the cell buffer's size, cleared.
+void size_encoder(void)
+{
+    memory_console& c = console();
+    if (!c.ansi)
+        return;
+    ansi_release(&c.shown);
+    ansi_init(&c.shown, c.screen.rows, c.screen.columns, c.ansi_utf8);
+    ansi_clear(&c.shown, to_ansi_output);
 }
 
 } // namespace
@@ -58,9 +71,20 @@ void console_memory_queue_stop(void)
     console().keys.push_back(CON_STOP);
 }
 
-void console_memory_encode_ansi(bool on)
+void console_memory_encode_ansi(bool utf8)
 {
-    console().encode_ansi = on;
+    memory_console& c = console();
+    c.ansi = true;
+    c.ansi_utf8 = utf8;
+    if (c.screen.rows > 0 && c.screen.columns > 0)
+        size_encoder();
+}
+
+std::string console_memory_take_ansi(void)
+{
+    std::string taken;
+    taken.swap(console().ansi_output);
+    return taken;
 }
 
 void console_memory_set_size(int rows, int columns)
@@ -104,11 +128,6 @@ void con_current_size(int* rows, int* columns)
     *columns = c.requested_columns > 0 ? c.requested_columns : c.columns;
 }
 
-void con_invalidate(int first_row, int last_row)
-{
-    console().screen.invalidations++;
-    ansi_invalidate(&console().shown, first_row, last_row);
-}
 
 void con_stop(void)
 {
@@ -127,6 +146,7 @@ void con_size(int* rows, int* columns)
     c.screen.rows = *rows;
     c.screen.columns = *columns;
     c.buffer.assign(static_cast<size_t>(*rows) * static_cast<size_t>(*columns), BLANK_CONSOLE_CELL);
+    size_encoder();
 }
 
 // The buffer always holds the shadow screen's size.
@@ -139,6 +159,7 @@ uint32_t* con_cells(void)
         c.buffer.assign(count, BLANK_CONSOLE_CELL);
         c.screen.rows = model.screen_rows;
         c.screen.columns = model.screen_columns;
+        size_encoder();
     }
     return c.buffer.empty() ? nullptr : c.buffer.data();
 }
@@ -150,14 +171,22 @@ void con_show(int row, int column)
     c.screen.cursor_row = row;
     c.screen.cursor_column = column;
     c.screen.shows++;
-    if (!c.encode_ansi)
-        return;
-    if (c.shown.rows != c.screen.rows || c.shown.columns != c.screen.columns) {
-        ansi_release(&c.shown);
-        ansi_init(&c.shown, c.screen.rows, c.screen.columns, false);
-        ansi_clear(&c.shown, memory_write);
-    }
-    ansi_encode_cells(&c.shown, c.buffer.data(), row, column, memory_write);
+    if (c.ansi && c.shown.shown)
+        ansi_encode_cells(&c.shown, c.buffer.data(), row, column, to_ansi_output);
+}
+
+void con_scroll_rows(int top, int bottom, int n)
+{
+    memory_console& c = console();
+    if (c.ansi)
+        ansi_note_move(&c.shown, top, bottom, n);
+}
+
+void con_forget_rows(int first, int last)
+{
+    memory_console& c = console();
+    if (c.ansi)
+        ansi_forget_rows(&c.shown, first, last);
 }
 
 void con_beep(void)
@@ -202,7 +231,10 @@ bool con_key_waiting(int)
 
 void con_begin(void)
 {
-    console().screen.begins++;
+    memory_console& c = console();
+    c.screen.begins++;
+    if (c.ansi && c.shown.shown)
+        ansi_clear(&c.shown, to_ansi_output);
 }
 
 void con_end(void)

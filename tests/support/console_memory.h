@@ -1,7 +1,8 @@
-// In-memory console for tests: the console operations of
-// display/console.h without a terminal.  It records every byte written, the
-// cells and cursor of each con_show, the beeps and begin/end calls, and reads
-// keys from a scripted queue.
+// In-memory console for tests: the console operations of display/console.h
+// without a terminal.  It records every byte written, the cells and cursor of
+// each con_show, the beeps and begin/end calls, and reads keys from a scripted
+// queue.  On request it also sends the cells of each con_show through the
+// ANSI encoder, as the POSIX console does in PC mode, and keeps those bytes.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,15 @@ void console_memory_set_size(int rows, int columns);
 // Every byte con_write received since the last call; clears them.
 std::string console_memory_take_output(void);
 
+// From now on each con_show sends the cells through the ANSI encoder (UTF-8
+// or single bytes for characters 160..254), told of the moved and forgotten
+// rows as the POSIX console is; con_begin clears the encoder's screen as
+// entering the alternate screen does.  The bytes are kept apart from
+// con_write's.
+void console_memory_encode_ansi(bool utf8);
+// Every byte the ANSI encoder sent since the last call; clears them.
+std::string console_memory_take_ansi(void);
+
 // Bytes for con_read_key, returned in order after those already queued.
 void console_memory_queue_keys(const std::string& bytes);
 int console_memory_keys_left(void);
@@ -24,9 +34,6 @@ int console_memory_keys_left(void);
 // con_read_key answers CON_SCREEN_CHANGED; or it answers CON_STOP.
 void console_memory_queue_resize(int rows, int columns);
 void console_memory_queue_stop(void);
-// con_show also sends the cells through the ANSI encoder of PC mode into
-// the output, as the POSIX back end does (bytes can then be counted).
-void console_memory_encode_ansi(bool on);
 
 // What con_read_key does when no key is left: by default it reports the
 // starved read on standard error and aborts, as a test that runs out of keys
@@ -44,7 +51,6 @@ struct console_memory_screen {
     int beeps;   // con_beep calls
     int begins;  // con_begin calls
     int ends;    // con_end calls
-    int invalidations; // con_invalidate calls
     int stops;   // con_stop calls
 };
 const console_memory_screen& console_memory_state(void);

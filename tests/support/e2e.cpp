@@ -729,6 +729,25 @@ int session::wait_exit()
     return status_;
 }
 
+void session::write_to_terminal(const std::string& bytes)
+{
+    if (slave_ < 0) {
+        ADD_FAILURE() << "write_to_terminal: the session was not started";
+        return;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(slave_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            ADD_FAILURE() << "write_to_terminal: " << strerror(errno);
+            return;
+        }
+    }
+    pump(50);
+}
+
 void session::send_bytes(const std::string& bytes)
 {
     if (master_ < 0) {

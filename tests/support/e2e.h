@@ -163,6 +163,9 @@ public:
     void send_text(const std::string& text);   // typed as it is
     void send_keys(const std::string& keys);   // key string (see the top of this file)
     std::string key_bytes(const std::string& keys) const; // what send_keys would send
+    // Bytes written on the terminal by someone else (another program sharing
+    // it): they reach the emulated screen, and the program knows nothing.
+    void write_to_terminal(const std::string& bytes);
 
     // The terminal takes a new size (the program gets SIGWINCH), or the
     // program gets a signal.
