@@ -6,9 +6,11 @@
 #include "editing/editing.h"
 #include "tests/support/buffer_model.h"
 #include "tests/support/clean_state.h"
+#include "display/display.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -153,4 +155,78 @@ TEST_F(columns_test, TheRowOfAVeryLongLineIsDrawnFromWhereTheViewStands)
     EXPECT_EQ(view.cursor_column, 168 + 8 * (200000 - 22) + 1);
     EXPECT_EQ(check_shadow(), "");
     model_finish();
+}
+
+// UTF-8 text: pieces of known display (a character, a character with a
+// combining mark, wide characters, a byte of no character, a cut sequence,
+// a tab) make long lines; every character start has the column the pieces
+// add up to, the motions step from start to start, and a row shows the
+// columns asked for, a wide character cut by an edge as blanks.
+TEST_F(columns_test, Utf8LinesGoByCharacters)
+{
+    struct piece {
+        const char* bytes;
+        int width; // -1: a tab
+        int units; // characters it makes (each byte of a broken one is its own)
+    };
+    const piece pieces[] = {
+        {"a", 1, 1},           {"\xc3\xa9", 1, 1},     {"\xce\xb1", 1, 1},
+        {"\xe4\xb8\xad", 2, 1}, {"e\xcc\x81", 1, 1},   {"\xf0\x9f\x98\x80", 2, 1},
+        {"\xff", 4, 1},        {"\xe2\x9c", 8, 2},     {"\t", -1, 1},
+        {"\x01", 4, 1},
+    };
+    set_text_utf8(true);
+    std::mt19937 random(1414);
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string text;
+        std::vector<int> starts;          // byte offset of each character
+        std::vector<long long> positions; // its display position (0-based)
+        long long position = 0;
+        while (text.size() < 24000) {
+            const piece& p = pieces[random() % (sizeof pieces / sizeof pieces[0])];
+            int length = static_cast<int>(strlen(p.bytes));
+            if (p.width < 0) {
+                starts.push_back(static_cast<int>(text.size()));
+                positions.push_back(position);
+                position = position < 160 ? position + 8 - position % 8
+                           : position < DEFAULT_RULER ? DEFAULT_RULER
+                                                      : position - position % 8 + 8;
+            } else {
+                for (int u = 0; u < p.units; u++) {
+                    starts.push_back(static_cast<int>(text.size()) + u * (length / p.units));
+                    positions.push_back(position + u * (p.width / p.units));
+                }
+                position += p.width;
+            }
+            text += p.bytes;
+        }
+        line_record* line = new_line_text(text.data(), static_cast<int>(text.size()));
+        for (size_t i = 0; i < starts.size(); i += 1 + random() % 7) {
+            ASSERT_EQ(column_of_offset(line, starts[i]), positions[i] + 1) << "character " << i;
+            int after = i + 1 < starts.size() ? starts[i + 1] : static_cast<int>(text.size());
+            ASSERT_EQ(next_character(line, starts[i]), after) << "character " << i;
+            ASSERT_EQ(previous_character(line, after), starts[i]) << "character " << i;
+            int found = -1;
+            offset_of_column(line, static_cast<int>(positions[i]) + 1, &found);
+            ASSERT_EQ(found, starts[i]) << "character " << i;
+        }
+        for (int probe = 0; probe < 100; probe++) {
+            int left = static_cast<int>(random() % position) + 1;
+            char* out = nullptr;
+            int shown = render_span(line, left, 40, &out);
+            uint32_t cells[64];
+            EXPECT_EQ(glyphs_of(out, cells, 64), shown) << "left " << left;
+        }
+        free_line(line);
+    }
+    // Cut by the edges: the halves of a wide character show as blanks.
+    line_record* wide = new_line_text("a\xe4\xb8\xad" "b", 5);
+    char* out = nullptr;
+    EXPECT_EQ(render_span(wide, 3, 5, &out), 2);
+    EXPECT_STREQ(out, " b");
+    EXPECT_EQ(render_span(wide, 1, 2, &out), 2);
+    EXPECT_STREQ(out, "a ");
+    free_line(wide);
+    set_text_utf8(false);
 }

@@ -259,3 +259,73 @@ TEST(E2eTerminal, Mode1035IsLeftAsItWasFound)
         EXPECT_EQ(s.output().substr(last, 9), c.last);
     }
 }
+
+namespace {
+
+// Latin, Greek, a wide CJK character, e with a combining acute, a wide
+// emoji, a byte of no character, and z.
+const std::string MIXED = "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xf0\x9f\x98\x80\xff" "z";
+
+e2e::launch_options utf8_options(const char* configuration = "e2e.kq")
+{
+    e2e::launch_options options;
+    options.utf8 = true;
+    options.configuration = configuration;
+    return options;
+}
+
+} // namespace
+
+// In a UTF-8 locale each character takes its columns (two for the wide
+// ones, none for the mark, four for the stray byte's code) and the cursor
+// goes by whole characters; Backspace and delete-character take whole
+// characters, a typed character is one; the file is the bytes typed.
+TEST(E2eTerminal, Utf8TextShowsAsCharacters)
+{
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::session s(utf8_options(configuration));
+        s.write_file("u.txt", MIXED + "\n" + "0123456789abcdef\n");
+        ASSERT_TRUE(s.start({"-1", "u.txt"}));
+        const std::string shown = "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xf0\x9f\x98\x80<ff>z";
+        e2e::run_steps(s, {
+            {"", {{2, shown}, {3, "0123456789abcdef"}}, 2, 1},
+            {"move-right", {}, 2, 2},
+            {"move-right", {}, 2, 3},
+            {"move-right", {}, 2, 4},  // the wide character
+            {"move-right", {}, 2, 6},  // e and its mark
+            {"move-right", {}, 2, 7},  // the emoji
+            {"move-right", {}, 2, 9},  // the stray byte's code
+            {"move-right", {}, 2, 13}, // z
+            {"move-left*2", {}, 2, 7},
+            {"move-down", {}, 3, 7},   // the goal column kept
+            {"move-left move-up", {}, 2, 6},
+            {"move-down move-left move-up", {}, 2, 4}, // up into the wide character's half
+        }, e2e::pace::key_by_key);
+        // Backspace after the emoji takes it whole; delete-character at the
+        // stray byte takes that byte; a character typed as UTF-8 is one.
+        e2e::run_steps(s, {
+            {"move-right*3 delete", {{2, "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81<ff>z"}}, 2, 7},
+            {"delete-character", {{2, "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81z"}}, 2, 7},
+        }, e2e::pace::key_by_key);
+        s.send_bytes("\xc3\xbc\xe2\x9c\x93");
+        e2e::run_steps(s, {{"", {{2, "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xc3\xbc\xe2\x9c\x93z"}},
+                            2, 9}});
+        exit_editor(s);
+        EXPECT_EQ(s.read_file("u.txt"), "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xc3\xbc\xe2\x9c\x93z\n"
+                                        "0123456789abcdef\n");
+    }
+}
+
+// The display changes no byte of a file: lines with bytes of no character
+// (and Latin-1 text) go back as they came after an edit elsewhere.
+TEST(E2eTerminal, Utf8DisplayLeavesEveryByteOfAFile)
+{
+    std::string odd = "caf\xe9 \xff\xfe\x80 \xc3\x28 \xe2\x9c\n\tna\xc3\xafve\r\nend\n";
+    e2e::session s(utf8_options());
+    s.write_file("b.txt", odd + "last\n");
+    ASSERT_TRUE(s.start({"-1", "b.txt"}));
+    e2e::run_steps(s, {{"move-to-end-of-file move-up \"!\"", {}, 0, 0}});
+    exit_editor(s);
+    EXPECT_EQ(s.read_file("b.txt"), odd + "!last\n");
+}
