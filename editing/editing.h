@@ -272,9 +272,10 @@ void move_references(line_record* old_line, int marks_from, int select_from,
 // four at a time, each let go before it goes out of scope.
 void hold_line(line_record** reference);
 void let_go_line(line_record** reference);
-// Every tab or coded byte of bytes from..to - 1 becomes as many blanks as
-// columns it spans; every reference keeps its display column.  Answers
-// where the bytes now end.
+// Every character of bytes from..to - 1 whose columns are not its bytes (a
+// tab, a coded byte, a character of several bytes while text is UTF-8)
+// becomes as many blanks as columns it spans; every reference keeps its
+// display column.  Answers where the bytes now end.
 int widen_bytes(line_record** line, int from, int to);
 // Makes display column `column` of the line start a byte, so that a
 // rectangle edge there cuts no byte in two: a tab or coded byte that spans

@@ -16,6 +16,7 @@
 #include "editing/editing.h"
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -290,42 +291,53 @@ int widen_bytes(line_record** line, int from, int to)
         return to;
     int a = clamp(from, 0, x->length);
     int b = clamp(to, a, x->length);
-    // The columns each byte of [a, b) spans, and the length they make.
-    std::vector<int> widths(static_cast<size_t>(b - a));
+    // The characters of [a, b): where each starts, its bytes and the
+    // columns it spans; one whose columns are not its bytes is widened.
+    struct unit_span {
+        int start, bytes, width;
+    };
+    std::vector<unit_span> units;
     int position = column_of_offset(x, a) - 1;
-    int length = x->length;
-    for (int i = a; i < b; i++) {
-        int end = advance_columns(position, x->text + i, 1);
-        widths[static_cast<size_t>(i - a)] = end - position;
-        length += end - position > 1 ? end - position - 1 : 0;
+    long long length = x->length;
+    for (int i = a; i < b;) {
+        int next = next_character(x, i);
+        int end = advance_columns(position, x->text + i, next - i);
+        units.push_back({i, next - i, end - position});
+        if (end - position != next - i)
+            length += (end - position) - (next - i);
         position = end;
+        i = next;
     }
-    if (length == x->length)
+    if (!units.empty())
+        b = units.back().start + units.back().bytes;
+    if (length == x->length && std::all_of(units.begin(), units.end(), [](const unit_span& u) {
+            return u.width == u.bytes;
+        }))
         return b;
-    line_record* y = build_line(length, x);
+    line_record* y = build_line(static_cast<int>(length), x);
     copy_bytes(y->text, x, 0, a);
     char* out = y->text + a;
-    for (int i = a; i < b; i++) {
-        int width = widths[static_cast<size_t>(i - a)];
-        if (width > 1) {
-            memset(out, ' ', static_cast<size_t>(width));
-            out += width;
+    for (const unit_span& u : units) {
+        if (u.width != u.bytes) {
+            memset(out, ' ', static_cast<size_t>(u.width));
+            out += u.width;
         } else {
-            *out++ = x->text[i];
+            memcpy(out, x->text + u.start, static_cast<size_t>(u.bytes));
+            out += u.bytes;
         }
     }
     copy_bytes(out, x, b, x->length);
-    // Each reference keeps its display column: one on a widened byte stays
-    // on its first blank, and what follows moves on by the blanks added
-    // before it (taken from the right, so each moves once).
-    int added = length - x->length;
+    // Each reference keeps its display column: one on a widened character
+    // stays on its first blank, and what follows moves on by the bytes the
+    // widening added before it (taken from the right, so each moves once).
+    int added = static_cast<int>(length - x->length);
     int shift = added;
-    for (int i = b - 1; i >= a && shift > 0; i--) {
-        int width = widths[static_cast<size_t>(i - a)];
-        if (width <= 1)
+    for (size_t k = units.size(); k-- > 0;) {
+        const unit_span& u = units[k];
+        if (u.width == u.bytes)
             continue;
-        move_references(x, i + 1, i + 1, y, shift, 0);
-        shift -= width - 1;
+        move_references(x, u.start + u.bytes, u.start + u.bytes, y, shift, 0);
+        shift -= u.width - u.bytes;
     }
     replace_line(x, y);
     *line = y;
@@ -341,7 +353,7 @@ int open_column(line_record** line, int column, bool pad)
     column_span span = offset_of_column(x, column, &offset);
     if (offset < x->length) {
         if (span.first_column < column)
-            widen_bytes(line, offset, offset + 1);
+            widen_bytes(line, offset, next_character(x, offset));
         return offset + (column - span.first_column);
     }
     // Beyond the end: the line's last column is span.first_column - 1.

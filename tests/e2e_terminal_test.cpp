@@ -311,8 +311,13 @@ TEST(E2eTerminal, Utf8TextShowsAsCharacters)
         s.send_bytes("\xc3\xbc\xe2\x9c\x93");
         e2e::run_steps(s, {{"", {{2, "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xc3\xbc\xe2\x9c\x93z"}},
                             2, 9}});
+        // Overstrike puts a character in the place of a whole one.
+        e2e::type_command(s, "set over on");
+        e2e::run_steps(s, {{"move-left*6 \"x\"", {{2, "Ax\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xc3\xbc\xe2\x9c\x93z"}},
+                            2, 3}});
+        e2e::type_command(s, "set over off");
         exit_editor(s);
-        EXPECT_EQ(s.read_file("u.txt"), "A\xc3\xa9\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xc3\xbc\xe2\x9c\x93z\n"
+        EXPECT_EQ(s.read_file("u.txt"), "Ax\xce\xb1\xe4\xb8\xad" "e\xcc\x81\xc3\xbc\xe2\x9c\x93z\n"
                                         "0123456789abcdef\n");
     }
 }
