@@ -87,6 +87,7 @@ journal_content examine(int fd, std::string* edited)
     *s = replay_state{};
     init_text_block(&s->settings);
     init_text_block(&s->tabs);
+    init_text_block(&s->definitions);
     parse_journal_rest(text.data(), text.size(), at + 1, 7, s);
     if (s->version2)
         *edited = journal_unescape(edited->data(), edited->size());
@@ -95,6 +96,7 @@ journal_content examine(int fd, std::string* edited)
     clear_journal_files(&s->files);
     clear_text_block(&s->settings);
     clear_text_block(&s->tabs);
+    clear_text_block(&s->definitions);
     release(s);
     return unfinished ? CONTENT_UNFINISHED : CONTENT_REUSABLE;
 }
@@ -326,6 +328,13 @@ void journal_note_tabs(const char* name, const char* ruler, int extent)
         return;
     write_mark("tabs=" + escape_bytes(name, strlen(name)) + " " +
                escape_bytes(ruler, static_cast<size_t>(extent > 0 ? extent : 0)));
+}
+
+void journal_note_definitions(const std::string& numbers)
+{
+    if (journal.fd < 0)
+        return;
+    write_mark("keys=" + numbers);
 }
 
 void journal_put(signed char key, int count)

@@ -321,8 +321,10 @@ void reset_replay_state(void)
     clear_journal_files(&replay.files);
     reset_text_block(&replay.settings); // their lines are released
     reset_text_block(&replay.tabs);
+    reset_text_block(&replay.definitions);
     replay = initial_replay();
     // The blocks' heads point at themselves: they are set up afresh in place.
     reset_text_block(&replay.settings);
     reset_text_block(&replay.tabs);
+    reset_text_block(&replay.definitions);
 }

@@ -315,15 +315,16 @@ TEST(E2eRecovery, AJournalThatEndedCleanlyHasNothingToRecover)
     EXPECT_EQ(w.read("notes.txt"), "abcbase\n");
 }
 
-// Two files in one run: the first ends with EXIT after SET OVERSTRIKE and a
-// cut of several lines; the second is edited in overstrike mode with that
-// paste buffer and crashes.  The recovery starts with both as they were:
-// its file equals the file of the same keys typed without a crash.
+// Two files in one run: the first ends with EXIT after SET OVERSTRIKE, a
+// cut of several lines and a key definition; the second is edited in
+// overstrike mode with that paste buffer and that key and crashes.  The
+// recovery starts with all of them as they were: its file equals the file
+// of the same keys typed without a crash.
 TEST(E2eRecovery, TheRecoveryStartsFromTheStateTheEditStartedIn)
 {
     const char first_file[] = "keys for the first file: enter-command \"set over on\" return "
-                              "select move-down move-down kill";
-    const char second_file[] = "\"XY\" unkill move-down \"Z\"";
+                              "select move-down move-down kill ^K gold-A \"hi\" ^K";
+    const char second_file[] = "\"XY\" unkill move-down \"Z\" gold-A";
     world crashed, typed;
     for (const world* w : {&crashed, &typed}) {
         w->write("a.txt", "line one\nline two\nline three\n");
@@ -500,8 +501,10 @@ TEST(E2eRecovery, AJournalThatCannotBeWrittenSaysSo)
                    "-1", "a.txt"};
     e2e::session s(o);
     ASSERT_TRUE(s.start());
-    for (int i = 0; i < 60 && !on_screen(s, "The journal is off"); i++) {
-        s.send_keys("\"01234\"");
+    // One key at a time, so that no key typed after the failure takes its
+    // message away before it is seen, wherever the limit falls.
+    for (int i = 0; i < 600 && !on_screen(s, "The journal cannot be written"); i++) {
+        s.send_keys("\"0\"");
         s.settle();
     }
     EXPECT_TRUE(screen_shows(s, "The journal cannot be written (File too large)."));
