@@ -367,7 +367,7 @@ int do_typed_character(unsigned char c, int n)
             insert_block(&editing.typed_character);
     } else if (n > 1) {
         long long length = cursor_line_length();
-        long long longest = editing_setup.overstrike && view.cursor_offset + n <= length
+        long long longest = editing_setup.overstrike && view.cursor_offset + 0LL + n <= length
                                 ? length
                                 : editing_setup.overstrike ? view.cursor_offset + 0LL + n
                                                            : length + n;

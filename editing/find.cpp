@@ -10,6 +10,8 @@
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 
+#include <climits>
+
 namespace {
 
 constexpr int SEARCH_ANSWER_SIZE = 513; // "Search for" takes up to 512 characters
@@ -175,7 +177,8 @@ int do_move_by_page(int n)
     set_block_from_string(delimiter, editing_setup.page_delimiter, editing_setup.page_length);
     set_search_mode(INTERNAL_SEARCH_MODE);
     if (model.current_direction < 0 &&
-        match_at(current_target(), view.current_line, view.cursor_offset, delimiter) == 0)
+        match_at(current_target(), view.current_line, view.cursor_offset, delimiter) == 0 &&
+        n < INT_MAX)
         n++;
     int steps = search_from(current_target(), view.current_line, view.cursor_offset, model.current_direction,
                             delimiter, INTERNAL_SEARCH_MODE, n);
