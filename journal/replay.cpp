@@ -226,12 +226,8 @@ bool journal_next(signed char* key, int* count)
         *count = item.count;
         return true;
     }
-    if (replay.test && replay.damage_line > 0) {
-        char text[NAME_SIZE + 96];
-        snprintf(text, sizeof text, "There is an error in the journal file %s at line %d.\r\n",
-                 replay.path, replay.damage_line);
-        journal_fail(text);
-    }
+    if (replay.test && replay.damage_line > 0)
+        fail_naming("There is an error in the journal file %s.\r\n", replay.path);
     end_replay();
     return false;
 }
