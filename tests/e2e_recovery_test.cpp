@@ -385,6 +385,34 @@ TEST(E2eRecovery, AnotherEditBeforeTheRecoveryKeepsTheJournal)
     EXPECT_EQ(w.read("a.txt"), "crashed first\n");
 }
 
+// A crash, then another kq saves the same file: the unfinished journal's
+// link to the original is no link of the user's, so that save replaces the
+// file instead of writing through the link, and "-r" still replays onto
+// the original.
+TEST(E2eRecovery, ASaveOfTheSameFileBeforeTheRecoveryKeepsTheOriginal)
+{
+    world w;
+    w.write("a.txt", "first\n");
+    crash_after(w, {"-1", "a.txt"}, "\"crashed \"");
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        EXPECT_TRUE(screen_shows(s, "To recover it: kq -r" + w.journal()));
+        s.send_keys(std::string("space \"later \" ") + EXIT);
+        ASSERT_EQ(s.wait_exit(), 0);
+    }
+    ASSERT_EQ(w.read("a.txt"), "later first\n");
+    EXPECT_EQ(read_whole_file(w.journal(".base0")), "first\n");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(screen_shows(s, "crashed first"));
+    s.send_keys(EXIT);
+    EXPECT_TRUE(screen_shows(s, "a.txt' changed on disk"));
+    s.send_keys("y return return");
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(w.read("a.txt"), "crashed first\n");
+}
+
 // Two editors at once: the second journals under a name of its own and
 // says so; both crash, and each journal recovers its own edit.
 TEST(E2eRecovery, TwoEditorsAtOnceEachKeepTheirOwnJournal)
