@@ -33,9 +33,30 @@ static void free_windows(void)
     model.current_head = nullptr;
 }
 
+// The key definitions in force as the numbers of the settings file's
+// "ndefined=" section: the count, then per definition its key, its length
+// and its steps.
+static std::string definition_numbers(void)
+{
+    std::string steps;
+    int count = 0;
+    char text[32];
+    for (const key_definition* d = def_first(); d; d = d->next, count++) {
+        snprintf(text, sizeof text, " %x %d", static_cast<unsigned char>(d->key), d->length);
+        steps += text;
+        for (int i = 0; i < d->length; i++) {
+            snprintf(text, sizeof text, " %x %x", static_cast<unsigned char>(d->keys[i]),
+                     static_cast<unsigned>(d->counts[i]));
+            steps += text;
+        }
+    }
+    return std::to_string(count) + steps;
+}
+
 // A new journal for the file just read: every parameter in the settings
-// file's form and the tab setup in force, so that a replay starts from them
-// whatever the settings file says by then, and the file itself.
+// file's form, the tab setup and the key definitions in force, so that a
+// replay starts from them whatever the settings file says by then (or an
+// earlier file of the run changed), and the file itself.
 static void start_journal(const char* name, int kind)
 {
     text_block settings;
@@ -52,6 +73,7 @@ static void start_journal(const char* name, int kind)
     clear_text_block(&settings);
     const tab_setup& tabs = parameters.tab_setups[parameters.current_tab_setup];
     journal_note_tabs(tabs.name, tabs.ruler, tabs.extent);
+    journal_note_definitions(definition_numbers());
     journal_note_file(0, name, kind, editing.initial_line, editing.initial_offset, false);
 }
 

@@ -15,6 +15,8 @@
 #include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +149,57 @@ void apply_recorded_tabs(void)
         select_tab_setup(added);
 }
 
+// The key definitions the recorded run had, in place of those in force; a
+// value that does not read whole changes nothing.
+void apply_recorded_definitions(void)
+{
+    const line_record* line = replay.definitions.lines.next;
+    if (line == &replay.definitions.lines)
+        return;
+    std::string text(line->text ? line->text : "", static_cast<size_t>(line->length));
+    const char* p = text.c_str();
+    auto number = [&p](int base, unsigned long max, unsigned long* value) {
+        while (*p == ' ')
+            p++;
+        if (!isxdigit(static_cast<unsigned char>(*p)))
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        *value = strtoul(p, &end, base);
+        if (errno != 0 || end == p || (*end && *end != ' ') || *value > max)
+            return false;
+        p = end;
+        return true;
+    };
+    struct recorded {
+        signed char key;
+        std::vector<signed char> keys;
+        std::vector<int> counts;
+    };
+    std::vector<recorded> definitions;
+    unsigned long count = 0;
+    if (!number(10, 256, &count))
+        return;
+    for (unsigned long d = 0; d < count; d++) {
+        unsigned long key = 0, length = 0;
+        if (!number(16, 0xff, &key) || !number(10, MAX_DEFINITION_KEYS, &length))
+            return;
+        recorded r;
+        r.key = static_cast<signed char>(key);
+        for (unsigned long i = 0; i < length; i++) {
+            unsigned long step = 0, repeat = 0;
+            if (!number(16, 0xff, &step) || !number(16, 0xffffffffUL, &repeat))
+                return;
+            r.keys.push_back(static_cast<signed char>(step));
+            r.counts.push_back(static_cast<int>(static_cast<unsigned>(repeat)));
+        }
+        definitions.push_back(r);
+    }
+    def_clear_all();
+    for (const recorded& r : definitions)
+        def_set(r.key, static_cast<int>(r.keys.size()), r.keys.data(), r.counts.data());
+}
+
 // Every parameter as the recorded run had it, whatever the settings file
 // says now.
 void apply_recorded_settings(void)
@@ -165,6 +218,7 @@ void apply_recorded_settings(void)
         }
     }
     apply_recorded_tabs();
+    apply_recorded_definitions();
 }
 
 // A replay that ended the program at a key: the user may stop before it.

@@ -204,6 +204,9 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
                                                                    ? value.size() : blank));
         std::string ruler = blank == std::string::npos ? "" : value.substr(blank + 1);
         append_line(&s->tabs, journal_unescape(ruler.data(), ruler.size()));
+    } else if (key == "keys") {
+        clear_text_block(&s->definitions);
+        append_line(&s->definitions, value);
     } else if (key == "file") {
         read_file_fields(value, s);
     } else if (key == "fatal") {

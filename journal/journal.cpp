@@ -62,9 +62,25 @@ std::string absolute_name(const char* name)
     return result + name;
 }
 
+// The links an unfinished journal keeps to its originals are noted as kept
+// links here too, so that a save in this run neither counts them as the
+// user's links (and writes the file in place, through them) nor leaves
+// them without the original.
+void keep_bases_of(const replay_state& s)
+{
+    for (int i = 0; i < s.files.count; i++) {
+        const journal_file& f = s.files.entries[i];
+        struct stat status;
+        if (f.base[0] && lstat(f.base, &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<long long>(status.st_size) == f.size)
+            note_kept_link(f.base, static_cast<long long>(status.st_dev),
+                           static_cast<long long>(status.st_ino));
+    }
+}
+
 // Whether the journal at fd holds an edit to recover; edited gets the name
-// of its file.
-journal_content examine(int fd, std::string* edited)
+// of its file.  keep_bases: the links of an unfinished one are kept.
+journal_content examine(int fd, std::string* edited, bool keep_bases = false)
 {
     std::string text;
     if (!read_journal_text(fd, &text))
@@ -87,14 +103,18 @@ journal_content examine(int fd, std::string* edited)
     *s = replay_state{};
     init_text_block(&s->settings);
     init_text_block(&s->tabs);
+    init_text_block(&s->definitions);
     parse_journal_rest(text.data(), text.size(), at + 1, 7, s);
     if (s->version2)
         *edited = journal_unescape(edited->data(), edited->size());
     bool unfinished = !s->clean && s->keys_total > 0;
+    if (unfinished && keep_bases)
+        keep_bases_of(*s);
     clear_replay_items(s);
     clear_journal_files(&s->files);
     clear_text_block(&s->settings);
     clear_text_block(&s->tabs);
+    clear_text_block(&s->definitions);
     release(s);
     return unfinished ? CONTENT_UNFINISHED : CONTENT_REUSABLE;
 }
@@ -149,6 +169,26 @@ int take_candidate(const std::string& name, const struct stat* edited, bool* in_
         return -1;
     }
     return -1;
+}
+
+// The originals that the other journals J, J.2 .. (but except) keep for
+// their unfinished edits, whether another editor holds them or not.
+void keep_other_bases(const std::string& base, const std::string& except)
+{
+    for (int n = 1; n <= JOURNAL_CANDIDATES; n++) {
+        std::string name = candidate_name(base, n);
+        if (name == except)
+            continue;
+        const char* why_not = nullptr;
+        int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, false, &why_not);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        std::string edited;
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            examine(fd, &edited, true);
+        close(fd);
+    }
 }
 
 // A mark line: it starts a line of its own.
@@ -255,6 +295,7 @@ void journal_open(const char* default_path, const char* edited_name, const text_
     journal.keys = 0;
     journal.key_busy = 0;
     journal_write(header_text(edited_name, settings));
+    keep_other_bases(base, path);
     if (chosen > 1) {
         if (default_in_use)
             journal_notice(("Another editor is using the journal " + base + ".").c_str());
@@ -326,6 +367,13 @@ void journal_note_tabs(const char* name, const char* ruler, int extent)
         return;
     write_mark("tabs=" + escape_bytes(name, strlen(name)) + " " +
                escape_bytes(ruler, static_cast<size_t>(extent > 0 ? extent : 0)));
+}
+
+void journal_note_definitions(const std::string& numbers)
+{
+    if (journal.fd < 0)
+        return;
+    write_mark("keys=" + numbers);
 }
 
 // Appends one "%x %x " pair to a line of pairs being gathered, with the

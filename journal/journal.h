@@ -14,6 +14,9 @@
 //   blocks=<lines>,<direction> x5          the five buffers' counts and directions
 //   set=<settings key><value>  one per parameter, in the settings file's form
 //   tabs=<name> <ruler>        the tab setup in force
+//   keys=<count> <key> <length> <key> <count> ..   the key definitions in
+//                              force, the numbers of the settings file's
+//                              "ndefined=" section on one line
 //   file=<window> kind=<k> start=<line>,<offset> [absent] [size=<n> time=<ns>
 //        hash=<hex> [base=<link>]] name=<name>    a file a window started on
 //   key pairs "%x %x ", a line end after a line reaches 115 characters; "? "
@@ -110,6 +113,7 @@ struct replay_state {
     bool blocks_recorded;    // a "blocks=" line was read
     text_block settings;     // recorded "set=" values: "<key><value>" lines
     text_block tabs;         // recorded tab setup: name, then ruler; empty: none
+    text_block definitions;  // recorded "keys=" value (one line); empty: none
     journal_files files;     // the files the windows started on, in order
     int file_next;           // the next of them a window reads
     int file_last;           // the one the last window read; -1: none
@@ -151,6 +155,9 @@ void journal_open(const char* default_path, const char* edited_name, const text_
 void journal_note_file(int window, const char* name, int kind, int start_line,
                        int start_offset, bool further);
 void journal_note_tabs(const char* name, const char* ruler, int extent);
+// Records the key definitions in force (the "keys=" value: hexadecimal and
+// decimal numbers separated by blanks).
+void journal_note_definitions(const std::string& numbers);
 // Records one key (count written as its 32-bit two's complement).
 void journal_put(signed char key, int count);
 // Records a text given as one key, in one write.

@@ -226,12 +226,8 @@ bool journal_next(signed char* key, int* count)
         *count = item.count;
         return true;
     }
-    if (replay.test && replay.damage_line > 0) {
-        char text[NAME_SIZE + 96];
-        snprintf(text, sizeof text, "There is an error in the journal file %s at line %d.\r\n",
-                 replay.path, replay.damage_line);
-        journal_fail(text);
-    }
+    if (replay.test && replay.damage_line > 0)
+        fail_naming("There is an error in the journal file %s.\r\n", replay.path);
     end_replay();
     return false;
 }
@@ -321,8 +317,10 @@ void reset_replay_state(void)
     clear_journal_files(&replay.files);
     reset_text_block(&replay.settings); // their lines are released
     reset_text_block(&replay.tabs);
+    reset_text_block(&replay.definitions);
     replay = initial_replay();
     // The blocks' heads point at themselves: they are set up afresh in place.
     reset_text_block(&replay.settings);
     reset_text_block(&replay.tabs);
+    reset_text_block(&replay.definitions);
 }

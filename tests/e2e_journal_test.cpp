@@ -64,10 +64,11 @@ TEST(E2eJournal, JournalsThatEndTooSoonOrAreDamagedEndTheProgram)
     const std::string header = "notes.txt\nsearch=\npaste=\nline=\nword=\nchar=\n";
     struct {
         std::string keys;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"61 1 62 1 ", "That journal file terminates abnormally."},
-        {"61 1 zz ", "There is an error in the journal file"},
+        {"61 1 62 1 ", "That journal file terminates abnormally.\r\n"},
+        {"61 1 zz ", "There is an error in the journal file " + s.path("test.journal") + ".\r\n"},
+        {"61 1 62 1 \n63", "There is an error in the journal file " + s.path("test.journal") + ".\r\n"},
     };
     for (auto& c : cases) {
         s.write_file("test.journal", header + c.keys + "\n");

@@ -315,15 +315,16 @@ TEST(E2eRecovery, AJournalThatEndedCleanlyHasNothingToRecover)
     EXPECT_EQ(w.read("notes.txt"), "abcbase\n");
 }
 
-// Two files in one run: the first ends with EXIT after SET OVERSTRIKE and a
-// cut of several lines; the second is edited in overstrike mode with that
-// paste buffer and crashes.  The recovery starts with both as they were:
-// its file equals the file of the same keys typed without a crash.
+// Two files in one run: the first ends with EXIT after SET OVERSTRIKE, a
+// cut of several lines and a key definition; the second is edited in
+// overstrike mode with that paste buffer and that key and crashes.  The
+// recovery starts with all of them as they were: its file equals the file
+// of the same keys typed without a crash.
 TEST(E2eRecovery, TheRecoveryStartsFromTheStateTheEditStartedIn)
 {
     const char first_file[] = "keys for the first file: enter-command \"set over on\" return "
-                              "select move-down move-down kill";
-    const char second_file[] = "\"XY\" unkill move-down \"Z\"";
+                              "select move-down move-down kill ^K gold-A \"hi\" ^K";
+    const char second_file[] = "\"XY\" unkill move-down \"Z\" gold-A";
     world crashed, typed;
     for (const world* w : {&crashed, &typed}) {
         w->write("a.txt", "line one\nline two\nline three\n");
@@ -380,6 +381,34 @@ TEST(E2eRecovery, AnotherEditBeforeTheRecoveryKeepsTheJournal)
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
     s.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(w.read("a.txt"), "crashed first\n");
+}
+
+// A crash, then another kq saves the same file: the unfinished journal's
+// link to the original is no link of the user's, so that save replaces the
+// file instead of writing through the link, and "-r" still replays onto
+// the original.
+TEST(E2eRecovery, ASaveOfTheSameFileBeforeTheRecoveryKeepsTheOriginal)
+{
+    world w;
+    w.write("a.txt", "first\n");
+    crash_after(w, {"-1", "a.txt"}, "\"crashed \"");
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        EXPECT_TRUE(screen_shows(s, "To recover it: kq -r" + w.journal()));
+        s.send_keys(std::string("space \"later \" ") + EXIT);
+        ASSERT_EQ(s.wait_exit(), 0);
+    }
+    ASSERT_EQ(w.read("a.txt"), "later first\n");
+    EXPECT_EQ(read_whole_file(w.journal(".base0")), "first\n");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(screen_shows(s, "crashed first"));
+    s.send_keys(EXIT);
+    EXPECT_TRUE(screen_shows(s, "a.txt' changed on disk"));
+    s.send_keys("y return return");
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(w.read("a.txt"), "crashed first\n");
 }
@@ -500,9 +529,9 @@ TEST(E2eRecovery, AJournalThatCannotBeWrittenSaysSo)
                    "-1", "a.txt"};
     e2e::session s(o);
     ASSERT_TRUE(s.start());
-    // One key at a time: the notice waits for a key, which must not be one
-    // already on its way.
-    for (int i = 0; i < 300 && !on_screen(s, "The journal is off"); i++) {
+    // One key at a time, so that no key typed after the failure takes its
+    // message away before it is seen, wherever the limit falls.
+    for (int i = 0; i < 600 && !on_screen(s, "The journal cannot be written"); i++) {
         s.send_keys("\"0\"");
         s.settle();
     }
