@@ -182,10 +182,13 @@ void fill_block_stream(text_block* block, bool append, const cut_range& range)
     block->direction = range.backward ? -1 : 1;
 }
 
+// Overstrike blanks a character by its columns: one blank for a byte, as
+// many as it spans for a character of several bytes while text is UTF-8.
 void blank_bytes(line_record** line, int from, int to)
 {
     if (to <= from)
         return;
+    to = narrow_characters(line, from, to);
     std::string blanks(static_cast<size_t>(to - from), ' ');
     overwrite_bytes(line, from, blanks.data(), to - from);
 }

@@ -277,6 +277,11 @@ void let_go_line(line_record** reference);
 // becomes as many blanks as columns it spans; every reference keeps its
 // display column.  Answers where the bytes now end.
 int widen_bytes(line_record** line, int from, int to);
+// While text is UTF-8, every character of several bytes in bytes
+// from..to - 1 becomes as many blanks as columns it spans (a tab or coded
+// byte stays one byte), so that blanking each byte afterwards gives each
+// column of the text one blank.  Answers where the bytes now end.
+int narrow_characters(line_record** line, int from, int to);
 // Makes display column `column` of the line start a byte, so that a
 // rectangle edge there cuts no byte in two: a tab or coded byte that spans
 // it from an earlier column is widened into blanks.  A line that ends

@@ -284,7 +284,12 @@ void join_with_next(line_record** line)
     *line = y;
 }
 
-int widen_bytes(line_record** line, int from, int to)
+namespace {
+
+// Rebuilds each character of bytes from..to - 1 whose columns are not its
+// bytes as that many blanks; with only_several, only characters of several
+// bytes (a tab or coded byte stays).  Answers where the bytes now end.
+int blank_wide_units(line_record** line, int from, int to, bool only_several)
 {
     line_record* x = *line;
     if (!x || x == model.current_head)
@@ -302,9 +307,10 @@ int widen_bytes(line_record** line, int from, int to)
     for (int i = a; i < b;) {
         int next = next_character(x, i);
         int end = advance_columns(position, x->text + i, next - i);
-        units.push_back({i, next - i, end - position});
-        if (end - position != next - i)
-            length += (end - position) - (next - i);
+        int width = only_several && next - i == 1 ? 1 : end - position;
+        units.push_back({i, next - i, width});
+        if (width != next - i)
+            length += width - (next - i);
         position = end;
         i = next;
     }
@@ -342,6 +348,20 @@ int widen_bytes(line_record** line, int from, int to)
     replace_line(x, y);
     *line = y;
     return b + added;
+}
+
+} // namespace
+
+int widen_bytes(line_record** line, int from, int to)
+{
+    return blank_wide_units(line, from, to, false);
+}
+
+int narrow_characters(line_record** line, int from, int to)
+{
+    if (!model.utf8_text || model.hex_display)
+        return to;
+    return blank_wide_units(line, from, to, true);
 }
 
 int open_column(line_record** line, int column, bool pad)
