@@ -6,7 +6,8 @@
 // the same named buffers as in the text; each prompt text keeps a ring of
 // its past answers that move-up and move-down recall.  After each key the
 // row is rewritten only from the first position that differs from what was
-// drawn last.
+// drawn last.  While text is UTF-8 the cursor moves and deletes by whole
+// characters and stands at their display columns, as in the text.
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
@@ -54,6 +55,7 @@ struct line_edit {
     int answer_column;     // screen column of the answer's first byte
     char* shown;           // display text drawn last (own, NUL-terminated)
     int shown_length;      // its length
+    int shown_columns;     // the display columns it covers
     int shown_size;        // room in shown
     int shown_anchor;      // display position of the anchor drawn last; -1: none
     bool row_disturbed;    // window rows were redrawn: the row must be drawn afresh
@@ -142,6 +144,67 @@ int seek_search_string(line_edit* edit)
 }
 
 // ---------------------------------------------------------------------------
+// Characters of the answer
+
+bool text_is_utf8(void)
+{
+    return model.utf8_text && !model.hex_display;
+}
+
+// The bytes of the character at text[i]: while text is UTF-8 a printable
+// character's sequence with the combining marks after it, else one byte.
+int character_bytes(const char* text, int length, int i)
+{
+    if (!text_is_utf8() || i >= length)
+        return 1;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    unsigned code = 0;
+    int n = utf8_sequence(bytes + i, length - i, &code);
+    if (n <= 0 || character_width(code) < 0)
+        return 1;
+    while (i + n < length && bytes[i + n] >= 0x80) {
+        unsigned mark = 0;
+        int more = utf8_sequence(bytes + i + n, length - i - n, &mark);
+        if (more <= 0 || character_width(mark) != 0)
+            break;
+        n += more;
+    }
+    return n;
+}
+
+// The start of the character that holds byte index (or, with by_position,
+// display position `target`) of text, and in *position its display
+// position; the end of text when it ends first.
+int character_start(const char* text, int length, int target, bool by_position, int* position)
+{
+    int i = 0, p = 0;
+    while (i < length) {
+        int bytes = character_bytes(text, length, i);
+        int next = advance_columns(p, text + i, bytes);
+        if ((by_position ? next : i + bytes) > target)
+            break;
+        i += bytes;
+        p = next;
+    }
+    *position = p;
+    return i;
+}
+
+// The index n characters after (n > 0) or before the cursor, stopping at
+// either end of the answer.
+int characters_from_cursor(const line_edit* edit, int n)
+{
+    int at = edit->cursor;
+    for (; n > 0 && at < edit->length; n--)
+        at += character_bytes(edit->text, edit->length, at);
+    for (; n < 0 && at > 0; n++) {
+        int position = 0;
+        at = character_start(edit->text, edit->length, at - 1, false, &position);
+    }
+    return at;
+}
+
+// ---------------------------------------------------------------------------
 // Changing the answer
 
 // Makes block hold one line with the given bytes.
@@ -156,18 +219,24 @@ void put_one_line(text_block* block, const char* text, int length, int direction
 enum keep_rule { KEEP_ALL, KEEP_FIRST, KEEP_LAST };
 
 // Deletes the k bytes before the cursor into block (all of them, or only
-// the first or the last one), which then holds them as its only line with
-// direction +1.  Nothing happens when there is nothing to delete, so the
-// buffer keeps what it held.
+// the first or the last character), which then holds them as its only line
+// with direction +1.  Nothing happens when there is nothing to delete, so
+// the buffer keeps what it held.
 void delete_before(line_edit* edit, int k, text_block* block, keep_rule keep)
 {
     if (k <= 0)
         return;
-    char* start = edit->text + edit->cursor - k;
-    if (keep == KEEP_ALL)
+    int from = edit->cursor - k;
+    char* start = edit->text + from;
+    if (keep == KEEP_ALL) {
         put_one_line(block, start, k, 1);
-    else
-        put_one_line(block, keep == KEEP_FIRST ? start : start + k - 1, 1, 1);
+    } else if (keep == KEEP_FIRST) {
+        put_one_line(block, start, character_bytes(edit->text, edit->length, from), 1);
+    } else {
+        int position = 0;
+        int last = character_start(edit->text, edit->length, edit->cursor - 1, false, &position);
+        put_one_line(block, edit->text + last, edit->cursor - last, 1);
+    }
     memmove(start, edit->text + edit->cursor, static_cast<size_t>(edit->length - edit->cursor));
     edit->cursor -= k;
     edit->length -= k;
@@ -201,6 +270,12 @@ int open_gap(line_edit* edit, int k)
 
 void insert_text(line_edit* edit, const char* text, int k, bool advance)
 {
+    // Text cut to the room left ends before a character it would split.
+    int room = edit->capacity - 1 - edit->length;
+    if (k > room && room >= 0 && text_is_utf8()) {
+        int position = 0;
+        k = character_start(text, k, room, false, &position);
+    }
     int fitted = open_gap(edit, k);
     if (fitted == 0)
         return;
@@ -278,9 +353,12 @@ void cut_to_paste(line_edit* edit, bool kill)
 
 // The display position (0-based, from the answer's first column) of the
 // byte at index: tabs go to the next tab stop, a byte that is not printable
-// takes four columns, and with hex_display every byte does.
+// takes four columns, and with hex_display every byte does; a UTF-8
+// character takes its columns.
 int display_position(const line_edit* edit, int index)
 {
+    if (text_is_utf8())
+        return advance_columns(0, edit->text, index);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(edit->text);
     int position = 0;
     for (int i = 0; i < index; i++)
@@ -328,6 +406,7 @@ void redraw(line_edit* edit)
     if (edit->row_disturbed) {
         draw_prompt(edit->prompt);
         edit->shown_length = 0;
+        edit->shown_columns = 0;
         edit->shown_anchor = -1;
         edit->row_disturbed = false;
     }
@@ -336,30 +415,45 @@ void redraw(line_edit* edit)
                              &display, 0, false);
     int anchor = edit->anchor >= 0 ? display_position(edit, edit->anchor) : -1;
     int columns = term_columns();
+    // Display bytes are columns, except for the characters of UTF-8 text:
+    // differences are then drawn from the start of the character that holds
+    // them, and the anchor's cell is its whole character.
+    int width = text_is_utf8() ? advance_columns(0, display, length) : length;
 
     int first = 0;
     while (first < length && first < edit->shown_length && display[first] == edit->shown[first])
         first++;
-    if (edit->shown_anchor >= 0 && edit->shown_anchor != anchor && edit->shown_anchor < first)
-        first = edit->shown_anchor;
-    int old_extent = edit->shown_length + (edit->shown_anchor == edit->shown_length ? 1 : 0);
+    int first_position = first;
+    if (text_is_utf8())
+        first = character_start(display, length, first, false, &first_position);
+    if (edit->shown_anchor >= 0 && edit->shown_anchor != anchor &&
+        edit->shown_anchor < first_position)
+        first = character_start(display, length, edit->shown_anchor, true, &first_position);
+    int old_extent = edit->shown_columns + (edit->shown_anchor == edit->shown_columns ? 1 : 0);
 
-    if ((first < length || first < old_extent) && edit->answer_column + first <= columns) {
-        move_on_row(edit, first);
+    if ((first_position < width || first_position < old_extent) &&
+        edit->answer_column + first_position <= columns) {
+        move_on_row(edit, first_position);
         term_put(display + first);
-        if (length < old_extent && edit->answer_column + length <= columns)
+        if (width < old_extent && edit->answer_column + width <= columns)
             term_clear_eol();
     }
-    if (anchor >= 0 && (anchor != edit->shown_anchor || first <= anchor) &&
+    if (anchor >= 0 && (anchor != edit->shown_anchor || first_position <= anchor) &&
         edit->answer_column + anchor <= columns) {
-        char cell[2] = {anchor < length ? display[anchor] : ' ', '\0'};
+        int cell_position = 0;
+        int at = character_start(display, length, anchor, true, &cell_position);
+        std::string cell = anchor < width
+                               ? std::string(display + at, static_cast<size_t>(character_bytes(
+                                                               display, length, at)))
+                               : std::string(" ");
         move_on_row(edit, anchor);
         term_reverse_on();
-        term_put(cell);
+        term_put(cell.c_str());
         term_reverse_off();
     }
     edit->shown_anchor = anchor;
     keep_shown(edit, display, length);
+    edit->shown_columns = width;
 }
 
 // ---------------------------------------------------------------------------
@@ -374,16 +468,10 @@ void recall(line_edit* edit, bool older)
     replace_answer(edit, record->recall->text, record->recall->length);
 }
 
+// One character right (step 1) or left (-1), when there is one.
 void move_cursor(line_edit* edit, int step)
 {
-    int to = edit->cursor + step;
-    if (to >= 0 && to <= edit->length)
-        edit->cursor = to;
-}
-
-int smaller(int a, int b)
-{
-    return a < b ? a : b;
+    edit->cursor = characters_from_cursor(edit, step);
 }
 
 // Carries out one key; true when it ends the input.
@@ -438,7 +526,8 @@ bool edit_key(line_edit* edit, signed char key, int n)
         return false;
     }
     case KEY_DELETE:
-        delete_before(edit, smaller(n, edit->cursor), &model.char_buffer, KEEP_FIRST);
+        delete_before(edit, edit->cursor - characters_from_cursor(edit, -n), &model.char_buffer,
+                      KEEP_FIRST);
         return false;
     case KEY_CONTROL_J: {
         int start = word_offset_in_text(n, edit->text, edit->length, edit->cursor, -1);
@@ -475,7 +564,8 @@ bool edit_key(line_edit* edit, signed char key, int n)
         edit->anchor = edit->cursor;
         return false;
     case KEY_DELETE_CHARACTER:
-        delete_after(edit, smaller(n, edit->length - edit->cursor), &model.char_buffer, KEEP_LAST);
+        delete_after(edit, characters_from_cursor(edit, n) - edit->cursor, &model.char_buffer,
+                     KEEP_LAST);
         return false;
     case KEY_DELETE_WORD: {
         int end = word_offset_in_text(n, edit->text, edit->length, edit->cursor, 1);

@@ -322,6 +322,27 @@ TEST(E2eTerminal, Utf8TextShowsAsCharacters)
     }
 }
 
+// A prompt's answer in UTF-8 text: the cursor stands at display columns
+// (two for the wide character), moves over whole characters, and Backspace,
+// delete-character and undelete-character take whole ones.
+TEST(E2eTerminal, Utf8AnswerEditsByCharacters)
+{
+    e2e::session s(utf8_options());
+    s.write_file("u.txt", "a\xc3\xa9" "b \xe4\xb8\xad\xc3\xa9 z\n");
+    ASSERT_TRUE(s.start({"-1", "u.txt"}));
+    const std::string prompt = "Search for>";
+    e2e::run_steps(s, {
+        {"find \"b\xe4\xb8\xadx\xc3\xa9\"", {{-1, prompt + "b\xe4\xb8\xadx\xc3\xa9"}}, 24, 17},
+        {"move-left*2", {}, 24, 15},
+        {"delete-character", {{-1, prompt + "b\xe4\xb8\xad\xc3\xa9"}}, 24, 15},
+        {"delete", {{-1, prompt + "b\xc3\xa9"}}, 24, 13},
+        {"undelete-character", {{-1, prompt + "b\xe4\xb8\xad\xc3\xa9"}}, 24, 15},
+        {"move-left*2 delete-character", {{-1, prompt + "\xe4\xb8\xad\xc3\xa9"}}, 24, 12},
+        {"enter", {}, 2, 5},
+    }, e2e::pace::key_by_key);
+    exit_editor(s);
+}
+
 // The display changes no byte of a file: lines with bytes of no character
 // (and Latin-1 text) go back as they came after an edit elsewhere.
 TEST(E2eTerminal, Utf8DisplayLeavesEveryByteOfAFile)
