@@ -21,17 +21,9 @@
 
 namespace {
 
-// Whether some row of the screen holds the text.
-bool on_screen(e2e::session& s, const std::string& text)
-{
-    return s.wait_until([&]() {
-        for (int r = 1; r <= s.rows(); r++)
-            if (s.row_text(r).find(text) != std::string::npos)
-                return true;
-        return false;
-    });
-}
+using e2e::on_screen;
 
+// Whether some row of the screen holds the text.
 // Leaves with EXIT and expects the message on the screen and status 0.
 void exit_with(e2e::session& s, const std::string& line, const std::string& message)
 {

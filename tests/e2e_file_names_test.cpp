@@ -17,15 +17,7 @@
 
 namespace {
 
-bool on_screen(e2e::session& s, const std::string& text)
-{
-    return s.wait_until([&]() {
-        for (int r = 1; r <= s.rows(); r++)
-            if (s.row_text(r).find(text) != std::string::npos)
-                return true;
-        return false;
-    });
-}
+using e2e::on_screen;
 
 std::string data_file(const char* name)
 {

@@ -19,17 +19,9 @@
 
 namespace {
 
-// Whether some row of the screen holds the text.
-bool on_screen(e2e::session& s, const std::string& text)
-{
-    return s.wait_until([&]() {
-        for (int r = 1; r <= s.rows(); r++)
-            if (s.row_text(r).find(text) != std::string::npos)
-                return true;
-        return false;
-    });
-}
+using e2e::on_screen;
 
+// Whether some row of the screen holds the text.
 // Runs kq with the test configuration and settings and no terminal at all
 // (a session of its own, standard input from /dev/null): for "-t" replays.
 int run_silently(const e2e::session& s, const std::vector<std::string>& words)

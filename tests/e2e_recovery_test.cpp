@@ -73,18 +73,13 @@ void crash_after(const world& w, const std::vector<std::string>& arguments,
     kill_now(s);
 }
 
-bool on_screen(const e2e::session& s, const std::string& text)
+// Whether a row shows text now, without waiting.
+bool shows_now(const e2e::session& s, const std::string& text)
 {
     for (int row = 1; row <= s.rows(); row++)
         if (s.row_text(row).find(text) != std::string::npos)
             return true;
     return false;
-}
-
-// Waits (for the grace period) until a row shows text.
-bool screen_shows(e2e::session& s, const std::string& text)
-{
-    return s.wait_until([&] { return on_screen(s, text); });
 }
 
 // The key pairs a journal holds.
@@ -285,7 +280,7 @@ TEST(E2eRecovery, ACrashAfterWriteRecoversTheEditAsTyped)
     elsewhere.directory = w.home;
     e2e::session s(elsewhere);
     ASSERT_TRUE(s.start({"-1", "-r"}));
-    EXPECT_TRUE(screen_shows(s, "abcdefbase"));
+    EXPECT_TRUE(e2e::on_screen(s, "abcdefbase"));
     s.send_keys(EXIT_RECOVERED);
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(w.read("notes.txt"), "abcdefbase\n");
@@ -335,7 +330,7 @@ TEST(E2eRecovery, TheRecoveryStartsFromTheStateTheEditStartedIn)
         e2e::session s(crashed.options());
         ASSERT_TRUE(s.start({"-1", "a.txt", "b.txt"}));
         s.send_keys(first_keys + " " + EXIT);
-        ASSERT_TRUE(screen_shows(s, "0123456789"));
+        ASSERT_TRUE(e2e::on_screen(s, "0123456789"));
         s.send_keys(second_file);
         s.settle();
         kill_now(s);
@@ -351,7 +346,7 @@ TEST(E2eRecovery, TheRecoveryStartsFromTheStateTheEditStartedIn)
         e2e::session s(typed.options());
         ASSERT_TRUE(s.start({"-1", "a.txt", "b.txt"}));
         s.send_keys(first_keys + " " + EXIT);
-        ASSERT_TRUE(screen_shows(s, "0123456789"));
+        ASSERT_TRUE(e2e::on_screen(s, "0123456789"));
         s.send_keys(std::string(second_file) + " " + EXIT);
         ASSERT_EQ(s.wait_exit(), 0);
     }
@@ -371,9 +366,9 @@ TEST(E2eRecovery, AnotherEditBeforeTheRecoveryKeepsTheJournal)
     {
         e2e::session s(w.options());
         ASSERT_TRUE(s.start({"-1", "c.txt"}));
-        EXPECT_TRUE(screen_shows(s, "An edit of " + w.work + "/a.txt did not end."));
-        EXPECT_TRUE(screen_shows(s, "To recover it: kq -r" + w.journal()));
-        EXPECT_TRUE(screen_shows(s, "This edit is journalled in " + w.journal(".2") + "."));
+        EXPECT_TRUE(e2e::on_screen(s, "An edit of " + w.work + "/a.txt did not end."));
+        EXPECT_TRUE(e2e::on_screen(s, "To recover it: kq -r" + w.journal()));
+        EXPECT_TRUE(e2e::on_screen(s, "This edit is journalled in " + w.journal(".2") + "."));
         s.send_keys(std::string("space \"typed \" ") + EXIT);
         ASSERT_EQ(s.wait_exit(), 0);
         EXPECT_EQ(w.read("c.txt"), "typed other\n");
@@ -397,7 +392,7 @@ TEST(E2eRecovery, ASaveOfTheSameFileBeforeTheRecoveryKeepsTheOriginal)
     {
         e2e::session s(w.options());
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        EXPECT_TRUE(screen_shows(s, "To recover it: kq -r" + w.journal()));
+        EXPECT_TRUE(e2e::on_screen(s, "To recover it: kq -r" + w.journal()));
         s.send_keys(std::string("space \"later \" ") + EXIT);
         ASSERT_EQ(s.wait_exit(), 0);
     }
@@ -405,9 +400,9 @@ TEST(E2eRecovery, ASaveOfTheSameFileBeforeTheRecoveryKeepsTheOriginal)
     EXPECT_EQ(read_whole_file(w.journal(".base0")), "first\n");
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
-    EXPECT_TRUE(screen_shows(s, "crashed first"));
+    EXPECT_TRUE(e2e::on_screen(s, "crashed first"));
     s.send_keys(EXIT);
-    EXPECT_TRUE(screen_shows(s, "a.txt' changed on disk"));
+    EXPECT_TRUE(e2e::on_screen(s, "a.txt' changed on disk"));
     s.send_keys("y return return");
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(w.read("a.txt"), "crashed first\n");
@@ -425,8 +420,8 @@ TEST(E2eRecovery, TwoEditorsAtOnceEachKeepTheirOwnJournal)
     one.send_keys("\"one \"");
     e2e::session two(w.options());
     ASSERT_TRUE(two.start({"-1", "c.txt"}));
-    EXPECT_TRUE(screen_shows(two, "Another editor is using the journal " + w.journal() + "."));
-    EXPECT_TRUE(screen_shows(two, "This edit is journalled in " + w.journal(".2") + "."));
+    EXPECT_TRUE(e2e::on_screen(two, "Another editor is using the journal " + w.journal() + "."));
+    EXPECT_TRUE(e2e::on_screen(two, "This edit is journalled in " + w.journal(".2") + "."));
     two.send_keys("space \"two \"");
     one.send_keys("\"more \"");
     one.settle();
@@ -459,9 +454,9 @@ TEST(E2eRecovery, AFileChangedBeforeTheRecoveryGetsTheKeysWhereTheyWereTyped)
     ASSERT_EQ(rename((w.work + "/a.new").c_str(), (w.work + "/a.txt").c_str()), 0);
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
-    EXPECT_TRUE(screen_shows(s, "typed two"));
+    EXPECT_TRUE(e2e::on_screen(s, "typed two"));
     s.send_keys(EXIT);
-    EXPECT_TRUE(screen_shows(s, "a.txt' changed on disk")); // the rest is cut at the edge
+    EXPECT_TRUE(e2e::on_screen(s, "a.txt' changed on disk")); // the rest is cut at the edge
     s.send_keys("y return return");
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(w.read("a.txt"), "one\ntyped two\n");
@@ -500,7 +495,7 @@ TEST(E2eRecovery, EditingTheJournalLeavesItAsItIs)
     {
         e2e::session s(w.options());
         ASSERT_TRUE(s.start({"-1", w.journal()}));
-        EXPECT_TRUE(screen_shows(s, "search="));
+        EXPECT_TRUE(e2e::on_screen(s, "search="));
         EXPECT_EQ(read_whole_file(w.journal()), left);
         s.send_keys("space enter-command \"quit\" return");
         ASSERT_EQ(s.wait_exit(), 0);
@@ -531,16 +526,16 @@ TEST(E2eRecovery, AJournalThatCannotBeWrittenSaysSo)
     ASSERT_TRUE(s.start());
     // One key at a time, so that no key typed after the failure takes its
     // message away before it is seen, wherever the limit falls.
-    for (int i = 0; i < 600 && !on_screen(s, "The journal cannot be written"); i++) {
+    for (int i = 0; i < 600 && !shows_now(s, "The journal cannot be written"); i++) {
         s.send_keys("\"0\"");
         s.settle();
     }
-    EXPECT_TRUE(screen_shows(s, "The journal cannot be written (File too large)."));
+    EXPECT_TRUE(e2e::on_screen(s, "The journal cannot be written (File too large)."));
     s.send_keys("space");
-    EXPECT_TRUE(screen_shows(s, "[journal off] a.txt"));
+    EXPECT_TRUE(e2e::on_screen(s, "[journal off] a.txt"));
     s.send_keys("\"more\"");
     s.settle();
-    EXPECT_FALSE(on_screen(s, "Press any key")); // said once
+    EXPECT_FALSE(shows_now(s, "Press any key")); // said once
     s.send_keys("enter-command \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -554,9 +549,9 @@ TEST(E2eRecovery, AHugeCountFailsAsACommand)
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     s.send_keys("gold 2 1 4 7 4 8 3 6 4 7 a");
-    EXPECT_TRUE(screen_shows(s, "That would make a line longer than 2147483646 bytes."));
+    EXPECT_TRUE(e2e::on_screen(s, "That would make a line longer than 2147483646 bytes."));
     s.send_keys("space gold 2 0 0 0 0 0 0 0 0 0 return");
-    EXPECT_TRUE(screen_shows(s, "There is not enough memory for that."));
+    EXPECT_TRUE(e2e::on_screen(s, "There is not enough memory for that."));
     s.send_keys(std::string("space \"ok \" ") + EXIT);
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(w.read("a.txt"), "ok first\n");
@@ -577,7 +572,7 @@ TEST(E2eRecovery, TheRecoveryOffersToStopBeforeAKeyThatEndedTheProgram)
     fclose(f);
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
-    EXPECT_TRUE(screen_shows(s, "The last run of this journal ended the program during key 2 of 2."));
+    EXPECT_TRUE(e2e::on_screen(s, "The last run of this journal ended the program during key 2 of 2."));
     s.send_keys("y return");
     s.send_keys(std::string("\"c\" ") + EXIT_RECOVERED);
     ASSERT_EQ(s.wait_exit(), 0);
@@ -602,9 +597,9 @@ TEST(E2eRecovery, ADamagedJournalReplaysUpToTheDamage)
         lines += c == '\n';
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
-    EXPECT_TRUE(screen_shows(s, "The journal " + w.journal() + " is damaged at line " +
+    EXPECT_TRUE(e2e::on_screen(s, "The journal " + w.journal() + " is damaged at line " +
                                     std::to_string(lines) + "."));
-    EXPECT_TRUE(screen_shows(s, "The replay stopped there, after key 3."));
+    EXPECT_TRUE(e2e::on_screen(s, "The replay stopped there, after key 3."));
     s.send_keys(std::string("space \"d\" ") + EXIT_RECOVERED);
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(w.read("a.txt"), "abcdfirst\n");

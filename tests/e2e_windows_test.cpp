@@ -13,15 +13,7 @@
 
 namespace {
 
-bool on_screen(e2e::session& s, const std::string& text)
-{
-    return s.wait_until([&]() {
-        for (int r = 1; r <= s.rows(); r++)
-            if (s.row_text(r).find(text) != std::string::npos)
-                return true;
-        return false;
-    });
-}
+using e2e::on_screen;
 
 void keys(e2e::session& s, const std::string& names)
 {

@@ -1256,6 +1256,16 @@ void type_keys(session& s, const std::string& keys)
     }
 }
 
+bool on_screen(session& s, const std::string& text)
+{
+    return s.wait_until([&]() {
+        for (int r = 1; r <= s.rows(); r++)
+            if (s.row_text(r).find(text) != std::string::npos)
+                return true;
+        return false;
+    });
+}
+
 void type_command(session& s, const std::string& line)
 {
     SCOPED_TRACE("command " + line);

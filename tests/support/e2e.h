@@ -275,6 +275,9 @@ void run_steps(session& s, const std::vector<step>& steps, pace how = pace::all_
 // equal the shadow screen.
 void type_keys(session& s, const std::string& keys);
 
+// Whether some row shows text, waiting for it as wait_until does.
+bool on_screen(session& s, const std::string& text);
+
 // A line typed at the Command prompt as type_keys types: "enter-command", the
 // line's characters, "return".
 void type_command(session& s, const std::string& line);
