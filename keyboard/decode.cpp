@@ -584,6 +584,8 @@ static walk_result back_to_passed_key(signed char* key)
     signed char code = keyboard.passed_code;
     unsigned char rest[MATCH_SIZE];
     int count = keyboard.match_length - passed;
+    if (count < 0 || count > MATCH_SIZE)
+        count = 0; // cannot happen: the passed key lies inside the match
     memcpy(rest, keyboard.match + passed, static_cast<size_t>(count));
     clear_match();
     give_back(rest, count);
