@@ -178,8 +178,8 @@ int do_window_command(int n);
 // directory to its canonical name) into a new window of the given kind and
 // makes it current, at start_line when that is above 0, else at the file's
 // bookmark (its line and offset).  name_form (NAME_SPECIFIED, NAME_TYPED or
-// NAME_EXACT of files.h) says how the name is taken: as a file
-// specification left it (the further windows of "-m"), as typed at the
+// NAME_EXACT of files.h) says how the name is taken: as the file list
+// of the command line left it (the further windows of "-m"), as typed at the
 // "Open file" prompt, or exactly as it is (an entry of a listing).  1 when
 // the window is open; 0 when there is no room for one (nothing read,
 // nothing shown); -2 when the file could not be read (the loader's message

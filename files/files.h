@@ -44,8 +44,8 @@ struct loader_state {
     bool read_error;       // map_file met a file it could not read
     bool binary_request;   // the next load is KIND_BINARY (one shot)
     bool plain_name;       // the next load takes its name as it stands, with
-                           // no "-b" word in it (one shot): the file
-                           // specification has applied its options already
+                           // no "-b" word in it (one shot): the parser of
+                           // the file list has applied its options already
     int binary_note;       // 1: "-b" in the name, 2: the one-shot request
     int line_limit;        // longest text line accepted (tests lower it)
     int count_limit;       // most lines (text or binary) one read may make

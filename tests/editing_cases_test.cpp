@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 const std::string CASES = std::string(KQ_SOURCE_DIR) + "/tests/cases/";
 
-// Every case ends this way: EXIT writes the file and, the specification
-// being used up, the program ends.
+// Every case ends this way: EXIT writes the file and, with no file name
+// left to edit, the program ends.
 const char ENDING[] = "enter-command \"exit\" return";
 
 std::vector<std::string> case_names()
