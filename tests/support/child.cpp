@@ -38,29 +38,7 @@ constexpr int TIME_SCALE = 1;
 // The inherited environment with the run's changes.
 std::vector<std::string> environment_of(const program_run& run)
 {
-    std::map<std::string, std::string> environment;
-    for (char** e = environ; *e; e++) {
-        std::string entry = *e;
-        size_t equals = entry.find('=');
-        if (equals != std::string::npos)
-            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    // The text display is the test's choice (a run may name a locale), never
-    // the machine's.
-    for (const char* drop : {"LANG", "LC_ALL", "LC_CTYPE"})
-        environment.erase(drop);
-    environment["LC_ALL"] = "C";
-    for (const std::string& entry : run.environment) {
-        size_t equals = entry.find('=');
-        if (equals == std::string::npos)
-            environment.erase(entry);
-        else
-            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    std::vector<std::string> words;
-    for (auto& kv : environment)
-        words.push_back(kv.first + "=" + kv.second);
-    return words;
+    return child_environment({"LANG", "LC_ALL", "LC_CTYPE"}, "C", run.environment);
 }
 
 // Reads what is there; false at the end of the pipe.
@@ -219,6 +197,33 @@ int wait_for_child(int pid, int timeout_ms)
         }
         usleep(1000);
     }
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string>& drop,
+                                           const std::string& locale,
+                                           const std::vector<std::string>& changes)
+{
+    std::map<std::string, std::string> environment;
+    for (char** e = environ; *e; e++) {
+        std::string entry = *e;
+        size_t equals = entry.find('=');
+        if (equals != std::string::npos)
+            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    for (const std::string& name : drop)
+        environment.erase(name);
+    environment["LC_ALL"] = locale;
+    for (const std::string& entry : changes) {
+        size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            environment.erase(entry);
+        else
+            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    std::vector<std::string> words;
+    for (auto& kv : environment)
+        words.push_back(kv.first + "=" + kv.second);
+    return words;
 }
 
 } // namespace e2e

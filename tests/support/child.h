@@ -13,6 +13,14 @@ namespace e2e {
 // Monotonic clock in milliseconds.
 int64_t now_ms();
 
+// The environment a child gets as NAME=VALUE words: this process's own,
+// less the names in drop, with LC_ALL set to locale (a test's choice, never
+// the machine's), then each of changes applied in order ("NAME=VALUE" sets,
+// a bare "NAME" removes).
+std::vector<std::string> child_environment(const std::vector<std::string>& drop,
+                                           const std::string& locale,
+                                           const std::vector<std::string>& changes);
+
 // A time limit for this build: tripled under the sanitizers, whose programs
 // run slower.
 int scaled_ms(int ms);

@@ -281,32 +281,14 @@ bool session::start(const std::vector<std::string>& extra_arguments)
 
     // The environment: inherited, less what would leak the developer's own
     // terminal or home into the test, plus the harness's and the test's own.
-    std::map<std::string, std::string> environment;
-    for (char** e = environ; *e; e++) {
-        std::string entry = *e;
-        size_t equals = entry.find('=');
-        if (equals != std::string::npos)
-            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    for (const char* drop : {"ROWS", "COLS", "LINES", "COLUMNS", "KQ_SCREEN_DUMP", "KQ_NUMLK",
-                             "LANG", "LC_ALL", "LC_CTYPE"})
-        environment.erase(drop);
-    // The text display is the test's choice, never the machine's.
-    environment["LC_ALL"] = options_.utf8 ? "C.UTF-8" : "C";
-    environment["HOME"] = home_;
-    environment["TERM"] = "xterm";
+    std::vector<std::string> changes = {"HOME=" + home_, "TERM=xterm"};
     if (options_.screen_dump)
-        environment["KQ_SCREEN_DUMP"] = screen_dump_path();
-    for (auto& entry : options_.environment) {
-        size_t equals = entry.find('=');
-        if (equals == std::string::npos)
-            environment.erase(entry);
-        else
-            environment[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    std::vector<std::string> env_words;
-    for (auto& kv : environment)
-        env_words.push_back(kv.first + "=" + kv.second);
+        changes.push_back("KQ_SCREEN_DUMP=" + screen_dump_path());
+    changes.insert(changes.end(), options_.environment.begin(), options_.environment.end());
+    std::vector<std::string> env_words =
+        child_environment({"ROWS", "COLS", "LINES", "COLUMNS", "KQ_SCREEN_DUMP", "KQ_NUMLK",
+                           "LANG", "LC_ALL", "LC_CTYPE"},
+                          options_.utf8 ? "C.UTF-8" : "C", changes);
     std::vector<char*> argv, envp;
     for (auto& w : argv_words)
         argv.push_back(&w[0]);
