@@ -23,19 +23,12 @@ using e2e::on_screen;
 void keys(e2e::session& s, const std::string& names)
 {
     SCOPED_TRACE("keys " + names);
-    s.send_keys(names);
-    s.settle();
-    if (s.running())
-        s.expect_screen_matches_shadow();
+    e2e::type_keys(s, names);
 }
 
 void type(e2e::session& s, const std::string& text)
 {
-    for (char c : text) {
-        s.send_text(std::string(1, c));
-        s.settle();
-    }
-    s.expect_screen_matches_shadow();
+    e2e::type_keys(s, e2e::quoted(text));
 }
 
 void command(e2e::session& s, const std::string& line)

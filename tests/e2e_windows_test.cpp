@@ -18,20 +18,13 @@ using e2e::on_screen;
 void keys(e2e::session& s, const std::string& names)
 {
     SCOPED_TRACE("keys " + names);
-    s.send_keys(names);
-    s.settle();
-    if (s.running())
-        s.expect_screen_matches_shadow();
+    e2e::type_keys(s, names);
 }
 
 // Text typed character by character at a prompt.
 void type(e2e::session& s, const std::string& text)
 {
-    for (char c : text) {
-        s.send_text(std::string(1, c));
-        s.settle();
-    }
-    s.expect_screen_matches_shadow();
+    e2e::type_keys(s, e2e::quoted(text));
 }
 
 void window_command(e2e::session& s, const std::string& answer)
