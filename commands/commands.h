@@ -18,10 +18,10 @@ struct tab_setup {
 
 // The parameters that SET, SHOW and the settings file share and no other
 // subsystem keeps.  The editing switches, margins, page and paragraph
-// delimiters, parenthesis pairs and the shell are editing_setup's
-// (editing/editing.h); the search mode letters and the wildcard are
-// search_tables', with the word-delimiter table that words are found by
-// (search/search.h), which is built from word_delimiters here.
+// delimiters, parenthesis pairs, the shell and the case change mode are
+// editing_setup's (editing/editing.h); the search mode letters and the
+// wildcard are search_tables', with the word-delimiter table that words are
+// found by (search/search.h), which is built from word_delimiters here.
 struct parameter_values {
     tab_setup tab_setups[16];         // "tabs=": the tab setup table (MAX_TAB_SETUPS)
     int tab_setup_count;              // entries of tab_setups in use, 1..16
@@ -29,7 +29,6 @@ struct parameter_values {
     char word_delimiters[257];        // "word=": the bytes that end words, as set, and a NUL
     int word_delimiter_count;         // bytes in word_delimiters
     char search_table[256];           // "stable=": name of the search table file
-    int case_change;                  // "casechange=": CASE_UPPER .. CASE_CAPITALIZE
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
     int text_encoding;                // "utf8=": TEXT_BYTES, TEXT_UTF8 or TEXT_AS_LOCALE
 };
@@ -156,9 +155,6 @@ constexpr int TAB_SETUP_TEXT_SIZE = 256;     // a setup's name and ruler hold 25
 constexpr char DEFAULT_TAB_SETUP[] = "NORMAL";
 constexpr char DEFAULT_SEARCH_TABLE[] = "~/categories.st";
 constexpr char DEFAULT_EXTENSIONS[] = "c h f";
-
-// Case change values.
-enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
 
 // GREP mode values.
 enum : int { GREP_VERBOSE = 0, GREP_SILENT = 1 };

@@ -218,7 +218,7 @@ constexpr parameter_row rows[] = {
                "cfriendly="),
     switch_row("box ", "Box cut mode", &e.box_cut, false, "box cut status", "boxmode="),
     switch_row("awrp", "Auto wrap", &e.auto_wrap, false, "auto wrap", "wraparound="),
-    choice_row("case", "Case change", &p.case_change, CASE_OPPOSITE, &case_choice, "case change",
+    choice_row("case", "Case change", &e.case_change, CASE_OPPOSITE, &case_choice, "case change",
                "casechange="),
     switch_row("over", "Overstrike", &e.overstrike, false, "overstrike status", "overstrike="),
     choice_row("grep", "GREP mode", &p.grep_mode, GREP_VERBOSE, &grep_choice, "GREP mode",

@@ -368,8 +368,6 @@ void insert_run(unsigned char c, int n)
 
 int do_kill(int)
 {
-    // HOOK: the search mode is set from the user's setting here once the
-    // search engine exists.
     if (in_directory_window()) {
         if (model.select_line) {
             mark_range_entries();
@@ -389,7 +387,6 @@ int do_kill(int)
 
 int do_append(int)
 {
-    // HOOK: the search mode is set here, as for "kill".
     set_modified();
     if (!model.select_line)
         return cut_search_match(true);

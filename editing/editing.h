@@ -34,6 +34,7 @@ struct editing_settings {
     int parens_length;               // bytes in parens
     bool show_position;              // "-u": the position indicator is shown
     char shell[256];                 // "shell": the program the window command's Spawn runs
+    int case_change;                 // "casechange": CASE_UPPER .. CASE_CAPITALIZE
 };
 
 // A directory listing kept for a directory depth, to be shown again
@@ -89,6 +90,9 @@ constexpr int DEFAULT_WRAP_MARGIN = 80;
 constexpr char DEFAULT_PARENS[] = "(){}[]";
 constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr int LISTING_DEPTHS = 128;  // entries of the remembered and kept listing tables
+
+// Case change modes: what "change-case" makes of a letter.
+enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -225,10 +229,23 @@ int do_move_by_page(int n);
 // mode, as a signed length (0: no match).
 int search_match_length_at_cursor(void);
 
+// change_case.cpp: "change-case" with its repeat count, on the select
+// range, else on the search match at the cursor, else on n characters
+// along current_direction.
+int do_change_case(int n);
+// Changes the case of the text `steps` steps from the cursor (backward for
+// a negative count; a line end is one step and is left as it is) in the
+// given mode; with move the cursor goes to the far end.  0 when the range
+// does not fit in the buffer (nothing changes), else 1.
+int change_case_range(int steps, bool move, int mode);
+// The bytes from..to - 1 of line changed in place in the given mode.  In
+// CASE_CAPITALIZE the first byte becomes a capital, and each later one a
+// capital after white space or punctuation and lower case otherwise.
+void change_case_bytes(line_record* line, int from, int to, int mode);
+
 // unbuilt.cpp: commands that later parts of the editor carry out.  Until
 // then each one only calls note_failure and answers -1.
 int do_word_fill(int n);
-int do_change_case(int n);
 // "}" typed in C-friendly mode (the typed-character block holds it).
 // HOOK: inserts it as an ordinary character until brace placement exists.
 void close_brace(void);

@@ -36,6 +36,7 @@ void reset_settings(void)
     s.parens_length = static_cast<int>(sizeof DEFAULT_PARENS) - 1;
     s.show_position = false;
     memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
+    s.case_change = CASE_OPPOSITE;
 }
 
 // A block of one line: the typed-character block keeps one byte of its

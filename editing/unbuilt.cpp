@@ -1,5 +1,5 @@
-// Commands that later parts of the editor carry out: word fill and case
-// change.  Until each one is built it fails as a command that cannot act
+// Commands that later parts of the editor carry out: word fill.  Until
+// each one is built it fails as a command that cannot act
 // does: note_failure, nothing shown.  Replace a stub by removing it here
 // and defining the command where it belongs.
 #include "editing/editing.h"
@@ -15,7 +15,6 @@ int not_built(void)
 } // namespace
 
 int do_word_fill(int) { return not_built(); }
-int do_change_case(int) { return not_built(); }
 
 // Hooks of features that come later.
 void show_matching(char, char, int) {}                 // replaced by parenthesis matching

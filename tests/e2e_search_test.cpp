@@ -106,6 +106,37 @@ TEST(E2eSearch, ReplaceAndSubstituteWithACount)
     EXPECT_EQ(s.read_file("r.txt"), " X X X X X\nX\n");
 }
 
+// "change-case", "kill" and "append" on the match at the cursor: the
+// changed row is shown at once; in General mode the cursor goes past the
+// changed text, in Exact mode it stays.
+TEST(E2eSearch, ChangeCaseAndKillOnAMatch)
+{
+    e2e::session s;
+    s.write_file("m.txt", "say Hello, hello\nhello there\n");
+    ASSERT_TRUE(s.start({"-1", "m.txt"}));
+    run_key_by_key(s, {
+        {"find \"hello\" enter", {}, 2, 5},
+        {"change-case", {{2, "say hELLO, hello"}}, 2, 10},
+        {"find-next change-case", {{2, "say hELLO, HELLO"}}, 2, 17},
+    });
+    e2e::type_command(s, "set search exact");
+    run_key_by_key(s, {
+        {"find-next change-case", {{3, "HELLO there"}}, 3, 1},
+        // No exact match now: the count path changes one character.
+        {"change-case", {{3, "hELLO there"}}, 3, 2},
+        {"move-up ^H move-right*4 kill", {{2, "say hELLO, HELLO"}}, 2, 5},
+    });
+    e2e::type_command(s, "set search general");
+    run_key_by_key(s, {
+        {"kill", {{2, "say , HELLO"}}, 2, 5},
+        {"move-right*2 append", {{2, "say , "}}, 2, 7},
+        {"move-down ^H unkill", {{3, "hELLOHELLOhELLO there"}}, 3, 11},
+    });
+    e2e::type_command(s, "exit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("m.txt"), "say , \nhELLOHELLOhELLO there\n");
+}
+
 // Pages begin with a form feed: forward the next page's first line goes to
 // the window's first row with the cursor at the top of the zone; backward
 // from inside a page the page's own delimiter is passed, from on one it is

@@ -1,0 +1,178 @@
+// "change-case": the case of the select range, of the search match at the
+// cursor, or of a number of characters from the cursor, changed in the way
+// the "casechange" setting says.  Only the 52 ASCII letters ever change;
+// the bytes are changed in place and the lines keep their records.
+#include <string>
+
+#include "display/display.h"
+#include "editing/editing.h"
+#include "search/search.h"
+
+namespace {
+
+bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+char to_upper(unsigned char c) { return static_cast<char>(is_lower(c) ? c - 'a' + 'A' : c); }
+char to_lower(unsigned char c) { return static_cast<char>(is_upper(c) ? c - 'A' + 'a' : c); }
+
+// White space or punctuation: a letter after it starts a word.
+bool starts_word_after(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c > ' ' && c < '0') ||
+           (c > '9' && c < 'A') || (c > 'Z' && c < 'a') || (c > 'z' && c < 127);
+}
+
+char translated(unsigned char c, unsigned char before, bool first, int mode)
+{
+    switch (mode) {
+    case CASE_UPPER:
+        return to_upper(c);
+    case CASE_LOWER:
+        return to_lower(c);
+    case CASE_OPPOSITE:
+        return is_upper(c) ? to_lower(c) : to_upper(c);
+    default:
+        return first || starts_word_after(before) ? to_upper(c) : to_lower(c);
+    }
+}
+
+void redraw_rows(long long first, long long last)
+{
+    if (first < view.first_row)
+        first = view.first_row;
+    if (last > view.last_row)
+        last = view.last_row;
+    if (first <= last)
+        win_redraw_rows(model.current_window, static_cast<int>(first), static_cast<int>(last));
+}
+
+// Where `steps` steps from the cursor lead (backward for a negative
+// count), a line end counting as one; false when an end of the buffer
+// comes first.  lines counts the lines of the range, the cursor's included.
+bool range_end(int steps, line_record** line, int* offset, long long* lines)
+{
+    line_record* at = view.current_line;
+    int off = view.cursor_offset;
+    long long left = steps < 0 ? -static_cast<long long>(steps) : steps;
+    long long count = 1;
+    if (steps > 0) {
+        if (at == model.current_head)
+            return false;
+        while (left > at->length - off) {
+            if (at == model.current_head)
+                return false;
+            left -= at->length - off + 1;
+            at = at->next;
+            off = 0;
+            count++;
+        }
+        off += static_cast<int>(left);
+    } else {
+        while (left > off) {
+            if (at->prev == model.current_head)
+                return false;
+            left -= off + 1;
+            at = at->prev;
+            off = at->length;
+            count++;
+        }
+        off -= static_cast<int>(left);
+    }
+    *line = at;
+    *offset = off;
+    *lines = count;
+    return true;
+}
+
+int user_mode(void)
+{
+    int mode = editing_setup.case_change;
+    return mode >= CASE_UPPER && mode <= CASE_CAPITALIZE ? mode : CASE_OPPOSITE;
+}
+
+} // namespace
+
+void change_case_bytes(line_record* line, int from, int to, int mode)
+{
+    if (!line || line == model.current_head)
+        return;
+    if (from < 0)
+        from = 0;
+    if (to > line->length)
+        to = line->length;
+    if (from >= to)
+        return;
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
+    std::string changed(static_cast<size_t>(to - from), '\0');
+    bool differs = false;
+    for (int i = from; i < to; i++) {
+        char c = translated(text[i], i > from ? text[i - 1] : 0, i == from, mode);
+        changed[static_cast<size_t>(i - from)] = c;
+        differs |= c != static_cast<char>(text[i]);
+    }
+    // A line that stays as it is keeps its text where it lies (a file
+    // image is not copied for nothing).
+    if (differs)
+        overwrite_bytes(&line, from, changed.data(), to - from);
+}
+
+int change_case_range(int steps, bool move, int mode)
+{
+    if (steps == 0)
+        return 1;
+    line_record* other = nullptr;
+    int other_offset = 0;
+    long long lines = 0;
+    if (!range_end(steps, &other, &other_offset, &lines))
+        return 0;
+    line_record* line = steps > 0 ? view.current_line : other;
+    int from = steps > 0 ? view.cursor_offset : other_offset;
+    line_record* last = steps > 0 ? other : view.current_line;
+    int last_offset = steps > 0 ? other_offset : view.cursor_offset;
+    for (;;) {
+        int to = line == last ? last_offset : line->length;
+        change_case_bytes(line, from, to, mode);
+        if (line == last)
+            break;
+        line = line->next;
+        from = 0;
+    }
+    if (steps > 0)
+        redraw_rows(view.cursor_row, view.cursor_row + lines - 1);
+    else
+        redraw_rows(view.cursor_row - lines + 1, view.cursor_row);
+    if (move) {
+        if (steps > 0)
+            move_right(steps);
+        else
+            move_left(-steps);
+    }
+    return 1;
+}
+
+int do_change_case(int n)
+{
+    int mode = user_mode();
+    editing.copy_pending = false;
+    set_search_mode(search_tables.search_mode);
+    set_modified();
+    if (model.select_line) {
+        int distance = select_distance();
+        mark_remove();
+        change_case_range(distance, false, mode);
+        return 0;
+    }
+    int match = search_match_length_at_cursor();
+    if (match != 0) {
+        // In Exact mode the cursor stays where the match starts; in General
+        // mode it goes to the far end of the changed text.
+        change_case_range(match, search_tables.search_mode[LETTER_CASE] != 'e', mode);
+        return 0;
+    }
+    int steps = chars_available(n * model.current_direction);
+    if (n != 0 && (steps == 0 || change_case_range(steps, true, mode) == 0)) {
+        note_failure();
+        return -1;
+    }
+    return 0;
+}
