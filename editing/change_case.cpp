@@ -36,16 +36,6 @@ char translated(unsigned char c, unsigned char before, bool first, int mode)
     }
 }
 
-void redraw_rows(long long first, long long last)
-{
-    if (first < view.first_row)
-        first = view.first_row;
-    if (last > view.last_row)
-        last = view.last_row;
-    if (first <= last)
-        win_redraw_rows(model.current_window, static_cast<int>(first), static_cast<int>(last));
-}
-
 // Where `steps` steps from the cursor lead (backward for a negative
 // count), a line end counting as one; false when an end of the buffer
 // comes first.  lines counts the lines of the range, the cursor's included.

@@ -225,16 +225,6 @@ bool window_shown(void)
            model.current_window < model.window_count;
 }
 
-void redraw(long long from, long long to)
-{
-    if (from < view.first_row)
-        from = view.first_row;
-    if (to > view.last_row)
-        to = view.last_row;
-    if (from <= to)
-        win_redraw_rows(model.current_window, static_cast<int>(from), static_cast<int>(to));
-}
-
 void delete_rows(int row, int count)
 {
     term_set_region(view.first_row, view.last_row);
@@ -302,9 +292,9 @@ void show_forward_cut(int row, int removed)
     if (gone > 0) {
         delete_rows(row + 1, gone);
         int drawn_to = view.last_row - from_above;
-        redraw(view.last_row - gone + 1, end_row < drawn_to ? end_row : drawn_to);
+        redraw_rows(view.last_row - gone + 1, end_row < drawn_to ? end_row : drawn_to);
     }
-    redraw(row, row);
+    redraw_rows(row, row);
     win_bottom_line(model.current_window);
     if (from_above > 0)
         view.cursor_row += win_scroll_down(from_above);
@@ -337,11 +327,11 @@ void show_backward_cut(int row, int lines, bool reached_end)
     if (brought > 0)
         insert_rows(view.first_row, brought);
     int end_row = end_of_buffer_row(new_row);
-    redraw(view.first_row, view.first_row + brought - 1);
-    redraw(new_row, new_row);
+    redraw_rows(view.first_row, view.first_row + brought - 1);
+    redraw_rows(new_row, new_row);
     if (reached_end && new_row + 1 <= end_row)
-        redraw(new_row + 1, new_row + 1); // the end-of-buffer marker
-    redraw(view.last_row - closed + 1, end_row < view.last_row ? end_row : view.last_row);
+        redraw_rows(new_row + 1, new_row + 1); // the end-of-buffer marker
+    redraw_rows(view.last_row - closed + 1, end_row < view.last_row ? end_row : view.last_row);
     win_bottom_line(model.current_window);
 }
 
@@ -383,7 +373,7 @@ void take_box(const cut_range& range, text_block* block, bool append, bool cut)
     view.cursor_offset = first_offset;
     if (range.backward)
         view.cursor_row -= range.lines - 1;
-    redraw(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
+    redraw_rows(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
 }
 
 // A stream of several lines in insert mode: the first line's part goes, the
@@ -448,7 +438,7 @@ void cut_stream(const cut_range& range)
             remove_bytes(&start, from, range.end.offset);
         view.current_line = start;
         view.cursor_offset = from;
-        redraw(view.cursor_row, view.cursor_row);
+        redraw_rows(view.cursor_row, view.cursor_row);
         return;
     }
     if (!editing_setup.overstrike) {
@@ -471,7 +461,7 @@ void cut_stream(const cut_range& range)
     view.cursor_offset = from;
     if (range.backward)
         view.cursor_row -= range.lines - 1;
-    redraw(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
+    redraw_rows(view.cursor_row, static_cast<long long>(view.cursor_row) + range.lines - 1);
 }
 
 // The range of a cut or copy of n characters into block: 1 with it in

@@ -320,6 +320,8 @@ void insert_block(text_block* block);
 void insert_line_breaks(int n);
 void open_lines(int n);
 void set_block_from_string(text_block* block, const char* text, int length);
+// Redraws the rows first..last of the current window that lie on it.
+void redraw_rows(long long first, long long last);
 
 // select.cpp: the select range.  show_select_range brings the highlighting
 // up to date on each pass of the editing loop while a range exists.

@@ -29,16 +29,6 @@ bool on_end_of_buffer(void)
     return view.current_line == model.current_head;
 }
 
-void redraw_rows(int first, int last)
-{
-    if (first < view.first_row)
-        first = view.first_row;
-    if (last > view.last_row)
-        last = view.last_row;
-    if (first <= last)
-        win_redraw_rows(model.current_window, first, last);
-}
-
 // The row of line at or below the cursor's row; 0 when it is not shown.
 int row_below_cursor(const line_record* line)
 {
@@ -378,6 +368,16 @@ void fill_break_block(text_block* block, int lines, const char* text, int indent
 }
 
 } // namespace
+
+void redraw_rows(long long first, long long last)
+{
+    if (first < view.first_row)
+        first = view.first_row;
+    if (last > view.last_row)
+        last = view.last_row;
+    if (first <= last)
+        win_redraw_rows(model.current_window, static_cast<int>(first), static_cast<int>(last));
+}
 
 void insert_block(text_block* block)
 {
