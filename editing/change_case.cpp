@@ -154,9 +154,15 @@ int do_change_case(int n)
     }
     int match = search_match_length_at_cursor();
     if (match != 0) {
-        // In Exact mode the cursor stays where the match starts; in General
-        // mode it goes to the far end of the changed text.
-        change_case_range(match, search_tables.search_mode[LETTER_CASE] != 'e', mode);
+        // In Exact mode the cursor stays where it is.  In General mode it
+        // goes to the far end of the changed text when that end lies along
+        // the current direction (the end of a Beginning-mode match going
+        // forward, the start of an End-mode match going backward), and
+        // stays otherwise: it is then already past the match for the next
+        // search, and moving to the other end would have "find-next" find
+        // the same match again.
+        bool along = (match > 0) == (model.current_direction > 0);
+        change_case_range(match, search_tables.search_mode[LETTER_CASE] != 'e' && along, mode);
         return 0;
     }
     int steps = chars_available(n * model.current_direction);

@@ -132,14 +132,26 @@ TEST(ChangeCase, MatchAtTheCursorIsChanged)
     EXPECT_EQ(do_change_case(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{"fOO bar FOO"}));
     EXPECT_EQ(cursor_position().offset, 8);
-    // End mode: the match ends at the cursor and is changed backward.
+    // End mode: the match ends at the cursor and is changed backward; going
+    // forward the cursor stays after it, going backward it goes before it.
     search_tables.search_mode[LETTER_CASE] = 'g';
     search_tables.search_mode[LETTER_END] = 'e';
     f.search_for(" bar");
     move_cursor_to({0, 7});
     EXPECT_EQ(do_change_case(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{"fOO BAR FOO"}));
+    EXPECT_EQ(cursor_position().offset, 7);
+    model.current_direction = -1;
+    EXPECT_EQ(do_change_case(1), 0);
+    EXPECT_EQ(buffer_text(), (model_text{"fOO bar FOO"}));
     EXPECT_EQ(cursor_position().offset, 3);
+    // Beginning mode going backward: the cursor stays on the match's start.
+    search_tables.search_mode[LETTER_END] = 'b';
+    f.search_for("foo");
+    move_cursor_to({0, 8});
+    EXPECT_EQ(do_change_case(1), 0);
+    EXPECT_EQ(buffer_text(), (model_text{"fOO bar foo"}));
+    EXPECT_EQ(cursor_position().offset, 8);
     EXPECT_EQ(check_buffer(), "");
 }
 
