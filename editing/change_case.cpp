@@ -2,6 +2,7 @@
 // cursor, or of a number of characters from the cursor, changed in the way
 // the "casechange" setting says.  Only the 52 ASCII letters ever change;
 // the bytes are changed in place and the lines keep their records.
+#include <climits>
 #include <string>
 
 #include "display/display.h"
@@ -165,7 +166,10 @@ int do_change_case(int n)
         change_case_range(match, search_tables.search_mode[LETTER_CASE] != 'e' && along, mode);
         return 0;
     }
-    int steps = chars_available(n * model.current_direction);
+    // A count from a loaded key definition may be any int; one whose
+    // distance does not fit an int does not fit in a buffer either.
+    long long wanted = static_cast<long long>(n) * model.current_direction;
+    int steps = wanted < -INT_MAX || wanted > INT_MAX ? 0 : chars_available(static_cast<int>(wanted));
     if (n != 0 && (steps == 0 || change_case_range(steps, true, mode) == 0)) {
         note_failure();
         return -1;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -89,6 +90,12 @@ TEST(ChangeCase, CountThatDoesNotFitChangesNothing)
     EXPECT_EQ(do_change_case(3), -1); // "d", its line end, then past the end
     model.current_direction = -1;
     EXPECT_EQ(do_change_case(5), -1); // past the first line's start
+    // Counts of a loaded key definition at the ends of an int, both ways.
+    EXPECT_EQ(do_change_case(INT_MIN), -1);
+    model.current_direction = 1;
+    EXPECT_EQ(do_change_case(INT_MIN), -1);
+    EXPECT_EQ(do_change_case(INT_MAX), -1);
+    model.current_direction = -1;
     EXPECT_EQ(buffer_text(), (model_text{"ab", "cd"}));
     EXPECT_EQ(cursor_position().line, 1);
     EXPECT_EQ(cursor_position().offset, 1);
