@@ -37,44 +37,6 @@ char translated(unsigned char c, unsigned char before, bool first, int mode)
     }
 }
 
-// Where `steps` steps from the cursor lead (backward for a negative
-// count), a line end counting as one; false when an end of the buffer
-// comes first.  lines counts the lines of the range, the cursor's included.
-bool range_end(int steps, line_record** line, int* offset, long long* lines)
-{
-    line_record* at = view.current_line;
-    int off = view.cursor_offset;
-    long long left = steps < 0 ? -static_cast<long long>(steps) : steps;
-    long long count = 1;
-    if (steps > 0) {
-        if (at == model.current_head)
-            return false;
-        while (left > at->length - off) {
-            if (at == model.current_head)
-                return false;
-            left -= at->length - off + 1;
-            at = at->next;
-            off = 0;
-            count++;
-        }
-        off += static_cast<int>(left);
-    } else {
-        while (left > off) {
-            if (at->prev == model.current_head)
-                return false;
-            left -= off + 1;
-            at = at->prev;
-            off = at->length;
-            count++;
-        }
-        off -= static_cast<int>(left);
-    }
-    *line = at;
-    *offset = off;
-    *lines = count;
-    return true;
-}
-
 int user_mode(void)
 {
     int mode = editing_setup.case_change;
@@ -113,8 +75,8 @@ int change_case_range(int steps, bool move, int mode)
         return 1;
     line_record* other = nullptr;
     int other_offset = 0;
-    long long lines = 0;
-    if (!range_end(steps, &other, &other_offset, &lines))
+    int lines = 0;
+    if (!step_from_cursor(steps, &other, &other_offset, &lines))
         return 0;
     line_record* line = steps > 0 ? view.current_line : other;
     int from = steps > 0 ? view.cursor_offset : other_offset;
@@ -129,9 +91,9 @@ int change_case_range(int steps, bool move, int mode)
         from = 0;
     }
     if (steps > 0)
-        redraw_rows(view.cursor_row, view.cursor_row + lines - 1);
+        redraw_rows(view.cursor_row, static_cast<long long>(view.cursor_row) + lines - 1);
     else
-        redraw_rows(view.cursor_row - lines + 1, view.cursor_row);
+        redraw_rows(static_cast<long long>(view.cursor_row) - lines + 1, view.cursor_row);
     if (move) {
         if (steps > 0)
             move_right(steps);

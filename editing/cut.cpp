@@ -50,41 +50,6 @@ int fail(void)
     return -1;
 }
 
-// The position n characters from the cursor (-n back when n < 0), with the
-// number of lines from the cursor's to it; false when an end of the buffer
-// stops the walk.
-bool step_from_cursor(int n, position* to, int* lines)
-{
-    line_record* line = view.current_line;
-    int offset = view.cursor_offset;
-    int count = 1;
-    long long left = n < 0 ? -static_cast<long long>(n) : n;
-    if (n >= 0) {
-        while (left > line->length - offset) {
-            if (is_head(line))
-                return false;
-            left -= line->length - offset + 1;
-            line = line->next;
-            offset = 0;
-            count++;
-        }
-        offset += static_cast<int>(left);
-    } else {
-        while (left > offset) {
-            if (line->prev == model.current_head)
-                return false; // the first line's start (or an empty buffer)
-            left -= offset + 1;
-            line = line->prev;
-            offset = line->length;
-            count++;
-        }
-        offset -= static_cast<int>(left);
-    }
-    *to = {line, offset};
-    *lines = count;
-    return true;
-}
-
 // The range of a cut or copy of n characters: 0, -1 when it cannot be had,
 // 1 for a backward box in an empty buffer (nothing to take).
 int find_range(int n, bool box, cut_range* range)
@@ -109,7 +74,7 @@ int find_range(int n, bool box, cut_range* range)
     }
     position other;
     int lines = 0;
-    if (!step_from_cursor(n, &other, &lines)) {
+    if (!step_from_cursor(n, &other.line, &other.offset, &lines)) {
         view.current_line = saved_line;
         view.cursor_offset = saved_offset;
         view.cursor_row = saved_row;
@@ -487,6 +452,39 @@ int range_to_take(int n, bool box, text_block* block, bool append, cut_range* ra
 
 } // namespace
 
+bool step_from_cursor(int n, line_record** to_line, int* to_offset, int* lines)
+{
+    line_record* line = view.current_line;
+    int offset = view.cursor_offset;
+    int count = 1;
+    long long left = n < 0 ? -static_cast<long long>(n) : n;
+    if (n >= 0) {
+        while (left > line->length - offset) {
+            if (is_head(line))
+                return false;
+            left -= line->length - offset + 1;
+            line = line->next;
+            offset = 0;
+            count++;
+        }
+        offset += static_cast<int>(left);
+    } else {
+        while (left > offset) {
+            if (line->prev == model.current_head)
+                return false; // the first line's start (or an empty buffer)
+            left -= offset + 1;
+            line = line->prev;
+            offset = line->length;
+            count++;
+        }
+        offset -= static_cast<int>(left);
+    }
+    *to_line = line;
+    *to_offset = offset;
+    *lines = count;
+    return true;
+}
+
 int cut_chars(int n, text_block* block, bool append)
 {
     bool box = editing.box_cut_pending;
@@ -547,7 +545,7 @@ int chars_available(int n)
     int lines = 0;
     if (n > 0 && is_head(view.current_line))
         return 0;
-    return step_from_cursor(n, &to, &lines) ? n : 0;
+    return step_from_cursor(n, &to.line, &to.offset, &lines) ? n : 0;
 }
 
 int chars_to_line_end(int n)

@@ -312,6 +312,10 @@ int open_column(line_record** line, int column, bool pad);
 int cut_chars(int n, text_block* block, bool append);
 int copy_chars(int n, text_block* block, bool append, bool box);
 int chars_available(int n);
+// The place n steps from the cursor (-n back when n < 0; a line end is one
+// step) and the lines from the cursor's to it, both counted; false when an
+// end of the buffer stops the walk first.
+bool step_from_cursor(int n, line_record** to_line, int* to_offset, int* lines);
 int chars_to_line_end(int n);
 int chars_in_words(int n);
 
