@@ -1,6 +1,7 @@
-// "change-case": the case of the select range, of the search match at the
-// cursor, or of a number of characters from the cursor, changed in the way
-// the "casechange" setting says.  Only the 52 ASCII letters ever change;
+// "change-case": the case of the select range (the rectangle it shows in
+// box cut mode), of the search match at the cursor, or of a number of
+// characters from the cursor, changed in the way the "casechange" setting
+// says.  Only the 52 ASCII letters ever change;
 // the bytes are changed in place and the lines keep their records.
 #include <climits>
 #include <string>
@@ -41,6 +42,37 @@ int user_mode(void)
 {
     int mode = editing_setup.case_change;
     return mode >= CASE_UPPER && mode <= CASE_CAPITALIZE ? mode : CASE_OPPOSITE;
+}
+
+// Box cut mode on a text buffer: the rectangle that the select range
+// shows, display columns lo..hi of each of its lines (the columns of its two
+// ends).  A byte that an edge cuts in two is no letter, so only the bytes
+// that start inside count.  The cursor stays.
+void change_case_box(int mode)
+{
+    int c1 = column_of_offset(model.select_line, model.select_offset);
+    int c2 = column_of_offset(view.current_line, view.cursor_offset);
+    int lo = c1 < c2 ? c1 : c2;
+    int hi = c1 < c2 ? c2 : c1;
+    bool select_first = compare_position(model.select_line, model.select_offset) < 0;
+    line_record* line = select_first ? model.select_line : view.current_line;
+    line_record* last = select_first ? view.current_line : model.select_line;
+    long long lines = 1;
+    for (;; lines++) {
+        if (line != model.current_head) {
+            int from = 0, to = 0;
+            offset_of_column(line, lo, &from);
+            offset_of_column(line, hi + 1, &to);
+            change_case_bytes(line, from, to, mode);
+        }
+        if (line == last)
+            break;
+        line = line->next;
+    }
+    if (select_first)
+        redraw_rows(static_cast<long long>(view.cursor_row) - lines + 1, view.cursor_row);
+    else
+        redraw_rows(view.cursor_row, static_cast<long long>(view.cursor_row) + lines - 1);
 }
 
 } // namespace
@@ -110,6 +142,11 @@ int do_change_case(int n)
     set_search_mode(search_tables.search_mode);
     set_modified();
     if (model.select_line) {
+        if (editing_setup.box_cut && model.window_table[model.current_window].buffer_kind == KIND_TEXT) {
+            change_case_box(mode);
+            mark_remove();
+            return 0;
+        }
         int distance = select_distance();
         mark_remove();
         change_case_range(distance, false, mode);

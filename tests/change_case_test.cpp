@@ -125,6 +125,37 @@ TEST(ChangeCase, SelectRangeChangesItsLinesAndKeepsTheCursor)
     EXPECT_EQ(check_shadow(), "");
 }
 
+// In box cut mode the rectangle that the range shows changes, columns
+// from the nearer to the farther end: a tab that an edge cuts stays, a
+// line that ends before the rectangle stays; either end may come first.
+TEST(ChangeCase, SelectRangeInBoxCutModeChangesItsRectangle)
+{
+    case_fixture f({"abcdefgh", "ab", "\tabcdefghi", "abcdefgh"});
+    editing_setup.box_cut = true;
+    editing_setup.case_change = CASE_UPPER;
+    move_cursor_to({3, 6});
+    select_start();
+    move_cursor_to({0, 2});
+    EXPECT_EQ(do_change_case(1), 0);
+    EXPECT_EQ(buffer_text(), (model_text{"abCDEFGh", "ab", "\tabcdefghi", "abCDEFGh"}));
+    EXPECT_EQ(cursor_position().line, 0);
+    EXPECT_EQ(cursor_position().offset, 2);
+    EXPECT_EQ(model.select_line, nullptr);
+    EXPECT_EQ(check_shadow(), "");
+    // Columns 5..9: the tab (columns 1..8) is cut by the edge, "a" is in.
+    editing_setup.case_change = CASE_CAPITALIZE;
+    move_cursor_to({3, 4});
+    select_start();
+    move_cursor_to({2, 1});
+    EXPECT_EQ(do_change_case(1), 0);
+    EXPECT_EQ(buffer_text(), (model_text{"abCDEFGh", "ab", "\tAbcdefghi", "abCDEfgh"}));
+    EXPECT_EQ(cursor_position().line, 2);
+    EXPECT_EQ(cursor_position().offset, 1);
+    EXPECT_EQ(check_buffer(), "");
+    EXPECT_EQ(check_shadow(), "");
+    editing_setup.box_cut = false;
+}
+
 TEST(ChangeCase, MatchAtTheCursorIsChanged)
 {
     case_fixture f({"Foo bar foo"});
