@@ -26,7 +26,7 @@ struct options {
 };
 
 // Reads the command line and makes the directory when it is missing; false
-// (after a message) when it cannot be made.
+// (after a message) for an unknown option or a directory that cannot be made.
 inline bool read_options(int argc, char** argv, options* out)
 {
     out->directory = "/tmp/kq-bench";
@@ -37,7 +37,10 @@ inline bool read_options(int argc, char** argv, options* out)
             out->keep = true;
         else if (strcmp(argv[i], "--small") == 0)
             out->small = true;
-        else
+        else if (argv[i][0] == '-') {
+            fprintf(stderr, "usage: %s [--keep] [--small] [directory]\n", argv[0]);
+            return false;
+        } else
             out->directory = argv[i];
     }
     if (mkdir(out->directory.c_str(), 0755) != 0 && errno != EEXIST) {
