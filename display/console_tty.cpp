@@ -442,19 +442,7 @@ void con_size(int* rows, int* columns)
     open_terminal();
     console.requested_rows = *rows > 0 ? *rows : 0;
     console.requested_columns = *columns > 0 ? *columns : 0;
-    int want_rows = *rows > 0 ? *rows : 0;
-    int want_columns = *columns > 0 ? *columns : 0;
-    if ((want_rows == 0 || want_columns == 0) && console.output >= 0) {
-        struct winsize size;
-        if (ioctl(console.output, TIOCGWINSZ, &size) == 0) {
-            if (want_rows == 0)
-                want_rows = size.ws_row;
-            if (want_columns == 0)
-                want_columns = size.ws_col;
-        }
-    }
-    *rows = clamp_size(want_rows > 0 ? want_rows : 24);
-    *columns = clamp_size(want_columns > 0 ? want_columns : 80);
+    con_current_size(rows, columns);
     size_cells(*rows, *columns);
 }
 

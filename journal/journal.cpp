@@ -171,22 +171,33 @@ int take_candidate(const std::string& name, const struct stat* edited, bool* in_
     return -1;
 }
 
+// Another journal of the candidates, open for reading: -1 when it is not
+// there or is not a regular file (a link is not followed).
+int open_other_journal(const std::string& name)
+{
+    const char* why_not = nullptr;
+    int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, false, &why_not);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The originals that the other journals J, J.2 .. (but except) keep for
 // their unfinished edits, whether another editor holds them or not.
 void keep_other_bases(const std::string& base, const std::string& except)
 {
     for (int n = 1; n <= JOURNAL_CANDIDATES; n++) {
         std::string name = candidate_name(base, n);
-        if (name == except)
-            continue;
-        const char* why_not = nullptr;
-        int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, false, &why_not);
+        int fd = name == except ? -1 : open_other_journal(name);
         if (fd < 0)
             continue;
-        struct stat status;
         std::string edited;
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-            examine(fd, &edited, true);
+        examine(fd, &edited, true);
         close(fd);
     }
 }
@@ -536,16 +547,11 @@ void journal_note_unfinished(const char* default_path, const char* except)
         return;
     for (int n = 1; n <= JOURNAL_CANDIDATES; n++) {
         std::string name = candidate_name(base, n);
-        if (except && name == except)
-            continue;
-        const char* why_not = nullptr;
-        int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, false, &why_not);
+        int fd = except && name == except ? -1 : open_other_journal(name);
         if (fd < 0)
             continue;
-        struct stat status;
         std::string edited;
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            flock(fd, LOCK_SH | LOCK_NB) == 0 && examine(fd, &edited) == CONTENT_UNFINISHED)
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0 && examine(fd, &edited) == CONTENT_UNFINISHED)
             notice_unfinished(name, edited);
         close(fd);
     }

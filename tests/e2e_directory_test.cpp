@@ -20,37 +20,18 @@ namespace {
 
 using e2e::on_screen;
 
-void keys(e2e::session& s, const std::string& names)
-{
-    SCOPED_TRACE("keys " + names);
-    e2e::type_keys(s, names);
-}
-
-void type(e2e::session& s, const std::string& text)
-{
-    e2e::type_keys(s, e2e::quoted(text));
-}
-
-void command(e2e::session& s, const std::string& line)
-{
-    SCOPED_TRACE("command " + line);
-    keys(s, "enter-command");
-    type(s, line);
-    keys(s, "return");
-}
-
 // A message is shown and waits for a key.
 void expect_message(e2e::session& s, const std::string& text)
 {
     EXPECT_TRUE(on_screen(s, text)) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
 }
 
 void window_command(e2e::session& s, const std::string& answer)
 {
-    keys(s, "window-command");
-    type(s, answer);
-    keys(s, "return");
+    e2e::type_keys(s, "window-command");
+    e2e::type_text(s, answer);
+    e2e::type_keys(s, "return");
 }
 
 // The entry name a listing row shows ("" for a row without one).
@@ -108,30 +89,30 @@ TEST(E2eDirectory, IntoSubdirectoriesAndBackOntoTheSameEntry)
     ASSERT_TRUE(s.start({"-1", "top"}));
     s.expect_rows({{1, top + "/"}});
     EXPECT_EQ(entries(s), TOP_ENTRIES);
-    keys(s, "move-down*9");
+    e2e::type_keys(s, "move-down*9");
     EXPECT_EQ(entry(s, s.cursor_row()), "sub");
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     s.expect_rows({{1, top + "/sub/"}});
     EXPECT_EQ(entries(s), (std::vector<std::string>{"..", "deeper", "inner.txt"}));
     EXPECT_EQ(s.cursor_row(), 2);
-    keys(s, "move-down return");
+    e2e::type_keys(s, "move-down return");
     s.expect_rows({{1, top + "/sub/deeper/"}});
     EXPECT_EQ(entries(s), (std::vector<std::string>{".."}));
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     s.expect_rows({{1, top + "/sub/"}});
     EXPECT_EQ(entry(s, s.cursor_row()), "deeper");
-    keys(s, "move-up return");
+    e2e::type_keys(s, "move-up return");
     s.expect_rows({{1, top + "/"}});
     EXPECT_EQ(entry(s, s.cursor_row()), "sub");
     EXPECT_EQ(s.cursor_column(), 41);
-    keys(s, "move-to-top-of-file return");
+    e2e::type_keys(s, "move-to-top-of-file return");
     s.expect_rows({{1, real_path(s.directory()) + "/"}});
     EXPECT_EQ(entry(s, s.cursor_row()), "top");
     // The end of the listing opens nothing.
     int bells = s.bells();
-    keys(s, "move-to-end-of-file return");
+    e2e::type_keys(s, "move-to-end-of-file return");
     EXPECT_EQ(s.bells(), bells + 1);
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -145,20 +126,20 @@ TEST(E2eDirectory, OpeningFilesAsTextBinaryAndHex)
     make_tree(s);
     std::string top = real_path(s.path("top"));
     ASSERT_TRUE(s.start({"-1", "top"}));
-    keys(s, "move-down space");
+    e2e::type_keys(s, "move-down space");
     s.expect_rows({{13, top + "/a.txt"}, {14, "alpha"}, {15, "[EOB]"}});
     window_command(s, "m");
-    keys(s, "move-down h");
+    e2e::type_keys(s, "move-down h");
     s.expect_rows({{13, top + "/a.txt"}, {19, top + "/b.bin"}, {20, "<41><42><0a>"}});
     window_command(s, "c");
     window_command(s, "c");
-    keys(s, "move-down*5 B");
+    e2e::type_keys(s, "move-down*5 B");
     s.expect_rows({{13, top + "/n $HOME *"}, {14, "literal<0a>"}, {15, "[EOB]"}});
     window_command(s, "c");
-    keys(s, "move-up*6 return");
+    e2e::type_keys(s, "move-up*6 return");
     s.expect_rows({{13, top + "/a.txt"}, {14, "alpha"}});
-    type(s, "A");
-    command(s, "exit");
+    e2e::type_text(s, "A");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_TRUE(on_screen(s, top + "/a.txt, 1 records.")) << s.screen_picture();
     EXPECT_EQ(s.read_file("top/a.txt"), "Aalpha\n");
@@ -173,19 +154,19 @@ TEST(E2eDirectory, NoNinthWindowFromAListing)
     e2e::session s(options);
     make_tree(s);
     ASSERT_TRUE(s.start({"-1", "top"}));
-    keys(s, "move-down");
+    e2e::type_keys(s, "move-down");
     for (int i = 0; i < 7; i++) {
-        keys(s, "space");
+        e2e::type_keys(s, "space");
         window_command(s, "mllllllll"); // back to the listing
     }
     std::string top = real_path(s.path("top"));
     s.expect_rows({{37, top + "/a.txt"}});
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     expect_message(s, "You must close a window first.");
     EXPECT_FALSE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
     s.expect_rows({{1, top + "/"}});
     EXPECT_EQ(s.cursor_row(), 3);
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -202,13 +183,13 @@ TEST(E2eDirectory, UnreadableDirectoryShowsItsParentEntry)
     ASSERT_TRUE(s.start({"-1", "top"}));
     ASSERT_EQ(rmdir(s.path("top/empty").c_str()), 0);
     s.write_file("top/empty", "a file now\n");
-    keys(s, "move-down*4 return");
+    e2e::type_keys(s, "move-down*4 return");
     expect_message(s, "Unable to read directory '" + top + "/empty/'. Not a directory");
     s.expect_rows({{1, top + "/empty/"}});
     EXPECT_EQ(entries(s), (std::vector<std::string>{".."}));
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     EXPECT_EQ(entry(s, s.cursor_row()), "empty");
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -222,20 +203,20 @@ TEST(E2eDirectory, MarkAndDelete)
     e2e::session s;
     make_tree(s);
     ASSERT_TRUE(s.start({"-1", "top"}));
-    command(s, "delete");
+    e2e::type_command(s, "delete");
     expect_message(s, "There are no files marked for deletion.");
-    keys(s, "move-down space");
-    command(s, "del");
+    e2e::type_keys(s, "move-down space");
+    e2e::type_command(s, "del");
     expect_message(s, "The DELETE command only applies to directory-mode windows.");
     window_command(s, "c");
 
-    keys(s, "move-down*2 delete-line move-down*3 delete-line move-down*2 delete-line");
+    e2e::type_keys(s, "move-down*2 delete-line move-down*3 delete-line move-down*2 delete-line");
     for (int row : {5, 8, 10})
         EXPECT_TRUE(s.cell_reverse(row, 41)) << row;
     EXPECT_FALSE(s.cell_reverse(9, 41));
-    command(s, "del");
+    e2e::type_command(s, "del");
     expect_message(s, "You cannot abbreviate the DELETE command; it's too dangerous.");
-    command(s, "dele");
+    e2e::type_command(s, "dele");
     EXPECT_EQ(entries(s), (std::vector<std::string>{"..", "a.txt", "b.bin", "empty", "full",
                                                     "n $HOME *", "sub"}));
     EXPECT_EQ(s.cursor_row(), 2);
@@ -249,18 +230,18 @@ TEST(E2eDirectory, MarkAndDelete)
 
     // "kill" with a select range marks the entries from its start up to
     // the cursor's line; the cursor's entry is marked by "delete-line".
-    keys(s, "move-down*3 select move-down*2 kill");
+    e2e::type_keys(s, "move-down*3 select move-down*2 kill");
     EXPECT_TRUE(s.cell_reverse(5, 41));
     EXPECT_TRUE(s.cell_reverse(6, 41));
     EXPECT_FALSE(s.cell_reverse(7, 41));
-    keys(s, "delete-line");
-    command(s, "delete");
+    e2e::type_keys(s, "delete-line");
+    e2e::type_command(s, "delete");
     expect_message(s, "Unable to delete file full, aborting. Directory not empty");
     EXPECT_EQ(entries(s), (std::vector<std::string>{"..", "a.txt", "b.bin", "full",
                                                     "n $HOME *", "sub"}));
     EXPECT_EQ(s.read_file("top/n $HOME *"), "literal\n");
     EXPECT_EQ(s.read_file("top/full/x.txt"), "x\n");
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -275,31 +256,31 @@ TEST(E2eDirectory, ChangeAndShowTheWorkingDirectory)
     s.write_file("sub/keep.txt", "k\n");
     std::string work = real_path(s.directory());
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    command(s, "pwd");
+    e2e::type_command(s, "pwd");
     expect_message(s, "Current directory: " + work);
-    command(s, "cd sub");
+    e2e::type_command(s, "cd sub");
     s.expect_rows({{1, work + "/a.txt"}, {24, ""}});
-    command(s, "pwd");
+    e2e::type_command(s, "pwd");
     expect_message(s, "Current directory: " + work + "/sub");
-    command(s, "cd nowhere");
+    e2e::type_command(s, "cd nowhere");
     expect_message(s, "Couldn't change to directory nowhere.");
-    command(s, "cd");
+    e2e::type_command(s, "cd");
     EXPECT_TRUE(on_screen(s, "Directory to move to>")) << s.screen_picture();
-    type(s, "..");
-    keys(s, "return");
-    command(s, "pwd");
+    e2e::type_text(s, "..");
+    e2e::type_keys(s, "return");
+    e2e::type_command(s, "pwd");
     expect_message(s, "Current directory: " + work);
     // A working directory that is gone cannot be fetched.
     s.write_file("gone/x", "");
-    command(s, "cd gone");
+    e2e::type_command(s, "cd gone");
     ASSERT_EQ(unlink(s.path("gone/x").c_str()), 0);
     ASSERT_EQ(rmdir(s.path("gone").c_str()), 0);
-    command(s, "pwd");
+    e2e::type_command(s, "pwd");
     expect_message(s, "I am unable to get the CWD for some reason.");
-    command(s, "cd " + work);
-    command(s, "cd \"sub\"");
-    type(s, "X");
-    command(s, "exit");
+    e2e::type_command(s, "cd " + work);
+    e2e::type_command(s, "cd \"sub\"");
+    e2e::type_text(s, "X");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "Xone\n");
     EXPECT_FALSE(s.file_exists("sub/a.txt"));

@@ -15,25 +15,13 @@ namespace {
 
 using e2e::on_screen;
 
-void keys(e2e::session& s, const std::string& names)
-{
-    SCOPED_TRACE("keys " + names);
-    e2e::type_keys(s, names);
-}
-
-// Text typed character by character at a prompt.
-void type(e2e::session& s, const std::string& text)
-{
-    e2e::type_keys(s, e2e::quoted(text));
-}
-
 void window_command(e2e::session& s, const std::string& answer)
 {
     SCOPED_TRACE("window command " + answer);
-    keys(s, "window-command");
+    e2e::type_keys(s, "window-command");
     EXPECT_TRUE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
-    type(s, answer);
-    keys(s, "return");
+    e2e::type_text(s, answer);
+    e2e::type_keys(s, "return");
 }
 
 // "O" (with its options), then the file name at the "Open file" prompt.
@@ -41,16 +29,8 @@ void open_window(e2e::session& s, const std::string& name, const std::string& op
 {
     window_command(s, "o" + options);
     EXPECT_TRUE(on_screen(s, "Open file>")) << s.screen_picture();
-    type(s, name);
-    keys(s, "return");
-}
-
-void command(e2e::session& s, const std::string& line)
-{
-    SCOPED_TRACE("command " + line);
-    keys(s, "enter-command");
-    type(s, line);
-    keys(s, "return");
+    e2e::type_text(s, name);
+    e2e::type_keys(s, "return");
 }
 
 // The windows as the screen shows them, top to bottom: "name@title row",
@@ -89,7 +69,7 @@ void expect_each_window_shows_its_file(e2e::session& s)
 
 void leave(e2e::session& s)
 {
-    command(s, "quit");
+    e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -135,10 +115,10 @@ TEST(E2eWindows, OpenUntilFullAndCloseInEveryPosition)
 
     window_command(s, "c"); // the main window is current
     EXPECT_TRUE(on_screen(s, "You cannot close the main window.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     window_command(s, "cnnnnnn");
     EXPECT_TRUE(on_screen(s, "Window improperly selected.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     window_command(s, "cn");
     window_command(s, "C"); // two windows: "C" alone closes window 1 from window 0
     EXPECT_EQ(layout(s), "a@1");
@@ -161,15 +141,15 @@ TEST(E2eWindows, EightWindowsAtMost)
     expect_each_window_shows_its_file(s);
     window_command(s, "o");
     EXPECT_TRUE(on_screen(s, "You must close a window first.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{40, "Open,Close,Move,Spawn>", true}});
-    keys(s, "return"); // an empty answer ends the command
+    e2e::type_keys(s, "return"); // an empty answer ends the command
     s.expect_rows({{40, "[EOB]"}});
     window_command(s, "s"); // the shell needs a window of its own
     EXPECT_TRUE(on_screen(s, "You must close a window first.")) << s.screen_picture();
-    keys(s, "space");
+    e2e::type_keys(s, "space");
     s.expect_rows({{40, "Open,Close,Move,Spawn>", true}});
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     s.expect_rows({{40, "[EOB]"}});
     leave(s);
 }
@@ -198,10 +178,10 @@ TEST(E2eWindows, MoveGrowAndShrink)
     window_command(s, "mnnnn"); // not past the last window
     EXPECT_EQ(s.cursor_row(), 21);
     window_command(s, "ml");
-    command(s, "bigger 4");
+    e2e::type_command(s, "bigger 4");
     EXPECT_EQ(layout(s), "a@1 b@12 c@22");
     expect_each_window_shows_its_file(s);
-    command(s, "smaller 20");
+    e2e::type_command(s, "smaller 20");
     EXPECT_EQ(layout(s), "a@1 b@15 c@19");
     expect_each_window_shows_its_file(s);
     leave(s);
@@ -217,15 +197,15 @@ TEST(E2eWindows, SpotsFollowTheirWindowsWhenOneCloses)
     open_window(s, "b.txt");
     open_window(s, "c.txt");
     EXPECT_EQ(layout(s), "a@1 b@13 c@19");
-    keys(s, "move-down mark-spot");
+    e2e::type_keys(s, "move-down mark-spot");
     window_command(s, "m");
-    keys(s, "mark-spot");
+    e2e::type_keys(s, "mark-spot");
     window_command(s, "m");
     window_command(s, "cn"); // b, from window 0
     EXPECT_EQ(layout(s), "a@1 c@16");
-    keys(s, "return-to-spot");
+    e2e::type_keys(s, "return-to-spot");
     EXPECT_EQ(s.cursor_row(), 18);
-    type(s, "Z");
+    e2e::type_text(s, "Z");
     s.expect_rows({{17, std::string(30, 'c')}, {18, "Zc2"}});
     leave(s);
 }
@@ -245,7 +225,7 @@ TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     open_window(s, "");
     s.expect_rows({{1, "a.txt"}, {2, "abc"}, {13, "a.txt"}, {14, "abc"}, {15, "[EOB]"}});
-    type(s, "XY");
+    e2e::type_text(s, "XY");
     s.expect_rows({{2, "abc"}, {14, "XYabc"}});
     window_command(s, "m");
     open_window(s, "", " -h");
@@ -279,11 +259,11 @@ TEST(E2eWindows, SpawnACommandAndTheShell)
     s.expect_rows({{1, "a.txt"}, {2, "one"}, {3, "two"}, {4, "[EOB]"},
                    {-1, "Open,Close,Move,Spawn>", true}});
     EXPECT_FALSE(on_screen(s, "JUNK")) << s.screen_picture();
-    keys(s, "return");
+    e2e::type_keys(s, "return");
     s.expect_rows({{-1, ""}});
 
-    keys(s, "window-command");
-    type(s, "s");
+    e2e::type_keys(s, "window-command");
+    e2e::type_text(s, "s");
     s.send_keys("return"); // the shell owns the screen now: no shadow to compare
     s.settle();
     s.expect_rows({{13, "Subprocess"}});
@@ -293,7 +273,7 @@ TEST(E2eWindows, SpawnACommandAndTheShell)
     EXPECT_EQ(s.read_file("shell.txt"), "from the shell\n");
     s.expect_rows({{1, "a.txt"}, {2, "one"}, {13, ""}, {24, ""}});
     EXPECT_FALSE(on_screen(s, "Subprocess")) << s.screen_picture();
-    type(s, "Z");
+    e2e::type_text(s, "Z");
     s.expect_rows({{2, "Zone"}});
     leave(s);
 }
@@ -312,8 +292,8 @@ TEST(E2eWindows, SpawnACommandInPcMode)
     s.expect_rows({{1, "a.txt"}, {2, "one"}, {3, "two"}, {4, "[EOB]"},
                    {-1, "Open,Close,Move,Spawn>", true}});
     EXPECT_FALSE(on_screen(s, "JUNK")) << s.screen_picture();
-    keys(s, "return");
-    type(s, "Z");
+    e2e::type_keys(s, "return");
+    e2e::type_text(s, "Z");
     s.expect_rows({{2, "Zone"}, {-1, ""}});
     leave(s);
 }
@@ -331,7 +311,7 @@ TEST(E2eWindows, RepaintClearsWhatOthersWroteOnTheTerminal)
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
         s.write_to_terminal("\033[3;2HJUNK\033[7m\033[9;40Hreversed\033[0m\033[24;70Hend");
         ASSERT_TRUE(on_screen(s, "JUNK")) << s.screen_picture();
-        keys(s, "^W");
+        e2e::type_keys(s, "^W");
         EXPECT_FALSE(on_screen(s, "JUNK")) << s.screen_picture();
         s.expect_rows({{1, "a.txt"}, {2, "one"}, {3, "two"}, {4, "[EOB]"}, {9, ""}, {24, ""}});
         leave(s);
@@ -349,8 +329,8 @@ TEST(E2eWindows, ExitAndQuitFromTheSecondWindow)
         s.write_file("b.txt", "bbb\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
         open_window(s, "b.txt");
-        type(s, "B");
-        command(s, "exit");
+        e2e::type_text(s, "B");
+        e2e::type_command(s, "exit");
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_TRUE(on_screen(s, "b.txt, 1 records.")) << s.screen_picture();
         EXPECT_TRUE(on_screen(s, "a.txt, unmodifed, not saved.")) << s.screen_picture();
@@ -363,8 +343,8 @@ TEST(E2eWindows, ExitAndQuitFromTheSecondWindow)
     s.write_file("b.txt.KQbookmark", "1,0\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     open_window(s, "b.txt");
-    keys(s, "move-down");
-    type(s, "Q");
+    e2e::type_keys(s, "move-down");
+    e2e::type_text(s, "Q");
     leave(s);
     EXPECT_EQ(s.read_file("b.txt"), "bbb\nbb2\n");
     EXPECT_EQ(s.read_file("b.txt.KQbookmark"), "2,1\n");
@@ -382,8 +362,8 @@ TEST(E2eWindows, ASecondViewKeepsTheFilesLayout)
     s.expect_rows({{13, "d.txt"}, {14, "<6f><6e><65><0d><0a><74><77><6f>"}, {15, "[EOB]"}});
     window_command(s, "c");
     open_window(s, "");
-    type(s, "X");
-    command(s, "exit");
+    e2e::type_text(s, "X");
+    e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("d.txt"), "Xone\r\ntwo");
 }

@@ -1221,6 +1221,7 @@ bool session::file_exists(const std::string& name) const
 
 void type_keys(session& s, const std::string& keys)
 {
+    SCOPED_TRACE("keys " + keys);
     std::vector<typed_key> parsed;
     std::string error;
     if (!parse_keys(keys, &parsed, &error)) {
@@ -1246,6 +1247,11 @@ bool on_screen(session& s, const std::string& text)
                 return true;
         return false;
     });
+}
+
+void type_text(session& s, const std::string& text)
+{
+    type_keys(s, quoted(text));
 }
 
 void type_command(session& s, const std::string& line)

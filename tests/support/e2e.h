@@ -274,6 +274,9 @@ void run_steps(session& s, const std::vector<step>& steps, pace how = pace::all_
 // each key the program settles and, while it runs, the emulated screen must
 // equal the shadow screen.
 void type_keys(session& s, const std::string& keys);
+// Text typed byte by byte as type_keys types it (at a prompt, or into the
+// buffer).
+void type_text(session& s, const std::string& text);
 
 // Whether some row shows text, waiting for it as wait_until does.
 bool on_screen(session& s, const std::string& text);
