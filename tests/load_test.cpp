@@ -31,14 +31,6 @@ std::vector<std::string> texts_of(const line_record* head)
     return out;
 }
 
-std::vector<std::string> messages()
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < msg_queued_count(); i++)
-        out.push_back(msg_queued_text(i));
-    return out;
-}
-
 void write_file(const std::string& path, const std::string& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
@@ -166,7 +158,7 @@ TEST_F(Load, TextFilesSplitAtLineEnds)
         EXPECT_STREQ(name, "f.txt");
         EXPECT_EQ(is_directory, 0);
         bool utf16 = (c.format & FORMAT_UTF16) != 0;
-        EXPECT_EQ(messages(), utf16 ? std::vector<std::string>{
+        EXPECT_EQ(queued_messages(), utf16 ? std::vector<std::string>{
                                           "'f.txt' was read as UTF-16 text; it will be written "
                                           "back as UTF-16."}
                                     : std::vector<std::string>{});
@@ -252,7 +244,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     EXPECT_STREQ(name, "absent.txt");
     EXPECT_EQ(head->next, head);
     EXPECT_EQ(image, nullptr);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(queued_messages().empty());
 
     // A file that cannot be opened (even by root): the caller asks again.
     struct {
@@ -268,7 +260,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
         EXPECT_STREQ(name, r.given);
         EXPECT_EQ(image, nullptr);
         EXPECT_TRUE(loader.read_error);
-        EXPECT_EQ(messages(), std::vector<std::string>{r.message});
+        EXPECT_EQ(queued_messages(), std::vector<std::string>{r.message});
     }
 
     // Names that do not fit the name buffers are refused, never cut.
@@ -276,14 +268,14 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     msg_clear();
     EXPECT_EQ(load(overlong), -2);
     EXPECT_EQ(name, overlong);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].rfind("File name too long: nnn", 0), 0u);
+    ASSERT_EQ(queued_messages().size(), 1u);
+    EXPECT_EQ(queued_messages()[0].rfind("File name too long: nnn", 0), 0u);
 
     std::string home = scratch + "/" + std::string(200, 'h');
     setenv("HOME", home.c_str(), 1);
     msg_clear();
     EXPECT_EQ(load("~/" + std::string(NAME_SIZE - 100, 'm')), -2);
-    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(queued_messages().size(), 1u);
 }
 
 TEST_F(Load, FilesThatAreNotPlainFiles)
@@ -301,7 +293,7 @@ TEST_F(Load, FilesThatAreNotPlainFiles)
         GTEST_SKIP() << "no sysfs file that reads short";
     EXPECT_EQ(load(short_file), 1);
     EXPECT_GT(head->next->length, 0);
-    EXPECT_EQ(messages(), std::vector<std::string>{"That file didn't read in correctly."});
+    EXPECT_EQ(queued_messages(), std::vector<std::string>{"That file didn't read in correctly."});
 }
 
 TEST_F(Load, MinusBWordSwitchesToBinary)
@@ -355,7 +347,7 @@ TEST_F(Load, BareNamesTryTheDefaultExtensions)
     ASSERT_EQ(mkdir("report.txt", 0755), 0);
     write_file("report.doc", "doc\n");
     EXPECT_EQ(load("report"), -2);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open file 'report.txt'. Is a directory"});
+    EXPECT_EQ(queued_messages(), std::vector<std::string>{"Unable to open file 'report.txt'. Is a directory"});
 
     // An extension that would not fit the name buffer is skipped.
     std::string base = std::string(250, 'q') + "/" + std::string(250, 'q') + "/";
@@ -429,12 +421,12 @@ TEST_F(Load, LinesAndCountsBeyondTheLimitsAreRefused)
         write_file("f", c.bytes);
         EXPECT_EQ(load("f", c.kind), c.count);
         if (c.message) {
-            EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+            EXPECT_EQ(queued_messages(), std::vector<std::string>{c.message});
             EXPECT_EQ(head->next, head);
             EXPECT_EQ(image, nullptr); // released again
             EXPECT_STREQ(name, "f");
         } else {
-            EXPECT_TRUE(messages().empty());
+            EXPECT_TRUE(queued_messages().empty());
         }
     }
 }
@@ -518,7 +510,7 @@ TEST_F(Load, StandardInputAsText)
             EXPECT_EQ(l->flags & ~LINE_CR_END, l->length ? LINE_OWNS_TEXT : 0);
         }
     }
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(queued_messages().empty());
 }
 
 TEST_F(Load, StandardInputAsBinary)
@@ -541,7 +533,7 @@ TEST_F(Load, StandardInputBeyondTheLimits)
         stdin_from input("abcdefghij\nxy\n");
         EXPECT_EQ(load("-"), 4);
         EXPECT_EQ(texts_of(head), (std::vector<std::string>{"abcd", "efgh", "ij", "xy"}));
-        EXPECT_EQ(messages(), std::vector<std::string>{
+        EXPECT_EQ(queued_messages(), std::vector<std::string>{
                                   "A line of standard input longer than 4 bytes was split."});
     }
     loader.line_limit = INT_MAX - 1;
@@ -551,7 +543,7 @@ TEST_F(Load, StandardInputBeyondTheLimits)
         stdin_from input("1\n2\n3\n");
         EXPECT_EQ(load("-"), 2);
         EXPECT_EQ(texts_of(head), (std::vector<std::string>{"1", "2"}));
-        EXPECT_EQ(messages(), std::vector<std::string>{
+        EXPECT_EQ(queued_messages(), std::vector<std::string>{
                                   "Standard input has more than 2 lines; the rest was not read."});
     }
 }
@@ -631,7 +623,7 @@ TEST_F(Load, WritingABookmark)
 
     w.bookmark_file = copy_string("no/such/dir.KQbookmark");
     EXPECT_EQ(write_bookmark(0), 0);
-    EXPECT_EQ(messages(), std::vector<std::string>{
+    EXPECT_EQ(queued_messages(), std::vector<std::string>{
                               "Unable to update bookmark file 'no/such/dir.KQbookmark'."});
     release(w.bookmark_file);
     msg_clear();

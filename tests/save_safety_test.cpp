@@ -14,6 +14,7 @@
 
 #include "tests/support/child.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/save_fixture.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,6 @@ namespace {
 
 using texts = std::vector<std::string>;
 
-void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-}
-
 struct stat status_of(const std::string& path)
 {
     struct stat status = {};
@@ -59,27 +51,6 @@ std::string link_text(const std::string& path)
     char text[4096];
     ssize_t n = readlink(path.c_str(), text, sizeof text);
     return n < 0 ? "" : std::string(text, static_cast<size_t>(n));
-}
-
-texts entries(const std::string& directory)
-{
-    texts out;
-    if (DIR* d = opendir(directory.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                out.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-texts messages()
-{
-    texts out;
-    for (int i = 0; i < msg_queued_count(); i++)
-        out.push_back(msg_queued_text(i));
-    return out;
 }
 
 // Ages a file's modification time by an hour.
@@ -106,52 +77,7 @@ template <class function> int in_child(function work)
 
 const uid_t NOBODY = 65534;
 
-class SaveSafety : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kq-safety-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch = pattern;
-        ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
-        ASSERT_EQ(chdir(scratch.c_str()), 0);
-        old_mask = umask(022);
-        reset_for_test();
-    }
-
-    void TearDown() override
-    {
-        if (head)
-            free_line_list(head);
-        release(model.window_table[0].file_name);
-        reset_for_test();
-        umask(old_mask);
-        ASSERT_EQ(chdir(old_directory), 0);
-        std::string command = "rm -rf '" + scratch + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-
-    // Window 0 shows these lines under this name.
-    void set_buffer(const texts& lines, const char* name = "f.txt")
-    {
-        if (head)
-            free_line_list(head);
-        head = new_head();
-        for (const std::string& text : lines)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              head->prev);
-        release(model.window_table[0].file_name);
-        model.window_table[0].head = head;
-        model.window_table[0].buffer_kind = KIND_TEXT;
-        model.window_table[0].file_name = copy_string(name);
-        model.window_count = 1;
-    }
-
-    std::string scratch;
-    char old_directory[4096];
-    mode_t old_mask = 022;
-    line_record* head = nullptr;
-};
+using SaveSafety = scratch_save_test;
 
 } // namespace
 
@@ -161,7 +87,7 @@ TEST_F(SaveSafety, SymbolicLinksStayLinks)
 {
     ASSERT_EQ(mkdir("real", 0755), 0);
     ASSERT_EQ(mkdir("links", 0755), 0);
-    write_file("real/t.txt", "old\n", 0640);
+    write_test_file("real/t.txt", "old\n", 0640);
     struct {
         const char* link;
         std::string to;
@@ -178,29 +104,29 @@ TEST_F(SaveSafety, SymbolicLinksStayLinks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         std::string text = "new " + std::to_string(round++);
-        set_buffer({text}, c.link);
-        ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+        set_buffer({text}, KIND_TEXT, c.link);
+        ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
         EXPECT_EQ(read_whole_file("real/t.txt"), text + "\n");
         EXPECT_TRUE(S_ISLNK(status_of(c.link).st_mode));
         EXPECT_EQ(link_text(c.link), c.to);
         EXPECT_EQ(status_of("real/t.txt").st_mode & 07777, 0640u);
-        EXPECT_EQ(entries("links"), (texts{"absolute", "chain", "chain2", "relative"}));
+        EXPECT_EQ(directory_entries("links"), (texts{"absolute", "chain", "chain2", "relative"}));
         // The backup is the target's, beside it, made once.
-        EXPECT_EQ(entries("real"), (texts{"t.BAK", "t.txt"}));
+        EXPECT_EQ(directory_entries("real"), (texts{"t.BAK", "t.txt"}));
         EXPECT_EQ(read_whole_file("real/t.BAK"), "old\n");
     }
 
     // A link to a file not there yet makes it; a loop of links is refused.
     ASSERT_EQ(symlink("../real/new.txt", "links/dangling"), 0);
-    set_buffer({"made"}, "links/dangling");
+    set_buffer({"made"}, KIND_TEXT, "links/dangling");
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_whole_file("real/new.txt"), "made\n");
     EXPECT_EQ(link_text("links/dangling"), "../real/new.txt");
     ASSERT_EQ(symlink("loop2", "links/loop1"), 0);
     ASSERT_EQ(symlink("loop1", "links/loop2"), 0);
-    set_buffer({"x"}, "links/loop1");
+    set_buffer({"x"}, KIND_TEXT, "links/loop1");
     EXPECT_EQ(save_buffer(nullptr, 0), -1);
-    EXPECT_EQ(messages(), texts{"Unable to create output file 'links/loop1': Too many levels of "
+    EXPECT_EQ(queued_messages(), texts{"Unable to create output file 'links/loop1': Too many levels of "
                                 "symbolic links."});
 }
 
@@ -209,26 +135,26 @@ TEST_F(SaveSafety, SymbolicLinksStayLinks)
 // text is touched.
 TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
 {
-    write_file("f.txt", "old text that is longer\n", 0600);
+    write_test_file("f.txt", "old text that is longer\n", 0600);
     ASSERT_EQ(link("f.txt", "other-name"), 0);
     ino_t inode = status_of("f.txt").st_ino;
     ASSERT_EQ(set_backups(true, ""), 0);
     set_buffer({"new"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("other-name"), "new\n");
     EXPECT_EQ(status_of("f.txt").st_ino, inode);
     EXPECT_EQ(status_of("f.txt").st_nlink, 2u);
     EXPECT_EQ(read_whole_file("f.BAK"), "old text that is longer\n");
     EXPECT_NE(status_of("f.BAK").st_ino, inode);
-    EXPECT_EQ(entries("."), (texts{"f.BAK", "f.txt", "other-name"}));
-    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(directory_entries("."), (texts{"f.BAK", "f.txt", "other-name"}));
+    EXPECT_TRUE(queued_messages().empty());
 
     // A link to the file's own backup (left by a save that was cut short)
     // does not count: the backup keeps the old text.
-    write_file("g.txt", "g old\n");
+    write_test_file("g.txt", "g old\n");
     ASSERT_EQ(link("g.txt", "g.BAK"), 0);
-    set_buffer({"g new"}, "g.txt");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    set_buffer({"g new"}, KIND_TEXT, "g.txt");
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("g.BAK"), "g old\n");
     EXPECT_EQ(read_whole_file("g.txt"), "g new\n");
 
@@ -248,11 +174,11 @@ TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
     } disk(scratch + "/disk");
     if (!disk.mounted)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    write_file("disk/h.txt", "small\n");
+    write_test_file("disk/h.txt", "small\n");
     ASSERT_EQ(link("disk/h.txt", "disk/h2"), 0);
-    set_buffer(texts(4000, std::string(60, 'z')), "disk/h.txt"); // about 240 KB
+    set_buffer(texts(4000, std::string(60, 'z')), KIND_TEXT, "disk/h.txt"); // about 240 KB
     EXPECT_EQ(save_buffer(nullptr, 0), -1);
-    EXPECT_EQ(messages(), texts{"I am unable to write the output file 'disk/h.txt': No space "
+    EXPECT_EQ(queued_messages(), texts{"I am unable to write the output file 'disk/h.txt': No space "
                                 "left on device."});
     EXPECT_EQ(read_whole_file("disk/h2"), "small\n");
 }
@@ -264,21 +190,21 @@ TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
 TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
 {
     // Injected: the owner cannot be given to the temporary file.
-    write_file("f.txt", "old\n", 0664);
+    write_test_file("f.txt", "old\n", 0664);
     ino_t inode = status_of("f.txt").st_ino;
     set_buffer({"new"});
     save_fault.fail_chown = true;
     if (geteuid() == 0) {
         ASSERT_EQ(chown("f.txt", 1234, 4321), 0);
     }
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     save_fault = save_fault_plan{};
     EXPECT_EQ(read_whole_file("f.txt"), "new\n");
     if (geteuid() == 0) {
         EXPECT_EQ(status_of("f.txt").st_ino, inode);
         EXPECT_EQ(status_of("f.txt").st_uid, 1234u);
     }
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(queued_messages().empty());
 
     if (geteuid() != 0)
         GTEST_SKIP() << "the cases met for real need root to set them up";
@@ -286,10 +212,10 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
     ASSERT_EQ(mkdir("theirs", 0755), 0);            // root's: nobody cannot add files
     ASSERT_EQ(mkdir("mine", 0755), 0);
     ASSERT_EQ(chown("mine", NOBODY, NOBODY), 0);    // nobody's own directory
-    write_file("theirs/shared.txt", "shared\n", 0666);
-    write_file("mine/given.txt", "given\n", 0666);  // root's file, writable by all
-    write_file("mine/locked.txt", "locked\n", 0644); // root's file, read-only to nobody
-    write_file("mine/linked.txt", "linked\n", 0444); // nobody's, read-only, two names
+    write_test_file("theirs/shared.txt", "shared\n", 0666);
+    write_test_file("mine/given.txt", "given\n", 0666);  // root's file, writable by all
+    write_test_file("mine/locked.txt", "locked\n", 0644); // root's file, read-only to nobody
+    write_test_file("mine/linked.txt", "linked\n", 0444); // nobody's, read-only, two names
     ASSERT_EQ(chown("mine/linked.txt", NOBODY, NOBODY), 0);
     ASSERT_EQ(link("mine/linked.txt", "mine/linked2"), 0);
     struct {
@@ -312,7 +238,7 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ino_t before = status_of(c.file).st_ino;
-        set_buffer({"by nobody"}, c.file);
+        set_buffer({"by nobody"}, KIND_TEXT, c.file);
         int report[2];
         ASSERT_EQ(pipe(report), 0);
         int status = in_child([&]() {
@@ -335,8 +261,8 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
         EXPECT_EQ(status_of(c.file).st_ino == before, c.same_inode);
         EXPECT_EQ(status_of(c.file).st_uid, c.owner);
     }
-    EXPECT_EQ(entries("theirs"), texts{"shared.txt"});
-    EXPECT_EQ(entries("mine"), (texts{"given.txt", "linked.txt", "linked2", "locked.txt"}));
+    EXPECT_EQ(directory_entries("theirs"), texts{"shared.txt"});
+    EXPECT_EQ(directory_entries("mine"), (texts{"given.txt", "linked.txt", "linked2", "locked.txt"}));
     EXPECT_EQ(read_whole_file("mine/linked2"), "linked\n");
     EXPECT_EQ(status_of("mine/linked.txt").st_mode & 07777, 0444u);
 }
@@ -346,13 +272,13 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
 TEST_F(SaveSafety, BackupsAreLinksOrCopiesMadeOncePerSession)
 {
     ASSERT_EQ(set_backups(true, ""), 0);
-    write_file("f.txt", "before the session\n", 0640);
+    write_test_file("f.txt", "before the session\n", 0640);
     ino_t inode = status_of("f.txt").st_ino;
     set_buffer({"first"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(status_of("f.BAK").st_ino, inode); // the old file itself, never moved
     set_buffer({"second"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("f.BAK"), "before the session\n");
     EXPECT_EQ(read_whole_file("f.txt"), "second\n");
 
@@ -361,10 +287,10 @@ TEST_F(SaveSafety, BackupsAreLinksOrCopiesMadeOncePerSession)
     save_fault.fail_link = true;
     ino_t old = status_of("f.txt").st_ino;
     set_buffer({"third"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("f.BAK"), "second\n");
     EXPECT_NE(status_of("f.BAK").st_ino, old);
-    EXPECT_EQ(entries("."), (texts{"f.BAK", "f.txt"}));
+    EXPECT_EQ(directory_entries("."), (texts{"f.BAK", "f.txt"}));
 }
 
 // Two files whose backup names are the same keep separate backups; the
@@ -373,20 +299,20 @@ TEST_F(SaveSafety, BackupsAreLinksOrCopiesMadeOncePerSession)
 TEST_F(SaveSafety, CollidingBackupNamesKeepEveryBackup)
 {
     ASSERT_EQ(set_backups(true, ""), 0);
-    write_file("prog.c", "c\n");
-    write_file("prog.h", "h\n");
-    write_file("x.BAK", "x\n");
-    set_buffer({"c2"}, "prog.c");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
-    set_buffer({"h2"}, "prog.h");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    write_test_file("prog.c", "c\n");
+    write_test_file("prog.h", "h\n");
+    write_test_file("x.BAK", "x\n");
+    set_buffer({"c2"}, KIND_TEXT, "prog.c");
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    set_buffer({"h2"}, KIND_TEXT, "prog.h");
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("prog.BAK"), "c\n");
     EXPECT_EQ(read_whole_file("prog.h.BAK"), "h\n");
-    EXPECT_EQ(messages(), texts{"The backup of 'prog.h' is 'prog.h.BAK', as 'prog.BAK' keeps the "
+    EXPECT_EQ(queued_messages(), texts{"The backup of 'prog.h' is 'prog.h.BAK', as 'prog.BAK' keeps the "
                                 "backup of '" + scratch + "/prog.c'."});
     msg_clear();
-    set_buffer({"x2"}, "x.BAK");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    set_buffer({"x2"}, KIND_TEXT, "x.BAK");
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("x.BAK.BAK"), "x\n");
     EXPECT_EQ(read_whole_file("x.BAK"), "x2\n");
     msg_clear();
@@ -394,16 +320,16 @@ TEST_F(SaveSafety, CollidingBackupNamesKeepEveryBackup)
     // Two x.txt of different directories with one backup directory.
     ASSERT_EQ(mkdir("a", 0755), 0);
     ASSERT_EQ(mkdir("b", 0755), 0);
-    write_file("a/x.txt", "a\n");
-    write_file("b/x.txt", "b\n");
+    write_test_file("a/x.txt", "a\n");
+    write_test_file("b/x.txt", "b\n");
     ASSERT_EQ(set_backups(true, (scratch + "/bak").c_str()), 0);
-    set_buffer({"a2"}, "a/x.txt");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
-    set_buffer({"b2"}, "b/x.txt");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    set_buffer({"a2"}, KIND_TEXT, "a/x.txt");
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    set_buffer({"b2"}, KIND_TEXT, "b/x.txt");
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("bak/x.txt"), "a\n");
     EXPECT_EQ(read_whole_file("bak/x.txt.BAK"), "b\n");
-    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(queued_messages().size(), 1u);
 }
 
 // A save that ends at any moment leaves the file (old text before the
@@ -420,7 +346,7 @@ TEST_F(SaveSafety, ACrashAtAnyMomentLeavesTheFile)
         SCOPED_TRACE("stage " + std::to_string(stage));
         reset_backup_record();
         ASSERT_EQ(set_backups(true, ""), 0);
-        write_file("f.txt", "old\n");
+        write_test_file("f.txt", "old\n");
         unlink("f.BAK");
         set_buffer(lines);
         save_fault.buffer_size = 65536;
@@ -433,12 +359,12 @@ TEST_F(SaveSafety, ACrashAtAnyMomentLeavesTheFile)
         }
 
         // What the crash left is removed once it is old and unlocked.
-        for (const std::string& name : entries("."))
+        for (const std::string& name : directory_entries("."))
             if (name.compare(0, 11, "__out__.tmp") == 0)
                 age(name);
         set_buffer({"after"});
-        ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
-        EXPECT_EQ(entries("."), (texts{"f.BAK", "f.txt"}));
+        ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+        EXPECT_EQ(directory_entries("."), (texts{"f.BAK", "f.txt"}));
         // This save is another session's first: its backup is the file as
         // the crash left it.
         EXPECT_TRUE(read_whole_file("f.BAK") == (stage == SAVE_STAGE_REPLACED ? fresh : "old\n"));
@@ -449,18 +375,18 @@ TEST_F(SaveSafety, ACrashAtAnyMomentLeavesTheFile)
 // the saver names them are removed.
 TEST_F(SaveSafety, OnlyStaleTemporaryFilesAreRemoved)
 {
-    write_file("__out__.tmp.0123456789ab", "stale\n");
+    write_test_file("__out__.tmp.0123456789ab", "stale\n");
     age("__out__.tmp.0123456789ab");
-    write_file("__out__.tmp.00000000000a", "in use\n");
+    write_test_file("__out__.tmp.00000000000a", "in use\n");
     age("__out__.tmp.00000000000a");
     int held = open("__out__.tmp.00000000000a", O_RDONLY);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    write_file("__out__.tmp.00000000000b", "just made\n");
-    write_file("__out__.tmp.keep", "not ours\n");
+    write_test_file("__out__.tmp.00000000000b", "just made\n");
+    write_test_file("__out__.tmp.keep", "not ours\n");
     age("__out__.tmp.keep");
     set_buffer({"text"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
-    EXPECT_EQ(entries("."), (texts{"__out__.tmp.00000000000a", "__out__.tmp.00000000000b",
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    EXPECT_EQ(directory_entries("."), (texts{"__out__.tmp.00000000000a", "__out__.tmp.00000000000b",
                                    "__out__.tmp.keep", "f.txt"}));
     close(held);
 }
@@ -471,18 +397,18 @@ TEST_F(SaveSafety, OnlyStaleTemporaryFilesAreRemoved)
 // to another name is no overwrite of the own file.
 TEST_F(SaveSafety, ChangesOnDiskAreNoticed)
 {
-    write_file("f.txt", "one\n");
+    write_test_file("f.txt", "one\n");
     set_buffer({"mine"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_FALSE(changed_on_disk(nullptr, 0));
-    write_file("f.txt", "someone else's\n");
+    write_test_file("f.txt", "someone else's\n");
     EXPECT_TRUE(changed_on_disk(nullptr, 0));
     EXPECT_TRUE(changed_on_disk("f.txt", 0));
     EXPECT_FALSE(changed_on_disk("other.txt", 0));
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (messages().empty() ? "" : messages()[0]);
+    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_FALSE(changed_on_disk(nullptr, 0));
     // Same size, later time.
-    write_file("f.txt", "MINE\n");
+    write_test_file("f.txt", "MINE\n");
     age("f.txt");
     EXPECT_TRUE(changed_on_disk(nullptr, 0));
 

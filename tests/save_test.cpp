@@ -10,6 +10,7 @@
 
 #include "tests/support/test_files.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/save_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,6 @@
 #include <vector>
 
 namespace {
-
-void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-}
 
 std::string read_file(const std::string& path)
 {
@@ -55,75 +47,12 @@ mode_t mode_of(const std::string& path)
     return status.st_mode & 07777;
 }
 
-// The entries of a directory, sorted, without "." and "..".
-std::vector<std::string> entries(const std::string& directory)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(directory.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                out.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<std::string> messages()
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < msg_queued_count(); i++)
-        out.push_back(msg_queued_text(i));
-    return out;
-}
-
 using texts = std::vector<std::string>;
 const std::string DISK_FULL = "I am unable to write the output file 'f.txt': No space left on device.";
 
 // A scratch working directory with window 0 on a buffer of our making.
-class Save : public ::testing::Test {
+class Save : public scratch_save_test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kq-save-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch = pattern;
-        ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
-        ASSERT_EQ(chdir(scratch.c_str()), 0);
-        if (const char* home = getenv("HOME"))
-            old_home = home;
-        old_mask = umask(022);
-        reset_for_test();
-    }
-
-    void TearDown() override
-    {
-        if (head)
-            free_line_list(head);
-        release(model.window_table[0].file_name);
-        reset_for_test();
-        umask(old_mask);
-        setenv("HOME", old_home.c_str(), 1);
-        ASSERT_EQ(chdir(old_directory), 0);
-        ASSERT_TRUE(remove_tree(scratch));
-    }
-
-    // Window 0 shows these lines, of this kind, under this name.
-    void set_buffer(const texts& lines, int kind = KIND_TEXT, const char* name = "f.txt")
-    {
-        if (head)
-            free_line_list(head);
-        head = new_head();
-        for (const std::string& text : lines)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              head->prev);
-        release(model.window_table[0].file_name);
-        model.window_table[0].head = head;
-        model.window_table[0].buffer_kind = kind;
-        model.window_table[0].file_name = copy_string(name);
-        model.window_count = 1;
-    }
-
     line_record* line_at(int index)
     {
         line_record* l = head->next;
@@ -138,16 +67,10 @@ protected:
                               const std::vector<std::string>& before, const std::string& where = ".")
     {
         EXPECT_EQ(result, -1);
-        EXPECT_EQ(messages(), texts{message});
-        EXPECT_EQ(entries(where), before);
+        EXPECT_EQ(queued_messages(), texts{message});
+        EXPECT_EQ(directory_entries(where), before);
         msg_clear();
     }
-
-    std::string scratch;
-    std::string old_home;
-    char old_directory[4096];
-    mode_t old_mask = 022;
-    line_record* head = nullptr;
 };
 
 // A tmpfs of the given size mounted on a fresh directory, unmounted in
@@ -194,8 +117,8 @@ TEST_F(Save, WritesEachKindAsItsBytes)
         set_buffer(c.lines, c.kind);
         EXPECT_EQ(save_buffer(nullptr, 0), c.result) << c.what;
         EXPECT_EQ(read_file("f.txt"), c.bytes) << c.what;
-        EXPECT_EQ(entries("."), texts{"f.txt"}) << c.what;
-        EXPECT_TRUE(messages().empty()) << c.what;
+        EXPECT_EQ(directory_entries("."), texts{"f.txt"}) << c.what;
+        EXPECT_TRUE(queued_messages().empty()) << c.what;
     }
 }
 
@@ -206,9 +129,9 @@ TEST_F(Save, NameGivenOrTheWindowsOwnAndTildeExpanded)
     set_buffer({"text"}, KIND_TEXT, "own.txt");
     EXPECT_EQ(save_buffer("other.txt", 0), 1);
     EXPECT_EQ(save_buffer("~/in-home.txt", 0), 1);
-    EXPECT_EQ(entries("."), (texts{"home", "other.txt"}));
+    EXPECT_EQ(directory_entries("."), (texts{"home", "other.txt"}));
     EXPECT_EQ(read_file("home/in-home.txt"), "text\n");
-    EXPECT_EQ(entries("home"), texts{"in-home.txt"});
+    EXPECT_EQ(directory_entries("home"), texts{"in-home.txt"});
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_file("own.txt"), "text\n");
     EXPECT_STREQ(model.window_table[0].file_name, "own.txt");
@@ -278,7 +201,7 @@ TEST_F(Save, BackupNamesBesideTheFile)
     };
     ASSERT_EQ(set_backups(true, ""), 0);
     for (const auto& c : cases) {
-        write_file(c.target, "old\n", 0640);
+        write_test_file(c.target, "old\n", 0640);
         set_buffer({"new"}, KIND_TEXT, c.target);
         EXPECT_EQ(save_buffer(nullptr, 0), 1) << c.target;
         EXPECT_EQ(read_file(c.target), "new\n") << c.target;
@@ -291,7 +214,7 @@ TEST_F(Save, BackupNamesBesideTheFile)
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_file("prog.BAK"), "old\n");
     EXPECT_EQ(read_file("prog.c"), "newer\n");
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(queued_messages().empty());
 }
 
 TEST_F(Save, BackupDirectoryMadeOnFirstSave)
@@ -301,7 +224,7 @@ TEST_F(Save, BackupDirectoryMadeOnFirstSave)
     ASSERT_EQ(set_backups(true, "~/bak"), 0);
     EXPECT_EQ(std::string(backups.directory), scratch + "/home/bak/");
 
-    write_file("f.txt", "one\n");
+    write_test_file("f.txt", "one\n");
     set_buffer({"two"});
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_file("home/bak/f.txt"), "one\n");
@@ -310,7 +233,7 @@ TEST_F(Save, BackupDirectoryMadeOnFirstSave)
     set_buffer({"three"});
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_file("home/bak/f.txt"), "one\n");
-    EXPECT_EQ(entries("."), (texts{"f.txt", "home"}));
+    EXPECT_EQ(directory_entries("."), (texts{"f.txt", "home"}));
 
     // A value that already ends in "/" is kept as it is.
     ASSERT_EQ(set_backups(true, "/x/y/"), 0);
@@ -320,7 +243,7 @@ TEST_F(Save, BackupDirectoryMadeOnFirstSave)
 TEST_F(Save, SkipBackupOnceAndNewFiles)
 {
     ASSERT_EQ(set_backups(true, ""), 0);
-    write_file("f.txt", "one\n");
+    write_test_file("f.txt", "one\n");
     set_buffer({"two"});
     skip_backup_once();
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
@@ -345,7 +268,7 @@ TEST_F(Save, SkipBackupOnceAndNewFiles)
 TEST_F(Save, ModeAndOwnerOfTheOldFileKept)
 {
     for (mode_t mode : {0640u, 0444u, 0600u, 0755u}) {
-        write_file("f.txt", "old\n", mode);
+        write_test_file("f.txt", "old\n", mode);
         set_buffer({"new"});
         EXPECT_EQ(save_buffer(nullptr, 0), 1) << std::oct << mode;
         EXPECT_EQ(mode_of("f.txt"), mode) << std::oct << mode;
@@ -354,7 +277,7 @@ TEST_F(Save, ModeAndOwnerOfTheOldFileKept)
     if (geteuid() != 0)
         return;
     // Saved by root, another user's file stays theirs.
-    write_file("f.txt", "old\n", 0664);
+    write_test_file("f.txt", "old\n", 0664);
     ASSERT_EQ(chown("f.txt", 1234, 4321), 0);
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     struct stat status;
@@ -388,7 +311,7 @@ TEST_F(Save, StandardInputNameWritesStandardOutput)
         close(saved);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(read_file("captured"), c.bytes);
-        EXPECT_EQ(entries("."), texts{"captured"}); // no temporary file
+        EXPECT_EQ(directory_entries("."), texts{"captured"}); // no temporary file
     }
 
     // A failing standard output still reports.
@@ -401,7 +324,7 @@ TEST_F(Save, StandardInputNameWritesStandardOutput)
     dup2(saved, STDOUT_FILENO);
     close(saved);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(messages(), texts{"I am unable to write standard output: Bad file descriptor."});
+    EXPECT_EQ(queued_messages(), texts{"I am unable to write standard output: Bad file descriptor."});
     EXPECT_EQ(console_memory_state().beeps, 1);
 }
 
@@ -418,9 +341,9 @@ TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
         SCOPED_TRACE(with_backup ? "backups on" : "backups off");
         reset_backup_record(); // a session of its own
         set_backups(with_backup, "");
-        write_file("f.txt", original, 0640);
+        write_test_file("f.txt", original, 0640);
         set_buffer(lines);
-        const std::vector<std::string> before = entries(".");
+        const std::vector<std::string> before = directory_entries(".");
         auto check = [&](const char* step, const std::string& message, bool bell) {
             SCOPED_TRACE(step);
             int beeps = console_memory_state().beeps;
@@ -481,8 +404,8 @@ TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
 TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
 {
     ASSERT_EQ(mkdir("dir", 0755), 0);
-    write_file("dir/inside", "keep\n");
-    write_file("plain", "plain\n");
+    write_test_file("dir/inside", "keep\n");
+    write_test_file("plain", "plain\n");
     ASSERT_EQ(set_backups(true, ""), 0);
     set_buffer({"text"});
     struct {
@@ -495,11 +418,11 @@ TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
         {"plain/x", "Unable to create output file 'plain/x': Not a directory."},
         {"missing/x", "Unable to create output file 'missing/x': No such file or directory."},
     };
-    const std::vector<std::string> before = entries(".");
+    const std::vector<std::string> before = directory_entries(".");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         expect_clean_failure(save_buffer(c.target, 0), c.message, before);
-        EXPECT_EQ(entries("dir"), texts{"inside"});
+        EXPECT_EQ(directory_entries("dir"), texts{"inside"});
         EXPECT_EQ(read_file("plain"), "plain\n");
     }
 
@@ -513,9 +436,9 @@ TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
                          before); // 511 bytes pass the check; the system refuses the name
 
     // A backup that cannot be made stops the save before anything changes.
-    write_file("f.txt", "old\n");
+    write_test_file("f.txt", "old\n");
     ASSERT_EQ(set_backups(true, "plain/bak"), 0);
-    const std::vector<std::string> with_file = entries(".");
+    const std::vector<std::string> with_file = directory_entries(".");
     expect_clean_failure(save_buffer(nullptr, 0),
                          "Unable to make the backup 'plain/bak/f.txt': Not a directory.",
                          with_file);
@@ -527,15 +450,15 @@ TEST_F(Save, FullDiskForReal)
     small_disk disk(scratch + "/disk", "64k");
     if (!disk.mounted)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << strerror(errno);
-    write_file("disk/f.txt", "small original\n", 0600);
+    write_test_file("disk/f.txt", "small original\n", 0600);
     texts lines(4000, std::string(60, 'z')); // about 240 KB
     set_buffer(lines, KIND_TEXT, "disk/f.txt");
     EXPECT_EQ(save_buffer(nullptr, 0), -1);
-    EXPECT_EQ(messages(),
+    EXPECT_EQ(queued_messages(),
               texts{"I am unable to write the output file 'disk/f.txt': No space left on device."});
     EXPECT_EQ(console_memory_state().beeps, 1);
     EXPECT_EQ(read_file("disk/f.txt"), "small original\n");
-    EXPECT_EQ(entries("disk"), texts{"f.txt"});
+    EXPECT_EQ(directory_entries("disk"), texts{"f.txt"});
 }
 
 TEST_F(Save, BackupAcrossDevicesIsCopied)
@@ -544,7 +467,7 @@ TEST_F(Save, BackupAcrossDevicesIsCopied)
     if (!disk.mounted)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << strerror(errno);
     ASSERT_EQ(set_backups(true, (scratch + "/disk/bak").c_str()), 0);
-    write_file("f.txt", std::string("old\0bytes\n", 10), 0640);
+    write_test_file("f.txt", std::string("old\0bytes\n", 10), 0640);
     set_buffer({"new"});
     EXPECT_EQ(save_buffer(nullptr, 0), 1);
     EXPECT_EQ(read_file("disk/bak/f.txt"), std::string("old\0bytes\n", 10));
@@ -555,7 +478,7 @@ TEST_F(Save, BackupAcrossDevicesIsCopied)
     // In a later session an earlier backup is replaced, but never written
     // through a symbolic link: the link itself gives way.
     reset_backup_record();
-    write_file("disk/victim", "victim\n");
+    write_test_file("disk/victim", "victim\n");
     unlink("disk/bak/f.txt");
     ASSERT_EQ(symlink((scratch + "/disk/victim").c_str(), "disk/bak/f.txt"), 0);
     set_buffer({"newer"});
@@ -563,7 +486,7 @@ TEST_F(Save, BackupAcrossDevicesIsCopied)
     EXPECT_EQ(read_file("disk/victim"), "victim\n");
     EXPECT_EQ(read_file("disk/bak/f.txt"), "new\n");
     EXPECT_EQ(read_file("f.txt"), "newer\n");
-    EXPECT_EQ(entries("disk/bak"), texts{"f.txt"});
+    EXPECT_EQ(directory_entries("disk/bak"), texts{"f.txt"});
 }
 
 TEST_F(Save, LargeBufferSavesQuickly)

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 // Every subsystem as the program starts, and a fresh in-memory console.
 // Window buffers are not freed: a test frees the ones it made.
 void reset_for_test(void);
+
+// The texts of the messages queued on the message line, oldest first.
+std::vector<std::string> queued_messages(void);
 
 // A fixture for suites whose every test needs clean state: reset before
 // each test and again after it, so nothing it leaves reaches the next.

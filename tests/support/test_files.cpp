@@ -1,9 +1,17 @@
 // Small file helpers shared by the tests.
 #include "tests/support/test_files.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string read_whole_file(const std::string& path)
 {
@@ -28,4 +36,26 @@ bool remove_tree(const std::string& path)
     std::error_code error;
     fs::remove_all(path, error);
     return !error && !fs::exists(fs::symlink_status(path, ignored));
+}
+
+void write_test_file(const std::string& path, const std::string& bytes, mode_t mode)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+std::vector<std::string> directory_entries(const std::string& directory)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(directory.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
