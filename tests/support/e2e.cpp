@@ -587,12 +587,35 @@ bool session::controlled_by_this_terminal() const
     return static_cast<dev_t>(device) == terminal.st_rdev;
 }
 
+// A signal sent to the program that it has not taken yet (one it neither
+// blocks nor ignores): a resize of the terminal is sent as SIGWINCH at
+// once, but the program is still seen asleep in its read until it runs.
+bool session::signal_pending() const
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid_));
+    std::string content;
+    if (!slurp(path, &content))
+        return false;
+    auto mask = [&content](const char* field) {
+        size_t at = content.find(field);
+        return at == std::string::npos ? 0ULL
+                                       : strtoull(content.c_str() + at + strlen(field), nullptr, 16);
+    };
+    return ((mask("\nSigPnd:") | mask("\nShdPnd:")) & ~mask("\nSigBlk:")) != 0;
+}
+
 // The program itself sleeps in a read of the terminal that only input can
 // end: a read system call on a descriptor of this pseudo-terminal, with the
 // terminal's settings making the read wait for a byte (canonical, or a
-// minimum of at least one byte and no time-out).
+// minimum of at least one byte and no time-out), and no signal on its way
+// that would end the read.
 bool session::child_waits_for_a_key() const
 {
+    // The signal first: one taken after the look at the call would have
+    // woken the program from the read seen.
+    if (signal_pending())
+        return false;
     long number = 0, descriptor = -1;
     if (!sleeping_call(&number, &descriptor) || number != SYS_read || descriptor < 0)
         return false;

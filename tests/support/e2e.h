@@ -226,6 +226,7 @@ private:
     bool reap_within(int ms);
     bool sleeping_call(long* number, long* argument) const;
     bool child_waits_for_a_key() const;
+    bool signal_pending() const;
     bool controlled_by_this_terminal() const;
     bool child_blocked_reading() const;
     bool input_waiting() const;
