@@ -26,6 +26,7 @@
 #include "files/files.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/first_window.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,24 +88,8 @@ long long load_window(const std::string& path)
     int line = 0, offset = 0, directory = 0;
     void* image = nullptr;
     long long lines = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
-    window_record& w = model.window_table[0];
-    w = window_record();
-    w.head = head;
-    w.file_name = copy_string("bench.txt");
-    w.buffer_kind = KIND_TEXT;
-    w.file_image = image;
-    w.view.first_row = w.view.cursor_row = 2;
-    w.view.last_row = 24;
-    zone_rows zone = win_zone(2, 24);
-    w.view.zone_top = zone.top;
-    w.view.zone_bottom = zone.bottom;
-    w.view.current_line = w.view.top_line = head->next;
-    w.view.cursor_column = w.view.left_column = w.view.goal_column = 1;
-    model.window_count = 1;
-    model.current_window = -1;
-    load_window_state(0);
-    win_bottom_line(0);
-    save_window_state();
+    show_first_window(head, "bench.txt", KIND_TEXT, 24);
+    model.window_table[0].file_image = image;
     return lines;
 }
 

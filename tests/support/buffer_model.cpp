@@ -1,5 +1,6 @@
 // The buffer model for tests: see buffer_model.h.
 #include "tests/support/buffer_model.h"
+#include "tests/support/first_window.h"
 
 #include "display/display.h"
 #include "files/files.h"
@@ -69,23 +70,7 @@ void model_start(const model_text& lines, int rows, int columns)
     line_record* head = new_head();
     for (const std::string& text : lines)
         insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
-    window_record& w = model.window_table[0];
-    w = window_record();
-    w.head = head;
-    w.file_name = copy_string("model.txt");
-    w.buffer_kind = KIND_TEXT;
-    w.view.first_row = w.view.cursor_row = 2;
-    w.view.last_row = rows;
-    zone_rows zone = win_zone(w.view.first_row, w.view.last_row);
-    w.view.zone_top = zone.top;
-    w.view.zone_bottom = zone.bottom;
-    w.view.current_line = w.view.top_line = head->next;
-    w.view.cursor_column = w.view.left_column = w.view.goal_column = 1;
-    model.window_count = 1;
-    model.current_window = -1;
-    load_window_state(0);
-    win_bottom_line(0);
-    save_window_state();
+    show_first_window(head, "model.txt", KIND_TEXT, rows);
     win_repaint_all();
     term_flush();
     console_memory_take_output();
