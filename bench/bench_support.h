@@ -6,6 +6,7 @@
 #include "buffer/buffer.h"
 #include "display/display.h"
 #include "driver/driver.h"
+#include "files/files.h"
 #include "tests/support/console_memory.h"
 
 #include <cerrno>
@@ -94,6 +95,44 @@ inline void start_vt100_screen()
     term_set_description(&description);
     term_begin();
     term_allocate_screen(24, 80);
+}
+
+// The file at path read as the current buffer for a run of the editing
+// loop (name, NAME_SIZE bytes, receives the name it is edited under), window
+// 0's record fresh and holding the file image; the program ends when the
+// file cannot be read.  Answers the lines read.
+inline int load_for_session(const std::string& path, char* name)
+{
+    snprintf(name, NAME_SIZE, "%s", path.c_str());
+    model.current_window = -1;
+    model.current_head = new_head();
+    char bookmark[NAME_SIZE];
+    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
+    void* image = nullptr;
+    int lines = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
+                          &is_directory, KIND_TEXT, &image);
+    if (lines < 0) {
+        fprintf(stderr, "cannot read %s\n", path.c_str());
+        exit(1);
+    }
+    model.window_table[0] = window_record();
+    model.window_table[0].file_image = image;
+    return lines;
+}
+
+// After a run of the editing loop: window 0's buffer, name and file image
+// released, no window left, the screen output dropped.
+inline void end_session()
+{
+    free_line_list(model.window_table[0].head);
+    release(model.window_table[0].file_name);
+    if (model.window_table[0].file_image)
+        unmap_file(model.window_table[0].file_image);
+    model.window_table[0] = window_record();
+    model.window_count = 0;
+    model.current_window = -1;
+    model.current_head = nullptr;
+    console_memory_take_output();
 }
 
 } // namespace bench

@@ -73,13 +73,7 @@ double run_session(int length, task what)
     double seconds = bench::now_seconds() - start;
     if (what != NOTHING && model.paste_buffer.line_count != LINES)
         fprintf(stderr, "the rectangle was not taken (%d lines)\n", model.paste_buffer.line_count);
-    free_line_list(model.window_table[0].head);
-    release(model.window_table[0].file_name);
-    model.window_table[0] = window_record();
-    model.window_count = 0;
-    model.current_window = -1;
-    model.current_head = nullptr;
-    console_memory_take_output();
+    bench::end_session();
     return seconds;
 }
 

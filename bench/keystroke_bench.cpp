@@ -142,20 +142,7 @@ struct session_result {
 session_result run_keys(const std::string& path, int start_line, const std::string& typed)
 {
     char name[NAME_SIZE];
-    snprintf(name, sizeof name, "%s", path.c_str());
-    model.current_window = -1;
-    model.current_head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    if (load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
-                  &is_directory, KIND_TEXT, &image) < 0) {
-        fprintf(stderr, "cannot read %s\n", path.c_str());
-        exit(1);
-    }
-    model.window_table[0] = window_record();
-    model.window_table[0].file_image = image;
-    note_buffer_line_count(0, count_lines(model.current_head));
+    note_buffer_line_count(0, bench::load_for_session(path, name));
     set_initial_line(start_line);
     set_initial_offset(0);
     std::string keys = typed + "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
@@ -172,15 +159,9 @@ session_result run_keys(const std::string& path, int start_line, const std::stri
     current_line_number();
     result.full_count = bench::now_seconds() - count_start;
 
-    free_line_list(model.window_table[0].head);
-    release(model.window_table[0].file_name);
-    unmap_file(image);
-    model.window_table[0] = window_record();
-    model.window_count = 0;
-    model.current_window = -1;
-    model.current_head = nullptr;
     result.bytes = static_cast<double>(console_memory_take_output().size() +
                                        console_memory_take_ansi().size());
+    bench::end_session();
     return result;
 }
 

@@ -39,33 +39,12 @@ double run_bytes(const std::string& path, const std::string& bytes)
 {
     set_up_console();
     char name[NAME_SIZE];
-    snprintf(name, sizeof name, "%s", path.c_str());
-    model.current_window = -1;
-    model.current_head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    int lines = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
-                          &is_directory, KIND_TEXT, &image);
-    if (lines < 0) {
-        fprintf(stderr, "cannot read %s\n", path.c_str());
-        exit(1);
-    }
-    model.window_table[0] = window_record();
-    model.window_table[0].file_image = image;
-    note_buffer_line_count(0, lines);
+    note_buffer_line_count(0, bench::load_for_session(path, name));
     console_memory_queue_keys(bytes + "\x1aquit\r");
     double start = now_seconds();
     editing_loop(name, nullptr);
     double seconds = now_seconds() - start;
-    free_line_list(model.window_table[0].head);
-    release(model.window_table[0].file_name);
-    unmap_file(image);
-    model.window_table[0] = window_record();
-    model.window_count = 0;
-    model.current_window = -1;
-    model.current_head = nullptr;
-    console_memory_take_output();
+    bench::end_session();
     return seconds;
 }
 
