@@ -8,6 +8,7 @@
 #include "driver/driver.h"
 #include "files/files.h"
 #include "tests/support/console_memory.h"
+#include "tests/support/vt100.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -81,20 +82,9 @@ inline long long status_bytes(const char* field)
 // the description of a VT100 that has every capability, 24 x 80.
 inline void start_vt100_screen()
 {
-    static const char* const vt100[TS_COUNT] = {
-        "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-        "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-        "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-    };
     reset_all_state();
     console_memory_reset();
-    terminal_description description;
-    for (int i = 0; i < TS_COUNT; i++)
-        description.strings[i] = const_cast<char*>(vt100[i]);
-    description.pc_mode = false;
-    term_set_description(&description);
-    term_begin();
-    term_allocate_screen(24, 80);
+    start_vt100_terminal(24, 80);
 }
 
 // The file at path read as the current buffer for a run of the editing

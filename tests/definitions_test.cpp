@@ -18,6 +18,7 @@
 #include "tests/support/console_memory.h"
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
+#include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
 
@@ -98,13 +99,7 @@ struct definition_fixture {
     explicit definition_fixture(const std::vector<std::string>& lines = {""})
     {
         reset_for_test();
-        terminal_description description;
-        for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
-        description.pc_mode = false;
-        term_set_description(&description);
-        term_begin();
-        term_allocate_screen(24, 80);
+        start_vt100_terminal(24, 80);
         add_key_string(GOLD.data(), 3, KEY_GOLD);
         add_key_string("\x1b[A", 3, KEY_MOVE_UP);
         add_key_string(LEFT.data(), 3, KEY_MOVE_LEFT);

@@ -19,6 +19,7 @@
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
 
@@ -90,13 +91,7 @@ struct command_fixture {
     explicit command_fixture(const std::vector<std::string>& lines = {}, bool directory = false)
     {
         reset_for_test();
-        terminal_description description;
-        for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
-        description.pc_mode = false;
-        term_set_description(&description);
-        term_begin();
-        term_allocate_screen(24, 80);
+        start_vt100_terminal(24, 80);
         set_key_byte_source(scripted_byte);
         script = key_script();
         view.last_row = 24;

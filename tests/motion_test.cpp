@@ -11,6 +11,7 @@
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
 #include "tests/support/buffer_model.h"
+#include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
 
@@ -389,12 +390,6 @@ TEST(LineNumber, StaysRightWhileLinesComeAndGo)
 
 namespace {
 
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
 // The console's way out of the loop: "^Z" and QUIT at the Command prompt.
 // What a pending "set-copy" was when the way out began is kept (the prompt
 // itself clears it).
@@ -419,13 +414,7 @@ struct loop_fixture {
     explicit loop_fixture(const std::vector<std::string>& lines, bool directory = false)
     {
         reset_for_test();
-        terminal_description description;
-        for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100[i]);
-        description.pc_mode = false;
-        term_set_description(&description);
-        term_begin();
-        term_allocate_screen(24, 80);
+        start_vt100_terminal(24, 80);
         model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),

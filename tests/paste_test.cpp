@@ -13,6 +13,7 @@
 #include "search/search.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,6 @@
 #include <vector>
 
 namespace {
-
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
 
 typedef std::vector<std::string> lines_t;
 
@@ -57,13 +52,7 @@ struct text_fixture {
     explicit text_fixture(const lines_t& lines, int rows = 24, int columns = 80, int kind = KIND_TEXT)
     {
         reset_for_test();
-        terminal_description description;
-        for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100[i]);
-        description.pc_mode = false;
-        term_set_description(&description);
-        term_begin();
-        term_allocate_screen(rows, columns);
+        start_vt100_terminal(rows, columns);
         model.current_head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),

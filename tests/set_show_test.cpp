@@ -17,6 +17,7 @@
 
 #include "tests/support/key_script.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
 
@@ -69,13 +70,7 @@ struct set_fixture {
     explicit set_fixture(const std::vector<std::string>& lines = {}, int rows = 24)
     {
         reset_for_test();
-        terminal_description description;
-        for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
-        description.pc_mode = false;
-        term_set_description(&description);
-        term_begin();
-        term_allocate_screen(rows, 100);
+        start_vt100_terminal(rows, 100);
         set_key_byte_source(scripted_byte);
         add_key_string(ENTER, 3, KEY_ENTER);
         script = key_script();

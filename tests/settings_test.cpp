@@ -15,6 +15,7 @@
 #include "tests/support/clean_state.h"
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
+#include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +77,7 @@ protected:
         char name[] = "/tmp/kq_settings_XXXXXX";
         directory = mkdtemp(name);
         path = directory + "/kq.set";
-        terminal_description description;
-        for (int i = 0; i < TS_COUNT; i++)
-            description.strings[i] = const_cast<char*>(VT100_STRINGS[i]);
-        description.pc_mode = false;
-        term_set_description(&description);
-        term_begin();
-        term_allocate_screen(24, 80);
+        start_vt100_terminal(24, 80);
         view.last_row = 24;
         set_settings_file(path.c_str());
     }

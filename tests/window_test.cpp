@@ -10,6 +10,7 @@
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
 #include "tests/support/first_window.h"
+#include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
 
 line_record* buffer_of(const std::vector<std::string>& lines)
 {
@@ -91,7 +86,7 @@ protected:
         terminal_description description;
         for (int i = 0; i < TS_COUNT; i++)
             description.strings[i] =
-                const_cast<char*>(pc_mode && i != TS_EOB_MARKER ? "~" : VT100[i]);
+                const_cast<char*>(pc_mode && i != TS_EOB_MARKER ? "~" : VT100_STRINGS[i]);
         description.pc_mode = pc_mode;
         term_set_description(&description);
         term_begin();

@@ -8,17 +8,12 @@
 #include "search/search.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/vt100.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-const char* const VT100[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
 
 std::string in_quotes(const std::string& text)
 {
@@ -57,13 +52,7 @@ std::vector<std::string> screen_rows_shown(void)
 void model_start(const model_text& lines, int rows, int columns)
 {
     reset_for_test();
-    terminal_description description;
-    for (int i = 0; i < TS_COUNT; i++)
-        description.strings[i] = const_cast<char*>(VT100[i]);
-    description.pc_mode = false;
-    term_set_description(&description);
-    term_begin();
-    term_allocate_screen(rows, columns);
+    start_vt100_terminal(rows, columns);
     term_clear_screen();
     term_move(1, 1);
 

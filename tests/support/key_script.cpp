@@ -5,12 +5,6 @@
 
 #include <cstdlib>
 
-const char* const VT100_STRINGS[TS_COUNT] = {
-    "",         "",         "\033[%d;%dH", "\033[%d;%dr", "\033[7m", "\033[m", "\007",
-    "\033[%dM", "\033[%dL", "\033[2J",     "\033[K",      "\033M",   "\033D",  "\033[%dC",
-    "\033[%dD", "\r\n",     "[EOB]",       "\r",          "\033[J",
-};
-
 key_script script;
 
 std::vector<std::string> shadow_rows(void)

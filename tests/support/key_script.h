@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-// The terminal description of a VT100 with every capability.
-extern const char* const VT100_STRINGS[TS_COUNT];
-
 struct key_script {
     std::string bytes;                             // keyboard bytes to hand out
     size_t position = 0;                           // next byte of bytes
