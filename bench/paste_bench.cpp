@@ -70,9 +70,11 @@ void report(const char* what, double seconds, size_t bytes)
 
 int main(int argc, char** argv)
 {
-    std::string directory = argc > 1 ? argv[1] : "/tmp/kq-bench";
+    bench::options options;
+    if (!bench::read_options(argc, argv, &options))
+        return 1;
+    const std::string& directory = options.directory;
     unsetenv("KQ_SCREEN_DUMP");
-    mkdir(directory.c_str(), 0755);
     std::string path = directory + "/paste-target.txt";
     if (FILE* f = fopen(path.c_str(), "wb")) {
         fputs("first line\nlast line\n", f);
