@@ -6,8 +6,10 @@
 // the current window's cursor and scroll state is the working copy `view`
 // that save_window_state / load_window_state exchange with its record.  The
 // rest of the subsystem's state is the record `model`.
-// All editor data is allocated through allocate / release.
+// All editor data is allocated through allocate / release (base/).
 #pragma once
+
+#include "base/base.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,16 +89,6 @@ struct named_block {
 // ---------------------------------------------------------------------------
 // Constants
 
-// KQ_ASSERT(condition) states what cannot happen.  In a checking build
-// (KQ_CHECKS) a false condition ends the program through check_failed; in
-// any other it is not evaluated.
-#if KQ_CHECKS
-#define KQ_ASSERT(condition) \
-    ((condition) ? static_cast<void>(0) : assertion_failed(#condition, __FILE__, __LINE__))
-#else
-#define KQ_ASSERT(condition) static_cast<void>(sizeof(condition))
-#endif
-
 enum : int {
     LINE_OWNS_TEXT = 1, // text was allocated for this line alone
     LINE_MARKED = 2,    // directory listing line marked for deletion
@@ -125,9 +117,6 @@ enum : int {
 
 constexpr int MAX_WINDOWS = 8;
 constexpr int NAMED_BLOCK_COUNT = 5;
-constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits, in
-                                          // configuration lines, settings and journals
-constexpr int NAME_SIZE = 512;      // size of the editor's file name buffers
 constexpr int BINARY_LINE_LENGTH = 32; // bytes per line of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
 // The largest display column reported: positions beyond it (a line of a
@@ -166,65 +155,10 @@ struct buffer_state {
     bool utf8_text;              // text is shown as UTF-8 characters (set_text_utf8)
     bool locale_utf8;            // the user's locale has the UTF-8 character set
                                  // (the driver asks at start-up: locale_is_utf8)
-    signed char largest_char;    // no one-character string compares greater
-                                 // (start-up finds it; the sort's sentinel)
-    long long memory_limit;      // bytes memory_allows grants at most (tests); 0: none
 };
 
 // ---------------------------------------------------------------------------
 // Operations
-
-// memory.cpp: every allocation of editor data.  allocate never returns
-// without memory: when the system refuses, the program ends with a message.
-void* allocate(size_t bytes);
-void release(void* block);
-size_t allocated_size(const void* block); // usable bytes of a block from allocate
-char* copy_string(const char* text); // allocate + copy incl. NUL
-// Copies text into a NAME_SIZE buffer; false (buffer unchanged) if too long.
-bool copy_name(char* to, const char* text);
-// Whether `bytes` more can be allocated and still leave room: within half
-// of what the system has available (and the process may map), and within
-// model.memory_limit when that is set.  Commands that would grow the text
-// by a count ask first, so that a huge count fails as a command.
-bool memory_allows(long long bytes);
-
-// exit.cpp: the one way the program ends.  terminate and fatal_exit first
-// put the terminal back through the hooks the display hands down.
-[[noreturn]] void terminate(int status);
-// Restores the terminal, then prints message on standard output and ends
-// the program: the message must not vanish with the editor's screen.
-[[noreturn]] void fatal_exit(const char* message, int status);
-// The same for a broken invariant, which aborts instead (main installs it
-// as the fatal handler of the checks).
-[[noreturn]] void fatal_abort(const char* message);
-[[noreturn]] void out_of_memory(void);
-// leave_screen puts the cursor where a message printed after the editor
-// belongs (out of memory); restore gives the terminal its settings back.
-void set_exit_hooks(void (*leave_screen)(void), void (*restore)(void));
-// What the journal does on every end but a normal one (terminate(0)):
-// mark the key being carried out, so that a recovery can stop before it.
-void set_fatal_note(void (*note)(void));
-
-// escape.cpp: the byte escape of configuration lines (bytes 0-32 and
-// 128-255 as BYTE_ESCAPE and "%03d").
-std::string escape_bytes(const char* bytes, size_t length);
-
-// write_bytes.cpp: every byte to a descriptor, retrying partial writes and
-// interruptions; false when the system refuses (errno says why, EIO when a
-// write wrote nothing).  Safe in a signal handler.
-bool write_every_byte(int fd, const char* bytes, size_t length);
-
-// messages.cpp: the message queue that every layer posts to and the
-// display shows (msg_show), and the bell rung through the display's.
-void msg_queue(const char* text);
-// msg_queue of a formatted text (cut to a screen-sized message).
-void msg_queuef(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int msg_queued_count(void);
-const char* msg_queued_text(int index); // null beyond the queue
-void msg_drop(int n);                   // the first n messages leave the queue
-void msg_clear(void);                   // every message leaves the queue
-void set_bell(void (*ring)(void));
-void ring_bell(void);
 
 // line_list.cpp: line lists and text blocks.
 line_record* new_line(void);                      // empty, flags 0
@@ -328,18 +262,6 @@ const char* check_line_list(const line_record* head, const checked_position* pos
                             int count);
 const char* check_text_block(const text_block* block); // its list and line_count
 const char* check_named_blocks(void);                  // the five named blocks
-// Ends the program through the fatal handler with "Invariant broken: " and
-// what; the handler restores the terminal, prints and aborts.  Until one is
-// set (tests), the message goes to standard error before the abort.
-[[noreturn]] void check_failed(const char* what);
-[[noreturn]] void assertion_failed(const char* condition, const char* file, int line);
-// handler must not return; null: back to printing on standard error.
-void set_fatal_handler(void (*handler)(const char* message));
-
-// sort.cpp: the quicksort used by SORT and by wildcard expansion, by
-// byte-string comparison with a sentinel of largest_char.
-void sort_strings(char** strings, int count);
-int* sort_keys(int count, char** first_key, int record_size);
 
 // buffer_state.cpp: the window table and the working copy of the current view.
 void save_window_state(void);

@@ -43,7 +43,6 @@ constexpr buffer_state initial_model(void)
     m.screen_columns = 80;
     m.tab_ruler = default_ruler.bytes;
     m.tab_ruler_extent = DEFAULT_RULER;
-    m.largest_char = -1; // 255, as the byte-string comparison orders bytes
     return m;
 }
 
@@ -100,5 +99,4 @@ void reset_buffer_state(void)
     model = initial_model();
     view = initial_view();
     reset_named_blocks(); // links the fresh, all-zero blocks as empty lists
-    msg_clear();
 }

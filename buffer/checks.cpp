@@ -1,14 +1,12 @@
-// Invariant checks of the data model and the one way a broken invariant
-// ends the program.  The checks answer what is wrong instead of acting on
-// it, so that tests can ask for them and the editing loop can run them after
-// every key in a checking build (KQ_CHECKS); they walk each list once.
-// check_failed and KQ_ASSERT hand the description to the fatal handler the
-// driver installs, which restores the terminal before it prints.
+// Invariant checks of the data model.  The checks answer what is wrong
+// instead of acting on it, so that tests can ask for them and the editing
+// loop can run them after every key in a checking build (KQ_CHECKS); they
+// walk each list once.  A fault found ends the program through check_failed
+// of the base layer.
 #include "buffer/buffer.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -24,16 +22,6 @@ const char* describe(const char* format, ...)
     va_end(arguments);
     return description;
 }
-
-// Until the driver installs its own: no terminal to restore.
-[[noreturn]] void print_and_abort(const char* message)
-{
-    fflush(stdout);
-    fprintf(stderr, "%s\n", message);
-    abort();
-}
-
-void (*fatal_handler)(const char* message) = print_and_abort;
 
 const char* check_line(const line_record* line, int index)
 {
@@ -109,24 +97,4 @@ const char* check_named_blocks(void)
         return describe("the %s buffer: %s", b.name, found);
     }
     return nullptr;
-}
-
-void set_fatal_handler(void (*handler)(const char* message))
-{
-    fatal_handler = handler ? handler : print_and_abort;
-}
-
-void check_failed(const char* what)
-{
-    char message[320];
-    snprintf(message, sizeof message, "Invariant broken: %s\r\n", what);
-    fatal_handler(message);
-    abort(); // a handler must not return
-}
-
-void assertion_failed(const char* condition, const char* file, int line)
-{
-    char what[256];
-    snprintf(what, sizeof what, "%s (%s:%d)", condition, file, line);
-    check_failed(what);
 }

@@ -67,6 +67,7 @@ void connect_layers(void)
 
 void reset_all_state(void)
 {
+    reset_base_state();
     reset_buffer_state();
     reset_search_state();
     reset_files_state();

@@ -235,7 +235,7 @@ int main(int argc, char** argv)
         print_version();
         return 0;
     }
-    if (!find_largest_char(&model.largest_char)) {
+    if (!find_largest_char(&base.largest_char)) {
         printf("I was unable to determine the largest Char value.\n");
         return 0;
     }

@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         reset_for_test();
-        ASSERT_TRUE(find_largest_char(&model.largest_char));
+        ASSERT_TRUE(find_largest_char(&base.largest_char));
         if (const char* tz = getenv("TZ")) {
             had_tz = true;
             saved_tz = tz;

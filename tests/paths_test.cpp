@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         reset_for_test();
-        ASSERT_TRUE(find_largest_char(&model.largest_char));
+        ASSERT_TRUE(find_largest_char(&base.largest_char));
         char templ[] = "/tmp/kq_paths_XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         root = templ;

@@ -35,7 +35,7 @@ bool byte_less(const std::string& a, const std::string& b)
 
 TEST(Sort, OrdersStringsByUnsignedBytes)
 {
-    ASSERT_TRUE(find_largest_char(&model.largest_char));
+    ASSERT_TRUE(find_largest_char(&base.largest_char));
     struct {
         std::vector<std::string> in, out;
     } cases[] = {
@@ -59,19 +59,19 @@ TEST(Sort, KeysBeyondTheSentinelStayInTheArray)
     std::string at_sentinel(255, '\xff');
     signed char largest[] = {-1, 'b'};
     for (signed char l : largest) {
-        model.largest_char = l;
+        base.largest_char = l;
         std::vector<std::string> in = {huge, "z", at_sentinel, "c", huge, "a", "zz", huge + "x"};
         std::vector<std::string> expected = in;
         std::sort(expected.begin(), expected.end(), byte_less);
         EXPECT_EQ(sorted_by_sort_strings(in), expected) << "largest " << int(l);
     }
-    ASSERT_TRUE(find_largest_char(&model.largest_char));
+    ASSERT_TRUE(find_largest_char(&base.largest_char));
 }
 
 // A million keys of each shape; a quadratic sort would not finish.
 TEST(Sort, MillionKeysInEveryShape)
 {
-    ASSERT_TRUE(find_largest_char(&model.largest_char));
+    ASSERT_TRUE(find_largest_char(&base.largest_char));
     const int n = 1000000;
     std::vector<std::string> random_few(n), ascending(n), descending(n), equal(n, "same");
     unsigned state = 12345;
@@ -92,7 +92,7 @@ TEST(Sort, MillionKeysInEveryShape)
 
 TEST(Sort, SortKeysGivesRecordIndicesInKeyOrder)
 {
-    ASSERT_TRUE(find_largest_char(&model.largest_char));
+    ASSERT_TRUE(find_largest_char(&base.largest_char));
     struct record {
         int before;
         char* key;

@@ -2,7 +2,7 @@
 // the arena pool replaces the body of these two functions without touching
 // callers.  allocate never returns without memory: running out ends the
 // program with the out-of-memory message.
-#include "buffer/buffer.h"
+#include "base/base.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +79,7 @@ bool memory_allows(long long bytes)
 {
     if (bytes <= 0)
         return true;
-    if (model.memory_limit > 0 && bytes > model.memory_limit)
+    if (base.memory_limit > 0 && bytes > base.memory_limit)
         return false;
     long long available = system_available();
     long long left = mappable();

@@ -3,7 +3,7 @@
 // (group separator) and its value in three decimal digits, so that an
 // escaped text holds no blank, no line end and no byte a terminal or an
 // editor would change.  Each reader decodes it by its own rules.
-#include "buffer/buffer.h"
+#include "base/base.h"
 
 #include <cstdio>
 

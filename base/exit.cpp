@@ -4,7 +4,7 @@
 // end, normal or fatal, leaves it in raw mode or on the editor's screen; on
 // every end but a normal one the journal first marks the key being carried
 // out (set_fatal_note).
-#include "buffer/buffer.h"
+#include "base/base.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // dropped), for the display to show together (msg_show), and the bell is
 // rung through the display's bell, which it hands down (set_bell).  Any
 // layer may post; only the display shows.
-#include "buffer/buffer.h"
+#include "base/base.h"
 
 #include <cstdarg>
 #include <cstdio>

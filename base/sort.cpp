@@ -5,7 +5,7 @@
 // holds a sentinel of largest_char; the rightward scan is also bounded by
 // the segment's end, so a key that compares greater than the sentinel
 // cannot carry it past the array.
-#include "buffer/buffer.h"
+#include "base/base.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ char* sentinel_key = sentinel_text; // what a key slot of the sentinel holds
 
 void fill_sentinel(void)
 {
-    memset(sentinel_text, static_cast<unsigned char>(model.largest_char), SENTINEL_LENGTH);
+    memset(sentinel_text, static_cast<unsigned char>(base.largest_char), SENTINEL_LENGTH);
     sentinel_text[SENTINEL_LENGTH] = '\0';
 }
 

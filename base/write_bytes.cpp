@@ -2,7 +2,7 @@
 // writes and interruptions, for the saver, the journal, the screen dump and
 // the console.  It calls only write() and reads errno, so a signal handler
 // may use it.
-#include "buffer/buffer.h"
+#include "base/base.h"
 
 #include <cerrno>
 #include <unistd.h>
