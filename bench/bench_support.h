@@ -87,41 +87,29 @@ inline void start_vt100_screen()
     start_vt100_terminal(24, 80);
 }
 
-// The file at path read as the current buffer for a run of the editing
-// loop (name, NAME_SIZE bytes, receives the name it is edited under), window
-// 0's record fresh and holding the file image; the program ends when the
-// file cannot be read.  Answers the lines read.
+// The file at path read into window 0 for a run of the editing loop (name,
+// NAME_SIZE bytes, receives the name it is edited under), as the driver
+// opens it; the program ends when the file cannot be read.  Answers the
+// lines read.
 inline int load_for_session(const std::string& path, char* name)
 {
     snprintf(name, NAME_SIZE, "%s", path.c_str());
-    model.current_window = -1;
-    model.current_head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    int lines = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
-                          &is_directory, KIND_TEXT, &image);
+    line_record* head = new_head();
+    window_file file;
+    int lines = load_for_window(name, head, KIND_TEXT, NAME_EXACT, &file);
     if (lines < 0) {
         fprintf(stderr, "cannot read %s\n", path.c_str());
         exit(1);
     }
-    model.window_table[0] = window_record();
-    model.window_table[0].file_image = image;
+    window_take_file(win_open_first(head, name, file.kind, false), &file);
     return lines;
 }
 
-// After a run of the editing loop: window 0's buffer, name and file image
-// released, no window left, the screen output dropped.
+// After a run of the editing loop: every window closed and freed, the
+// screen output dropped.
 inline void end_session()
 {
-    free_line_list(model.window_table[0].head);
-    release(model.window_table[0].file_name);
-    if (model.window_table[0].file_image)
-        unmap_file(model.window_table[0].file_image);
-    model.window_table[0] = window_record();
-    model.window_count = 0;
-    model.current_window = -1;
-    model.current_head = nullptr;
+    windows_close_all();
     console_memory_take_output();
 }
 

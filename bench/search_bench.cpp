@@ -26,7 +26,7 @@
 #include "files/files.h"
 #include "search/search.h"
 #include "tests/support/console_memory.h"
-#include "tests/support/first_window.h"
+#include "tests/support/window_fixture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,7 +89,7 @@ long long load_window(const std::string& path)
     void* image = nullptr;
     long long lines = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
     show_first_window(head, "bench.txt", KIND_TEXT, 24);
-    model.window_table[0].file_image = image;
+    windows.table[0].file_image = image;
     return lines;
 }
 
@@ -103,11 +103,11 @@ find_figures time_find(const char* string, const char* mode)
     text_block block;
     init_text_block(&block);
     set_block_text(string, &block);
-    search_target target = {model.current_head, KIND_TEXT};
+    search_target target = {windows.current_head, KIND_TEXT};
     find_figures best = {1e30, -1};
     for (int run = 0; run < RUNS; run++) {
         double start = bench::now_seconds();
-        int steps = search_from(target, model.current_head->next, 0, 1, &block, mode, 1);
+        int steps = search_from(target, windows.current_head->next, 0, 1, &block, mode, 1);
         double seconds = bench::now_seconds() - start;
         best.seconds = std::min(best.seconds, seconds);
         if (steps == 0) {
@@ -115,7 +115,7 @@ find_figures time_find(const char* string, const char* mode)
             continue;
         }
         int from_end = 0;
-        for (const line_record* l = last_match_position().line; l != model.current_head;
+        for (const line_record* l = last_match_position().line; l != windows.current_head;
              l = l->next)
             from_end++;
         best.line_from_end = from_end;
@@ -134,7 +134,7 @@ struct subst_figures {
 long long total_bytes(void)
 {
     long long total = 0;
-    for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+    for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
         total += l->length;
     return total;
 }
@@ -155,7 +155,7 @@ subst_figures subst_once(void)
         double seconds = bench::now_seconds() - start;
         long long growth = bench::status_bytes("VmHWM") - before;
         long long new_text = 0;
-        for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+        for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
             if (l->flags & LINE_OWNS_TEXT)
                 new_text += l->length + 1;
         subst_figures figures = {seconds, growth, new_text, total_bytes() - before_total};
@@ -256,10 +256,10 @@ int main(int argc, char** argv)
         row("SUBST s/q/QQ/", best.seconds, sed, "sed s/q/QQ/g", extra);
         fflush(stdout);
 
-        free_line_list(model.window_table[0].head);
-        unmap_file(model.window_table[0].file_image);
-        model.window_table[0].head = nullptr;
-        model.window_table[0].file_image = nullptr;
+        free_line_list(windows.table[0].head);
+        unmap_file(windows.table[0].file_image);
+        windows.table[0].head = nullptr;
+        windows.table[0].file_image = nullptr;
         if (!keep) {
             unlink(path.c_str());
             unlink((path + ".lines").c_str());

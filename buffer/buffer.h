@@ -2,10 +2,8 @@
 //
 // A buffer is a circular doubly linked list of line records through a line
 // head that holds no text.  Free-standing text (paste buffer, undelete
-// buffers, search string) lives in text blocks.  Windows look onto buffers;
-// the current window's cursor and scroll state is the working copy `view`
-// that save_window_state / load_window_state exchange with its record.  The
-// rest of the subsystem's state is the record `model`.
+// buffers, search string) lives in text blocks.  Windows look onto buffers
+// (windows/).  The subsystem's state is the record `model`.
 // All editor data is allocated through allocate / release (base/).
 #pragma once
 
@@ -33,49 +31,6 @@ struct text_block {
     int line_count;    // number of lines (pieces); 0 for an empty block
     int direction;     // +1 or -1: where insertion leaves the cursor
     line_record lines; // list head; only next and prev are ever used
-};
-
-// What a buffer's file was on disk when it was last read or written, so
-// that a save notices a change that someone else made meanwhile.
-struct disk_identity {
-    bool known;         // the file was read or written under the window's name
-    bool existed;       // it existed then
-    long long size;     // its size in bytes
-    long long mtime_ns; // its modification time, in nanoseconds
-};
-
-// Where a window stands: its cursor and scroll state.  The current
-// window's is kept in the working copy `view`; every other window's in its
-// record.  save_window_state and load_window_state move it between the two.
-struct window_view {
-    line_record* current_line; // line of the cursor; head at end of buffer
-    line_record* top_line;     // line on the first text row
-    line_record* bottom_line;  // line on the last text row, or null
-    int cursor_offset;         // byte offset of the cursor in current_line
-    int first_row;             // screen row (1-based) of the first text row
-    int last_row;              // screen row of the last text row
-    int zone_top;              // highest cursor row before scrolling down
-    int zone_bottom;           // lowest cursor row before scrolling up
-    int cursor_row;            // screen row of the cursor
-    int cursor_column;         // display column of the cursor in the line
-    int left_column;           // display column at the first screen column
-    int goal_column;           // column vertical motion tries to keep
-};
-
-// One window onto a buffer.  While the window is current, its view is
-// stale: the working copy `view` holds it.
-struct window_record {
-    line_record* head;         // line head of the buffer shown
-    window_view view;          // cursor and scroll state (stale while current)
-    int modified;              // buffer changed since the window was made
-    int is_directory;          // buffer is a directory listing
-    int buffer_kind;           // KIND_TEXT, KIND_BINARY or KIND_HEX
-    void* file_image;          // image the buffer was read from, or null
-    char* file_name;           // own copy of the buffer's file name
-    char* bookmark_file;       // own copy of the bookmark file name, or null
-    bool line_count_known;     // line_count holds the buffer's number of lines
-    int line_count;            // kept by whatever links lines in or out
-    disk_identity disk;        // the file as last read or written
 };
 
 // One of the five named text blocks with the names it goes by.
@@ -115,7 +70,7 @@ enum : int {
     KIND_HEX = 2,    // 32-byte lines, every byte shown as <xx>
 };
 
-constexpr int MAX_WINDOWS = 8;
+constexpr int MAX_WINDOWS = 8;       // buffers shown at once, one per window
 constexpr int NAMED_BLOCK_COUNT = 5;
 constexpr int BINARY_LINE_LENGTH = 32; // bytes per line of a binary buffer
 constexpr int DEFAULT_RULER = 161;  // extent of the default tab ruler
@@ -127,15 +82,9 @@ constexpr int COLUMN_LIMIT = 2000000000;
 // line longer are refused.
 constexpr int MAX_LINE_LENGTH = 0x7FFFFFFF - 64;
 
-// The buffer subsystem's state: the window table and which window is
-// current, the five named text blocks, the select range, the direction,
-// the screen size and the tab ruler in force.
+// The text model's state: the five named text blocks and how text becomes
+// display columns (the tab ruler in force, UTF-8 or bytes, hex display).
 struct buffer_state {
-    window_record window_table[MAX_WINDOWS]; // the windows, top to bottom
-    int window_count;            // records in use, 0..8
-    int current_window;          // index of the current window; -1 for none
-    line_record* current_head;   // line head of the current window's buffer
-    bool hex_display;            // current window is KIND_HEX
     // The five named text blocks, live for the whole run: what searches
     // look for, what kill and unkill move, and what the three delete
     // commands put away for undelete.
@@ -144,17 +93,11 @@ struct buffer_state {
     text_block line_buffer;
     text_block word_buffer;
     text_block char_buffer;
-    int current_direction;       // +1 (advance) or -1 (backup)
-    line_record* select_line;    // start of the select range (the other end
-                                 // is the cursor); null: no select range
-    int select_offset;           // byte offset of the select range's start
-    int screen_rows;             // rows of the screen
-    int screen_columns;          // columns of the screen
+    bool hex_display;            // text is shown with every byte as a code (the
+                                 // window being shown is KIND_HEX)
     const char* tab_ruler;       // the tab ruler in force: "t" at each stop
     int tab_ruler_extent;        // bytes in tab_ruler
     bool utf8_text;              // text is shown as UTF-8 characters (set_text_utf8)
-    bool locale_utf8;            // the user's locale has the UTF-8 character set
-                                 // (the driver asks at start-up: locale_is_utf8)
 };
 
 // ---------------------------------------------------------------------------
@@ -181,6 +124,11 @@ int count_lines(const line_record* head);
 int buffer_format(const line_record* head);           // the head's FORMAT_* bits
 void set_buffer_format(line_record* head, int format);
 void reset_named_blocks(void); // the five named blocks empty, direction +1
+// Where line lies from line `from` in the buffer of head, found by walking
+// both ways at once: 0 the same line, +1 after, -1 before, 2 when it is not
+// found within limit steps each way.
+int side_of_line(const line_record* from, const line_record* line, const line_record* head,
+                 int limit);
 // A command that cannot act calls note_failure; it shows nothing.  The
 // layer that plays key definitions back registers what a failure does to
 // a playback (the handler is called on every failure).
@@ -263,18 +211,8 @@ const char* check_line_list(const line_record* head, const checked_position* pos
 const char* check_text_block(const text_block* block); // its list and line_count
 const char* check_named_blocks(void);                  // the five named blocks
 
-// buffer_state.cpp: the window table and the working copy of the current view.
-void save_window_state(void);
-int register_window(const char* file_name);
-// The view of a window as it stands now: the working copy for the current
-// window, the record's own for every other.
-window_view* view_of_window(int window);
-window_record* current_window_record(void); // there is a current window
-bool in_directory_window(void); // the current window shows a directory listing
-// The subsystem as the program starts: no windows (the table is forgotten,
-// not freed: the buffers' owners free them), empty named blocks, no select
-// range, direction +1, a 24 x 80 screen, the default tab ruler and no
-// message queued.
+// buffer_state.cpp: the text model's state as the program starts: empty
+// named blocks, the default tab ruler, the byte display.
 void reset_buffer_state(void);
 
 // ---------------------------------------------------------------------------
@@ -282,4 +220,3 @@ void reset_buffer_state(void);
 
 extern buffer_state model;
 extern const named_block named_blocks[NAMED_BLOCK_COUNT]; // in journal order
-extern window_view view; // working copy of the current window's view

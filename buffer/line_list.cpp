@@ -171,3 +171,29 @@ void note_failure(void)
     if (failure_handler)
         failure_handler();
 }
+
+int side_of_line(const line_record* from, const line_record* line, const line_record* head,
+                 int limit)
+{
+    if (line == from)
+        return 0;
+    if (line == head)
+        return 1;
+    if (from == head)
+        return -1;
+    const line_record* forward = from;
+    const line_record* backward = from;
+    for (int step = 0; step < limit; step++) {
+        forward = forward->next;
+        if (forward == line)
+            return 1;
+        if (forward == head)
+            return -1;
+        backward = backward->prev;
+        if (backward == line)
+            return -1;
+        if (backward == head)
+            return 1;
+    }
+    return 2;
+}

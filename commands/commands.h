@@ -31,6 +31,8 @@ struct parameter_values {
     char search_table[256];           // "stable=": name of the search table file
     int grep_mode;                    // "grepmode=": GREP_VERBOSE or GREP_SILENT
     int text_encoding;                // "utf8=": TEXT_BYTES, TEXT_UTF8 or TEXT_AS_LOCALE
+    bool locale_utf8;                 // the user's locale has the UTF-8 character set
+                                      // (the driver asks at start-up: locale_is_utf8)
 };
 
 // The line typed at the Command prompt and how far the scan of it has got.
@@ -324,6 +326,10 @@ std::string unescape_setting(const char* text, int length);
 // RESTORE reads every parameter (-1) or one, and a file in error changes
 // nothing and says so.  The file is checked whole before anything is taken
 // from it.
+// The settings file's name unquoted and expanded into path (NAME_SIZE
+// bytes), and the file created as a copy of the shipped pc.set when it is
+// missing: 0, or -1 with the message (ending "\r\n") to end the program with.
+int prepare_settings_file(const char* settings_text, char* path, std::string* message);
 void set_settings_file(const char* path);
 const char* get_settings_file(void);
 void read_settings_file(int argument);

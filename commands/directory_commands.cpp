@@ -37,16 +37,13 @@ constexpr int CWD_SIZE = 512;
 // CD
 
 // A relative name anchored at the directory it was relative to; unchanged
-// when the result would not fit a name buffer.
-void anchor_name(char** name, const std::string& directory)
+// (null when there is none) when the result would not fit a name buffer.
+std::string anchored_name(const char* name, const std::string& directory)
 {
-    if (!*name || !(*name)[0] || (*name)[0] == '/')
-        return;
-    std::string anchored = directory + *name;
-    if (anchored.size() >= static_cast<size_t>(NAME_SIZE))
-        return;
-    release(*name);
-    *name = copy_string(anchored.c_str());
+    if (!name || !name[0] || name[0] == '/')
+        return name ? name : "";
+    std::string anchored = directory + name;
+    return anchored.size() < static_cast<size_t>(NAME_SIZE) ? anchored : std::string(name);
 }
 
 // Every window's file (not listings, whose names are absolute, nor standard
@@ -56,16 +53,17 @@ void anchor_window_names(const char* old_directory)
     std::string directory = old_directory;
     if (directory.empty() || directory.back() != '/')
         directory += '/';
-    save_window_state();
-    for (int w = 0; w < model.window_count; w++) {
-        window_record* r = &model.window_table[w];
+
+    for (int w = 0; w < windows.count; w++) {
+        const window_record* r = &windows.table[w];
         if (r->is_directory || !r->file_name || strcmp(r->file_name, STDIN_NAME) == 0)
             continue;
-        char* before = r->file_name;
-        anchor_name(&r->file_name, directory);
-        anchor_name(&r->bookmark_file, directory);
-        if (r->file_name != before)
-            win_redraw(w);
+        std::string name = anchored_name(r->file_name, directory);
+        bool changed = name != r->file_name;
+        std::string bookmark = anchored_name(r->bookmark_file, directory);
+        window_rename(w, name.c_str(), r->bookmark_file ? bookmark.c_str() : nullptr);
+        if (changed)
+            hint_window(w);
     }
 }
 
@@ -97,7 +95,7 @@ void read_listing_again(const char* directory)
     char name[NAME_SIZE];
     if (load_directory(name, directory, head) == 0) {
         free_line_list(head);
-        term_bell();
+        ring_bell();
         msg_show_text("I was unable to re-read the directory. Deleted files may persist.");
         return;
     }
@@ -148,13 +146,13 @@ void show_current_directory(void)
 
 void delete_marked_files(void)
 {
-    const window_record* w = &model.window_table[model.current_window];
+    const window_record* w = current_window_record();
     char directory[NAME_SIZE];
     listing_directory(w->file_name ? w->file_name : "", directory);
     int folder = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int folder_error = errno;
     int deleted = 0;
-    for (const line_record* line = model.current_head->next; line != model.current_head;
+    for (const line_record* line = windows.current_head->next; line != windows.current_head;
          line = line->next) {
         if (!(line->flags & LINE_MARKED))
             continue;

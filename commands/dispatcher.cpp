@@ -33,8 +33,8 @@ const char COMMAND_PROMPT[] = "Command";
 // The row the prompt was typed on, drawn from the buffer again.
 void redraw_prompt_row(void)
 {
-    if (model.current_window >= 0)
-        win_redraw_rows(model.current_window, view.last_row, view.last_row);
+    if (windows.current >= 0)
+        hint_rows(windows.current, view.last_row, view.last_row);
 }
 
 // "Ambiguous command. It matches 'calc' and 'cd'."
@@ -79,7 +79,7 @@ bool spelled_out(const char* keyword)
 
 bool listing_has_marks(void)
 {
-    for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+    for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
         if (l->flags & LINE_MARKED)
             return true;
     return false;
@@ -91,7 +91,7 @@ bool refused(const command_row& row)
 {
     bool listing = in_directory_window();
     if ((row.flags & COMMAND_NOT_IN_LISTING) && listing) {
-        term_bell();
+        ring_bell();
         msg_show_text(row.refusal);
         return true;
     }
@@ -309,7 +309,7 @@ int argument_number(const char* text, int length)
     errno = 0;
     long value = strtol(start, &stop, 10);
     if (stop == start) {
-        term_bell();
+        ring_bell();
         return 0;
     }
     if (value > INT_MAX)

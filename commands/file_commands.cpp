@@ -86,33 +86,19 @@ bool may_overwrite(const char* name, int window)
 {
     int recorded = journal_recorded_question();
     bool ask = recorded == 1;
-    if (recorded < 0 && !journal.test && changed_on_disk(name, window)) {
+    if (recorded < 0 && !journal.test && window_changed_on_disk(window, name)) {
         journal_note_question();
         ask = true;
     }
     if (!ask)
         return true;
-    const char* shown = name ? name : model.window_table[window].file_name;
+    const char* shown = name ? name : windows.table[window].file_name;
     char prompt[NAME_SIZE + 96];
     snprintf(prompt, sizeof prompt, "'%s' changed on disk since it was read. Overwrite it? (y/n)",
              shown);
     char answer[8];
     int length = read_input_line(prompt, answer, sizeof answer, true);
     return length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
-// The text on a fresh bottom row: the whole screen scrolls up by one, and
-// the text stays there in reverse video while the next file is read.
-void show_on_bottom_row(const char* text)
-{
-    term_set_region(1, model.screen_rows);
-    view.left_column = 1;
-    term_move(model.screen_rows, 1);
-    term_newline();
-    term_reverse_on();
-    term_put(text);
-    term_reverse_off();
-    term_flush();
 }
 
 void trim_line(line_record** line)
@@ -133,8 +119,8 @@ void trim_line(line_record** line)
 int exit_command(void)
 {
     mark_remove();
-    save_window_state();
-    bool main_is_listing = model.window_table[0].is_directory != 0;
+
+    bool main_is_listing = windows.table[0].is_directory != 0;
 
     // "-n": no backup, and the name follows the word.  A listing as the
     // main window takes no name.
@@ -150,8 +136,8 @@ int exit_command(void)
     // overwrite) the user stays, or those changes would be lost unseen.  A
     // listing is never written.
     char own_text[NAME_SIZE + 64] = "";
-    int current = model.current_window;
-    const window_record* own = &model.window_table[current];
+    int current = windows.current;
+    const window_record* own = &windows.table[current];
     if (current != 0 && own->modified && !own->is_directory) {
         if (!may_overwrite(nullptr, current)) {
             msg_show_queued();
@@ -159,7 +145,7 @@ int exit_command(void)
         }
         if (main_is_listing && after_option >= 0)
             skip_backup_once(); // this is the only save
-        int own_reported = save_buffer(nullptr, current);
+        int own_reported = window_save(current, nullptr, nullptr);
         if (own_reported < 0) {
             msg_show_queued();
             return COMMAND_GOES_ON;
@@ -168,11 +154,11 @@ int exit_command(void)
     }
     if (main_is_listing) {
         if (own_text[0])
-            show_on_bottom_row(own_text);
+            show_on_fresh_row(own_text);
         return COMMAND_ENDS_EDITING;
     }
 
-    const window_record* w = &model.window_table[0];
+    const window_record* w = &windows.table[0];
     char text[NAME_SIZE + 64];
     if (!w->modified && !name[0]) {
         snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
@@ -183,7 +169,7 @@ int exit_command(void)
             // Set only now, so that it is this save that makes no backup.
             if (after_option >= 0)
                 skip_backup_once();
-            reported = save_buffer(target, 0);
+            reported = window_save(0, target, nullptr);
         }
         if (reported < 0) {
             if (own_text[0])
@@ -194,20 +180,20 @@ int exit_command(void)
         snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, reported);
     }
     if (own_text[0])
-        show_on_bottom_row(own_text);
-    show_on_bottom_row(text);
+        show_on_fresh_row(own_text);
+    show_on_fresh_row(text);
     return COMMAND_ENDS_EDITING;
 }
 
 int quit_command(void)
 {
-    save_window_state();
+
     return COMMAND_ENDS_EDITING;
 }
 
 int abort_command(void)
 {
-    save_window_state();
+
     command_line.abandoned = true;
     return COMMAND_ENDS_EDITING;
 }
@@ -229,14 +215,14 @@ namespace {
 // would cut it), else the whole buffer.
 int write_range(const char* name)
 {
-    bool rectangle = model.select_line && editing_setup.box_cut &&
-                     model.window_table[model.current_window].buffer_kind == KIND_TEXT;
+    bool rectangle = windows.select_line && editing_setup.box_cut &&
+                     windows.table[windows.current].buffer_kind == KIND_TEXT;
     if (!rectangle)
-        return save_buffer(name, model.current_window);
+        return window_save(windows.current, name, nullptr);
     text_block block;
     init_text_block(&block);
     copy_chars(select_distance(), &block, false, true);
-    int result = save_block(name, model.current_window, &block);
+    int result = window_save(windows.current, name, &block);
     clear_text_block(&block);
     return result;
 }
@@ -253,14 +239,14 @@ int write_command(void)
     if (!name[0])
         mark_remove();
     const char* target = name[0] ? name : nullptr;
-    if (!may_overwrite(target, model.current_window))
+    if (!may_overwrite(target, windows.current))
         return COMMAND_GOES_ON;
     if (after_option >= 0)
         skip_backup_once();
     if (target)
         write_range(target);
     else
-        save_buffer(nullptr, model.current_window);
+        window_save(windows.current, nullptr, nullptr);
     // A failure, or a note such as a write in place, is seen at once.
     msg_show_queued();
     return COMMAND_GOES_ON;
@@ -286,11 +272,11 @@ int include_command(void)
     void* image = nullptr;
     int is_directory = 0;
     int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
-                          model.window_table[model.current_window].buffer_kind, &image);
+                          windows.table[windows.current].buffer_kind, &image);
     if (is_directory) {
         // Its listing is no text to include.
         clear_text_block(&block);
-        term_bell();
+        ring_bell();
         msg_show_text("You can't INCLUDE a directory.");
         return COMMAND_GOES_ON;
     }
@@ -308,7 +294,7 @@ int include_command(void)
     if (image)
         unmap_file(image);
     msg_show_queued();
-    set_modified();
+    window_set_modified();
     return COMMAND_GOES_ON;
 }
 
@@ -317,40 +303,39 @@ int include_command(void)
 
 int trim_command(void)
 {
-    if (model.window_table[model.current_window].buffer_kind != KIND_TEXT) {
+    if (windows.table[windows.current].buffer_kind != KIND_TEXT) {
         // Trailing blanks of a record are bytes of the file.
-        term_bell();
+        ring_bell();
         msg_show_text("You cannot TRIM a binary or hex buffer.");
         return COMMAND_GOES_ON;
     }
-    line_record* first = model.current_head->next;
-    line_record* last = model.current_head->prev;
-    if (model.select_line) {
+    line_record* first = windows.current_head->next;
+    line_record* last = windows.current_head->prev;
+    if (windows.select_line) {
         // From the cursor's line to the range's other end, in buffer order.
-        bool select_first = compare_position(model.select_line, model.select_offset) < 0;
-        first = select_first ? model.select_line : view.current_line;
-        last = select_first ? view.current_line : model.select_line;
-        if (last == model.current_head)
-            last = model.current_head->prev;
+        bool select_first = compare_position(windows.select_line, windows.select_offset) < 0;
+        first = select_first ? windows.select_line : view.current_line;
+        last = select_first ? view.current_line : windows.select_line;
+        if (last == windows.current_head)
+            last = windows.current_head->prev;
         mark_remove();
     }
-    if (first != model.current_head) {
+    if (first != windows.current_head) {
         for (line_record* line = first;; line = line->next) {
             bool at_last = line == last;
             trim_line(&line);
-            if (at_last || line->next == model.current_head)
+            if (at_last || line->next == windows.current_head)
                 break;
         }
     }
-    if (view.current_line != model.current_head && view.cursor_offset > view.current_line->length)
+    if (view.current_line != windows.current_head && view.cursor_offset > view.current_line->length)
         view.cursor_offset = view.current_line->length;
-    view.cursor_column = view.current_line == model.current_head
+    view.cursor_column = view.current_line == windows.current_head
                              ? 1
                              : column_of_offset(view.current_line, view.cursor_offset);
     // Removed blanks were invisible, but in a hex window every byte shows.
     if (model.hex_display)
-        win_redraw(model.current_window);
-    term_move(view.cursor_row, view.cursor_column);
-    set_modified();
+        hint_window(windows.current);
+    window_set_modified();
     return COMMAND_GOES_ON;
 }

@@ -112,15 +112,12 @@ static void reset_parameter(int number)
 void apply_text_encoding(void)
 {
     int setting = parameters.text_encoding;
-    bool utf8 = setting == TEXT_AS_LOCALE ? model.locale_utf8 : setting == TEXT_UTF8;
+    bool utf8 = setting == TEXT_AS_LOCALE ? parameters.locale_utf8 : setting == TEXT_UTF8;
     if (utf8 == model.utf8_text)
         return;
     set_text_utf8(utf8);
     // What the screen shows was cut into cells the other way.
-    if (model.window_count > 0 && model.current_window >= 0) {
-        win_repaint_all();
-        term_move(view.cursor_row, view.cursor_column);
-    }
+    hint_repaint();
 }
 
 void reset_parameters(void)

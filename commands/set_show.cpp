@@ -61,13 +61,11 @@ void recompute_cursor_columns(void)
         view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
     bool saved_hex = model.hex_display;
     model.hex_display = false;
-    for (int w = 0; w < model.window_count; w++) {
-        window_record* record = &model.window_table[w];
-        if (w == model.current_window || record->buffer_kind == KIND_HEX ||
-            !record->view.current_line)
+    for (int w = 0; w < windows.count; w++) {
+        window_view* v = view_of_window(w);
+        if (w == windows.current || windows.table[w].buffer_kind == KIND_HEX || !v->current_line)
             continue;
-        record->view.cursor_column =
-            column_of_offset(record->view.current_line, record->view.cursor_offset);
+        v->cursor_column = column_of_offset(v->current_line, v->cursor_offset);
     }
     model.hex_display = saved_hex;
 }
@@ -78,7 +76,7 @@ void set_tab_setup(const char* text, int length)
         if (same_name_folded(parameters.tab_setups[i].name, text, length)) {
             select_tab_setup(i);
             recompute_cursor_columns();
-            win_repaint_all();
+            hint_repaint();
             return;
         }
     }
@@ -245,7 +243,7 @@ std::string parameter_shown_text(int number)
 
 void show_parameters(int number)
 {
-    if (model.current_window < 0 || (number >= 0 && !parameter_shown(number)))
+    if (windows.current < 0 || (number >= 0 && !parameter_shown(number)))
         return;
     bool saved_hex = model.hex_display;
     model.hex_display = false;
@@ -268,13 +266,13 @@ void show_parameters(int number)
 std::string shown_position(void)
 {
     long long record = 1, byte = 1;
-    bool text_lines = model.window_table[model.current_window].buffer_kind == KIND_TEXT;
-    for (const line_record* l = model.current_head->next;
-         l != view.current_line && l != model.current_head; l = l->next) {
+    bool text_lines = windows.table[windows.current].buffer_kind == KIND_TEXT;
+    for (const line_record* l = windows.current_head->next;
+         l != view.current_line && l != windows.current_head; l = l->next) {
         record++;
         byte += l->length + (text_lines ? 1 : 0);
     }
-    if (view.current_line != model.current_head)
+    if (view.current_line != windows.current_head)
         byte += view.cursor_offset;
     char text[128];
     snprintf(text, sizeof text, "Record: %lld, Byte: %lld, Row: %d, Column: %d", record, byte,
@@ -284,7 +282,7 @@ std::string shown_position(void)
 
 std::string shown_modified(void)
 {
-    return model.window_table[model.current_window].modified ? "Yes" : "No";
+    return windows.table[windows.current].modified ? "Yes" : "No";
 }
 
 const char* const version_string = "1.6";

@@ -1,5 +1,6 @@
-// The settings file: its path for the whole run, its first line (the
-// default journal, which the journal keeps), and reading it: at start-up
+// The settings file: its path for the whole run, its creation when it is
+// missing (a copy of the shipped pc.set), its first line (the default
+// journal, which the journal keeps), and reading it: at start-up
 // every parameter (after every parameter got its default), and at RESTORE
 // every parameter or one.
 // The lines of parameters are found by the first setting key of the
@@ -24,9 +25,72 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static char settings_file[NAME_SIZE];
+
+namespace {
+
+// The directory of the running program, with its final "/".
+std::string program_directory(void)
+{
+    std::string path = get_program_path();
+    size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// Creates a missing settings file as a copy of the pc.set beside the
+// program (or empty when there is none).  The file is created exclusively,
+// so a name that appeared meanwhile, or a dangling symbolic link, is never
+// written through.  A file that cannot be created is left to the settings
+// reader to report.
+void create_settings_file(const char* path)
+{
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (descriptor < 0)
+        return;
+    FILE* target = fdopen(descriptor, "wb");
+    if (!target) {
+        close(descriptor);
+        return;
+    }
+    std::string model = program_directory() + "pc.set";
+    const char* why_not = nullptr;
+    FILE* source = open_regular_stream(model.c_str(), false, &why_not);
+    if (source) {
+        char line[512];
+        while (fgets(line, sizeof line, source))
+            fputs(line, target);
+        fclose(source);
+    }
+    fclose(target);
+}
+
+} // namespace
+
+int prepare_settings_file(const char* settings_text, char* path, std::string* message)
+{
+    char text[2 * NAME_SIZE + 80];
+    if (!copy_name(path, settings_text)) {
+        snprintf(text, sizeof text, "The settings file name %s is too long.\r\n", settings_text);
+        *message = text;
+        return -1;
+    }
+    strip_quotes(path);
+    if (!expand_home(path)) {
+        snprintf(text, sizeof text, "The settings file name %s is too long once expanded.\r\n",
+                 path);
+        *message = text;
+        return -1;
+    }
+    struct stat status;
+    if (stat(path, &status) != 0)
+        create_settings_file(path);
+    return 0;
+}
 
 void set_settings_file(const char* path)
 {
@@ -439,7 +503,7 @@ void settings_error(void)
     } else {
         msg_clear();
     }
-    term_end();
+    display_leave_clearing(0);
     std::string shown = std::string(error_text()) + "\r\n";
     fatal_exit(shown.c_str(), -1);
 }
@@ -463,10 +527,10 @@ void restore_settings(int number)
         msg_show_text(opened ? error_text() : "Unable to open the setup file.");
         return;
     }
-    if ((number == -1 || number == PARAMETER_TABS) && model.current_window >= 0 &&
+    if ((number == -1 || number == PARAMETER_TABS) && windows.current >= 0 &&
         view.current_line) {
         view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
         if (number == PARAMETER_TABS)
-            win_repaint_all();
+            hint_repaint();
     }
 }

@@ -110,7 +110,7 @@ int settings_file_command(bool store)
     } else {
         restore_settings(number);
         if (number == KEYWORD_NONE)
-            win_repaint_all();
+            hint_repaint();
     }
     return COMMAND_GOES_ON;
 }
@@ -166,7 +166,7 @@ int restore_command(void)
 int calc_command(void)
 {
     char output[COMMAND_LINE_SIZE] = "";
-    bool at_end = view.current_line == model.current_head;
+    bool at_end = view.current_line == windows.current_head;
     int ok = calculate(at_end ? nullptr : view.current_line->text,
                        at_end ? 0 : view.current_line->length, output, sizeof output);
     if (ok < 0)
@@ -224,7 +224,7 @@ int byte_command(void)
     block.direction = 1;
     insert_block(&block);
     clear_text_block(&block);
-    set_modified();
+    window_set_modified();
     return COMMAND_GOES_ON;
 }
 
@@ -235,13 +235,13 @@ int file_command(void)
     char first = word.empty() ? 'n' : word[0];
     char which = static_cast<char>(tolower(static_cast<unsigned char>(first)));
     clear_text_block(&model.paste_buffer);
-    const window_record* w = &model.window_table[model.current_window];
+    const window_record* w = &windows.table[windows.current];
     const char* file_name = w->file_name ? w->file_name : "";
     std::string text;
     if (w->is_directory) {
-        if (view.current_line == model.current_head) {
+        if (view.current_line == windows.current_head) {
             note_failure();
-            term_bell();
+            ring_bell();
             return COMMAND_GOES_ON;
         }
         int offset = listing_name_offset();
@@ -310,19 +310,19 @@ int sort_command(void)
     const char* argument = command_argument();
     bool descending = tolower(static_cast<unsigned char>(argument[0])) == 'r';
     if (sort_lines(descending) >= 0)
-        set_modified();
+        window_set_modified();
     return COMMAND_GOES_ON;
 }
 
 int book_command(void)
 {
-    window_record* w = &model.window_table[model.current_window];
+    window_record* w = &windows.table[windows.current];
     std::string name = std::string(w->file_name ? w->file_name : "") + ".KQbookmark";
     if (w->bookmark_file)
         release(w->bookmark_file);
     w->bookmark_file = copy_string(name.c_str());
-    save_window_state();
-    if (!write_bookmark(model.current_window))
+
+    if (window_write_bookmark(windows.current) < 0)
         msg_show_queued();
     return COMMAND_GOES_ON;
 }

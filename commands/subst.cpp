@@ -55,7 +55,7 @@ void append(text_builder* b, const char* bytes, int count)
 
 search_target current_target(void)
 {
-    return {model.current_head, model.window_table[model.current_window].buffer_kind};
+    return {windows.current_head, windows.table[windows.current].buffer_kind};
 }
 
 // The cursor at (line, offset) with the line on the zone's bottom row, or
@@ -66,7 +66,7 @@ void place_at(line_record* line, int offset)
     view.cursor_offset = offset;
     view.top_line = line;
     view.cursor_row = view.first_row;
-    win_bottom_line(model.current_window);
+    win_bottom_line(windows.current);
     view.cursor_row += win_scroll_down(view.zone_bottom - view.first_row);
     fill_window_end();
     view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
@@ -82,18 +82,18 @@ void delete_occurrence(int length)
         return;
     }
     long long rest = view.current_line->length - view.cursor_offset + 1;
-    for (const line_record* l = view.current_line->next; l != model.current_head; l = l->next)
+    for (const line_record* l = view.current_line->next; l != windows.current_head; l = l->next)
         rest += l->length + 1;
     if (rest > 0x7fffffff)
         rest = 0x7fffffff;
-    if (view.current_line != model.current_head)
+    if (view.current_line != windows.current_head)
         cut_chars(static_cast<int>(rest), nullptr, false);
 }
 
 // One occurrence at the cursor: deleted, and string2 inserted after it.
 void replace_at_cursor(int length)
 {
-    set_modified();
+    window_set_modified();
     delete_occurrence(length);
     insert_block(&model.paste_buffer);
 }
@@ -181,7 +181,7 @@ void substitute_by_lines(int length)
             long long now = (w.changed ? w.out.length : w.consumed) + w.line->length - w.consumed;
             if (now - length + piece->length > LONGEST_LINE)
                 break;
-            set_modified();
+            window_set_modified();
             if (!w.changed) {
                 append(&w.out, w.line->text, w.consumed);
                 w.changed = true;
@@ -202,7 +202,7 @@ void substitute_by_lines(int length)
         w.consumed = view.cursor_offset;
         last_line = view.current_line;
         last_offset = view.cursor_offset;
-        if (w.line == model.current_head)
+        if (w.line == windows.current_head)
             break;
     }
     finish_line(&w);
@@ -216,9 +216,9 @@ void substitute_by_lines(int length)
 void substitute_all(int length, bool one_at_a_time)
 {
     keep_playing_on();
-    bool output_was_on = term_output_enabled();
+    bool output_was_on = display_output_on();
     if (output_was_on)
-        term_output_off();
+        display_suspend_output();
     view.goal_column = 0;
     cursor_up(MOVE_ALL);
     view.cursor_offset = 0;
@@ -228,17 +228,14 @@ void substitute_all(int length, bool one_at_a_time)
     char end_letter = search_tables.search_mode[LETTER_END];
     search_tables.search_mode[LETTER_END] = 'b';
     set_search_mode(search_tables.search_mode);
-    if (one_at_a_time || model.window_table[model.current_window].buffer_kind != KIND_TEXT)
+    if (one_at_a_time || windows.table[windows.current].buffer_kind != KIND_TEXT)
         substitute_one_at_a_time(length);
     else
         substitute_by_lines(length);
     editing_setup.overstrike = overstrike;
     search_tables.search_mode[LETTER_END] = end_letter;
-    if (output_was_on) {
-        term_output_on();
-        win_repaint_all();
-        term_move(view.cursor_row, view.cursor_column);
-    }
+    if (output_was_on)
+        display_resume_output();
     // A regular expression the engine cannot use, once output is back.
     show_search_message();
     keep_playing_off();

@@ -77,6 +77,9 @@ int con_read_key(void);
 // Whether a key byte can be read within the given time (without reading
 // it); the key decoder asks this to tell ESC alone from an escape sequence.
 bool con_key_waiting(int milliseconds);
+// Whether key bytes were typed ahead: they can be read now, without a wait.
+// The display's update waits while they are there.
+bool con_typed_ahead(void);
 // Whether there is a keyboard at all (a silent journal test may run
 // without a terminal): a wait for a key is then not to be attempted.
 bool con_has_keyboard(void);

@@ -450,9 +450,9 @@ void con_size(int* rows, int* columns)
 // size con_size gave.
 uint32_t* con_cells(void)
 {
-    if (model.screen_rows > 0 && model.screen_columns > 0 &&
-        (model.screen_rows != console.rows || model.screen_columns != console.columns))
-        size_cells(model.screen_rows, model.screen_columns);
+    if (display.rows > 0 && display.columns > 0 &&
+        (display.rows != console.rows || display.columns != console.columns))
+        size_cells(display.rows, display.columns);
     return console.cells;
 }
 
@@ -565,6 +565,11 @@ bool con_key_waiting(int milliseconds)
         if (errno != EINTR)
             return false;
     }
+}
+
+bool con_typed_ahead(void)
+{
+    return con_key_waiting(0);
 }
 
 void con_begin(void)

@@ -15,7 +15,7 @@
 // End-to-end tests compare it with what a terminal emulator shows.
 #pragma once
 
-#include "buffer/buffer.h"
+#include "windows/windows.h"
 
 #include <cstdint>
 
@@ -75,6 +75,12 @@ struct screen_view {
     int region_bottom;
 };
 
+// The screen's size, which only the display sets (term_allocate_screen).
+struct display_state {
+    int rows;    // rows of the screen
+    int columns; // columns of the screen
+};
+
 // Glyphs beyond the characters' codes: the cell under the right half of a
 // wide character, and the clusters (a character with combining marks).
 constexpr uint32_t GLYPH_RIGHT_HALF = 0x110000;
@@ -110,9 +116,12 @@ void term_output_on(void);
 bool term_output_enabled(void);
 void term_send_count(const char* string, int n);
 void term_send_pair(const char* string, int a, int b);
+// term_move takes a text column of the current window (its sideways scroll
+// taken off); term_move_screen a screen column.
 void term_move(int row, int column);
+void term_move_screen(int row, int column);
 // The cursor to a screen column of row: by cursor_right or cursor_left when
-// it is on that row already, else as term_move does.
+// it is on that row already, else as term_move_screen does.
 void term_move_in_row(int row, int column);
 void term_set_region(int top, int bottom);
 void term_delete_lines(int n);
@@ -148,12 +157,12 @@ void term_end(void);
 void term_to_last_row(void);
 void reset_screen_state(void); // no shadow, no terminal description
 // The subsystem as the program starts: screen state reset, no select-range
-// highlight pending, messages without windows not waiting.
+// highlight pending, no indicator, messages without windows not waiting.
 void reset_display_state(void);
 screen_view term_view(void);
 int term_columns(void); // columns of the shadow screen (0 before it exists)
 
-// message.cpp: showing the message queue of buffer/.  msg_show shows every
+// message.cpp: showing the message queue of base/.  msg_show shows every
 // queued message and empties the queue; each display ends with a key read
 // through the key wait handed down (none: nothing waits).
 void msg_show(void);
@@ -165,60 +174,126 @@ void msg_show_queued(void);           // shows the queue when it holds anything
 void msg_set_key_wait(void (*wait)(void));
 void set_message_wait(bool flag); // messages shown with no window wait for a key
 
-// window_layout.cpp: window layout and redraw.  load_window_state makes a
-// window current: the working copy of its view from its record, the select
-// range dropped when another window was current, its scrolling region set.
-void load_window_state(int index);
-struct zone_rows {
-    int top;    // highest row the cursor may take before the window scrolls
-    int bottom; // lowest row the cursor may take before the window scrolls
-};
-const char* win_title(int window);
+// update.cpp: the update, and what the display shows besides the windows.
+// display_update draws what the redraw hints say (the rows moved, the
+// dirty rows, the select range, the position indicator) and puts the
+// cursor at the current window's cursor, unless a prompt or a message
+// display holds it.  Nothing is drawn while output is off or no window is
+// open; the hints wait.
+void display_update(void);
+// The position indicator's text, shown at the right of the current
+// window's title row; null or "": none.
+void win_set_indicator(const char* text);
+// A text in reverse video on the window's title row, in place of its title
+// until win_redraw_title gives the title back.
+void win_show_in_title(int window, const char* text);
+void win_redraw_title(int window);
 // While a key definition is recorded its window is titled "Defining
 // key..." (the recording, above, says which; -1: none).
 void win_title_defining(int window);
-void win_redraw(int window);
-void win_redraw_rows(int window, int first, int last);
-void win_redraw_title(int window);
-// A text in reverse video on the window's title row, in place of its title
-// until the title is drawn again.
-void win_show_in_title(int window, const char* text);
-void win_repaint_all(void);
-zone_rows win_zone(int first, int last);
-void win_bottom_line(int window);
-int win_scroll_up(int n);
-int win_scroll_down(int n);
-void win_open(const char* title, line_record* head, int kind);
-void win_close(int window);
-void win_grow(int n);
-void win_shrink(int n);
-// The select-range marker's character at a position of the buffer head:
-// the character there, a blank for a tab or the line end, "<" for a coded
-// byte (every byte in hex display), the end-of-buffer marker's first.
+int defining_window(void);
+// A text in reverse video at the cursor, left until its row is drawn again.
+void show_at_cursor(const char* text);
+// A text on a fresh bottom row (the whole screen scrolls up by one), left
+// in reverse video while the next file is read.
+void show_on_fresh_row(const char* text);
+// Rows first..last are held by a prompt or a message display: the update
+// leaves them (and the cursor) alone until release_rows.  reserve_rows
+// brings the screen up to date first.  reserved_rows_disturbed: whether
+// the screen was cleared under them since (answered once).
+void reserve_rows(int first, int last);
+void release_rows(void);
+bool reserved_rows_disturbed(void);
+// Output off for a long operation (the hints wait), and on again with the
+// whole screen painted.
+void display_suspend_output(void);
+void display_resume_output(void);
+bool display_output_on(void);
+// The display left for a program run on the terminal (the screen cleared
+// from row down first, when row is above 0), and taken up again (every row
+// drawn anew at the next update: the program may have written anywhere).
+void display_leave_clearing(int row);
+void display_return(void);
+void reset_update_state(void);
+
+// prompt_row.cpp: the prompt row, the current window's last row (the
+// screen's last while no window is open), for the input line editor.
+// Columns are screen columns, 1-based.
+void prompt_open(void);  // the screen up to date, the row the prompt's
+void prompt_close(void); // the cursor to the row's start, the row given back
+bool prompt_disturbed(void); // the screen was cleared under the prompt (once)
+void prompt_label(const char* prompt); // the row cleared, prompt and ">" in reverse
+void prompt_cursor(int column);
+void prompt_put(int column, const char* text, bool reverse);
+void prompt_clear_rest(void); // from the cursor to the row's end
+int prompt_columns(void);
+
+// draw.cpp: drawing a window into the shadow screen, for the update.
+const char* win_title(int window);
+void draw_window_rows(int window, int first, int last);
+// The title row: text in place of the title when given.
+void draw_window_title(int window, const char* text);
 // The text of the select-range marker at a position of the buffer head
 // (valid until the next call): the character there, a blank for a tab or
 // the line's end, "<" for a byte in code form, the end-of-buffer marker's
 // first byte at the buffer's end.
 const char* mark_text(const line_record* head, const line_record* line, int offset);
-void mark_draw(const line_record* line, int offset);
+
+// select_highlight.cpp: the select range on the screen.  mark_remove drops
+// the range (its rows drawn normally again at the next update);
+// show_select_range (the update) brings the highlighting up to date.
+void set_select_shape(bool box); // the range is a rectangle (box cut mode)
+void show_select_range(void);
 void mark_remove(void);
-void redraw_pending_rows(void);
-void reset_window_display(void);
+void redraw_pending_rows(void); // the highlighted rows drawn normally again
 // The rows of the current window drawn highlighted for the select range;
-// first 0: none.  redraw_pending_rows draws them normally again.
+// first 0: none.
 void set_pending_rows(int first, int last);
 bool get_pending_rows(int* first, int* last); // false: none
-// Whether one more window fits: fewer than 8 are open and, after the rows
-// win_open takes, every window keeps a text row.  win_open refuses (and
-// calls note_failure) when this is false.
+// Rows top..bottom moved up n (down -n): the highlighted rows follow.
+void shift_pending_rows(int top, int bottom, int n);
+
+// window_layout.cpp: where the windows stand.  win_open_first makes window
+// 0 on the whole screen below its title row and makes it current; win_open
+// splits rows off for a new window at the bottom and makes it current
+// (its index, or -1 after note_failure when it does not fit); win_close
+// closes a window other than window 0 and gives its rows to its
+// neighbours.
 bool win_can_open(void);
+int win_open_first(line_record* head, const char* name, int kind, bool is_directory);
+int win_open(const char* title, line_record* head, int kind);
+void win_close(int window);
+void win_grow(int n);
+void win_shrink(int n);
+// Rows the windows could give a new one: over all windows, their rows less
+// three where that is positive.  More than three are needed to open one.
+int spare_window_rows(void);
+
+// placement.cpp: scrolling a window and placing the cursor.  A scroll
+// records the rows moved and the rows coming into view as hints.
+void win_bottom_line(int window); // -1: the current window
+int scroll_window_up(int window, int n);   // lines scrolled
+int scroll_window_down(int window, int n);
+int win_scroll_up(int n); // the current window
+int win_scroll_down(int n);
+int keep_window_in_zone(int window);
+int keep_cursor_in_zone(void);
+void fill_end_of_window(int window);
+void fill_window_end(void);
+int place_cursor(void);
+void cursor_up(int count);
 
 // resize.cpp: the screen following the terminal's size.  win_fit_screen
-// lays the windows out on a screen of the given size and paints it;
-// win_follow_terminal does that for the size the console reports now (or
-// only repaints, when the size stayed), after CON_SCREEN_CHANGED.
+// lays the windows out on a screen of the given size, hiding those that do
+// not fit; win_follow_terminal does that for the size the console reports
+// now (or only repaints, when the size stayed), after CON_SCREEN_CHANGED,
+// and brings the screen up to date.  win_show_current lays the windows out
+// again when the current window is hidden.
 void win_fit_screen(int rows, int columns);
 void win_follow_terminal(void);
+void win_show_current(void);
+bool any_window_hidden(void);
+
 // subprocess.cpp: a program run on the terminal (the display shut down
 // first by the caller).  argv[0] is found on PATH; argv ends with null.
 // Answers the wait status, or -1 with errno's value in *error when the
@@ -229,13 +304,8 @@ int run_on_terminal(const char* const argv[], int* error);
 // as the editor was started with it.
 void ignore_broken_pipes(void);
 
-// placement.cpp: cursor placement after a change or a motion.
-int keep_cursor_in_zone(void);
-void fill_window_end(void);
-int place_cursor(void);
-void cursor_up(int count);
-
 // ---------------------------------------------------------------------------
 // Globals
 
 extern terminal_description terminal;
+extern display_state display; // written only by the display

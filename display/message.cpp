@@ -1,10 +1,12 @@
-// Showing the message queue (buffer/messages.cpp holds it): the messages
+// Showing the message queue (base/messages.cpp holds it): the messages
 // together in reverse video, at the bottom of the current window, or, while
-// no window exists, scrolling up from the working last row.  The key that
+// no window exists, scrolling up from the screen's last row.  The key that
 // ends each display is read through the key wait the keyboard hands down
-// (msg_set_key_wait): the keyboard sits above the display.
+// (msg_set_key_wait): the keyboard sits above the display.  The windows are
+// brought up to date first; while the messages wait for their key the
+// screen is theirs, and afterwards the rows they covered are drawn again
+// from the windows at the next update.
 #include "display/display.h"
-#include "buffer/buffer.h"
 #include "search/search.h"
 
 namespace {
@@ -29,7 +31,7 @@ void wait_for_key(void)
 void show_without_windows(void)
 {
     term_reverse_on();
-    term_move(view.last_row, 1);
+    term_move_screen(display.rows, 1);
     for (int i = 0; i < msg_queued_count(); i++) {
         int row = term_view().cursor_row + 1;
         term_invalidate_rows(row, row);
@@ -48,40 +50,41 @@ void show_without_windows(void)
     term_reverse_off();
 }
 
-// Redraws what the messages covered, from row first to the row that held
-// the prompt: the window holding row first from that row on (whole, when
-// first is its title row), and every later window that begins at or above
-// the prompt row.
+// What the messages covered is drawn again from row first to the row that
+// held the prompt: the window holding row first from that row on (whole,
+// when first is its title row), and every later window that begins at or
+// above the prompt row.
 void restore_rows(int first, int prompt_row)
 {
     int holder = -1;
-    save_window_state();
-    for (int w = 0; w < model.window_count; w++) {
-        if (first >= model.window_table[w].view.first_row - 1 &&
-            first <= model.window_table[w].view.last_row) {
+    for (int w = 0; w < windows.count; w++) {
+        const window_view* v = view_of_window(w);
+        if (!windows.table[w].hidden && first >= v->first_row - 1 && first <= v->last_row) {
             holder = w;
             break;
         }
     }
     if (holder < 0) {
-        win_repaint_all();
+        hint_repaint();
         return;
     }
-    if (first == model.window_table[holder].view.first_row - 1)
-        win_redraw(holder);
+    const window_view* v = view_of_window(holder);
+    if (first == v->first_row - 1)
+        hint_window(holder);
     else
-        win_redraw_rows(holder, first, model.window_table[holder].view.last_row);
-    for (int w = holder + 1; w < model.window_count; w++)
-        if (model.window_table[w].view.first_row <= prompt_row)
-            win_redraw(w);
+        hint_rows(holder, first, v->last_row);
+    for (int w = holder + 1; w < windows.count; w++)
+        if (view_of_window(w)->first_row <= prompt_row)
+            hint_window(w);
 }
 
 // Windows: the messages over the bottom rows of the current window (more
 // rows when there are many), a key, and the screen restored.
 void show_with_windows(void)
 {
+    reserve_rows(1, display.rows);
     term_reverse_on();
-    int rows = model.screen_rows;
+    int rows = display.rows;
     int total_shown = 0;
     int first_message_row = 0;
     int prompt_row = 0;
@@ -100,12 +103,12 @@ void show_with_windows(void)
             first_message_row = first;
         total_shown += count;
         for (int i = 0; i < count; i++, row++) {
-            term_move(row, 1);
+            term_move_screen(row, 1);
             term_clear_eol();
             term_put(msg_queued_text(i));
         }
         msg_drop(count);
-        term_move(row, 1);
+        term_move_screen(row, 1);
         term_clear_eol();
         term_put(PRESS_ANY_KEY);
         prompt_row = row;
@@ -115,8 +118,9 @@ void show_with_windows(void)
         term_clear_screen();
     }
     term_reverse_off();
+    release_rows();
     if (total_shown >= rows) {
-        win_repaint_all();
+        hint_repaint();
         return;
     }
     restore_rows(first_message_row, prompt_row);
@@ -126,7 +130,7 @@ void show_with_windows(void)
 
 void msg_show(void)
 {
-    if (model.window_count == 0)
+    if (windows.count == 0 || windows.current < 0)
         show_without_windows();
     else
         show_with_windows();

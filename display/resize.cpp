@@ -1,23 +1,24 @@
 // The screen following the terminal's size.  When the terminal's size
 // changes, the windows are laid out again on the new rows, each keeping its
-// share of them and at least its title row and one text row; windows that
-// no longer fit are closed from the last one up, as the window command
-// closes them (the bookmark written), except that a window whose buffer was
-// changed is never closed here: its text would be lost.  Each window keeps
-// its cursor on the same character, its top line moving so that the
-// cursor's line stays in view.  Then the shadow screen takes the new size
-// and everything is painted again.
+// share of them and at least its title row and one text row.  Windows that
+// no longer fit are hidden, from the last one up (never the current one):
+// they keep their place in the table, their buffers and their views, and
+// come back in their order, at their share, when the screen has room for
+// them again.  Each window keeps its cursor on the same character, its top
+// line moving so that the cursor's line stays in view; a window scrolled
+// sideways because the screen was too narrow for its cursor goes back to
+// its first column when the cursor fits again.  Then the shadow screen
+// takes the new size and everything is painted again.
 #include "display/display.h"
 #include "display/console.h"
-#include "buffer/buffer.h"
 
 namespace {
 
 constexpr int LEAST_ROWS = 2; // a title row and one text row
 
-int rows_with_title(const window_view& v)
+int rows_with_title(const window_view* v)
 {
-    return v.last_row - v.first_row + 2;
+    return v->last_row - v->first_row + 2;
 }
 
 // h[i] / old[i] against h[j] / old[j]: which window has more of its share.
@@ -65,16 +66,18 @@ void share_rows(const int* old, int count, int total, int* h)
 // A window on its new rows: the cursor's line stays where it was in the
 // window as far as the window allows, and a window whose buffer ends above
 // its last row shows the lines above instead.
-void place_window(window_record* r, int first, int last)
+void place_window(int w, int first, int last, int columns)
 {
-    window_view& v = r->view;
+    window_view& v = *view_of_window(w);
     int down = v.cursor_row - v.first_row; // rows from the window's top to the cursor
     v.first_row = first;
     v.last_row = last;
     zone_rows zone = win_zone(first, last);
     v.zone_top = zone.top;
     v.zone_bottom = zone.bottom;
-    line_record* head = r->head;
+    if (v.cursor_column < columns)
+        v.left_column = 1; // the cursor fits without a sideways scroll
+    line_record* head = windows.table[w].head;
     if (!head || !v.current_line)
         return;
     int want = first + (down > 0 ? down : 0);
@@ -99,6 +102,26 @@ void place_window(window_record* r, int first, int last)
     v.cursor_row = first + back;
 }
 
+// Which windows the rows can show: every window while there is room for
+// all, else the current one and, in table order, as many others as fit.
+// True when a window comes back that was hidden.
+bool choose_shown(int rows)
+{
+    int fit = rows / LEAST_ROWS;
+    if (fit < 1)
+        fit = 1;
+    int others = fit - 1;
+    bool returning = false;
+    for (int w = 0; w < windows.count; w++) {
+        bool shown = w == windows.current || others > 0;
+        if (shown && w != windows.current)
+            others--;
+        returning = returning || (shown && windows.table[w].hidden);
+        window_set_hidden(w, !shown);
+    }
+    return returning;
+}
+
 } // namespace
 
 void win_fit_screen(int rows, int columns)
@@ -107,51 +130,59 @@ void win_fit_screen(int rows, int columns)
         rows = LEAST_ROWS;
     if (columns < 1)
         columns = 1;
-    if (model.window_count == 0 || model.current_window < 0) {
+    if (windows.count == 0 || windows.current < 0) {
         term_allocate_screen(rows, columns);
         term_clear_screen();
         return;
     }
-    save_window_state();
-    for (int w = model.window_count - 1; w >= 1 && LEAST_ROWS * model.window_count > rows; w--)
-        if (!model.window_table[w].modified)
-            win_close(w);
-    save_window_state();
     set_pending_rows(0, 0); // everything is drawn again
-    int count = model.window_count;
-    int total = rows > LEAST_ROWS * count ? rows : LEAST_ROWS * count;
-    int old[MAX_WINDOWS], h[MAX_WINDOWS];
-    for (int w = 0; w < count; w++)
-        old[w] = rows_with_title(model.window_table[w].view);
-    share_rows(old, count, total, h);
-    int row = 1; // the title row of the next window
-    for (int w = 0; w < count; w++) {
-        place_window(&model.window_table[w], row + 1, row + h[w] - 1);
-        row += h[w];
+    // Windows coming back share the rows equally with the others: the
+    // rows they had before say nothing about this screen.
+    bool returning = choose_shown(rows);
+    int shown[MAX_WINDOWS], old[MAX_WINDOWS], h[MAX_WINDOWS];
+    int count = 0;
+    for (int w = 0; w < windows.count; w++) {
+        if (windows.table[w].hidden)
+            continue;
+        shown[count] = w;
+        old[count] = returning ? 1 : rows_with_title(view_of_window(w));
+        count++;
     }
-    term_allocate_screen(total, columns);
-    for (int w = 0; w < count; w++)
-        win_bottom_line(w);
-    load_window_state(model.current_window);
-    win_bottom_line(model.current_window);
-    win_repaint_all();
-    term_set_region(view.first_row, view.last_row);
-    term_move(view.cursor_row, view.cursor_column);
+    share_rows(old, count, rows, h);
+    int row = 1; // the title row of the next window
+    for (int i = 0; i < count; i++) {
+        place_window(shown[i], row + 1, row + h[i] - 1, columns);
+        row += h[i];
+    }
+    term_allocate_screen(rows, columns);
+    for (int i = 0; i < count; i++)
+        win_bottom_line(shown[i]);
+}
+
+void win_show_current(void)
+{
+    if (windows.current >= 0 && windows.table[windows.current].hidden)
+        win_fit_screen(display.rows, display.columns);
+}
+
+bool any_window_hidden(void)
+{
+    for (int w = 0; w < windows.count; w++)
+        if (windows.table[w].hidden)
+            return true;
+    return false;
 }
 
 void win_follow_terminal(void)
 {
     int rows = 0, columns = 0;
     con_current_size(&rows, &columns);
-    if (rows != model.screen_rows || columns != model.screen_columns) {
+    if (rows != display.rows || columns != display.columns)
         win_fit_screen(rows, columns);
-    } else if (model.window_count > 0 && model.current_window >= 0) {
-        // The same size: only what the terminal shows may have changed.
-        win_repaint_all();
-        term_set_region(view.first_row, view.last_row);
-        term_move(view.cursor_row, view.cursor_column);
-    } else {
+    else if (windows.count > 0 && windows.current >= 0)
+        hint_repaint(); // the same size: only what the terminal shows may have changed
+    else
         term_clear_screen();
-    }
+    display_update();
     term_flush();
 }

@@ -689,8 +689,9 @@ void term_allocate_screen(int rows, int columns)
     // A terminal that changed its size has reset its scrolling region.
     screen.terminal_top = 0;
     screen.terminal_bottom = 0;
-    model.screen_rows = rows;
-    model.screen_columns = columns;
+    display.rows = rows;
+    display.columns = columns;
+    hints_resize(rows);
     release(screen.dump_path);
     screen.dump_path = nullptr;
     const char* dump = getenv("KQ_SCREEN_DUMP");
@@ -709,7 +710,10 @@ void reset_screen_state(void)
 void reset_display_state(void)
 {
     reset_screen_state();
-    reset_window_display();
+    display.rows = 24;
+    display.columns = 80;
+    set_pending_rows(0, 0);
+    reset_update_state();
     set_message_wait(false);
 }
 
@@ -872,11 +876,16 @@ void term_move(int row, int column)
     }
 }
 
+void term_move_screen(int row, int column)
+{
+    term_move(row, column + view.left_column - 1);
+}
+
 void term_move_in_row(int row, int column)
 {
     int on_row = row < 1 ? 1 : row > screen.rows ? screen.rows : row;
     if (screen.cursor_row != on_row - 1) {
-        term_move(row, column);
+        term_move_screen(row, column);
         return;
     }
     int here = screen.cursor_column + 1;
@@ -1273,7 +1282,7 @@ void term_invalidate_rows(int first, int last)
 
 void term_to_last_row(void)
 {
-    term_move(model.screen_rows, 1);
+    term_move(display.rows, 1);
     term_flush();
 }
 

@@ -72,6 +72,7 @@ void reset_all_state(void)
     reset_search_state();
     reset_files_state();
     reset_journal_state();
+    reset_window_state();
     reset_display_state();
     reset_keyboard_state();
     reset_editing_state();

@@ -56,6 +56,14 @@ std::string program_directory_path(const char* argv0);
 startup_plan plan_startup(int argc, char** argv, const std::string& program);
 std::string join_arguments(int argc, char** argv, int first);
 bool is_decimal_text(const char* text);
+bool parse_screen_size(const char* text, int* value);
+int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
+// Start-up: the terminal configuration read and installed, the display
+// sized and started, and the settings file made ready (created when
+// missing); its path, unquoted and expanded, is left in settings_file
+// (NAME_SIZE bytes) for the caller to have the settings read.
+void start_display(const char* configuration_path, const char* settings_path,
+                   const char* rows_text, const char* columns_text, char* settings_file);
 
 // driver.cpp: the run as a whole.
 // Ends the program after the display is gone, with text (if any) on the

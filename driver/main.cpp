@@ -20,17 +20,12 @@ struct file_flags {
     char journal_name[NAME_SIZE]; // journal to replay
 };
 
-// Writes the bookmarks of every window of the file just edited, then
-// frees every window: its lines before the image their records may live in.
+// Writes the bookmarks of every window of the file just edited (what could
+// not be written is shown), then frees every window.
 static void free_windows(void)
 {
-    for (int i = 0; i < model.window_count; i++)
-        if (model.window_table[i].bookmark_file)
-            write_bookmark(i);
+    windows_close_all();
     msg_show_queued();
-    for (int i = 0; i < model.window_count; i++)
-        free_window(&model.window_table[i]);
-    model.current_head = nullptr;
 }
 
 // The key definitions in force as the numbers of the settings file's
@@ -138,23 +133,20 @@ static void show_why_unread(const file_flags* flags, const char* spec)
 // journal recorded it.
 static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
 {
-    model.current_window = -1;
     set_journal_test(flags->test ? 1 : 0);
     strip_quotes(name);
     expand_home(name);
-    model.current_head = new_head();
+    line_record* head = new_head();
     set_message_wait(false);
     window_file file;
     // A recovered file is read as the journal recorded it.
-    if (journal_load_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == -2) {
-        free_line_list(model.current_head);
-        model.current_head = nullptr;
+    if (journal_load_window(name, head, flags->kind, NAME_SPECIFIED, &file) == -2) {
+        free_line_list(head);
         show_why_unread(flags, spec);
         return false;
     }
-    window_record* w = &model.window_table[0];
-    *w = window_record();
-    give_window_file(w, &file);
+    int window = win_open_first(head, name, file.kind, file.is_directory != 0);
+    window_take_file(window, &file);
     if (file.bookmark[0]) {
         set_initial_line(file.bookmark_line);
         set_initial_offset(file.bookmark_offset);
@@ -217,16 +209,14 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
         if (!flags.test)
             flags.recover = false;
         flags.kind = KIND_TEXT;
-        model.window_count = 0;
-        model.current_window = -1;
-        term_set_region(1, model.screen_rows);
+        term_set_region(1, display.rows);
     }
 }
 
 int main(int argc, char** argv)
 {
     reset_all_state();
-    model.locale_utf8 = locale_is_utf8();
+    parameters.locale_utf8 = locale_is_utf8();
     apply_text_encoding();
     // A closed output pipe is a failed save, not the end of the edit.
     ignore_broken_pipes();
@@ -242,8 +232,8 @@ int main(int argc, char** argv)
     set_program_path(program_directory_path(argc > 0 ? argv[0] : nullptr).c_str());
     startup_plan plan = plan_startup(argc, argv, get_program_path());
     char settings_file[NAME_SIZE];
-    read_terminal_configuration(plan.configuration_file.c_str(), plan.settings_file.c_str(),
-                                plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);
+    start_display(plan.configuration_file.c_str(), plan.settings_file.c_str(),
+                  plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);
     set_settings_file(settings_file);
     read_settings_file(-1);
     edit_each_file(join_arguments(argc, argv, plan.first_specification));

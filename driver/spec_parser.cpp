@@ -230,13 +230,12 @@ void offer_to_stop_before_fatal_key(void)
              "The last run of this journal ended the program during key %d of %d. Stop just "
              "before that key? (y/n)",
              replay.fatal_key, replay.keys_total);
-    term_set_region(1, model.screen_rows);
-    term_move(model.screen_rows, 1);
-    view.last_row = model.screen_rows;
+    term_set_region(1, display.rows);
+    term_move(display.rows, 1);
     char answer[8];
     int length = read_input_line(prompt, answer, sizeof answer, true);
     bool stop = length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
-    term_move(model.screen_rows, 1);
+    term_move(display.rows, 1);
     term_clear_eol();
     journal_pause_replay(false);
     if (stop)
@@ -473,7 +472,7 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
                 *multi = false;
                 return 0;
             }
-            term_move(model.screen_rows, 1);
+            term_move(display.rows, 1);
             term_newline();
             return 0;
         }
@@ -484,13 +483,12 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
         *recover = false;
         *test = false;
         file_specs.given_blocks = 0;
-        term_set_region(1, model.screen_rows);
-        term_move(model.screen_rows, 1);
+        term_set_region(1, display.rows);
+        term_move(display.rows, 1);
         if (file_specs.started)
             term_newline();
         else
             file_specs.started = true;
-        view.last_row = model.screen_rows;
         // What went wrong with the names given (no match, a list that
         // cannot be read) is seen above the prompt.
         if (msg_queued_count() > 0) {

@@ -3,6 +3,10 @@
 // and the joining of the arguments into one file-specification string.
 #include "driver/driver.h"
 #include "commands/commands.h"
+#include "display/console.h"
+#include "display/display.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
 
 #include <climits>
 #include <cstdio>
@@ -126,4 +130,77 @@ std::string join_arguments(int argc, char** argv, int first)
         joined += '"';
     }
     return joined;
+}
+
+// ---------------------------------------------------------------------------
+// The screen size and the start of the display
+
+// An empty text is no size at all, as "0" is: the terminal's own size.
+bool parse_screen_size(const char* text, int* value)
+{
+    if (!text)
+        return false;
+    if (!*text) {
+        *value = 0;
+        return true;
+    }
+    int number = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9')
+            return false;
+        number = number * 10 + (*p - '0');
+        if (number > MAX_SCREEN_SIZE)
+            return false;
+    }
+    *value = number;
+    return true;
+}
+
+// The size an environment variable gives when the caller gave none: the
+// variable's value if it is set and reads as a size, else 0.
+int screen_size_from_environment(const char* variable)
+{
+    char name[NAME_SIZE];
+    if (!copy_name(name, variable))
+        return 0;
+    if (!expand_home(name) || strcmp(name, variable) == 0)
+        return 0;
+    int value = 0;
+    return parse_screen_size(name, &value) ? value : 0;
+}
+
+[[noreturn]] static void fatal_size(const char* what, const char* text)
+{
+    char message[NAME_SIZE + 96];
+    snprintf(message, sizeof message, "Number of screen %s is illegible (specified as %s).\r\n",
+             what, text);
+    fatal_exit(message, -1);
+}
+
+void start_display(const char* configuration_path, const char* settings_path,
+                   const char* rows_text, const char* columns_text, char* settings_file)
+{
+    int rows = 0;
+    int columns = 0;
+    if (!parse_screen_size(rows_text, &rows))
+        fatal_size("lines", rows_text);
+    if (!parse_screen_size(columns_text, &columns))
+        fatal_size("columns", columns_text);
+
+    terminal_configuration config;
+    read_terminal_configuration(configuration_path, &config);
+    term_set_description(&config.description);
+    free_terminal_configuration(&config);
+
+    if (rows == 0)
+        rows = screen_size_from_environment("$ROWS");
+    if (columns == 0)
+        columns = screen_size_from_environment("$COLS");
+    term_begin();
+    con_size(&rows, &columns);
+    term_allocate_screen(rows, columns);
+
+    std::string message;
+    if (prepare_settings_file(settings_path, settings_file, &message) < 0)
+        fatal_exit(message.c_str(), -1);
 }

@@ -50,16 +50,16 @@ int user_mode(void)
 // that start inside count.  The cursor stays.
 void change_case_box(int mode)
 {
-    int c1 = column_of_offset(model.select_line, model.select_offset);
+    int c1 = column_of_offset(windows.select_line, windows.select_offset);
     int c2 = column_of_offset(view.current_line, view.cursor_offset);
     int lo = c1 < c2 ? c1 : c2;
     int hi = c1 < c2 ? c2 : c1;
-    bool select_first = compare_position(model.select_line, model.select_offset) < 0;
-    line_record* line = select_first ? model.select_line : view.current_line;
-    line_record* last = select_first ? view.current_line : model.select_line;
+    bool select_first = compare_position(windows.select_line, windows.select_offset) < 0;
+    line_record* line = select_first ? windows.select_line : view.current_line;
+    line_record* last = select_first ? view.current_line : windows.select_line;
     long long lines = 1;
     for (;; lines++) {
-        if (line != model.current_head) {
+        if (line != windows.current_head) {
             int from = 0, to = 0;
             offset_of_column(line, lo, &from);
             offset_of_column(line, hi + 1, &to);
@@ -79,7 +79,7 @@ void change_case_box(int mode)
 
 void change_case_bytes(line_record* line, int from, int to, int mode)
 {
-    if (!line || line == model.current_head)
+    if (!line || line == windows.current_head)
         return;
     if (from < 0)
         from = 0;
@@ -140,9 +140,9 @@ int do_change_case(int n)
     int mode = user_mode();
     editing.copy_pending = false;
     set_search_mode(search_tables.search_mode);
-    set_modified();
-    if (model.select_line) {
-        if (editing_setup.box_cut && model.window_table[model.current_window].buffer_kind == KIND_TEXT) {
+    window_set_modified();
+    if (windows.select_line) {
+        if (editing_setup.box_cut && windows.table[windows.current].buffer_kind == KIND_TEXT) {
             change_case_box(mode);
             mark_remove();
             return 0;
@@ -161,13 +161,13 @@ int do_change_case(int n)
         // stays otherwise: it is then already past the match for the next
         // search, and moving to the other end would have "find-next" find
         // the same match again.
-        bool along = (match > 0) == (model.current_direction > 0);
+        bool along = (match > 0) == (windows.direction > 0);
         change_case_range(match, search_tables.search_mode[LETTER_CASE] != 'e' && along, mode);
         return 0;
     }
     // A count from a loaded key definition may be any int; one whose
     // distance does not fit an int does not fit in a buffer either.
-    long long wanted = static_cast<long long>(n) * model.current_direction;
+    long long wanted = static_cast<long long>(n) * windows.direction;
     int steps = wanted < -INT_MAX || wanted > INT_MAX ? 0 : chars_available(static_cast<int>(wanted));
     if (n != 0 && (steps == 0 || change_case_range(steps, true, mode) == 0)) {
         note_failure();

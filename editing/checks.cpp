@@ -23,8 +23,8 @@ int positions_of(int w, checked_position* positions)
     positions[count++] = {v.top_line, 0, "top_line"};
     if (v.bottom_line)
         positions[count++] = {v.bottom_line, 0, "bottom_line"};
-    if (w == model.current_window && model.select_line)
-        positions[count++] = {model.select_line, model.select_offset, "the select range start"};
+    if (w == windows.current && windows.select_line)
+        positions[count++] = {windows.select_line, windows.select_offset, "the select range start"};
     for (int i = 0; i < editing.mark_count; i++) {
         const mark_entry& mark = editing.marks[i];
         if (mark.window == w)
@@ -55,7 +55,7 @@ const char* in_window(int w, const char* fault)
 const char* check_window_buffer(int w)
 {
     const line_record* head =
-        w == model.current_window ? model.current_head : model.window_table[w].head;
+        w == windows.current ? windows.current_head : windows.table[w].head;
     if (!head)
         return nullptr;
     const window_view& v = *view_of_window(w);
@@ -69,7 +69,7 @@ const char* check_window_buffer(int w)
 
 const char* check_editing_state(void)
 {
-    for (int w = 0; w < model.window_count; w++) {
+    for (int w = 0; w < windows.count; w++) {
         if (const char* fault = check_window_buffer(w))
             return fault;
         const window_view& v = *view_of_window(w);
@@ -81,15 +81,15 @@ const char* check_editing_state(void)
         }
     }
     for (int i = 0; i < editing.mark_count; i++) {
-        if (editing.marks[i].window < 0 || editing.marks[i].window >= model.window_count) {
+        if (editing.marks[i].window < 0 || editing.marks[i].window >= windows.count) {
             snprintf(description, sizeof description, "a mark of window %d, which is not open",
                      editing.marks[i].window);
             return description;
         }
     }
-    for (int w = 0; w < model.window_count; w++) {
-        const window_record& r = model.window_table[w];
-        const line_record* head = w == model.current_window ? model.current_head : r.head;
+    for (int w = 0; w < windows.count; w++) {
+        const window_record& r = windows.table[w];
+        const line_record* head = w == windows.current ? windows.current_head : r.head;
         if (!r.line_count_known || !head || head != r.head)
             continue;
         int lines = count_lines(head);

@@ -25,7 +25,7 @@ constexpr long long CHECKED_BYTES = 64LL << 20;   // smaller insertions are not 
 
 int refuse(const char* text)
 {
-    term_bell();
+    ring_bell();
     msg_queue(text);
     msg_show();
     note_failure();
@@ -66,7 +66,7 @@ bool insertion_fits(long long longest_line, long long line_ends, long long bytes
 // The cursor's line as it is before an insertion there.
 long long cursor_line_length(void)
 {
-    return view.current_line == model.current_head ? 0 : view.current_line->length;
+    return view.current_line == windows.current_head ? 0 : view.current_line->length;
 }
 
 // n copies of block at the cursor: the longest line they can make (the
@@ -93,7 +93,7 @@ bool block_fits(const text_block* block, long long n)
 
 bool text_window(void)
 {
-    return model.window_table[model.current_window].buffer_kind == KIND_TEXT;
+    return windows.table[windows.current].buffer_kind == KIND_TEXT;
 }
 
 int fail(void)
@@ -170,7 +170,7 @@ int counted_cut(int n, unit_length length_of, unit_length before_last, text_bloc
         result = cut_chars(length_of(1), buffer, false);
     }
     buffer->direction = direction;
-    set_modified();
+    window_set_modified();
     return result;
 }
 
@@ -248,7 +248,7 @@ void insert_once(text_block* block, bool box)
 // the same text: one is enough.
 int insert_repeatedly(text_block* block, int n, bool box)
 {
-    set_modified();
+    window_set_modified();
     if (n <= 0 || block->line_count <= 0 || block->lines.next == &block->lines)
         return 0;
     if (n > 1 && !block_fits(block, n))
@@ -311,7 +311,7 @@ int characters_between(const line_record* line, int from, int to)
 bool wrap_before_key(signed char key, int count)
 {
     if (!editing_setup.auto_wrap || editing_setup.overstrike ||
-        view.cursor_column <= editing_setup.wrap_margin || view.current_line == model.current_head)
+        view.cursor_column <= editing_setup.wrap_margin || view.current_line == windows.current_head)
         return false;
     const line_record* line = view.current_line;
     const char* text = line->text;
@@ -369,14 +369,14 @@ void insert_run(unsigned char c, int n)
 int do_kill(int)
 {
     if (in_directory_window()) {
-        if (model.select_line) {
+        if (windows.select_line) {
             mark_range_entries();
             return 0;
         }
         return fail(); // a listing's text is never cut
     }
-    set_modified();
-    if (!model.select_line)
+    window_set_modified();
+    if (!windows.select_line)
         return cut_search_match(false);
     int distance = select_distance();
     if (cut_select_range(distance, false) < 0)
@@ -387,8 +387,8 @@ int do_kill(int)
 
 int do_append(int)
 {
-    set_modified();
-    if (!model.select_line)
+    window_set_modified();
+    if (!windows.select_line)
         return cut_search_match(true);
     int result = cut_select_range(select_distance(), true);
     if (result < 0)
@@ -461,7 +461,7 @@ int do_delete_to_line_start(int n)
 
 int do_line_breaks(int n)
 {
-    set_modified();
+    window_set_modified();
     if (n > 1 && !insertion_fits(cursor_line_length(), n, n * (LINE_COST + cursor_line_length())))
         return -1;
     insert_line_breaks(n);
@@ -470,7 +470,7 @@ int do_line_breaks(int n)
 
 int do_open_line(int n)
 {
-    set_modified();
+    window_set_modified();
     if (n > 1 && !insertion_fits(cursor_line_length(), n, n * LINE_COST))
         return -1;
     open_lines(n);
@@ -493,12 +493,12 @@ int do_typed_character(unsigned char c, int n)
                                 ? length
                                 : editing_setup.overstrike ? view.cursor_offset + 0LL + n
                                                            : length + n;
-        set_modified();
+        window_set_modified();
         if (!insertion_fits(longest, 0, 2LL * n + longest))
             return -1;
         insert_run(c, n);
     }
-    set_modified();
+    window_set_modified();
     return 0;
 }
 
@@ -516,13 +516,13 @@ int do_typed_character_code(unsigned code)
     block.line_count = 1;
     insert_block(&block);
     clear_text_block(&block);
-    set_modified();
+    window_set_modified();
     return 0;
 }
 
 int do_paste(const char* text, int length)
 {
-    set_modified();
+    window_set_modified();
     if (length <= 0)
         return 0;
     text_block block;

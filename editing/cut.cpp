@@ -41,7 +41,7 @@ struct cut_range {
 
 bool is_head(const line_record* line)
 {
-    return line == model.current_head;
+    return line == windows.current_head;
 }
 
 int fail(void)
@@ -62,10 +62,10 @@ int find_range(int n, bool box, cut_range* range)
     int saved_offset = view.cursor_offset, saved_row = view.cursor_row;
     int saved_column = view.cursor_column, saved_goal = view.goal_column;
     if (n < 0 && box && is_head(view.current_line)) {
-        if (model.current_head->next == model.current_head)
+        if (windows.current_head->next == windows.current_head)
             return 1;
         // A rectangle needs a real line at its bottom: the last line's start.
-        view.current_line = model.current_head->prev;
+        view.current_line = windows.current_head->prev;
         view.cursor_offset = 0;
         view.cursor_row--;
         view.cursor_column = view.goal_column = 1;
@@ -88,7 +88,7 @@ int find_range(int n, bool box, cut_range* range)
     range->end = n >= 0 ? other : cursor;
     range->lines = lines;
     if (box && is_head(range->end.line)) {
-        range->end = {model.current_head->prev, 0};
+        range->end = {windows.current_head->prev, 0};
         range->lines--;
     }
     return 0;
@@ -186,29 +186,26 @@ int cut_columns(line_record** line, int lo, int hi)
 
 bool window_shown(void)
 {
-    return term_output_enabled() && model.current_window >= 0 &&
-           model.current_window < model.window_count;
+    return display_output_on() && windows.current >= 0 && windows.current < windows.count;
 }
 
+// The window's rows from row down move up count rows (line deletion).
 void delete_rows(int row, int count)
 {
-    term_set_region(view.first_row, view.last_row);
-    term_move(row, view.left_column);
-    term_delete_lines(count);
+    hint_move(row, view.last_row, count);
 }
 
+// The window's rows from row down move down count rows (line insertion).
 void insert_rows(int row, int count)
 {
-    term_set_region(view.first_row, view.last_row);
-    term_move(row, view.left_column);
-    term_insert_lines(count);
+    hint_move(row, view.last_row, -count);
 }
 
 // The line `count` lines above line, or the first line when fewer are
 // there; *moved: how many it went up.
 line_record* line_above(line_record* line, int count, int* moved)
 {
-    const line_record* first = model.current_head->next;
+    const line_record* first = windows.current_head->next;
     int steps = 0;
     while (steps < count && line != first) {
         line = line->prev;
@@ -242,9 +239,9 @@ void show_forward_cut(int row, int removed)
     view.top_line = line_above(view.current_line, row - view.first_row, &above);
     view.cursor_row = view.first_row + above;
     if (!window_shown() || row < view.first_row || row > view.last_row) {
-        win_bottom_line(model.current_window);
+        win_bottom_line(windows.current);
         if (window_shown())
-            win_redraw(model.current_window);
+            hint_window(windows.current);
         return;
     }
     row = view.cursor_row;
@@ -260,7 +257,7 @@ void show_forward_cut(int row, int removed)
         redraw_rows(view.last_row - gone + 1, end_row < drawn_to ? end_row : drawn_to);
     }
     redraw_rows(row, row);
-    win_bottom_line(model.current_window);
+    win_bottom_line(windows.current);
     if (from_above > 0)
         view.cursor_row += win_scroll_down(from_above);
 }
@@ -280,9 +277,9 @@ void show_backward_cut(int row, int lines, bool reached_end)
         start_row > view.first_row ? start_row - view.first_row : 0; // lines above the range
     int brought = above - kept_rows;
     if (!window_shown() || row < view.first_row || row > view.last_row || brought < 0) {
-        win_bottom_line(model.current_window);
+        win_bottom_line(windows.current);
         if (window_shown())
-            win_redraw(model.current_window);
+            hint_window(windows.current);
         return;
     }
     int first_stale = start_row > view.first_row ? start_row : view.first_row;
@@ -297,7 +294,7 @@ void show_backward_cut(int row, int lines, bool reached_end)
     if (reached_end && new_row + 1 <= end_row)
         redraw_rows(new_row + 1, new_row + 1); // the end-of-buffer marker
     redraw_rows(view.last_row - closed + 1, end_row < view.last_row ? end_row : view.last_row);
-    win_bottom_line(model.current_window);
+    win_bottom_line(windows.current);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,7 +467,7 @@ bool step_from_cursor(int n, line_record** to_line, int* to_offset, int* lines)
         offset += static_cast<int>(left);
     } else {
         while (left > offset) {
-            if (line->prev == model.current_head)
+            if (line->prev == windows.current_head)
                 return false; // the first line's start (or an empty buffer)
             left -= offset + 1;
             line = line->prev;
@@ -522,7 +519,7 @@ int copy_chars(int n, text_block* block, bool append, bool box)
     }
     take_box(range, block, append, false);
     if (range.moved_up) {
-        view.current_line = model.current_head;
+        view.current_line = windows.current_head;
         view.cursor_offset = 0;
         view.cursor_row++;
         view.cursor_column = saved_column;
@@ -571,7 +568,7 @@ int chars_to_line_end(int n)
             if (offset > 0) {
                 total += offset;
             } else {
-                if (line->prev == model.current_head)
+                if (line->prev == windows.current_head)
                     return 0;
                 line = line->prev;
                 total += line->length + 1;
@@ -618,7 +615,7 @@ int chars_in_words(int n)
             offset = at;
         } else {
             if (offset == 0) {
-                if (line->prev == model.current_head)
+                if (line->prev == windows.current_head)
                     return 0;
                 line = line->prev;
                 offset = line->length;

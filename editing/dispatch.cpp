@@ -40,13 +40,13 @@ int move_up(int n)
 
 int move_by_character(int n)
 {
-    return model.current_direction > 0 ? move_right_characters(n) : move_left_characters(n);
+    return windows.direction > 0 ? move_right_characters(n) : move_left_characters(n);
 }
 
 int move_by_line_key(int n)
 {
     // A listing moves back by whole entries.
-    if (in_directory_window() && model.current_direction < 0) {
+    if (in_directory_window() && windows.direction < 0) {
         push_key(static_cast<signed char>(KEY_MOVE_UP), n);
         return 0;
     }
@@ -62,7 +62,7 @@ int move_by_section(int n)
         lines = 1;
     if (lines > INT_MAX)
         lines = INT_MAX;
-    if (model.current_direction > 0)
+    if (windows.direction > 0)
         return move_down(static_cast<int>(lines));
     cursor_up(static_cast<int>(lines));
     return 0;
@@ -90,13 +90,13 @@ int move_to_end_of_file(int)
 
 int set_direction_forward(int)
 {
-    model.current_direction = 1;
+    windows.direction = 1;
     return 0;
 }
 
 int set_direction_backward(int)
 {
-    model.current_direction = -1;
+    windows.direction = -1;
     return 0;
 }
 
@@ -105,7 +105,7 @@ int set_direction_backward(int)
 
 bool is_current_spot(const mark_entry& entry)
 {
-    return entry.window == model.current_window && entry.line == view.current_line &&
+    return entry.window == windows.current && entry.line == view.current_line &&
            entry.offset == view.cursor_offset;
 }
 
@@ -120,7 +120,7 @@ int mark_spot(int)
         return 0;
     }
     if (editing.mark_count < MAX_MARKS)
-        editing.marks[editing.mark_count++] = {model.current_window, view.current_line,
+        editing.marks[editing.mark_count++] = {windows.current, view.current_line,
                                                view.cursor_offset};
     return 0;
 }
@@ -129,10 +129,11 @@ int return_to_spot(int)
 {
     for (int i = editing.mark_count - 1; i >= 0; i--) {
         mark_entry entry = editing.marks[i];
-        if (is_current_spot(entry) || entry.window >= model.window_count)
+        if (is_current_spot(entry) || entry.window >= windows.count)
             continue;
-        save_window_state();
+
         load_window_state(entry.window);
+        win_show_current();
         int side = compare_position(entry.line, entry.offset);
         int distance = distance_to(entry.line, entry.offset, side);
         if (distance < 0)
@@ -149,8 +150,8 @@ int return_to_spot(int)
 
 int scroll_left(int)
 {
-    view.left_column += model.screen_columns / 4;
-    win_redraw(model.current_window);
+    view.left_column += display.columns / 4;
+    hint_window(windows.current);
     editing.skip_adjust_once = true;
     return 0;
 }
@@ -159,27 +160,24 @@ int scroll_right(int)
 {
     if (view.left_column <= 1)
         return 0;
-    view.left_column -= model.screen_columns / 4;
+    view.left_column -= display.columns / 4;
     if (view.left_column < 1)
         view.left_column = 1;
-    win_redraw(model.current_window);
+    hint_window(windows.current);
     editing.skip_adjust_once = true;
     return 0;
 }
 
 int repaint(int)
 {
-    win_repaint_all();
+    hint_repaint();
     return 0;
 }
 
 // Shown at the cursor; it stays until its row is drawn again.
 int gold(int)
 {
-    term_move(view.cursor_row, view.cursor_column);
-    term_reverse_on();
-    term_put("That was interesting.");
-    term_reverse_off();
+    show_at_cursor("That was interesting.");
     return 0;
 }
 
@@ -242,7 +240,7 @@ int special_insert(int n)
 int control_u(int n)
 {
     push_key(static_cast<signed char>(KEY_CONTROL_X), n);
-    set_modified();
+    window_set_modified();
     return 0;
 }
 
@@ -380,12 +378,6 @@ void set_command_prompt(int (*run)(void))
     command_prompt = run;
 }
 
-void set_modified(void)
-{
-    if (model.current_window >= 0)
-        model.window_table[model.current_window].modified = 1;
-}
-
 int dispatch_key(signed char key, int n)
 {
     const command_entry* entry = entry_of(key);
@@ -403,7 +395,7 @@ int dispatch_key(signed char key, int n)
     // command: it changes nothing (typing the byte of its code would put
     // into the text what nobody typed).
     if (key < -KEYPAD_KEYS) {
-        term_bell();
+        ring_bell();
         return 0;
     }
     do_typed_character(static_cast<unsigned char>(key), n);

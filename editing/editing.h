@@ -4,6 +4,7 @@
 #pragma once
 
 #include "buffer/buffer.h"
+#include "windows/windows.h"
 
 // ---------------------------------------------------------------------------
 // Records
@@ -62,7 +63,6 @@ struct editing_state {
     bool box_cut_pending;           // the next cut of the range is a rectangle
     bool box_paste_pending;         // the next paste is a rectangle
     bool skip_adjust_once;          // the next pass keeps left_column as it is
-    int indicator_start;            // screen column where the indicator last began
     text_block scratch;             // cut text nobody keeps ("replace", "substitute")
     text_block typed_character;     // one line of one byte: a typed character
     text_block typed_run;           // one line of n equal bytes: a counted character
@@ -122,12 +122,6 @@ int move_by_word(int n);       // along current_direction
 int move_to_end_of_buffer(void);
 int move_to_start_of_buffer(void); // the same, to the first line's start
 void go_to_line(int line_number, int offset);
-int compare_position(const line_record* line, int offset);
-// Where line lies from line `from` in the buffer of head, found by walking
-// both ways at once: 0 the same line, +1 after, -1 before, 2 when it is not
-// found within limit steps each way.
-int side_of_line(const line_record* from, const line_record* line, const line_record* head,
-                 int limit);
 int distance_to(const line_record* line, int offset, int comparison);
 
 // position.cpp: the line number and the position indicator (shown while
@@ -174,7 +168,6 @@ int dispatch_key(signed char key, int n);
 // which sit above; 1 when the command ends editing of the file.
 void set_command_prompt(int (*run)(void));
 bool accepted_in_directory(signed char key);
-void set_modified(void);
 
 // window_command.cpp: "window-command", the "Open,Close,Move,Spawn" prompt.
 int do_window_command(int n);
@@ -191,9 +184,6 @@ int do_window_command(int n);
 // "-m"); while a journal is replayed it is read as recorded.
 int open_file_window(char* name, int kind, int start_line, int name_form,
                      bool further = false);
-// Rows the windows could give a new one: over all windows, their rows less
-// three where that is positive.  More than three are needed to open one.
-int spare_window_rows(void);
 // The marks of a window whose buffer is gone: removed, the later entries
 // moving up.  When the window itself was closed, the marks of the windows
 // after it follow their windows one index up.
@@ -327,10 +317,8 @@ void set_block_from_string(text_block* block, const char* text, int length);
 // Redraws the rows first..last of the current window that lie on it.
 void redraw_rows(long long first, long long last);
 
-// select.cpp: the select range.  show_select_range brings the highlighting
-// up to date on each pass of the editing loop while a range exists.
+// select.cpp: the select range (the display shows it).
 void select_start(void);
-void show_select_range(void);
 int select_distance(void);
 
 // commands_text.cpp: the keypad commands that change text.  Each takes its

@@ -26,7 +26,7 @@ int fail(void)
 
 search_target current_target(void)
 {
-    return {model.current_head, model.window_table[model.current_window].buffer_kind};
+    return {windows.current_head, windows.table[windows.current].buffer_kind};
 }
 
 // The cursor goes by the signed steps a search answered.
@@ -59,7 +59,7 @@ int user_match_at_cursor(void)
 
 int not_found_with_bell(void)
 {
-    term_bell();
+    ring_bell();
     return fail();
 }
 
@@ -74,21 +74,21 @@ int do_find(int n)
 {
     char answer[SEARCH_ANSWER_SIZE];
     int length = read_input_line(SEARCH_PROMPT, answer, sizeof answer, false);
-    win_redraw_rows(model.current_window, view.last_row, view.last_row);
+    hint_rows(windows.current, view.last_row, view.last_row);
     if (length <= 0)
         return 0;
     int end_key = input_end_key();
     if (end_key == KEY_SET_DIRECTION_FORWARD)
-        model.current_direction = 1;
+        windows.direction = 1;
     else if (end_key == KEY_SET_DIRECTION_BACKWARD)
-        model.current_direction = -1;
+        windows.direction = -1;
     set_block_from_string(&model.search_buffer, answer, length);
     if (search_tables.search_mode[LETTER_WORD] == 'w' && model.search_buffer.line_count > 1) {
         clear_text_block(&model.search_buffer);
         msg_show_text(EMBEDDED_RETURNS);
         return 0;
     }
-    int steps = user_search(view.current_line, view.cursor_offset, model.current_direction, n);
+    int steps = user_search(view.current_line, view.cursor_offset, windows.direction, n);
     if (steps == 0) {
         discard_pushed_keys();
         return not_found_with_bell();
@@ -101,11 +101,11 @@ int do_find_next(int n)
 {
     // A listing searched backward starts from the start of the entry, so
     // the entry's own name is found again.
-    bool from_line_start = model.window_table[model.current_window].is_directory && model.current_direction < 0;
+    bool from_line_start = windows.table[windows.current].is_directory && windows.direction < 0;
     int saved_offset = view.cursor_offset;
     if (from_line_start)
         view.cursor_offset = 0;
-    int steps = user_search(view.current_line, view.cursor_offset, model.current_direction, n);
+    int steps = user_search(view.current_line, view.cursor_offset, windows.direction, n);
     if (steps == 0) {
         view.cursor_offset = saved_offset;
         return not_found_with_bell();
@@ -121,7 +121,7 @@ int do_replace(int)
         return fail();
     cut_chars(m, &editing.scratch, false);
     insert_block(&model.paste_buffer);
-    set_modified();
+    window_set_modified();
     return 0;
 }
 
@@ -129,24 +129,24 @@ int do_substitute(int n)
 {
     if (user_match_at_cursor() == 0)
         return fail();
-    model.paste_buffer.direction = model.current_direction;
-    bool output_was_on = term_output_enabled();
+    model.paste_buffer.direction = windows.direction;
+    bool output_was_on = display_output_on();
     if (n < 2)
         switch_matching_display();
     else if (output_was_on)
-        term_output_off();
+        display_suspend_output();
     int result = 0;
     bool ran_out = false;
     for (int i = 0; i < n; i++) {
         set_search_mode(search_tables.search_mode);
         int m = match_at(current_target(), view.current_line, view.cursor_offset, &model.search_buffer);
         cut_chars(m, &editing.scratch, false);
-        set_modified();
+        window_set_modified();
         if (model.paste_buffer.line_count > 0)
             insert_block(&model.paste_buffer);
-        if (model.current_direction > 0)
+        if (windows.direction > 0)
             move_left(1);
-        int steps = user_search(view.current_line, view.cursor_offset, model.current_direction, 1);
+        int steps = user_search(view.current_line, view.cursor_offset, windows.direction, 1);
         if (steps == 0) {
             ran_out = true;
             discard_pushed_keys();
@@ -159,13 +159,12 @@ int do_substitute(int n)
     if (n < 2) {
         switch_matching_display();
     } else if (output_was_on) {
-        term_output_on();
-        win_repaint_all();
+        display_resume_output();
         place_cursor();
     }
     // Rung once output is back, so that it is heard.
     if (ran_out)
-        term_bell();
+        ring_bell();
     return result;
 }
 
@@ -176,14 +175,14 @@ int do_move_by_page(int n)
     text_block* delimiter = &editing.scratch;
     set_block_from_string(delimiter, editing_setup.page_delimiter, editing_setup.page_length);
     set_search_mode(INTERNAL_SEARCH_MODE);
-    if (model.current_direction < 0 &&
+    if (windows.direction < 0 &&
         match_at(current_target(), view.current_line, view.cursor_offset, delimiter) == 0 &&
         n < INT_MAX)
         n++;
-    int steps = search_from(current_target(), view.current_line, view.cursor_offset, model.current_direction,
+    int steps = search_from(current_target(), view.current_line, view.cursor_offset, windows.direction,
                             delimiter, INTERNAL_SEARCH_MODE, n);
     if (steps == 0) {
-        push_key(static_cast<signed char>(model.current_direction > 0 ? KEY_MOVE_TO_END_OF_FILE
+        push_key(static_cast<signed char>(windows.direction > 0 ? KEY_MOVE_TO_END_OF_FILE
                                                                 : KEY_MOVE_TO_TOP_OF_FILE),
                  1);
         return fail();
@@ -198,7 +197,7 @@ int do_move_by_page(int n)
         int down = view.zone_bottom - view.first_row;
         int below = view.zone_top - view.first_row;
         int moved = 0;
-        for (const line_record* l = view.current_line; moved < down && l != model.current_head; l = l->next)
+        for (const line_record* l = view.current_line; moved < down && l != windows.current_head; l = l->next)
             moved++;
         keep_playing_on();
         move_down(down);

@@ -128,7 +128,7 @@ void move_references(line_record* old_line, int marks_from, int select_from,
         mark_entry& mark = editing.marks[i];
         move_position(mark.line, mark.offset, old_line, marks_from, new_line, delta, floor);
     }
-    move_position(model.select_line, model.select_offset, old_line, select_from, new_line, delta,
+    move_position(windows.select_line, windows.select_offset, old_line, select_from, new_line, delta,
                   floor);
     if (marks_from <= 0 && select_from <= 0)
         retarget_line(old_line, new_line);
@@ -153,7 +153,7 @@ void let_go_line(line_record** reference)
 void insert_bytes(line_record** line, int offset, const char* bytes, int count)
 {
     line_record* x = *line;
-    if (count <= 0 || !x || x == model.current_head)
+    if (count <= 0 || !x || x == windows.current_head)
         return;
     if (count > MAX_LINE_LENGTH - x->length) {
         note_failure(); // no line may grow past what a length can count
@@ -177,7 +177,7 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
 void overwrite_bytes(line_record** line, int offset, const char* bytes, int count)
 {
     line_record* x = *line;
-    if (count <= 0 || !x || x == model.current_head)
+    if (count <= 0 || !x || x == windows.current_head)
         return;
     int a = clamp(offset, 0, x->length);
     if (a == x->length) {
@@ -211,7 +211,7 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
 void remove_bytes(line_record** line, int from, int to)
 {
     line_record* x = *line;
-    if (!x || x == model.current_head)
+    if (!x || x == windows.current_head)
         return;
     int a = clamp(from, 0, x->length);
     int b = clamp(to, 0, x->length);
@@ -234,7 +234,7 @@ void split_line(line_record** line, int offset)
     line_record* x = *line;
     if (!x)
         return;
-    if (x == model.current_head) {
+    if (x == windows.current_head) {
         // At the end of the buffer: a new empty last line.
         line_record* z = build_line(0, nullptr);
         insert_line_after(z, x->prev);
@@ -256,10 +256,10 @@ void split_line(line_record** line, int offset)
 void join_with_next(line_record** line)
 {
     line_record* x = *line;
-    if (!x || x == model.current_head)
+    if (!x || x == windows.current_head)
         return;
     line_record* n = x->next;
-    if (n == model.current_head) {
+    if (n == windows.current_head) {
         // The last line: only an empty one goes, its references to the end
         // of the buffer.
         if (x->length != 0)
@@ -292,7 +292,7 @@ namespace {
 int blank_wide_units(line_record** line, int from, int to, bool only_several)
 {
     line_record* x = *line;
-    if (!x || x == model.current_head)
+    if (!x || x == windows.current_head)
         return to;
     int a = clamp(from, 0, x->length);
     int b = clamp(to, a, x->length);
@@ -367,7 +367,7 @@ int narrow_characters(line_record** line, int from, int to)
 int open_column(line_record** line, int column, bool pad)
 {
     line_record* x = *line;
-    if (!x || x == model.current_head)
+    if (!x || x == windows.current_head)
         return 0;
     int offset = 0;
     column_span span = offset_of_column(x, column, &offset);
@@ -388,7 +388,7 @@ int open_column(line_record** line, int column, bool pad)
 
 void replace_line_text(line_record* line, const char* text, int length)
 {
-    if (!line || line == model.current_head)
+    if (!line || line == windows.current_head)
         return;
     give_line_text(line, text, length);
     // The record stays, so every reference to it does; offsets past the

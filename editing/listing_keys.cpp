@@ -67,7 +67,7 @@ void open_directory(const std::string& directory, const std::string& entry, bool
     std::string path = directory + entry + "/";
     if (path.size() >= static_cast<size_t>(NAME_SIZE)) {
         note_failure();
-        term_bell();
+        ring_bell();
         return;
     }
     window_record* w = current_window_record();
@@ -83,7 +83,7 @@ void open_directory(const std::string& directory, const std::string& entry, bool
     } else if (load_directory(name, path.c_str(), head) == 0) {
         free_line_list(head);
         msg_show_queued();
-        term_bell();
+        ring_bell();
         return;
     }
     int line = up ? line_after_move_up(head, name, old_name.c_str()) : 1;
@@ -100,24 +100,24 @@ void open_file_entry(const std::string& directory, const std::string& entry, int
     char name[NAME_SIZE];
     if (!copy_name(name, path.c_str())) {
         note_failure();
-        term_bell();
+        ring_bell();
         return;
     }
-    if (model.window_count >= MAX_WINDOWS) {
+    if (windows.count >= MAX_WINDOWS) {
         msg_show_text("You must close a window first.");
         return;
     }
     if (open_file_window(name, kind, 0, NAME_EXACT) == 0) {
         note_failure();
-        term_bell();
+        ring_bell();
     }
 }
 
 int open_directory_entry(int kind)
 {
-    if (view.current_line == model.current_head) {
+    if (view.current_line == windows.current_head) {
         note_failure();
-        term_bell();
+        ring_bell();
         return -1;
     }
     mark_remove();
@@ -152,25 +152,25 @@ int do_directory_key(signed char key, int)
 
 int toggle_entry_mark(void)
 {
-    if (view.current_line == model.current_head)
+    if (view.current_line == windows.current_head)
         return 0;
     view.current_line->flags ^= LINE_MARKED;
-    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
+    hint_rows(windows.current, view.cursor_row, view.cursor_row);
     return 0;
 }
 
 void mark_range_entries(void)
 {
     int distance = select_distance();
-    if (distance == 0 || model.select_line == view.current_line)
+    if (distance == 0 || windows.select_line == view.current_line)
         return;
-    line_record* from = distance < 0 ? model.select_line : view.current_line;
-    line_record* to = distance < 0 ? view.current_line : model.select_line;
-    for (line_record* line = from; line != to && line != model.current_head; line = line->next)
+    line_record* from = distance < 0 ? windows.select_line : view.current_line;
+    line_record* to = distance < 0 ? view.current_line : windows.select_line;
+    for (line_record* line = from; line != to && line != windows.current_head; line = line->next)
         line->flags ^= LINE_MARKED;
     mark_remove();
-    win_redraw(model.current_window);
-    set_modified();
+    hint_window(windows.current);
+    window_set_modified();
 }
 
 void listing_directory(const char* file_name, char* directory)
@@ -198,31 +198,15 @@ int directory_depth(const char* name)
 
 void show_new_listing(line_record* head, const char* name, int line)
 {
-    window_record* w = current_window_record();
     mark_remove();
-    drop_marks_of_window(model.current_window, false);
-    line_record* old = model.current_head;
-    model.current_head = head;
-    w->head = head;
-    free_line_list(old);
-    if (w->file_image) {
-        unmap_file(w->file_image);
-        w->file_image = nullptr;
-    }
-    view.current_line = view.top_line = head->next;
-    view.cursor_offset = 0;
-    view.cursor_row = view.first_row;
-    view.cursor_column = view.left_column = view.goal_column = 1;
-    model.current_direction = 1;
-    char* old_name = w->file_name;
-    w->file_name = copy_string(name);
-    release(old_name);
+    drop_marks_of_window(windows.current, false);
+    window_replace_buffer(windows.current, head, name);
+    windows.direction = 1;
     note_lines_changed();
     if (line > 1)
         go_to_line(line, 0);
-    win_bottom_line(model.current_window);
-    save_window_state();
-    win_redraw(model.current_window);
+    win_bottom_line(windows.current);
+    hint_window(windows.current);
 }
 
 void free_kept_listings(void)

@@ -1,9 +1,9 @@
-// The editing loop: sets up window 0 on the buffer the driver has read,
-// then reads one key after another and dispatches it until a command ends
-// editing of the file.  Before each key it keeps the cursor inside the
-// view horizontally, draws the position indicator and puts the screen
-// cursor in place; in a directory listing it refuses the keys that have no
-// meaning there, with the bell.
+// The editing loop: starts on window 0, which the driver has opened on the
+// buffer it read, then reads one key after another and dispatches it until
+// a command ends editing of the file.  Before each key it keeps the cursor
+// inside the view horizontally and sets the position indicator's text; the
+// screen is brought up to date when the key is awaited.  In a directory
+// listing it refuses the keys that have no meaning there, with the bell.
 #include "editing/editing.h"
 #include "display/display.h"
 #include "files/files.h"
@@ -58,7 +58,6 @@ void reset_loop_state(void)
     editing.box_cut_pending = false;
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
-    editing.indicator_start = model.screen_columns;
     editing.line_number.valid = false;
     memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
     free_kept_listings();
@@ -77,8 +76,8 @@ void adjust_horizontally(void)
         return;
     }
     int left = view.left_column;
-    if (view.cursor_column >= view.left_column + model.screen_columns - 1) {
-        left = view.cursor_column - model.screen_columns + 10;
+    if (view.cursor_column >= view.left_column + display.columns - 1) {
+        left = view.cursor_column - display.columns + 10;
         if (left > view.cursor_column) // a screen narrower than ten columns
             left = view.cursor_column;
     } else if (view.cursor_column < view.left_column) {
@@ -88,14 +87,14 @@ void adjust_horizontally(void)
     }
     if (left != view.left_column) {
         view.left_column = left;
-        win_redraw(model.current_window);
+        hint_rows(windows.current, view.first_row, view.last_row);
     }
 }
 
 // In a listing the cursor stays on the name column of an entry.
 void keep_to_name_column(void)
 {
-    if (!current_window_record()->is_directory || view.current_line == model.current_head)
+    if (!current_window_record()->is_directory || view.current_line == windows.current_head)
         return;
     int name = listing_name_offset();
     if (name > view.current_line->length)
@@ -125,8 +124,7 @@ bool open_recorded_windows(void)
     if (!journal_further_recorded(name))
         return false;
     do {
-        save_window_state();
-        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
+        if (windows.count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
         if (open_file_window(name, KIND_TEXT, 0, NAME_EXACT, true) == 0)
             break;
@@ -142,10 +140,9 @@ void open_further_windows(bool (*further_file)(char* name))
         return;
     if (open_recorded_windows())
         return;
-    int kind = model.window_table[0].buffer_kind;
+    int kind = windows.table[0].buffer_kind;
     for (;;) {
-        save_window_state();
-        if (model.window_count > 7 || spare_window_rows() < 4 || !win_can_open())
+        if (windows.count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
         if (!open_further_window(kind, further_file))
             break;
@@ -158,11 +155,11 @@ void open_further_windows(bool (*further_file)(char* name))
 void follow_terminal(void)
 {
     win_follow_terminal();
-    if (model.window_count == 0 || model.current_window < 0)
+    if (windows.count == 0 || windows.current < 0)
         return;
     adjust_horizontally();
     show_position_indicator();
-    term_move(view.cursor_row, view.cursor_column);
+    display_update();
     term_flush();
 }
 
@@ -176,17 +173,15 @@ int run_once(void)
 #endif
     show_journal_notices();
     adjust_horizontally();
-    if (model.select_line)
-        show_select_range();
+    set_select_shape(editing_setup.box_cut);
     show_position_indicator();
     keep_to_name_column();
-    term_move(view.cursor_row, view.cursor_column);
     signed char key = 0;
     int n = read_key(&key);
     // A matching-character highlight left by the previous key is removed
     // here once matching-character display exists.
     if (current_window_record()->is_directory && !accepted_in_directory(key)) {
-        term_bell();
+        ring_bell();
         return 0;
     }
     return dispatch_key(key, n);
@@ -198,37 +193,14 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
 {
     reset_loop_state();
     editing.loop_file_name = file_name;
-
-    view.first_row = 2;
-    view.last_row = model.screen_rows;
-    zone_rows zone = win_zone(view.first_row, view.last_row);
-    view.zone_top = zone.top;
-    view.zone_bottom = zone.bottom;
-    view.cursor_row = 2;
-    view.cursor_column = 1;
-    view.left_column = 1;
-    view.goal_column = 1;
-    model.window_count = 0;
-    model.current_window = register_window(file_name);
-
-    model.current_direction = 1;
-    model.select_line = nullptr;
-    model.select_offset = 0;
-    model.hex_display = current_window_record()->buffer_kind == KIND_HEX;
-    view.cursor_offset = 0;
-
+    windows.direction = 1;
     if (editing.initial_line > 0) {
         go_to_line(editing.initial_line, editing.initial_offset);
         set_initial_line(0);
         set_initial_offset(0);
-    } else {
-        view.current_line = view.top_line = model.current_head->next;
     }
-    win_bottom_line(model.current_window);
-
-    win_repaint_all();
-    term_set_region(view.first_row, view.last_row);
-    save_window_state();
+    win_bottom_line(windows.current);
+    hint_repaint();
 
     open_further_windows(further_file);
     // What the loader had to say about the files (a short read, a UTF-16
@@ -239,8 +211,6 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     while (run_once() == 0) {
     }
     set_screen_change_handler(nullptr);
-    // The driver reads the records (bookmarks) once the loop is over.
-    save_window_state();
     free_kept_listings();
     editing.loop_file_name = nullptr;
 }

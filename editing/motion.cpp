@@ -15,12 +15,12 @@ namespace {
 
 bool is_end_of_buffer(const line_record* line)
 {
-    return line == model.current_head;
+    return line == windows.current_head;
 }
 
 bool is_first_line(const line_record* line)
 {
-    return line->prev == model.current_head;
+    return line->prev == windows.current_head;
 }
 
 unsigned char byte_at(const line_record* line, int offset)
@@ -195,7 +195,7 @@ int move_down(int n)
 
 int move_to_end_of_buffer(void)
 {
-    const line_record* head = model.current_head;
+    const line_record* head = windows.current_head;
     int rows = view.last_row - view.first_row + 1;
     // Near enough, the window scrolls there as with any motion down.
     const line_record* line = view.current_line;
@@ -203,36 +203,36 @@ int move_to_end_of_buffer(void)
         line = line->next;
     if (line == head)
         return move_down(MOVE_ALL);
-    line_record* top = model.current_head;
+    line_record* top = windows.current_head;
     for (int i = 0; i < rows - 1 && top->prev != head; i++)
         top = top->prev;
-    view.current_line = model.current_head;
+    view.current_line = windows.current_head;
     view.cursor_offset = 0;
     view.cursor_column = 1;
     view.top_line = top;
     view.cursor_row = view.last_row;
-    win_bottom_line(model.current_window);
-    win_redraw(model.current_window);
+    win_bottom_line(windows.current);
+    hint_window(windows.current);
     return fail(); // as a motion down by as many lines as there are
 }
 
 int move_to_start_of_buffer(void)
 {
-    const line_record* first = model.current_head->next;
+    const line_record* first = windows.current_head->next;
     int rows = view.last_row - view.first_row + 1;
     const line_record* line = view.current_line;
-    for (int i = 0; i <= 2 * rows && line != first && line != model.current_head; i++)
+    for (int i = 0; i <= 2 * rows && line != first && line != windows.current_head; i++)
         line = line->prev;
-    if (line == first || first == model.current_head) {
+    if (line == first || first == windows.current_head) {
         cursor_up(MOVE_ALL);
         return move_left(MOVE_ALL);
     }
-    view.current_line = view.top_line = model.current_head->next;
+    view.current_line = view.top_line = windows.current_head->next;
     view.cursor_offset = 0;
     view.cursor_column = view.goal_column = 1;
     view.cursor_row = view.first_row;
-    win_bottom_line(model.current_window);
-    win_redraw(model.current_window);
+    win_bottom_line(windows.current);
+    hint_window(windows.current);
     return fail(); // as a motion up by as many lines as there are
 }
 
@@ -240,7 +240,7 @@ int move_to_line_end(int n)
 {
     int result = 0;
     for (int i = 0; i < n; i++) {
-        if (model.current_direction > 0) {
+        if (windows.direction > 0) {
             if (is_end_of_buffer(view.current_line)) {
                 view.cursor_offset = 0;
                 result = fail();
@@ -286,7 +286,7 @@ int move_by_line(int n)
     if (n <= 0)
         return 0;
     view.goal_column = 1;
-    if (model.current_direction < 0) {
+    if (windows.direction < 0) {
         move_to_line_start(1);
         if (n != 1)
             cursor_up(n - 1);
@@ -300,7 +300,7 @@ int move_by_word(int n)
     if (n <= 0)
         return 0;
     for (int i = 0; i < n; i++) {
-        if (model.current_direction > 0) {
+        if (windows.direction > 0) {
             if (is_end_of_buffer(view.current_line))
                 return fail_at_line_start();
             int length = view.current_line->length;
@@ -346,12 +346,12 @@ int move_by_word(int n)
 
 void go_to_line(int line_number, int offset)
 {
-    if (model.current_head->next == model.current_head) {
-        view.current_line = view.top_line = model.current_head;
+    if (windows.current_head->next == windows.current_head) {
+        view.current_line = view.top_line = windows.current_head;
         return;
     }
-    line_record* line = model.current_head->next;
-    for (int number = 1; number < line_number && line != model.current_head; number++)
+    line_record* line = windows.current_head->next;
+    for (int number = 1; number < line_number && line != windows.current_head; number++)
         line = line->next;
     view.current_line = line;
 
@@ -366,7 +366,7 @@ void go_to_line(int line_number, int offset)
     // rows from top to the end of the buffer, as far as the window reaches.
     int rows = view.last_row - view.first_row + 1;
     int shown = 0;
-    for (const line_record* l = top; l != model.current_head && shown < rows; l = l->next)
+    for (const line_record* l = top; l != windows.current_head && shown < rows; l = l->next)
         shown++;
     int empty = rows - 1 - shown;
     while (empty > 0 && !is_first_line(top)) {
@@ -378,39 +378,6 @@ void go_to_line(int line_number, int offset)
     view.cursor_row = view.first_row + above;
     view.cursor_offset = offset < line->length ? (offset < 0 ? 0 : offset) : line->length;
     set_column_and_goal();
-}
-
-int compare_position(const line_record* line, int offset)
-{
-    if (line == view.current_line)
-        return offset < view.cursor_offset ? -1 : offset > view.cursor_offset ? 1 : 0;
-    return side_of_line(view.current_line, line, model.current_head, MOVE_ALL);
-}
-
-int side_of_line(const line_record* from, const line_record* line, const line_record* head,
-                 int limit)
-{
-    if (line == from)
-        return 0;
-    if (line == head)
-        return 1;
-    if (from == head)
-        return -1;
-    const line_record* forward = from;
-    const line_record* backward = from;
-    for (int step = 0; step < limit; step++) {
-        forward = forward->next;
-        if (forward == line)
-            return 1;
-        if (forward == head)
-            return -1;
-        backward = backward->prev;
-        if (backward == line)
-            return -1;
-        if (backward == head)
-            return 1;
-    }
-    return 2;
 }
 
 int distance_to(const line_record* line, int offset, int comparison)

@@ -26,7 +26,7 @@ struct busy_scope {
 
 bool on_end_of_buffer(void)
 {
-    return view.current_line == model.current_head;
+    return view.current_line == windows.current_head;
 }
 
 // The row of line at or below the cursor's row; 0 when it is not shown.
@@ -36,43 +36,18 @@ int row_below_cursor(const line_record* line)
     for (int row = view.cursor_row; row <= view.last_row; row++) {
         if (shown == line)
             return row;
-        if (shown == model.current_head)
+        if (shown == windows.current_head)
             return 0;
         shown = shown->next;
     }
     return 0;
 }
 
-// The select range's highlighted rows move with the text when terminal
-// lines are inserted (count > 0) or deleted (count < 0) at row `at` in a
-// region ending at row `bottom`.  The rows kept may be more than are
-// highlighted; they are only ever drawn again normally.
-void shift_pending(int at, int count, int bottom)
-{
-    int first = 0, last = 0;
-    if (!get_pending_rows(&first, &last) || last < at || first > bottom)
-        return;
-    if (count > 0) {
-        if (first >= at)
-            first += count;
-        last = last + count > bottom ? bottom : last + count;
-    } else {
-        if (first > at)
-            first = first + count < at ? at : first + count;
-        if (last <= bottom)
-            last = last + count < at ? at : last + count;
-    }
-    if (first > last || first > view.last_row)
-        set_pending_rows(0, 0);
-    else
-        set_pending_rows(first, last > view.last_row ? view.last_row : last);
-}
-
 // The last inserted byte, when it is one of the parenthesis pairs, shows
 // its partner.
 void show_partner(unsigned char byte)
 {
-    if (!term_output_enabled() || !editing_setup.paren_matching)
+    if (!display_output_on() || !editing_setup.paren_matching)
         return;
     const char* pairs = editing_setup.parens;
     for (int i = 0; i < editing_setup.parens_length; i++) {
@@ -118,7 +93,7 @@ void write_bytes(line_record** line, int offset, const line_record* piece, bool 
 {
     if (piece->length == 0)
         return;
-    if (overstrike && model.utf8_text && !model.hex_display && *line != model.current_head)
+    if (overstrike && model.utf8_text && !model.hex_display && *line != windows.current_head)
         overstrike_characters(line, offset, piece);
     else if (overstrike)
         overwrite_bytes(line, offset, piece->text, piece->length);
@@ -200,14 +175,11 @@ void insert_one_line(text_block* block)
 // before them: the rows below the cursor move down.
 void show_inserted_below(int lines)
 {
-    win_bottom_line(model.current_window);
-    if (!term_output_enabled())
+    win_bottom_line(windows.current);
+    if (!display_output_on())
         return;
     if (lines < view.last_row - view.cursor_row + 1) {
-        term_set_region(view.first_row, view.last_row);
-        term_move(view.cursor_row, view.left_column);
-        term_insert_lines(lines);
-        shift_pending(view.cursor_row, lines, view.last_row);
+        hint_move(view.cursor_row, view.last_row, -lines);
         redraw_rows(view.cursor_row, view.cursor_row + lines);
     } else {
         redraw_rows(view.cursor_row, view.last_row);
@@ -221,26 +193,22 @@ void show_inserted_above(int lines)
     // The window's top line follows, so that the cursor keeps its row.
     line_record* top = view.current_line;
     int above = 0;
-    while (above < view.cursor_row - view.first_row && top->prev != model.current_head) {
+    while (above < view.cursor_row - view.first_row && top->prev != windows.current_head) {
         top = top->prev;
         above++;
     }
     view.top_line = top;
     if (above < view.cursor_row - view.first_row) { // cannot happen with a sound window
         view.cursor_row = view.first_row + above;
-        win_bottom_line(model.current_window);
-        win_redraw(model.current_window);
+        win_bottom_line(windows.current);
+        hint_window(windows.current);
         return;
     }
-    win_bottom_line(model.current_window);
-    if (!term_output_enabled())
+    win_bottom_line(windows.current);
+    if (!display_output_on())
         return;
     if (view.cursor_row > view.first_row && lines < view.cursor_row - view.first_row + 1) {
-        term_set_region(view.first_row, view.cursor_row);
-        term_move(view.first_row, view.left_column);
-        term_delete_lines(lines);
-        term_set_region(view.first_row, view.last_row);
-        shift_pending(view.first_row, -lines, view.cursor_row);
+        hint_move(view.first_row, view.cursor_row, lines);
         redraw_rows(view.cursor_row - lines, view.cursor_row);
     } else {
         redraw_rows(view.first_row, view.cursor_row);
@@ -273,10 +241,10 @@ void insert_lines(text_block* block)
     }
     note_lines_inserted(view.current_line, linked);
     line_record* second = after->next;
-    if (second != model.current_head)
+    if (second != windows.current_head)
         write_bytes(&second, 0, last_piece, false);
-    if (view.top_line == model.current_head)
-        view.top_line = model.current_head->next;
+    if (view.top_line == windows.current_head)
+        view.top_line = windows.current_head->next;
 
     if (block->direction < 0) {
         show_inserted_below(k - 1);
@@ -287,7 +255,7 @@ void insert_lines(text_block* block)
     }
     view.cursor_column = column_of_offset(view.current_line, view.cursor_offset);
     if (was_at_end) {
-        int row = row_below_cursor(model.current_head);
+        int row = row_below_cursor(windows.current_head);
         if (row > 0)
             redraw_rows(row, row);
     }
@@ -300,15 +268,15 @@ bool extend_buffer(int wanted)
 {
     const line_record* line = view.current_line;
     int existing = 0;
-    while (existing < wanted && line != model.current_head) {
+    while (existing < wanted && line != windows.current_head) {
         existing++;
         line = line->next;
     }
     if (existing >= wanted)
         return false;
-    line_record* last = model.current_head->prev;
+    line_record* last = windows.current_head->prev;
     for (int i = existing; i < wanted; i++)
-        insert_line_after(new_line(), model.current_head->prev);
+        insert_line_after(new_line(), windows.current_head->prev);
     note_lines_inserted(last, wanted - existing);
     return true;
 }
@@ -342,7 +310,7 @@ void insert_over(text_block* block, bool rectangle)
         line = line->next;
     }
     if (added)
-        win_bottom_line(model.current_window);
+        win_bottom_line(windows.current);
     redraw_rows(view.cursor_row, added ? view.cursor_row + k : view.cursor_row + k - 1);
 
     if (!rectangle && block->direction > 0) {
@@ -376,7 +344,7 @@ void redraw_rows(long long first, long long last)
     if (last > view.last_row)
         last = view.last_row;
     if (first <= last)
-        win_redraw_rows(model.current_window, static_cast<int>(first), static_cast<int>(last));
+        hint_rows(windows.current, static_cast<int>(first), static_cast<int>(last));
 }
 
 void insert_block(text_block* block)

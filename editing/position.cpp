@@ -22,14 +22,14 @@ line_number_cache& cache = editing.line_number;
 
 bool cache_usable(void)
 {
-    return cache.valid && cache.window == model.current_window && cache.head == model.current_head;
+    return cache.valid && cache.window == windows.current && cache.head == windows.current_head;
 }
 
 void remember(const line_record* line, int number)
 {
     cache.valid = true;
-    cache.window = model.current_window;
-    cache.head = model.current_head;
+    cache.window = windows.current;
+    cache.head = windows.current_head;
     cache.line = line;
     cache.number = number;
 }
@@ -37,9 +37,9 @@ void remember(const line_record* line, int number)
 int count_from_first_line(void)
 {
     int number = 1;
-    for (const line_record* line = model.current_head->next; line != view.current_line;
+    for (const line_record* line = windows.current_head->next; line != view.current_line;
          line = line->next) {
-        if (line == model.current_head)
+        if (line == windows.current_head)
             break; // not in this buffer: take the end of the buffer
         number++;
         editing.line_number_steps++;
@@ -56,7 +56,7 @@ int walk_from_cache(void)
     const line_record* backward = cache.line;
     int forward_number = cache.number;
     int backward_number = cache.number;
-    bool forward_alive = forward != model.current_head;
+    bool forward_alive = forward != windows.current_head;
     bool backward_alive = true;
     if (cache.line == view.current_line)
         return cache.number;
@@ -67,11 +67,11 @@ int walk_from_cache(void)
             editing.line_number_steps++;
             if (forward == view.current_line)
                 return forward_number;
-            if (forward == model.current_head)
+            if (forward == windows.current_head)
                 forward_alive = false;
         }
         if (backward_alive) {
-            if (backward->prev == model.current_head) {
+            if (backward->prev == windows.current_head) {
                 backward_alive = false;
             } else {
                 backward = backward->prev;
@@ -89,65 +89,57 @@ int walk_from_cache(void)
 // 2 when that is further away than NOTE_WALK_LIMIT lines (or not found).
 int side_of_cache(const line_record* line)
 {
-    return side_of_line(cache.line, line, model.current_head, NOTE_WALK_LIMIT);
+    return side_of_line(cache.line, line, windows.current_head, NOTE_WALK_LIMIT);
 }
 
-// The current window's record, where its buffer's line count is kept.
-window_record* tally_window(void)
+// The current window, where its buffer's line count is kept; -1 when the
+// current buffer is not a window's.
+int tally_window(void)
 {
-    if (model.current_window < 0 || model.current_window >= model.window_count ||
-        model.window_table[model.current_window].head != model.current_head)
-        return nullptr;
-    return &model.window_table[model.current_window];
+    if (windows.current < 0 || windows.current >= windows.count ||
+        windows.table[windows.current].head != windows.current_head)
+        return -1;
+    return windows.current;
 }
 
 void tally_add(int lines)
 {
-    window_record* w = tally_window();
-    if (w && w->line_count_known)
-        w->line_count += lines;
+    window_add_lines(tally_window(), lines);
 }
 
 void tally_forget(void)
 {
-    window_record* w = tally_window();
-    if (w)
-        w->line_count_known = false;
+    window_forget_line_count(tally_window());
 }
 
 } // namespace
 
 int buffer_line_count(void)
 {
-    window_record* w = tally_window();
-    if (w && w->line_count_known)
-        return w->line_count;
-    int lines = count_lines(model.current_head);
-    if (w) {
-        w->line_count = lines;
-        w->line_count_known = true;
-    }
+    int w = tally_window();
+    int lines = 0;
+    if (window_line_count(w, &lines))
+        return lines;
+    lines = count_lines(windows.current_head);
+    if (w >= 0)
+        window_set_line_count(w, lines);
     return lines;
 }
 
 void note_buffer_line_count(int window, int lines)
 {
-    if (window < 0 || window >= MAX_WINDOWS || lines < 0)
-        return;
-    model.window_table[window].line_count = lines;
-    model.window_table[window].line_count_known = true;
+    window_set_line_count(window, lines);
 }
 
 int current_line_number(void)
 {
     // The end of the buffer has the number after the last line's.
-    if (view.current_line == model.current_head && tally_window() &&
-        tally_window()->line_count_known) {
-        int number = tally_window()->line_count + 1;
-        remember(view.current_line, number);
-        return number;
+    int lines = 0;
+    if (view.current_line == windows.current_head && window_line_count(tally_window(), &lines)) {
+        remember(view.current_line, lines + 1);
+        return lines + 1;
     }
-    if (view.current_line == model.current_head->next) {
+    if (view.current_line == windows.current_head->next) {
         remember(view.current_line, 1);
         return 1;
     }
@@ -177,7 +169,7 @@ void note_lines_inserted(const line_record* after, int count)
     if (!cache_usable() || count <= 0)
         return;
     // Inserted after the head: at the start of the buffer, before every line.
-    int side = after == model.current_head ? -1 : side_of_cache(after);
+    int side = after == windows.current_head ? -1 : side_of_cache(after);
     if (side == 2)
         cache.valid = false;
     else if (side < 0)
@@ -189,7 +181,7 @@ void note_lines_removing(const line_record* first, int count)
     if (count > 0) {
         int lines = 0; // the head is no line
         const line_record* line = first;
-        for (int i = 0; i < count && line != model.current_head; i++, line = line->next)
+        for (int i = 0; i < count && line != windows.current_head; i++, line = line->next)
             lines++;
         if (lines < count)
             tally_forget();
@@ -200,7 +192,7 @@ void note_lines_removing(const line_record* first, int count)
         return;
     const line_record* line = first;
     for (int i = 0; i < count; i++, line = line->next) {
-        if (line == model.current_head) {
+        if (line == windows.current_head) {
             cache.valid = false; // a range through the head is no range of lines
             return;
         }
@@ -224,32 +216,14 @@ void note_lines_removing(const line_record* first, int count)
 
 void show_position_indicator(void)
 {
-    if (!editing_setup.show_position || !term_output_enabled())
+    if (!editing_setup.show_position || !display_output_on()) {
+        win_set_indicator(nullptr);
         return;
+    }
     char text[128];
     snprintf(text, sizeof text, "%cRec %d,Byt %d,Col %d%s%s",
-             model.current_direction > 0 ? '>' : '<', current_line_number(), view.cursor_offset + 1,
+             windows.direction > 0 ? '>' : '<', current_line_number(), view.cursor_offset + 1,
              view.cursor_column - view.left_column + 1, editing_setup.overstrike ? ",Ovr" : "",
              editing_setup.box_cut ? ",Box" : "");
-    int length = static_cast<int>(strlen(text));
-    const char* shown = text;
-    int start = model.screen_columns - length + 1; // screen column
-    if (start < 1) {
-        shown += 1 - start; // a screen narrower than the text shows its end
-        start = 1;
-    }
-    int row = view.first_row - 1;
-    if (row < 1)
-        return;
-    // term_move takes text columns: screen column c is text column
-    // c + left_column - 1.
-    if (editing.indicator_start < start) {
-        term_move(row, editing.indicator_start + view.left_column - 1);
-        term_clear_eol();
-    }
-    term_move(row, start + view.left_column - 1);
-    term_reverse_on();
-    term_put(shown);
-    term_reverse_off();
-    editing.indicator_start = start;
+    win_set_indicator(text);
 }

@@ -26,7 +26,6 @@ constexpr char OPEN_PROMPT[] = "Open file";
 constexpr char SUBPROCESS_TITLE[] = "Subprocess";
 constexpr char COMMAND_INTERPRETER[] = "/bin/sh";
 constexpr int ANSWER_SIZE = 512;
-constexpr int KEPT_ROWS = 3; // rows a window keeps when others take rows from it
 
 // What a branch of the command answers: done, or the prompt is asked again.
 enum branch_result { BRANCH_DONE, BRANCH_ASK_AGAIN };
@@ -40,14 +39,14 @@ struct open_options {
 
 void redraw_last_row(void)
 {
-    win_redraw_rows(model.current_window, view.last_row, view.last_row);
+    hint_rows(windows.current, view.last_row, view.last_row);
 }
 
 // The current window moved one down for each "n" and one up for each "l"
 // (either case) of the rest; other characters do not count.
 int selected_window(const char* rest)
 {
-    int window = model.current_window;
+    int window = windows.current;
     for (; *rest; rest++) {
         char c = static_cast<char>(tolower(static_cast<unsigned char>(*rest)));
         if (c == 'n')
@@ -64,16 +63,16 @@ int selected_window(const char* rest)
 void close_window(const char* rest, bool alone)
 {
     redraw_last_row();
-    int window = model.window_count == 2 && alone ? 1 : selected_window(rest);
+    int window = windows.count == 2 && alone ? 1 : selected_window(rest);
     if (window < 1) {
         msg_show_text("You cannot close the main window.");
         return;
     }
-    if (window >= model.window_count) {
+    if (window >= windows.count) {
         msg_show_text("Window improperly selected.");
         return;
     }
-    if (window == model.current_window)
+    if (window == windows.current)
         mark_remove();
     win_close(window);
     drop_marks_of_window(window, true);
@@ -85,16 +84,16 @@ void move_to_window(const char* rest, bool alone)
     redraw_last_row();
     int target;
     if (alone) {
-        target = model.current_window == 0 ? model.window_count - 1 : model.current_window - 1;
+        target = windows.current == 0 ? windows.count - 1 : windows.current - 1;
     } else {
         target = selected_window(rest);
         if (target < 0)
             target = 0;
     }
-    if (target > model.window_count - 1)
-        target = model.window_count - 1;
-    save_window_state();
+    if (target > windows.count - 1)
+        target = windows.count - 1;
     load_window_state(target);
+    win_show_current();
 }
 
 // ---------------------------------------------------------------------------
@@ -142,14 +141,16 @@ void open_copy(const open_options& options)
     if (!copy_name(title, from->file_name ? from->file_name : ""))
         title[0] = '\0';
     line_record* head = new_head();
-    copy_line_list(model.current_head, head, from_kind, kind);
-    int before = model.window_count;
-    win_open(title, head, kind);
-    if (model.window_count == before) {
+    copy_line_list(windows.current_head, head, from_kind, kind);
+    if (win_open(title, head, kind) < 0) {
         free_line_list(head);
         return;
     }
-    current_window_record()->is_directory = is_directory;
+    window_file listing = {};
+    listing.kind = kind;
+    listing.is_directory = is_directory;
+    listing.lines = -1;
+    window_take_file(windows.current, &listing);
     go_to_start_line(options.start_line);
 }
 
@@ -158,7 +159,7 @@ void refuse_for_rows(void)
 {
     note_failure();
     redraw_last_row();
-    term_bell();
+    ring_bell();
 }
 
 branch_result open_window(const char* rest)
@@ -167,7 +168,7 @@ branch_result open_window(const char* rest)
         refuse_for_rows();
         return BRANCH_DONE;
     }
-    if (model.window_count >= MAX_WINDOWS) {
+    if (windows.count >= MAX_WINDOWS) {
         msg_show_text("You must close a window first.");
         return BRANCH_ASK_AGAIN;
     }
@@ -200,16 +201,6 @@ branch_result open_window(const char* rest)
 // ---------------------------------------------------------------------------
 // Spawn
 
-// The display back after a program ran on the terminal: every row drawn
-// again, as the program may have written anywhere.
-void bring_back_display(void)
-{
-    term_begin();
-    term_invalidate_rows(1, model.screen_rows);
-    win_repaint_all();
-    term_set_region(view.first_row, view.last_row);
-}
-
 void report_start_failure(const char* program, int error)
 {
     if (error)
@@ -219,13 +210,12 @@ void report_start_failure(const char* program, int error)
 // The command as the user typed it, run by the command interpreter.
 void run_command(const char* command)
 {
-    term_end();
-    term_flush();
+    display_leave_clearing(0);
     const char* const argv[] = {COMMAND_INTERPRETER, "-c", command, nullptr};
     int error = 0;
     run_on_terminal(argv, &error);
     sleep(1);
-    bring_back_display();
+    display_return();
     report_start_failure(COMMAND_INTERPRETER, error);
     msg_show_queued();
 }
@@ -248,28 +238,21 @@ void run_shell(void)
     }
     redraw_last_row();
     line_record* head = new_head();
-    int before = model.window_count;
-    win_open(SUBPROCESS_TITLE, head, KIND_TEXT);
-    if (model.window_count == before) {
+    int subprocess = win_open(SUBPROCESS_TITLE, head, KIND_TEXT);
+    if (subprocess < 0) {
         free_line_list(head);
-        term_bell();
+        ring_bell();
         return;
     }
-    int subprocess = model.current_window;
-    term_move(view.first_row, 1);
-    term_clear_eos();
-    term_end();
-    term_flush();
+    // The shell starts on the new window's rows, cleared.
+    display_leave_clearing(view.first_row);
     const char* const argv[] = {shell, nullptr};
     int error = 0;
     run_on_terminal(argv, &error);
-    term_begin();
+    display_return();
     win_close(subprocess);
     drop_marks_of_window(subprocess, true);
     note_lines_changed();
-    term_invalidate_rows(1, model.screen_rows);
-    win_repaint_all();
-    term_set_region(view.first_row, view.last_row);
     report_start_failure(shell, error);
     msg_show_queued();
 }
@@ -287,7 +270,7 @@ branch_result spawn(const char* answer)
         run_command(at);
         return BRANCH_ASK_AGAIN;
     }
-    if (model.window_count >= MAX_WINDOWS) {
+    if (windows.count >= MAX_WINDOWS) {
         msg_show_text("You must close a window first.");
         return BRANCH_ASK_AGAIN;
     }
@@ -299,7 +282,6 @@ branch_result spawn(const char* answer)
 
 int do_window_command(int)
 {
-    save_window_state();
     for (;;) {
         char answer[ANSWER_SIZE];
         int length = read_input_line(WINDOW_PROMPT, answer, sizeof answer, true);
@@ -350,14 +332,12 @@ int open_file_window(char* name, int kind, int start_line, int name_form, bool f
         msg_show_queued();
         return -2;
     }
-    int before = model.window_count;
-    win_open(name, head, file.kind);
-    if (model.window_count == before) {
+    if (win_open(name, head, file.kind) < 0) {
         free_line_list(head);
         unmap_file(file.image); // after the lines: they may live in its slab
         return 0;
     }
-    give_window_file(current_window_record(), &file);
+    window_take_file(windows.current, &file);
     if (start_line > 0) {
         go_to_start_line(start_line);
     } else if (file.bookmark[0]) {
@@ -366,23 +346,11 @@ int open_file_window(char* name, int kind, int start_line, int name_form, bool f
         if (file.bookmark_offset != 0)
             move_right(file.bookmark_offset);
     }
-    journal_note_file(model.current_window, name, file.kind,
+    journal_note_file(windows.current, name, file.kind,
                       file.bookmark[0] ? file.bookmark_line : 0,
                       file.bookmark[0] ? file.bookmark_offset : 0, further);
     msg_show_queued();
     return 1;
-}
-
-int spare_window_rows(void)
-{
-    int spare = 0;
-    for (int w = 0; w < model.window_count; w++) {
-        const window_view* v = view_of_window(w);
-        int rows = v->last_row - v->first_row + 1 - KEPT_ROWS;
-        if (rows > 0)
-            spare += rows;
-    }
-    return spare;
 }
 
 void drop_marks_of_window(int window, bool window_closed)

@@ -74,38 +74,35 @@ int read_bookmark(const char* path, char* bookmark_name, int* offset)
     return line <= 0 ? 1 : line;
 }
 
-int write_bookmark(int window)
+int write_bookmark(const char* bookmark_file, const line_record* head, const line_record* line,
+                   int offset)
 {
-    if (window < 0 || window >= MAX_WINDOWS)
-        return 1;
-    const window_record* w = &model.window_table[window];
-    if (!w->bookmark_file)
-        return 1;
+    if (!bookmark_file)
+        return 0;
 
     // Line numbers count from the first line as 1; the end of the buffer
     // (the head) is one past the last line.
-    int line = 1;
-    if (w->head && w->view.current_line) {
-        for (const line_record* l = w->head->next; l != w->view.current_line && l != w->head;
-             l = l->next)
-            line++;
+    int number = 1;
+    if (head && line) {
+        for (const line_record* l = head->next; l != line && l != head; l = l->next)
+            number++;
     }
 
     const char* why_not = nullptr;
-    int fd = open_regular(w->bookmark_file, O_WRONLY | O_CREAT | O_TRUNC, false, &why_not);
+    int fd = open_regular(bookmark_file, O_WRONLY | O_CREAT | O_TRUNC, false, &why_not);
     FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (fd >= 0 && !file)
         close(fd);
     bool written = file != nullptr;
     if (file) {
-        written = fprintf(file, "%d,%d\n", line, w->view.cursor_offset) > 0;
+        written = fprintf(file, "%d,%d\n", number, offset) > 0;
         written = fclose(file) == 0 && written;
     }
     if (!written) {
         char text[NAME_SIZE + 64];
-        snprintf(text, sizeof text, "Unable to update bookmark file '%s'.", w->bookmark_file);
+        snprintf(text, sizeof text, "Unable to update bookmark file '%s'.", bookmark_file);
         msg_queue(text);
-        return 0;
+        return -1;
     }
-    return 1;
+    return 0;
 }

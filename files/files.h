@@ -39,6 +39,15 @@ struct content_identity {
     uint64_t hash;         // content_hash of the bytes read
 };
 
+// What a buffer's file was on disk when it was last read or written, so
+// that a save notices a change that someone else made meanwhile.
+struct disk_identity {
+    bool known;         // the file was read or written under the buffer's name
+    bool existed;       // it existed then
+    long long size;     // its size in bytes
+    long long mtime_ns; // its modification time, in nanoseconds
+};
+
 // Loader state shared with the window commands and directory keys.
 struct loader_state {
     bool read_error;       // map_file met a file it could not read
@@ -100,6 +109,22 @@ struct save_fault_plan {
     bool fail_rename;   // the rename of the temporary file over the target fails
     int crash_at;       // the process ends (_exit) at this SAVE_STAGE_*
     size_t buffer_size; // bytes gathered per write(); 0: the normal 1 MB
+};
+
+// One save of a buffer: what to write and where.
+struct save_request {
+    const char* name;              // where to write; null: the buffer's own file
+    const char* file_name;         // the buffer's own file name; null or "": none
+    const line_record* head;       // the buffer
+    int kind;                      // KIND_TEXT, KIND_BINARY or KIND_HEX
+    const text_block* chosen;      // written in place of the buffer (a rectangle the
+                                   // caller took); null: the buffer or the range
+    const line_record* range_line; // one end of a range to write instead of the whole
+    int range_offset;              // buffer (a select range); null: the whole buffer
+    const line_record* cursor_line; // the range's other end
+    int cursor_offset;
+    disk_identity* disk;           // the own file's identity, renewed by a save to the
+                                   // own file; null: not kept
 };
 
 // What one save writes.
@@ -176,30 +201,22 @@ enum : int {
 
 // window_file.cpp: a window's file.  load_for_window loads name into head
 // as load_file (load_file_exactly for NAME_EXACT) does, with the same
-// result, and says what the window keeps of it; give_window_file puts that
-// into the window's record (the bookmark name as a copy of its own).
-// free_window frees what a window holds (lines, then the image they may
-// live in, its names) and leaves the record empty.
+// result, and says what the window keeps of it.
 int load_for_window(char* name, line_record* head, int kind, int name_form, window_file* file);
-void give_window_file(window_record* w, const window_file* file);
-void free_window(window_record* w);
 
-// save.cpp: writing a buffer back.  save_buffer writes window's buffer (or
-// the select range, when window is current) to name, or to the window's
-// file_name when name is null, and answers the count EXIT reports as
+// save.cpp: writing a buffer back.  save_buffer writes the request's buffer
+// (or its range, or the chosen block) to its name, or to the buffer's own
+// file when the name is null, and answers the count EXIT reports as
 // "records" (text: the lines; binary kinds: the bytes / 512 rounded up), or
-// -1 after queueing a message.  A save to the window's own file records the
-// file's identity in the window (disk); changed_on_disk tells whether that
-// file has changed on disk since it was read or written (size or
-// modification time), which a caller asks the user about before saving.
-int save_buffer(const char* name, int window);
-bool changed_on_disk(const char* name, int window);
-bool is_own_file(const char* name, int window);
+// -1 after queueing a message.  A save to the own file renews its identity
+// (request.disk); changed_on_disk tells whether that file has changed on
+// disk since it was read or written (size or modification time), which a
+// caller asks the user about before saving.
+int save_buffer(const save_request& request);
+bool changed_on_disk(const char* name, const char* file_name, const disk_identity* disk);
+bool is_own_file(const char* name, const char* file_name); // name null: the own file
 bool write_content(int fd, const save_content* content, long long* reported);
 long long content_size(const save_content* content); // bytes write_content writes
-// As save_buffer, with block's lines written in place of the buffer or its
-// select range (a range that the caller took itself, such as a rectangle).
-int save_block(const char* name, int window, const text_block* block);
 int set_backups(bool enabled, const char* directory); // -1: directory too long
 void skip_backup_once(void);
 void reset_save_state(void);
@@ -294,7 +311,11 @@ bool take_word(char* list, char* word, int word_size);
 
 // bookmark.cpp: remembered cursor positions.
 int read_bookmark(const char* path, char* bookmark_name, int* offset);
-int write_bookmark(int window);
+// Writes the bookmark file: the line number of `line` in the buffer of
+// head (the head counts as the line after the last) and the offset.  0, or
+// -1 after queueing a message.
+int write_bookmark(const char* bookmark_file, const line_record* head, const line_record* line,
+                   int offset);
 
 // ---------------------------------------------------------------------------
 // Globals

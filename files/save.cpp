@@ -1,4 +1,4 @@
-// File saving: writing a window's buffer (or its select range) back to a
+// File saving: writing a buffer (or a range of it) back to a
 // file or to standard output, with a backup of the old file when backups
 // are on.
 //
@@ -271,15 +271,16 @@ int clamp_offset(const line_record* line, const line_record* head, int offset)
     return offset > line->length ? line->length : offset;
 }
 
-// Copies the text between the select range's start and the cursor into
-// block as pieces: the rest of the first line, every whole line between,
-// the start of the last line; one piece when both ends are on one line.
-void take_stream_range(const line_record* head, text_block* block)
+// Copies the text between the range's two ends into block as pieces: the
+// rest of the first line, every whole line between, the start of the last
+// line; one piece when both ends are on one line.
+void take_stream_range(const save_request& request, text_block* block)
 {
-    const line_record* first = model.select_line;
-    int first_offset = clamp_offset(model.select_line, head, model.select_offset);
-    const line_record* last = view.current_line;
-    int last_offset = clamp_offset(view.current_line, head, view.cursor_offset);
+    const line_record* head = request.head;
+    const line_record* first = request.range_line;
+    int first_offset = clamp_offset(request.range_line, head, request.range_offset);
+    const line_record* last = request.cursor_line;
+    int last_offset = clamp_offset(request.cursor_line, head, request.cursor_offset);
     if (!comes_first(head, first, first_offset, last, last_offset)) {
         std::swap(first, last);
         std::swap(first_offset, last_offset);
@@ -297,18 +298,17 @@ void take_stream_range(const line_record* head, text_block* block)
     block->line_count = pieces + 1;
 }
 
-// The lines to write: the select range's text in block when the window is
-// the current one and has a select range, else the window's whole buffer.
-// *format gets how they are written: the file's own way, except that the
-// pieces of a range each end with a line end, of the file's usual kind.
-const line_record* lines_to_write(int window, text_block* block, int* format)
+// The lines to write: the range's text in block when the request names a
+// range, else the whole buffer.  *format gets how they are written: the
+// file's own way, except that the pieces of a range each end with a line
+// end, of the file's usual kind.
+const line_record* lines_to_write(const save_request& request, text_block* block, int* format)
 {
-    const line_record* head = model.window_table[window].head;
-    *format = buffer_format(head);
-    if (window != model.current_window || !model.select_line || !view.current_line)
-        return head;
+    *format = buffer_format(request.head);
+    if (!request.range_line || !request.cursor_line)
+        return request.head;
     *format &= ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
-    take_stream_range(head, block);
+    take_stream_range(request, block);
     return &block->lines;
 }
 
@@ -339,45 +339,38 @@ long long content_size(const save_content* content)
 // ---------------------------------------------------------------------------
 // Saving
 
-bool is_own_file(const char* name, int window)
+bool is_own_file(const char* name, const char* file_name)
 {
-    const window_record* w = &model.window_table[window];
     if (!name)
         return true;
-    return w->file_name && expand_tilde(name) == expand_tilde(w->file_name);
+    return file_name && expand_tilde(name) == expand_tilde(file_name);
 }
 
-bool changed_on_disk(const char* name, int window)
+bool changed_on_disk(const char* name, const char* file_name, const disk_identity* disk)
 {
-    if (window < 0 || window >= MAX_WINDOWS || !model.window_table[window].head)
-        return false;
-    const window_record* w = &model.window_table[window];
-    const char* target = name ? name : w->file_name;
-    if (!w->disk.known || !target || strcmp(target, STDIN_NAME) == 0 || !is_own_file(name, window))
+    const char* target = name ? name : file_name;
+    if (!disk || !disk->known || !target || strcmp(target, STDIN_NAME) == 0 ||
+        !is_own_file(name, file_name))
         return false;
     struct stat status;
     if (stat(expand_tilde(target).c_str(), &status) != 0)
         return false; // gone: writing it loses nothing
-    return !w->disk.existed || static_cast<long long>(status.st_size) != w->disk.size ||
-           modification_ns(status) != w->disk.mtime_ns;
+    return !disk->existed || static_cast<long long>(status.st_size) != disk->size ||
+           modification_ns(status) != disk->mtime_ns;
 }
 
-namespace {
-
-// What save_buffer and save_block share: `chosen`, when given, is written
-// in place of the window's buffer or select range.
-int save_lines(const char* name, int window, const text_block* chosen)
+int save_buffer(const save_request& request)
 {
+    const char* name = request.name;
     // Every save uses up the one-shot skip, whatever becomes of it.
     bool skip_backup = backups.skip_once;
     backups.skip_once = false;
 
-    if (window < 0 || window >= MAX_WINDOWS || !model.window_table[window].head) {
+    if (!request.head) {
         msg_queue("Unable to create output file: there is no such window.");
         return -1;
     }
-    window_record* w = &model.window_table[window];
-    const char* target = name ? name : w->file_name;
+    const char* target = name ? name : request.file_name;
     if (!target || !target[0]) {
         msg_queue("Unable to create output file: the buffer has no file name.");
         return -1;
@@ -390,13 +383,13 @@ int save_lines(const char* name, int window, const text_block* chosen)
     text_block range;
     init_text_block(&range);
     save_content content;
-    content.binary = w->buffer_kind != KIND_TEXT;
-    if (chosen) {
+    content.binary = request.kind != KIND_TEXT;
+    if (request.chosen) {
         // Pieces the caller took, each ending with a line end.
-        content.head = &chosen->lines;
-        content.format = buffer_format(w->head) & ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
+        content.head = &request.chosen->lines;
+        content.format = buffer_format(request.head) & ~(FORMAT_NO_FINAL_END | FORMAT_MIXED);
     } else {
-        content.head = lines_to_write(window, &range, &content.format);
+        content.head = lines_to_write(request, &range, &content.format);
     }
 
     int result;
@@ -409,23 +402,11 @@ int save_lines(const char* name, int window, const text_block* chosen)
         if (result == 0)
             result = clamp_count(reported);
         // The own file as this save left it: what a later save compares.
-        if (result >= 0 && is_own_file(name, window))
-            w->disk = written;
+        if (result >= 0 && request.disk && is_own_file(name, request.file_name))
+            *request.disk = written;
     }
     clear_text_block(&range);
     return result;
-}
-
-} // namespace
-
-int save_buffer(const char* name, int window)
-{
-    return save_lines(name, window, nullptr);
-}
-
-int save_block(const char* name, int window, const text_block* block)
-{
-    return save_lines(name, window, block);
 }
 
 int set_backups(bool enabled, const char* directory)

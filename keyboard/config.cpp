@@ -1,9 +1,7 @@
-// The terminal configuration file and the start-up sequence built on it:
-// the 19 terminal strings, the key strings and duplication keys, the screen
-// size, the start of the display and the user's settings file.  Reading the
-// file has no side effects, so a bad file is refused before the terminal is
-// touched; every refusal names its cause and no line of the file can
-// overrun a buffer or shift the lines after it.
+// The terminal configuration file: the 19 terminal strings, the key strings
+// and duplication keys.  Reading the file has no side effects, so a bad file
+// is refused before the terminal is touched; every refusal names its cause
+// and no line of the file can overrun a buffer or shift the lines after it.
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/console.h"
@@ -298,41 +296,7 @@ void free_terminal_configuration(terminal_configuration* config)
 }
 
 // ---------------------------------------------------------------------------
-// Screen size
-
-// An empty text is no size at all, as "0" is: the terminal's own size.
-bool parse_screen_size(const char* text, int* value)
-{
-    if (!text)
-        return false;
-    if (!*text) {
-        *value = 0;
-        return true;
-    }
-    int number = 0;
-    for (const char* p = text; *p; p++) {
-        if (*p < '0' || *p > '9')
-            return false;
-        number = number * 10 + (*p - '0');
-        if (number > MAX_SCREEN_SIZE)
-            return false;
-    }
-    *value = number;
-    return true;
-}
-
-// The size an environment variable gives when the caller gave none: the
-// variable's value if it is set and reads as a size, else 0.
-int screen_size_from_environment(const char* variable)
-{
-    char name[NAME_SIZE];
-    if (!copy_name(name, variable))
-        return 0;
-    if (!expand_home(name) || strcmp(name, variable) == 0)
-        return 0;
-    int value = 0;
-    return parse_screen_size(name, &value) ? value : 0;
-}
+// The escape delay
 
 // How long ESC waits for the rest of an escape sequence: KQ_ESCDELAY in
 // milliseconds (0 to 10000; 0: no time-out), else the default.
@@ -353,58 +317,6 @@ int escape_delay_from_environment(void)
 }
 
 // ---------------------------------------------------------------------------
-// The settings file
-
-// The directory of the running program, with its final "/".
-static std::string program_directory(void)
-{
-    std::string path = get_program_path();
-    size_t cut = path.find_last_of('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-// Creates a missing settings file as a copy of the pc.set beside the
-// program (or empty when there is none).  The file is created exclusively,
-// so a name that appeared meanwhile, or a dangling symbolic link, is never
-// written through.  A file that cannot be created is left to the settings
-// reader to report.
-static void create_settings_file(const char* path)
-{
-    int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (descriptor < 0)
-        return;
-    FILE* target = fdopen(descriptor, "wb");
-    if (!target) {
-        close(descriptor);
-        return;
-    }
-    std::string model = program_directory() + "pc.set";
-    const char* why_not = nullptr;
-    FILE* source = open_regular_stream(model.c_str(), false, &why_not);
-    if (source) {
-        char line[CONFIG_LINE_SIZE];
-        while (fgets(line, sizeof line, source))
-            fputs(line, target);
-        fclose(source);
-    }
-    fclose(target);
-}
-
-int prepare_settings_file(const char* settings_text, char* path, std::string* message)
-{
-    if (!copy_name(path, settings_text))
-        return fail(message, "The settings file name %s is too long.\r\n", settings_text);
-    strip_quotes(path);
-    if (!expand_home(path))
-        return fail(message, "The settings file name %s is too long once expanded.\r\n",
-                    path);
-    struct stat status;
-    if (stat(path, &status) != 0)
-        create_settings_file(path);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
 // Start-up
 
 [[noreturn]] static void fatal(const std::string& message)
@@ -412,45 +324,11 @@ int prepare_settings_file(const char* settings_text, char* path, std::string* me
     fatal_exit(message.c_str(), -1);
 }
 
-void read_terminal_configuration(const char* configuration_path,
-                                 const char* settings_path,
-                                 const char* rows_text, const char* columns_text,
-                                 char* settings_file)
+void read_terminal_configuration(const char* path, terminal_configuration* config)
 {
     std::string message;
-    int rows = 0;
-    int columns = 0;
-    if (!parse_screen_size(rows_text, &rows)) {
-        fail(&message, "Number of screen lines is illegible (specified as %s).\r\n",
-             rows_text);
+    if (parse_terminal_configuration(path, config, &message) < 0)
         fatal(message);
-    }
-    if (!parse_screen_size(columns_text, &columns)) {
-        fail(&message, "Number of screen columns is illegible (specified as %s).\r\n",
-             columns_text);
-        fatal(message);
-    }
-
-    terminal_configuration config;
-    if (parse_terminal_configuration(configuration_path, &config, &message) < 0)
-        fatal(message);
-    install_key_tree(&config);
+    install_key_tree(config);
     set_escape_delay(escape_delay_from_environment());
-    term_set_description(&config.description);
-    free_terminal_configuration(&config);
-
-    if (rows == 0)
-        rows = screen_size_from_environment("$ROWS");
-    if (columns == 0)
-        columns = screen_size_from_environment("$COLS");
-    term_begin();
-    con_size(&rows, &columns);
-    model.screen_rows = rows;
-    model.screen_columns = columns;
-    term_allocate_screen(rows, columns);
-
-    if (prepare_settings_file(settings_path, settings_file, &message) < 0)
-        fatal(message);
-    view.last_row = model.screen_rows;
-    view.left_column = 1;
 }

@@ -222,9 +222,9 @@ static unsigned char keyboard_byte(void)
         if (byte >= 0)
             return static_cast<unsigned char>(byte);
         if (byte == CON_STOP) {
-            term_end();
+            display_leave_clearing(0);
             con_stop();
-            term_begin();
+            display_return();
         }
         if (keyboard.screen_changed)
             keyboard.screen_changed();
@@ -263,6 +263,20 @@ static void give_back(const unsigned char* bytes, int count)
 static void give_back_byte(unsigned char byte)
 {
     give_back(&byte, 1);
+}
+
+// Whether key bytes were typed ahead of the key being read: bytes given
+// back, or bytes the console holds.  A scripted byte source is taken as
+// keys typed one at a time.
+static bool typed_ahead(void)
+{
+    if (replaying())
+        return true;
+    if (keyboard.byte_waiting)
+        return keyboard.byte_waiting(0);
+    if (keyboard.byte_source)
+        return false;
+    return con_typed_ahead();
 }
 
 // Whether another byte arrives within the escape delay.
@@ -424,7 +438,7 @@ static bool passed_key_is_whole(const unsigned char* bytes, int count)
 static void drop_sequence(void)
 {
     clear_match();
-    term_bell();
+    ring_bell();
 }
 
 // The walk took ESC and more but no key string goes on with byte: what the
@@ -748,11 +762,8 @@ int read_key(signed char* key)
             if (def_next(key, &count))
                 return count;
             keyboard.playing = false;
-            if (def_output_was_suspended() && !journal.test) {
-                term_output_on();
-                win_repaint_all();
-                term_move(view.cursor_row, view.cursor_column);
-            }
+            if (def_output_was_suspended() && !journal.test)
+                display_resume_output();
         }
         if (journal_replaying()) {
             int count = 0;
@@ -774,6 +785,9 @@ int read_key(signed char* key)
             show_journal_notices();
         }
         journal_idle();
+        // Keys typed ahead are taken first: the screen waits for the last.
+        if (!typed_ahead())
+            display_update();
         term_flush();
         signed char code = 0;
         int count = decode_keyboard(&code);
@@ -798,7 +812,7 @@ void show_journal_notices(void)
     char* text = journal_take_notice();
     if (!text)
         return;
-    bool shown = !journal.test && term_output_enabled();
+    bool shown = !journal.test && display_output_on();
     while (text) {
         if (shown)
             msg_queue(text);
@@ -811,8 +825,8 @@ void show_journal_notices(void)
     msg_show();
     journal_hold(false);
     // The titles say that the journal is off.
-    if (journal_off() && model.window_count > 0)
-        win_repaint_all();
+    if (journal_off() && windows.count > 0)
+        hint_repaint();
 }
 
 // ---------------------------------------------------------------------------
@@ -867,8 +881,7 @@ void discard_pushed_keys(void)
     if (keyboard.queue_read == keyboard.queue_write)
         return;
     keyboard.queue_read = keyboard.queue_write = 0;
-    term_output_on();
-    win_repaint_all();
+    display_resume_output();
 }
 
 int pushed_key_count(void)

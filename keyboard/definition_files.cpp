@@ -329,7 +329,7 @@ int def_describe(const key_definition* d, char* out, int size)
 
 void show_key_definitions(void)
 {
-    int page = model.screen_rows - 1;
+    int page = display.rows - 1;
     if (page < 1)
         page = 1;
     if (page > 30)

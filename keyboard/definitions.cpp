@@ -55,7 +55,7 @@ void suspend_output(void)
 {
     if (definitions.output_suspended)
         return;
-    term_output_off();
+    display_suspend_output();
     definitions.output_suspended = true;
 }
 
@@ -71,7 +71,7 @@ void playback_failed(void)
 void record_key(signed char key, int count)
 {
     if (definitions.recorded >= MAX_DEFINITION_KEYS) {
-        term_bell();
+        ring_bell();
         return;
     }
     definitions.recorded_keys[definitions.recorded] = key;

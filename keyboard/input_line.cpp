@@ -132,7 +132,7 @@ int seek_search_string(line_edit* edit)
     line.text = edit->text;
     line.length = edit->length;
     search_position kept = last_match_position();
-    int steps = search_from({&head, KIND_TEXT}, &line, edit->cursor, model.current_direction,
+    int steps = search_from({&head, KIND_TEXT}, &line, edit->cursor, windows.direction,
                             &model.search_buffer, search_tables.search_mode, 1);
     search_position found = last_match_position();
     search_tables.last_match = kept; // the answer is no buffer to come back to
@@ -369,7 +369,7 @@ int display_position(const line_edit* edit, int index)
 // The terminal cursor to display position on the answer's row.
 void move_on_row(const line_edit* edit, int position)
 {
-    term_move_in_row(view.last_row, edit->answer_column + position);
+    prompt_cursor(edit->answer_column + position);
 }
 
 void keep_shown(line_edit* edit, const char* display, int length)
@@ -386,15 +386,6 @@ void keep_shown(line_edit* edit, const char* display, int length)
     edit->shown_length = length;
 }
 
-void draw_prompt(const char* prompt)
-{
-    term_move(view.last_row, 1);
-    term_clear_eol();
-    term_reverse_on();
-    term_put(prompt);
-    term_put(">");
-    term_reverse_off();
-}
 
 // Rewrites the row from the first display position that differs from what
 // was drawn last.  Only changed cells are sent (term_put compares with the
@@ -403,8 +394,8 @@ void draw_prompt(const char* prompt)
 // cell is drawn in reverse video (a space at the end of the answer).
 void redraw(line_edit* edit)
 {
-    if (edit->row_disturbed) {
-        draw_prompt(edit->prompt);
+    if (edit->row_disturbed || prompt_disturbed()) {
+        prompt_label(edit->prompt);
         edit->shown_length = 0;
         edit->shown_columns = 0;
         edit->shown_anchor = -1;
@@ -414,7 +405,7 @@ void redraw(line_edit* edit)
     int length = render_line(edit->length, edit->text, model.tab_ruler, model.tab_ruler_extent,
                              &display, 0, false);
     int anchor = edit->anchor >= 0 ? display_position(edit, edit->anchor) : -1;
-    int columns = term_columns();
+    int columns = prompt_columns();
     // Display bytes are columns, except for the characters of UTF-8 text:
     // differences are then drawn from the start of the character that holds
     // them, and the anchor's cell is its whole character.
@@ -433,10 +424,9 @@ void redraw(line_edit* edit)
 
     if ((first_position < width || first_position < old_extent) &&
         edit->answer_column + first_position <= columns) {
-        move_on_row(edit, first_position);
-        term_put(display + first);
+        prompt_put(edit->answer_column + first_position, display + first, false);
         if (width < old_extent && edit->answer_column + width <= columns)
-            term_clear_eol();
+            prompt_clear_rest();
     }
     if (anchor >= 0 && (anchor != edit->shown_anchor || first_position <= anchor) &&
         edit->answer_column + anchor <= columns) {
@@ -446,10 +436,7 @@ void redraw(line_edit* edit)
                                ? std::string(display + at, static_cast<size_t>(character_bytes(
                                                                display, length, at)))
                                : std::string(" ");
-        move_on_row(edit, anchor);
-        term_reverse_on();
-        term_put(cell.c_str());
-        term_reverse_off();
+        prompt_put(edit->answer_column + anchor, cell.c_str(), true);
     }
     edit->shown_anchor = anchor;
     keep_shown(edit, display, length);
@@ -489,14 +476,14 @@ bool edit_key(line_edit* edit, signed char key, int n)
         move_cursor(edit, -1);
         return false;
     case KEY_MOVE_BY_CHARACTER:
-        move_cursor(edit, model.current_direction == -1 ? -1 : 1);
+        move_cursor(edit, windows.direction == -1 ? -1 : 1);
         return false;
     case KEY_MOVE_BY_LINE:
         edit->cursor = 0;
         return false;
     case KEY_MOVE_BY_WORD:
         edit->cursor =
-            word_offset_in_text(n, edit->text, edit->length, edit->cursor, model.current_direction);
+            word_offset_in_text(n, edit->text, edit->length, edit->cursor, windows.direction);
         return false;
     case KEY_MOVE_TO_END_OF_LINE:
         edit->cursor = edit->length;
@@ -505,7 +492,7 @@ bool edit_key(line_edit* edit, signed char key, int n)
     case KEY_SET_DIRECTION_BACKWARD:
         if (!edit->line_mode)
             return true;
-        model.current_direction = key == KEY_SET_DIRECTION_FORWARD ? 1 : -1;
+        windows.direction = key == KEY_SET_DIRECTION_FORWARD ? 1 : -1;
         return false;
     case KEY_SPECIAL_INSERT: {
         // A paste gives its first line; a character its UTF-8 bytes.
@@ -559,7 +546,7 @@ bool edit_key(line_edit* edit, signed char key, int n)
     case KEY_SELECT:
         // Removing the windows' select range redraws window rows, and the
         // answer's row is one of them.
-        edit->row_disturbed = model.select_line != nullptr;
+        edit->row_disturbed = windows.select_line != nullptr;
         mark_remove();
         edit->anchor = edit->cursor;
         return false;
@@ -591,7 +578,7 @@ bool edit_key(line_edit* edit, signed char key, int n)
     }
     // A gold letter or extra key without a definition has no command.
     if (key < -KEYPAD_KEYS) {
-        term_bell();
+        ring_bell();
         return false;
     }
     if (key < 0 || (key == KEY_RETURN && edit->line_mode))
@@ -620,17 +607,16 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     edit.shown_anchor = -1;
     history_entry* entry = add_entry(edit.record, "", 0);
 
-    int saved_left_column = view.left_column;
     bool saved_hex_display = model.hex_display;
-    view.left_column = 1;
     if (line_mode)
         model.hex_display = false;
-    draw_prompt(prompt);
+    prompt_open();
+    prompt_label(prompt);
     def_suspend_letters(true);
 
     signed char key = 0;
     for (;;) {
-        term_move(view.last_row, edit.answer_column + display_position(&edit, edit.cursor));
+        move_on_row(&edit, display_position(&edit, edit.cursor));
         int n = read_key(&key);
         // A negative count comes only with a byte 128..255 that the decoder
         // delivers as special-insert: it is text, inserted as that byte.
@@ -645,12 +631,10 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
 
     input.end_key = key;
     buffer[edit.length] = '\0';
-    view.left_column = saved_left_column;
     set_entry_text(entry, buffer, edit.length);
     def_suspend_letters(false);
     release(edit.shown);
-    term_return();
-    term_flush();
+    prompt_close();
     if (line_mode)
         model.hex_display = saved_hex_display;
     return edit.length;

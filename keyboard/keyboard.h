@@ -245,18 +245,11 @@ void free_terminal_configuration(terminal_configuration* config);
 // Decodes the byte escapes of one line; -1 for an escape that is cut short
 // or holds a non-digit.  out needs room for length bytes.
 int decode_escaped_line(const char* text, int length, char* out);
-bool parse_screen_size(const char* text, int* value);
-int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
 int escape_delay_from_environment(void); // KQ_ESCDELAY, or the default
-int prepare_settings_file(const char* settings_text, char* path, std::string* message);
-// Start-up: the configuration read and installed, the screen sized and
-// started, and the settings file made ready (created when missing); its
-// path, unquoted and expanded, is left in settings_file (NAME_SIZE bytes)
-// for the caller to have the settings read.
-void read_terminal_configuration(const char* configuration_path,
-                                 const char* settings_path,
-                                 const char* rows_text, const char* columns_text,
-                                 char* settings_file);
+// The configuration file read (a file in error ends the program with its
+// message) and its keys installed; the caller hands its terminal strings
+// to the display and frees it.
+void read_terminal_configuration(const char* path, terminal_configuration* config);
 
 // decode.cpp: the keystroke source.
 void install_key_tree(const terminal_configuration* config);

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int RECORDING_WINDOW = 0;
 
-void back_to_cursor(void)
-{
-    term_move(view.cursor_row, view.cursor_column);
-}
-
 void release_recording(void)
 {
     release(definitions.recorded_keys);
@@ -33,15 +28,13 @@ void release_recording(void)
 void start_recording(void)
 {
     win_show_in_title(RECORDING_WINDOW, "Press the key you want to define.");
-    back_to_cursor();
     signed char key = 0;
     definitions.choosing_key = true;
     read_key(&key);
     definitions.choosing_key = false;
     if (key == KEY_CONTROL_K) {
         win_redraw_title(RECORDING_WINDOW);
-        back_to_cursor();
-        return;
+            return;
     }
     release_recording();
     definitions.recorded_keys = static_cast<signed char*>(allocate(MAX_DEFINITION_KEYS));
@@ -53,7 +46,6 @@ void start_recording(void)
     char title[64];
     snprintf(title, sizeof title, "Defining key '%s'...", key_name(key));
     win_show_in_title(RECORDING_WINDOW, title);
-    back_to_cursor();
 }
 
 void end_recording(void)
@@ -67,7 +59,6 @@ void end_recording(void)
     definitions.recording = -1;
     win_title_defining(-1);
     win_redraw_title(RECORDING_WINDOW);
-    back_to_cursor();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 # Fails when a subsystem folder includes a folder above it.  The folders
 # depend one way; from the bottom, each may include its own headers and
 # those of the folders before it, never those after it:
-LAYERS="base buffer calc search files journal display keyboard editing help commands driver"
+LAYERS="base buffer calc search files journal windows display keyboard editing help commands driver"
 # Every quoted include "folder/..." of every source and header is checked;
 # a folder that is not a layer cannot be included at all.
 set -uo pipefail

@@ -143,36 +143,3 @@ TEST_F(BufferTest, TextBlocks)
     EXPECT_EQ(block.lines.next, &block.lines);
     EXPECT_EQ(block.line_count, 0);
 }
-
-TEST_F(BufferTest, WindowStateMovesBetweenRecordAndWorkingCopies)
-{
-    term_allocate_screen(24, 80);
-    line_record* head = new_head();
-    model.current_head = head;
-    EXPECT_EQ(head->next, head);
-
-    save_window_state(); // no current window: nothing happens
-    EXPECT_EQ(model.window_table[0].head, nullptr);
-
-    model.current_window = -1;
-    for (int i = 0; i < 7; i++)
-        EXPECT_EQ(register_window("f"), i);
-    EXPECT_EQ(register_window("f"), -1);
-    EXPECT_EQ(model.window_count, 7);
-
-    model.window_table[3].view.first_row = 5;
-    model.window_table[3].view.last_row = 9;
-    model.window_table[3].view.cursor_offset = 2;
-    model.window_table[3].buffer_kind = KIND_HEX;
-    load_window_state(3);
-    EXPECT_EQ(model.current_window, 3);
-    EXPECT_TRUE(model.hex_display);
-    EXPECT_EQ(view.cursor_offset, 2);
-    window_record before = model.window_table[3];
-    save_window_state();
-    EXPECT_EQ(memcmp(&before, &model.window_table[3], sizeof before), 0);
-
-    for (int i = 0; i < 7; i++)
-        release(model.window_table[i].file_name);
-    free_line_list(head);
-}

@@ -124,15 +124,15 @@ protected:
     {
         char name[NAME_SIZE];
         snprintf(name, sizeof name, "%s", file);
-        empty_line_list(model.current_head);
+        empty_line_list(windows.current_head);
         if (image)
             unmap_file(image);
         image = nullptr;
         int directory = 0;
-        int count = load_file(name, model.current_head, nullptr, nullptr, nullptr, &directory,
+        int count = load_file(name, windows.current_head, nullptr, nullptr, nullptr, &directory,
                               KIND_TEXT, &image);
-        model.window_table[0].file_image = image;
-        view.current_line = view.top_line = model.current_head->next;
+        windows.table[0].file_image = image;
+        view.current_line = view.top_line = windows.current_head->next;
         view.cursor_offset = 0;
         msg_clear();
         return count;
@@ -140,11 +140,11 @@ protected:
 
     void unload()
     {
-        empty_line_list(model.current_head);
+        empty_line_list(windows.current_head);
         if (image)
             unmap_file(image);
         image = nullptr;
-        model.window_table[0].file_image = nullptr;
+        windows.table[0].file_image = nullptr;
     }
 
     std::string scratch;
@@ -163,11 +163,11 @@ TEST_F(ByteIdentity, RandomFilesComeBackAsTheyWereAndAnEditChangesOnlyItsPlace)
                      std::to_string(original.size()) + " bytes");
         write_bytes("f.txt", original);
         ASSERT_GE(load("f.txt"), 0);
-        ASSERT_GE(save_buffer("g.txt", 0), 0) << msg_queued_text(0);
+        ASSERT_GE(window_save(0, "g.txt", nullptr), 0) << msg_queued_text(0);
         ASSERT_EQ(read_whole_file("g.txt"), original);
 
         // One byte typed into one line.
-        bool utf16 = (buffer_format(model.current_head) & FORMAT_UTF16) != 0;
+        bool utf16 = (buffer_format(windows.current_head) & FORMAT_UTF16) != 0;
         std::string text = utf16 ? std::string() : original;
         if (utf16)
             for (size_t i = 2; i < original.size(); i += 2)
@@ -184,7 +184,7 @@ TEST_F(ByteIdentity, RandomFilesComeBackAsTheyWereAndAnEditChangesOnlyItsPlace)
                 expected.insert(2 + 2 * at, std::string("Q\0", 2));
             else
                 expected.insert(at, "Q");
-            ASSERT_GE(save_buffer("g.txt", 0), 0);
+            ASSERT_GE(window_save(0, "g.txt", nullptr), 0);
             ASSERT_EQ(read_whole_file("g.txt"), expected) << "line " << index << " offset "
                                                           << offset;
         }

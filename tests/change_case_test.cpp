@@ -65,7 +65,7 @@ TEST(ChangeCase, CountChangesCharactersAlongTheDirection)
     EXPECT_EQ(buffer_text(), (model_text{"ABcde", "fg"}));
     EXPECT_EQ(cursor_position().offset, 3);
     EXPECT_FALSE(editing.copy_pending);
-    EXPECT_EQ(model.window_table[0].modified, 1);
+    EXPECT_EQ(windows.table[0].modified, 1);
 
     // A line end is one step and stays; the cursor goes to the far end.
     EXPECT_EQ(do_change_case(4), 0);
@@ -74,7 +74,7 @@ TEST(ChangeCase, CountChangesCharactersAlongTheDirection)
     EXPECT_EQ(cursor_position().offset, 1);
 
     // Backward: the characters before the cursor, the cursor before them.
-    model.current_direction = -1;
+    windows.direction = -1;
     EXPECT_EQ(do_change_case(3), 0);
     EXPECT_EQ(buffer_text(), (model_text{"ABcDe", "fg"}));
     EXPECT_EQ(cursor_position().line, 0);
@@ -88,22 +88,22 @@ TEST(ChangeCase, CountThatDoesNotFitChangesNothing)
     case_fixture f({"ab", "cd"});
     move_cursor_to({1, 1});
     EXPECT_EQ(do_change_case(3), -1); // "d", its line end, then past the end
-    model.current_direction = -1;
+    windows.direction = -1;
     EXPECT_EQ(do_change_case(5), -1); // past the first line's start
     // Counts of a loaded key definition at the ends of an int, both ways.
     EXPECT_EQ(do_change_case(INT_MIN), -1);
-    model.current_direction = 1;
+    windows.direction = 1;
     EXPECT_EQ(do_change_case(INT_MIN), -1);
     EXPECT_EQ(do_change_case(INT_MAX), -1);
-    model.current_direction = -1;
+    windows.direction = -1;
     EXPECT_EQ(buffer_text(), (model_text{"ab", "cd"}));
     EXPECT_EQ(cursor_position().line, 1);
     EXPECT_EQ(cursor_position().offset, 1);
     // The end of the buffer: nothing forward, but the last line backward.
     move_cursor_to({2, 0});
-    model.current_direction = 1;
+    windows.direction = 1;
     EXPECT_EQ(do_change_case(1), -1);
-    model.current_direction = -1;
+    windows.direction = -1;
     EXPECT_EQ(do_change_case(2), 0);
     EXPECT_EQ(buffer_text(), (model_text{"ab", "cD"}));
     EXPECT_EQ(check_buffer(), "");
@@ -120,7 +120,7 @@ TEST(ChangeCase, SelectRangeChangesItsLinesAndKeepsTheCursor)
     EXPECT_EQ(buffer_text(), (model_text{"one TWO", "THREE", "FOur"}));
     EXPECT_EQ(cursor_position().line, 2);
     EXPECT_EQ(cursor_position().offset, 2);
-    EXPECT_EQ(model.select_line, nullptr);
+    EXPECT_EQ(windows.select_line, nullptr);
     EXPECT_EQ(check_buffer(), "");
     EXPECT_EQ(check_shadow(), "");
 }
@@ -140,7 +140,7 @@ TEST(ChangeCase, SelectRangeInBoxCutModeChangesItsRectangle)
     EXPECT_EQ(buffer_text(), (model_text{"abCDEFGh", "ab", "\tabcdefghi", "abCDEFGh"}));
     EXPECT_EQ(cursor_position().line, 0);
     EXPECT_EQ(cursor_position().offset, 2);
-    EXPECT_EQ(model.select_line, nullptr);
+    EXPECT_EQ(windows.select_line, nullptr);
     EXPECT_EQ(check_shadow(), "");
     // Columns 5..9: the tab (columns 1..8) is cut by the edge, "a" is in.
     editing_setup.case_change = CASE_CAPITALIZE;
@@ -179,7 +179,7 @@ TEST(ChangeCase, MatchAtTheCursorIsChanged)
     EXPECT_EQ(do_change_case(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{"fOO BAR FOO"}));
     EXPECT_EQ(cursor_position().offset, 7);
-    model.current_direction = -1;
+    windows.direction = -1;
     EXPECT_EQ(do_change_case(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{"fOO bar FOO"}));
     EXPECT_EQ(cursor_position().offset, 3);

@@ -47,15 +47,15 @@ TEST_F(Checks, EachBrokenInvariantIsFoundAndNamed)
          [] { view.cursor_offset = 0; }, "window 0: cursor_offset 6 outside its line of 5 bytes"},
         {"top_line in no buffer", [&] { view.top_line = &stray; },
          [] { view.top_line = line_at(0); }, "window 0: top_line is not a line of the buffer"},
-        {"the select start in no buffer", [&] { model.select_line = &stray; },
-         [] { model.select_line = nullptr; },
+        {"the select start in no buffer", [&] { windows.select_line = &stray; },
+         [] { windows.select_line = nullptr; },
          "window 0: the select range start is not a line of the buffer"},
         {"the select start past its line's end",
          [] {
-             model.select_line = line_at(2);
-             model.select_offset = 9;
+             windows.select_line = line_at(2);
+             windows.select_offset = 9;
          },
-         [] { model.select_line = nullptr; },
+         [] { windows.select_line = nullptr; },
          "window 0: the select range start: offset 9 outside its line of 5 bytes"},
         {"a mark in no buffer",
          [&] { editing.marks[editing.mark_count++] = {0, &stray, 0}; },
@@ -66,7 +66,7 @@ TEST_F(Checks, EachBrokenInvariantIsFoundAndNamed)
         {"a block's count out of step", [] { model.paste_buffer.line_count = 2; },
          [] { model.paste_buffer.line_count = 0; }, "the paste buffer: line_count 2, but 0 lines"},
     };
-    save_window_state();
+    
     ASSERT_EQ(fault_now(), "");
     for (auto& c : cases) {
         c.breaks();

@@ -3,6 +3,7 @@
 // a missing settings file, and the rules the shipped files must keep.
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
+#include "commands/commands.h"
 #include "driver/driver.h"
 #include "display/display.h"
 #include "files/files.h"
@@ -373,13 +374,11 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
         reset_for_test();
         unlink(settings.c_str());
         char settings_file[NAME_SIZE] = "";
-        read_terminal_configuration(configuration.c_str(), settings.c_str(), c.rows_text,
-                                    c.columns_text, settings_file);
+        start_display(configuration.c_str(), settings.c_str(), c.rows_text, c.columns_text,
+                      settings_file);
         EXPECT_EQ(std::string(settings_file), settings);
-        EXPECT_EQ(model.screen_rows, c.rows) << c.rows_text;
-        EXPECT_EQ(model.screen_columns, c.columns) << c.columns_text;
-        EXPECT_EQ(view.last_row, model.screen_rows);
-        EXPECT_EQ(view.left_column, 1);
+        EXPECT_EQ(display.rows, c.rows) << c.rows_text;
+        EXPECT_EQ(display.columns, c.columns) << c.columns_text;
         EXPECT_TRUE(terminal.pc_mode);
         EXPECT_EQ(read_file(settings), "~/.kq.journal\n");
     }

@@ -232,8 +232,8 @@ TEST(Cut, MarksAndTheSelectStartFollowOrComeToTheRangeStart)
     editing.mark_count = 0;
     for (const auto& m : marks)
         editing.marks[editing.mark_count++] = {0, line_at(m.at.line), m.at.offset};
-    model.select_line = line_at(2);
-    model.select_offset = 0;
+    windows.select_line = line_at(2);
+    windows.select_offset = 0;
     ASSERT_EQ(cut_chars(6, nullptr, false), 0); // "1", "l2", "l"
     EXPECT_EQ(buffer_text(), (model_text{"l0", "l3", "l4"}));
     for (int i = 0; i < editing.mark_count; i++) {
@@ -241,18 +241,18 @@ TEST(Cut, MarksAndTheSelectStartFollowOrComeToTheRangeStart)
         EXPECT_EQ(index_of(editing.marks[i].line), marks[i].after.line);
         EXPECT_EQ(editing.marks[i].offset, marks[i].after.offset);
     }
-    EXPECT_EQ(index_of(model.select_line), 1);
-    EXPECT_EQ(model.select_offset, 1);
+    EXPECT_EQ(index_of(windows.select_line), 1);
+    EXPECT_EQ(windows.select_offset, 1);
     EXPECT_EQ(check_buffer(), "");
 
     // Backward over the rest, select start exactly at the range start.
-    model.select_line = line_at(0);
-    model.select_offset = 1;
+    windows.select_line = line_at(0);
+    windows.select_offset = 1;
     move_cursor_to({2, 2});
     ASSERT_EQ(cut_chars(-7, nullptr, false), 0);
     EXPECT_EQ(buffer_text(), (model_text{"l"}));
-    EXPECT_EQ(model.select_line, line_at(0));
-    EXPECT_EQ(model.select_offset, 1);
+    EXPECT_EQ(windows.select_line, line_at(0));
+    EXPECT_EQ(windows.select_offset, 1);
     EXPECT_EQ(check_buffer(), "");
     EXPECT_EQ(check_shadow(), "");
     model_finish();
@@ -398,11 +398,12 @@ void random_edits(const random_setup& setup)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), other->prev);
         }
         win_open("other.txt", other, KIND_TEXT);
-        save_window_state();
+        
         load_window_state(0);
     }
     view.left_column = setup.left_column;
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     model_text text = start;
     block_holder holder;
     model_block block;
@@ -419,21 +420,23 @@ void random_edits(const random_setup& setup)
             editing.marks[i] = {0, line_at(at.line), at.offset};
         }
         model_position at = random_position();
-        model.select_line = line_at(at.line);
-        model.select_offset = at.offset;
-        win_repaint_all(); // the select range marker
+        windows.select_line = line_at(at.line);
+        windows.select_offset = at.offset;
+        hint_repaint();
+    display_update(); // the select range marker
     };
     // After a line-layer edit the caller puts the cursor and the window
     // right; here that is a jump to where the cursor's line now is.
     auto settle = [&]() {
         int index = index_of(view.current_line);
-        int offset = view.current_line == model.current_head ? 0 : view.cursor_offset;
+        int offset = view.current_line == windows.current_head ? 0 : view.cursor_offset;
         if (offset > view.current_line->length)
             offset = view.current_line->length;
         go_to_line(index + 1, offset);
-        win_bottom_line(model.current_window);
+        win_bottom_line(windows.current);
         view.left_column = setup.left_column;
-        win_repaint_all();
+        hint_repaint();
+    display_update();
     };
     auto short_line = [&](int index) {
         return index < static_cast<int>(text.size()) && model_display(text[index]).size() < 50;
@@ -519,8 +522,8 @@ void random_edits(const random_setup& setup)
             box = false;
         editing_setup.overstrike = overstrike;
         model_text text_before = text;
-        std::string debug_state = "select " + std::to_string(index_of(model.select_line)) + "," +
-                                  std::to_string(model.select_offset) + " top " +
+        std::string debug_state = "select " + std::to_string(index_of(windows.select_line)) + "," +
+                                  std::to_string(windows.select_offset) + " top " +
                                   std::to_string(index_of(view.top_line)) + " row " +
                                   std::to_string(view.cursor_row) + " cursor " +
                                   std::to_string(cursor.line) + "," + std::to_string(cursor.offset);
@@ -548,11 +551,11 @@ void random_edits(const random_setup& setup)
         ASSERT_EQ(check_buffer(), "");
         ASSERT_EQ(check_shadow(), "")
             << debug_state << " before " << show(text_before) << " after " << show(text)
-            << " select now " << index_of(model.select_line);
+            << " select now " << index_of(windows.select_line);
         if (text.size() < 10) {
             // Keep the buffer from running dry: new lines at its end.
             for (int i = 0; i < 20; i++) {
-                line_record* end = model.current_head;
+                line_record* end = windows.current_head;
                 split_line(&end, 0);
                 std::string bytes = some_bytes(below(15));
                 insert_bytes(&end, 0, bytes.data(), static_cast<int>(bytes.size()));
@@ -620,8 +623,9 @@ TEST(Cut, HundredThousandLines)
         model_text text = build(c.lines);
         model_start(text, 24, 80);
         go_to_line(c.from_line + 1, 0);
-        win_bottom_line(model.current_window);
-        win_repaint_all();
+        win_bottom_line(windows.current);
+        hint_repaint();
+    display_update();
         sent();
         int first = c.direction > 0 ? c.from_line : c.from_line - count;
         int n = chars_of(text, first, count) * c.direction;
@@ -649,9 +653,10 @@ TEST(Cut, LinesOfAHexBufferJoinAndSplitLikeLines)
     std::string first = "0123456789abcdef0123456789ABCDEF";
     std::string second = "ghijklmnopqrstuvwxyz0123456789-+";
     model_start({first, second, second});
-    model.window_table[0].buffer_kind = KIND_HEX;
+    windows.table[0].buffer_kind = KIND_HEX;
     model.hex_display = true;
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     block_holder holder;
     move_cursor_to({0, 32});
     ASSERT_EQ(cut_chars(1, &holder.block, false), 0);
@@ -661,7 +666,8 @@ TEST(Cut, LinesOfAHexBufferJoinAndSplitLikeLines)
     line_record* line = view.current_line;
     split_line(&line, 32);
     EXPECT_EQ(buffer_text(), (model_text{first, second, second}));
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     move_cursor_to({1, 30});
     ASSERT_EQ(cut_chars(-33, &holder.block, false), 0);
     EXPECT_EQ(buffer_text(), (model_text{first.substr(0, 30) + second.substr(30), second}));

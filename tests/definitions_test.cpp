@@ -15,6 +15,7 @@
 #include "files/files.h"
 #include "search/search.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
@@ -38,14 +39,6 @@ const std::string CONTROL_K = "\x0b";
 const std::string QUIT = "\x1aquit\r";
 
 using key_count = std::pair<int, int>;
-
-std::vector<std::string> lines_of(const line_record* head)
-{
-    std::vector<std::string> lines;
-    for (const line_record* l = head->next; l != head; l = l->next)
-        lines.emplace_back(l->text ? l->text : "", static_cast<size_t>(l->length));
-    return lines;
-}
 
 std::string described(const key_definition* d)
 {
@@ -108,25 +101,13 @@ struct definition_fixture {
         set_key_byte_source(recording_byte);
         script = key_script();
         sent_before.clear();
-        view.last_row = 24;
-        model.current_head = new_head();
-        for (const std::string& text : lines)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              model.current_head->prev);
-        model.window_table[0] = window_record();
+        open_test_window(lines, "t.txt", KIND_TEXT);
         term_flush();
         console_memory_take_output();
     }
     ~definition_fixture()
     {
-        for (int i = 0; i < model.window_count; i++) {
-            free_line_list(model.window_table[i].head);
-            release(model.window_table[i].file_name);
-            model.window_table[i] = window_record();
-        }
-        if (model.window_count == 0 && model.current_head)
-            free_line_list(model.current_head); // the loop never ran
-        model.current_head = nullptr;
+        close_test_windows();
         reset_for_test();
     }
     // Edits the buffer with the keyboard bytes, which must end the editing.
@@ -137,7 +118,7 @@ struct definition_fixture {
         editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
-    std::vector<std::string> text(void) const { return lines_of(model.window_table[0].head); }
+    std::vector<std::string> text(void) const { return lines_of(windows.table[0].head); }
     // Row 1 (the title row) as it was before byte i was read.
     std::string title_before(size_t i) const
     {

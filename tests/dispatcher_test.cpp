@@ -19,6 +19,7 @@
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +57,6 @@ std::string line_text(const line_record* line)
     return std::string(line->text ? line->text : "", static_cast<size_t>(line->length));
 }
 
-std::vector<std::string> lines_of(const line_record* head)
-{
-    std::vector<std::string> lines;
-    for (const line_record* l = head->next; l != head; l = l->next)
-        lines.push_back(line_text(l));
-    return lines;
-}
-
 // Line 1 of the paste buffer, or "<none>" when it is empty.
 std::string paste_text(void)
 {
@@ -94,27 +87,12 @@ struct command_fixture {
         start_vt100_terminal(24, 80);
         set_key_byte_source(scripted_byte);
         script = key_script();
-        view.last_row = 24;
-        model.current_head = new_head();
-        for (const std::string& text : lines)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              model.current_head->prev);
-        model.window_table[0] = window_record();
-        model.window_table[0].is_directory = directory;
+        open_test_window(lines, "t.txt", KIND_TEXT, directory);
         bells_sent();
     }
     ~command_fixture()
     {
-        for (int i = 0; i < model.window_count; i++) {
-            free_line_list(model.window_table[i].head);
-            release(model.window_table[i].file_name);
-            if (model.window_table[i].bookmark_file)
-                release(model.window_table[i].bookmark_file);
-            model.window_table[i] = window_record();
-        }
-        if (model.window_count == 0 && model.current_head)
-            free_line_list(model.current_head);
-        model.current_head = nullptr;
+        close_test_windows();
         reset_for_test();
     }
     // Edits the buffer: the pushed keys first, then the keyboard bytes,
@@ -127,6 +105,7 @@ struct command_fixture {
         script.bytes = bytes;
         char name[NAME_SIZE];
         snprintf(name, sizeof name, "%s", file_name);
+        window_rename(0, name, nullptr);
         editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
@@ -304,10 +283,10 @@ TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
           "\x1a" "byte\r"
           "\x1a" "byte x\r"
           "\x1a" "quit\r");
-    EXPECT_EQ(lines_of(model.window_table[0].head),
+    EXPECT_EQ(lines_of(windows.table[0].head),
               std::vector<std::string>({std::string("\xff\0\0\0ab", 6)}));
-    EXPECT_EQ(model.window_table[0].view.cursor_offset, 4);
-    EXPECT_EQ(model.window_table[0].modified, 1);
+    EXPECT_EQ(view_of_window(0)->cursor_offset, 4);
+    EXPECT_EQ(windows.table[0].modified, 1);
     EXPECT_EQ(bells_sent(), 1);
 }
 
@@ -328,11 +307,11 @@ TEST(Dispatcher, CommandsRefusedInAListing)
     for (const auto& c : cases) {
         command_fixture f({entry}, true);
         f.run(std::string("\x1a") + c.command + "\r \x1aquit\r", {}, "/d/");
-        EXPECT_EQ(lines_of(model.window_table[0].head), std::vector<std::string>({entry}))
+        EXPECT_EQ(lines_of(windows.table[0].head), std::vector<std::string>({entry}))
             << c.command;
         EXPECT_TRUE(shown_anywhere(c.message)) << c.command;
         EXPECT_EQ(bells_sent(), 1) << c.command;
-        EXPECT_EQ(model.window_table[0].modified, 0) << c.command;
+        EXPECT_EQ(windows.table[0].modified, 0) << c.command;
     }
     EXPECT_NE(access("/tmp/kq-never-written", F_OK), 0);
 }
@@ -407,7 +386,7 @@ TEST(Dispatcher, DateAndTimeBecomeThePasteText)
         command_line.fixed_time = c.when;
         f.run(std::string("\x1a") + c.command + "\r\x1aquit\r");
         EXPECT_EQ(paste_text(), c.text) << c.command;
-        EXPECT_EQ(lines_of(model.window_table[0].head), std::vector<std::string>({"x"}));
+        EXPECT_EQ(lines_of(windows.table[0].head), std::vector<std::string>({"x"}));
     }
     if (old_zone)
         setenv("TZ", kept_zone.c_str(), 1);
@@ -468,7 +447,7 @@ TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
         return lines;
     };
     auto mark_all = []() {
-        for (line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+        for (line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
             l->flags |= LINE_MARKED;
     };
     const char* not_an_entry = ", aborting. Not an entry of the directory.";
@@ -477,7 +456,7 @@ TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
         mark_all();
         f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
         EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file ../victim") + not_an_entry));
-        EXPECT_EQ(lines_of(model.window_table[0].head).size(), 4u) << "nothing deleted: not read again";
+        EXPECT_EQ(lines_of(windows.table[0].head).size(), 4u) << "nothing deleted: not read again";
     }
     struct stat status;
     EXPECT_EQ(lstat((root + "/victim").c_str(), &status), 0);
@@ -487,7 +466,7 @@ TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
         mark_all();
         f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
         EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file sub/x") + not_an_entry));
-        std::vector<std::string> lines = lines_of(model.window_table[0].head);
+        std::vector<std::string> lines = lines_of(windows.table[0].head);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].substr(40), "..");
         EXPECT_EQ(lines[1].substr(40), "sub");
@@ -522,8 +501,8 @@ TEST(Dispatcher, BookWritesTheBookmarkAtOnce)
     {
         command_fixture f({"one", "two", "three"});
         f.run("\x1a" "book\r\x1aquit\r", {{KEY_MOVE_DOWN, 2}, {KEY_MOVE_RIGHT, 2}}, name.c_str());
-        ASSERT_NE(model.window_table[0].bookmark_file, nullptr);
-        EXPECT_EQ(std::string(model.window_table[0].bookmark_file), name + ".KQbookmark");
+        ASSERT_NE(windows.table[0].bookmark_file, nullptr);
+        EXPECT_EQ(std::string(windows.table[0].bookmark_file), name + ".KQbookmark");
     }
     std::ifstream in(name + ".KQbookmark");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -539,7 +518,7 @@ TEST(Dispatcher, LeavingAndStaying)
     {
         command_fixture f({"text"});
         f.run("\x1a" "q\r");
-        EXPECT_EQ(model.window_table[0].modified, 0);
+        EXPECT_EQ(windows.table[0].modified, 0);
     }
     {
         command_fixture f({"text"});
@@ -576,7 +555,7 @@ TEST(Dispatcher, WriteOfABoxRangeWritesTheRectangle)
         f.run("\x1a" "write " + out + "\r\x1aquit\r",
               {{KEY_MOVE_RIGHT, 1}, {KEY_SELECT, 1}, {KEY_MOVE_DOWN, 1}, {KEY_MOVE_RIGHT, 4}});
         EXPECT_EQ(read_whole_file(out), c.written) << (c.box ? "box" : "stream");
-        EXPECT_EQ(lines_of(model.window_table[0].head), text);
+        EXPECT_EQ(lines_of(windows.table[0].head), text);
         unlink(out.c_str());
     }
     rmdir(directory);

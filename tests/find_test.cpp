@@ -59,9 +59,9 @@ TEST(FindCommands, FailedFindDropsPushedKeysButFindNextKeepsThem)
 
     // Found: the cursor moves; the end key sets the direction.
     f.answer("et", KEY_SET_DIRECTION_FORWARD);
-    model.current_direction = -1;
+    windows.direction = -1;
     EXPECT_EQ(do_find(1), 0);
-    EXPECT_EQ(model.current_direction, 1);
+    EXPECT_EQ(windows.direction, 1);
     EXPECT_EQ(index_of(view.current_line), 1);
     EXPECT_EQ(view.cursor_offset, 1);
     EXPECT_EQ(check_buffer(), "");
@@ -102,10 +102,10 @@ TEST(FindCommands, KillAndAppendTakeTheMatchAtTheCursor)
     EXPECT_EQ(buffer_text(), (model_text{" ", "x"}));
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{" bar"}));
     // No match at the cursor: nothing is cut, the window is still modified.
-    model.window_table[0].modified = 0;
+    windows.table[0].modified = 0;
     EXPECT_EQ(do_kill(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{" ", "x"}));
-    EXPECT_EQ(model.window_table[0].modified, 1);
+    EXPECT_EQ(windows.table[0].modified, 1);
     EXPECT_EQ(check_buffer(), "");
 }
 

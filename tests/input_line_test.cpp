@@ -165,16 +165,16 @@ TEST_F(InputLineTest, ReturnAndDirectionKeysInAndOutOfLineMode)
 {
     EXPECT_EQ(type("a\rb" + k("set-direction-backward"), "Search for", false), "a\rb");
     EXPECT_EQ(input_end_key(), KEY_SET_DIRECTION_BACKWARD);
-    EXPECT_EQ(model.current_direction, 1);
+    EXPECT_EQ(windows.direction, 1);
     EXPECT_EQ(type("a" + k("set-direction-forward"), "Search for", false), "a");
     EXPECT_EQ(input_end_key(), KEY_SET_DIRECTION_FORWARD);
 
     EXPECT_EQ(type("ab" + k("set-direction-backward") + "c\r"), "abc");
     EXPECT_EQ(input_end_key(), KEY_RETURN);
-    EXPECT_EQ(model.current_direction, -1);
+    EXPECT_EQ(windows.direction, -1);
     EXPECT_EQ(type("ab" + k("set-direction-forward find")), "ab");
     EXPECT_EQ(input_end_key(), KEY_FIND);
-    EXPECT_EQ(model.current_direction, 1);
+    EXPECT_EQ(windows.direction, 1);
 }
 
 TEST_F(InputLineTest, DeletingAndUndeleting)
@@ -251,7 +251,7 @@ TEST_F(InputLineTest, CursorMotion)
         {"abc" + k("set-direction-backward move-by-character") + "X\r", "abXc"},
     };
     for (auto& c : cases) {
-        model.current_direction = 1;
+        windows.direction = 1;
         EXPECT_EQ(type(c.keys), c.answer) << c.answer;
     }
 }
@@ -299,7 +299,7 @@ TEST_F(InputLineTest, SelectAppendAndKill)
             set_block_text(c.paste, &model.paste_buffer);
         if (c.search)
             set_block_text(c.search, &model.search_buffer);
-        model.current_direction = c.direction;
+        windows.direction = c.direction;
         EXPECT_EQ(type(c.keys), c.answer) << c.name;
         EXPECT_EQ(line_one(model.paste_buffer), c.held) << c.name;
         EXPECT_EQ(model.paste_buffer.direction, c.paste_direction) << c.name;
@@ -369,9 +369,9 @@ TEST_F(InputLineTest, RowShowsPromptAndAnswer)
 TEST_F(InputLineTest, AnchorIsDrawnInReverse)
 {
     line_record* line = new_line_text("text", 4);
-    model.select_line = line;
+    windows.select_line = line;
     type("abc" + k("move-left select move-left return"));
-    EXPECT_EQ(model.select_line, nullptr) << "select removes the windows' select range";
+    EXPECT_EQ(windows.select_line, nullptr) << "select removes the windows' select range";
     free_line(line);
     EXPECT_EQ(row_before_last_key(), "Command>abc");
     type("abc" + k("move-left select move-left return"));

@@ -66,16 +66,16 @@ TEST_F(line_layer, RemovedBytesMoveMarksAndTheSelectStartByTheirOwnRules)
         line_record* line = line_at(0);
         line_record* before = line;
         set_marks(line, c.marks);
-        model.select_line = line;
-        model.select_offset = c.select;
+        windows.select_line = line;
+        windows.select_offset = c.select;
         remove_bytes(&line, c.from, c.to);
         std::string expected = "abcdefghij";
         expected.erase(static_cast<size_t>(c.from), static_cast<size_t>(c.to - c.from));
         EXPECT_EQ(text_of(line), expected);
         EXPECT_EQ(line_at(0), line);
         EXPECT_EQ(mark_offsets(line), c.marks_after);
-        EXPECT_EQ(model.select_line, line);
-        EXPECT_EQ(model.select_offset, c.select_after);
+        EXPECT_EQ(windows.select_line, line);
+        EXPECT_EQ(windows.select_offset, c.select_after);
         EXPECT_EQ(view.current_line, line); // the working copies follow
         EXPECT_EQ(view.top_line, line);
         if (c.from == c.to) {
@@ -89,15 +89,15 @@ TEST_F(line_layer, InsertedBytesPushOnlyWhatLiesAfterTheInsertionPoint)
 {
     line_record* line = line_at(0);
     set_marks(line, {0, 3, 4, 10});
-    model.select_line = line;
-    model.select_offset = 3;
+    windows.select_line = line;
+    windows.select_offset = 3;
     insert_bytes(&line, 3, "XY", 2);
     EXPECT_EQ(text_of(line), "abcXYdefghij");
     EXPECT_EQ(mark_offsets(line), (std::vector<int>{0, 3, 6, 12}));
-    EXPECT_EQ(model.select_offset, 3);
-    model.select_offset = 4;
+    EXPECT_EQ(windows.select_offset, 3);
+    windows.select_offset = 4;
     insert_bytes(&line, 3, "-", 1);
-    EXPECT_EQ(model.select_offset, 5);
+    EXPECT_EQ(windows.select_offset, 5);
     EXPECT_EQ(line->flags & LINE_OWNS_TEXT, LINE_OWNS_TEXT);
     EXPECT_EQ(line->text[line->length], '\0');
     line_record* same = line;
@@ -114,7 +114,7 @@ TEST_F(line_layer, AGrowingLineKeepsItsRecordAndSpareRoom)
     line_record* loaded = new_line();
     loaded->text = image;
     loaded->length = 5;
-    insert_line_after(loaded, model.current_head->prev);
+    insert_line_after(loaded, windows.current_head->prev);
     line_record* line = loaded;
     insert_bytes(&line, 5, "!", 1);
     EXPECT_EQ(line, loaded);
@@ -162,7 +162,7 @@ TEST_F(line_layer, OverwritingKeepsTheRecordAndExtendsTheLine)
     line_record* loaded = new_line();
     loaded->text = image;
     loaded->length = 5;
-    insert_line_after(loaded, model.current_head->prev);
+    insert_line_after(loaded, windows.current_head->prev);
     overwrite_bytes(&loaded, 0, "I", 1);
     EXPECT_EQ(text_of(loaded), "Image");
     EXPECT_STREQ(image, "image\nrest");
@@ -174,8 +174,8 @@ TEST_F(line_layer, SplittingMovesMarksAtTheSplitButNotTheSelectStart)
 {
     line_record* line = line_at(0);
     set_marks(line, {3, 2, 5, 10});
-    model.select_line = line;
-    model.select_offset = 3;
+    windows.select_line = line;
+    windows.select_offset = 3;
     split_line(&line, 3);
     line_record* second = line->next;
     EXPECT_EQ(text_of(line), "abc");
@@ -189,25 +189,25 @@ TEST_F(line_layer, SplittingMovesMarksAtTheSplitButNotTheSelectStart)
     EXPECT_EQ(editing.marks[2].line, second);
     EXPECT_EQ(editing.marks[2].offset, 2);
     EXPECT_EQ(editing.marks[3].offset, 7);
-    EXPECT_EQ(model.select_line, line);
-    EXPECT_EQ(model.select_offset, 3);
+    EXPECT_EQ(windows.select_line, line);
+    EXPECT_EQ(windows.select_offset, 3);
     EXPECT_EQ(second->text[second->length], '\0');
 
     // A select start after the split goes with the second part.
-    model.select_offset = 2;
+    windows.select_offset = 2;
     line_record* third = line_at(2);
-    model.select_line = third;
-    model.select_offset = 4;
+    windows.select_line = third;
+    windows.select_offset = 4;
     split_line(&third, 1);
-    EXPECT_EQ(model.select_line, third->next);
-    EXPECT_EQ(model.select_offset, 3);
+    EXPECT_EQ(windows.select_line, third->next);
+    EXPECT_EQ(windows.select_offset, 3);
     EXPECT_EQ(buffer_text(), (model_text{"abc", "defghij", "s", "econd", "third"}));
 
     // At the end of the buffer: a new empty last line, which the reference gets.
-    line_record* end = model.current_head;
+    line_record* end = windows.current_head;
     split_line(&end, 0);
-    EXPECT_NE(end, model.current_head);
-    EXPECT_EQ(model.current_head->prev, end);
+    EXPECT_NE(end, windows.current_head);
+    EXPECT_EQ(windows.current_head->prev, end);
     EXPECT_EQ(end->length, 0);
     EXPECT_EQ(buffer_text().size(), 6u);
     EXPECT_EQ(check_buffer(), "");
@@ -220,8 +220,8 @@ TEST_F(line_layer, JoiningCarriesReferencesOfBothLines)
     editing.mark_count = 2;
     editing.marks[0] = {0, line, 4};
     editing.marks[1] = {0, next, 2};
-    model.select_line = next;
-    model.select_offset = 6;
+    windows.select_line = next;
+    windows.select_offset = 6;
     view.bottom_line = next;
     hold_line(&next);
     join_with_next(&line);
@@ -233,7 +233,7 @@ TEST_F(line_layer, JoiningCarriesReferencesOfBothLines)
     EXPECT_EQ(editing.marks[0].offset, 4);
     EXPECT_EQ(editing.marks[1].line, line);
     EXPECT_EQ(editing.marks[1].offset, 12);
-    EXPECT_EQ(model.select_offset, 16);
+    EXPECT_EQ(windows.select_offset, 16);
     EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
 
     // The last line: a non-empty one stays, an empty one goes and its
@@ -241,19 +241,19 @@ TEST_F(line_layer, JoiningCarriesReferencesOfBothLines)
     line_record* last = line_at(1);
     join_with_next(&last);
     EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
-    line_record* empty = model.current_head;
+    line_record* empty = windows.current_head;
     split_line(&empty, 0);
     view.current_line = empty;
-    model.select_line = empty;
+    windows.select_line = empty;
     editing.marks[0] = {0, empty, 0};
     join_with_next(&empty);
-    EXPECT_EQ(empty, model.current_head);
-    EXPECT_EQ(view.current_line, model.current_head);
-    EXPECT_EQ(model.select_line, model.current_head);
-    EXPECT_EQ(model.select_offset, 0);
-    EXPECT_EQ(editing.marks[0].line, model.current_head);
+    EXPECT_EQ(empty, windows.current_head);
+    EXPECT_EQ(view.current_line, windows.current_head);
+    EXPECT_EQ(windows.select_line, windows.current_head);
+    EXPECT_EQ(windows.select_offset, 0);
+    EXPECT_EQ(editing.marks[0].line, windows.current_head);
     EXPECT_EQ(buffer_text(), (model_text{"abcdefghijsecond", "third"}));
-    view.current_line = view.top_line = model.current_head->next;
+    view.current_line = view.top_line = windows.current_head->next;
     view.cursor_row = view.first_row;
     win_bottom_line(0);
     EXPECT_EQ(check_buffer(), "");
@@ -459,12 +459,12 @@ TEST_F(line_layer, TheLineNumberStaysRightWhileLinesComeAndGo)
     line = view.current_line;
     split_line(&line, 1);
     check("cursor line split");
-    view.current_line = model.current_head;
+    view.current_line = windows.current_head;
     check("end of buffer");
-    line = model.current_head;
+    line = windows.current_head;
     split_line(&line, 0);
     check("new last line");
-    view.current_line = view.top_line = model.current_head->next;
+    view.current_line = view.top_line = windows.current_head->next;
     view.cursor_row = view.first_row;
     win_bottom_line(0);
 }

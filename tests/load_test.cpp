@@ -602,35 +602,17 @@ TEST_F(Load, WritingABookmark)
 {
     write_file("ten.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
     ASSERT_EQ(load("ten.txt"), 10);
-    window_record saved = model.window_table[0];
-    window_record& w = model.window_table[0];
-    w.head = head;
-    w.bookmark_file = copy_string("ten.txt.KQbookmark");
-
-    w.view.current_line = head->next->next->next;
-    w.view.cursor_offset = 4;
-    EXPECT_EQ(write_bookmark(0), 1);
+    EXPECT_EQ(write_bookmark("ten.txt.KQbookmark", head, head->next->next->next, 4), 0);
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "3,4\n");
-
-    w.view.current_line = head; // end of the buffer
-    w.view.cursor_offset = 0;
-    EXPECT_EQ(write_bookmark(0), 1);
+    EXPECT_EQ(write_bookmark("ten.txt.KQbookmark", head, head, 0), 0); // end of the buffer
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "11,0\n");
-    release(w.bookmark_file);
+    EXPECT_EQ(write_bookmark(nullptr, head, head->next, 0), 0); // no bookmark file: nothing to do
 
-    w.bookmark_file = nullptr;
-    EXPECT_EQ(write_bookmark(0), 1);
-
-    w.bookmark_file = copy_string("no/such/dir.KQbookmark");
-    EXPECT_EQ(write_bookmark(0), 0);
+    EXPECT_EQ(write_bookmark("no/such/dir.KQbookmark", head, head->next, 0), -1);
     EXPECT_EQ(queued_messages(), std::vector<std::string>{
                               "Unable to update bookmark file 'no/such/dir.KQbookmark'."});
-    release(w.bookmark_file);
     msg_clear();
 
     ASSERT_EQ(mkfifo("fifo.KQbookmark", 0600), 0); // no reader: open would wait
-    w.bookmark_file = copy_string("fifo.KQbookmark");
-    EXPECT_EQ(write_bookmark(0), 0);
-    release(w.bookmark_file);
-    model.window_table[0] = saved;
+    EXPECT_EQ(write_bookmark("fifo.KQbookmark", head, head->next, 0), -1);
 }

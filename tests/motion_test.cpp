@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/buffer_model.h"
 #include "tests/support/vt100.h"
 
@@ -27,41 +28,27 @@ struct buffer_fixture {
     explicit buffer_fixture(const std::vector<std::string>& lines, int rows = 40)
     {
         reset_for_test();
-        model.current_head = new_head();
-        for (const std::string& text : lines)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              model.current_head->prev);
-        model.window_table[0].head = model.current_head;
-        model.window_count = 1;
-        model.current_window = 0;
-        view.first_row = 2;
-        view.last_row = rows + 1;
-        zone_rows zone = win_zone(view.first_row, view.last_row);
-        view.zone_top = zone.top;
-        view.zone_bottom = zone.bottom;
-        view.current_line = view.top_line = model.current_head->next;
-        view.cursor_row = view.first_row;
-        win_bottom_line(0);
+        show_first_window(buffer_of(lines), "t.txt", KIND_TEXT, rows + 1);
     }
     ~buffer_fixture()
     {
-        free_line_list(model.current_head);
+        close_test_windows();
         reset_for_test();
     }
 
     // Line k (1-based); one past the last line is the end of the buffer.
     line_record* line(int k) const
     {
-        line_record* l = model.current_head->next;
-        for (int i = 1; i < k && l != model.current_head; i++)
+        line_record* l = windows.current_head->next;
+        for (int i = 1; i < k && l != windows.current_head; i++)
             l = l->next;
         return l;
     }
     int number_of(const line_record* target) const
     {
         int k = 1;
-        for (const line_record* l = model.current_head->next;
-             l != target && l != model.current_head; l = l->next)
+        for (const line_record* l = windows.current_head->next;
+             l != target && l != windows.current_head; l = l->next)
             k++;
         return k;
     }
@@ -155,7 +142,7 @@ TEST(Motion, MotionsStopAtTheEndsAndCountLineEnds)
     for (auto& c : cases) {
         buffer_fixture b(c.lines);
         b.at(c.line, c.offset);
-        model.current_direction = c.direction;
+        windows.direction = c.direction;
         int result = run(c.m, c.n);
         std::string label = std::string(name_of(c.m)) + " " + std::to_string(c.n) + " dir " +
                             std::to_string(c.direction) + " from " + std::to_string(c.line) + "," +
@@ -252,8 +239,8 @@ TEST(Motion, GoToLineFillsTheWindow)
     }
     buffer_fixture empty({});
     go_to_line(3, 2);
-    EXPECT_EQ(view.current_line, model.current_head);
-    EXPECT_EQ(view.top_line, model.current_head);
+    EXPECT_EQ(view.current_line, windows.current_head);
+    EXPECT_EQ(view.top_line, windows.current_head);
 }
 
 // For every pair of positions of a small buffer (line ends and the end of
@@ -350,13 +337,13 @@ TEST(LineNumber, StaysRightWhileLinesComeAndGo)
         return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
     };
     for (int round = 0; round < 2000; round++) {
-        int total = count_lines(model.current_head);
+        int total = count_lines(windows.current_head);
         int action = next(5);
         if (action == 0) { // move the cursor
             b.at(1 + next(total + 1), 0);
         } else if (action == 1) { // insert lines after a line, or at the start
             int k = next(total + 1); // 0: after the head
-            line_record* after = k == 0 ? model.current_head : b.line(k);
+            line_record* after = k == 0 ? windows.current_head : b.line(k);
             int count = 1 + next(3);
             for (int i = 0; i < count; i++)
                 insert_line_after(new_line_text("new", 3), after);
@@ -375,7 +362,7 @@ TEST(LineNumber, StaysRightWhileLinesComeAndGo)
                 free_line(gone);
             }
         } else if (action == 3 &&
-                   view.current_line != model.current_head) { // new record for a line
+                   view.current_line != windows.current_head) { // new record for a line
             line_record* old_line = view.current_line;
             line_record* replacement = new_line_text("changed", 7);
             insert_line_after(replacement, old_line);
@@ -415,20 +402,11 @@ struct loop_fixture {
     {
         reset_for_test();
         start_vt100_terminal(24, 80);
-        model.current_head = new_head();
-        for (const std::string& text : lines)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              model.current_head->prev);
-        model.window_table[0] = window_record();
-        model.window_table[0].is_directory = directory;
+        open_test_window(lines, "t.txt", KIND_TEXT, directory);
     }
     ~loop_fixture()
     {
-        for (int i = 0; i < model.window_count; i++) {
-            free_line_list(model.window_table[i].head);
-            release(model.window_table[i].file_name);
-            model.window_table[i] = window_record();
-        }
+        close_test_windows();
         reset_for_test();
     }
     void run(const std::vector<std::pair<int, int>>& keys)
@@ -520,11 +498,11 @@ TEST(Dispatch, SpotsGoldAndModified)
         EXPECT_EQ(view.cursor_offset, 2);
         EXPECT_EQ(f.row(3).substr(0, 23), "beThat was interesting.");
         EXPECT_EQ(term_view().reverse[2 * 80 + 2], 1);
-        EXPECT_EQ(model.window_table[0].modified, 0);
+        EXPECT_EQ(windows.table[0].modified, 0);
     }
     loop_fixture f({"alpha"});
     f.run({{KEY_CONTROL_U, 1}});
-    EXPECT_EQ(model.window_table[0].modified, 1);
+    EXPECT_EQ(windows.table[0].modified, 1);
 }
 
 // "move-to-end-of-file" (and "move-to-top-of-file") far from the end jumps: the window shows the
@@ -543,13 +521,13 @@ TEST(Motion, TheEndOfALongBufferIsReachedWithoutWalkingIt)
         EXPECT_EQ(current_line_number(), 1);
         long long before = editing.line_number_steps;
         dispatch_key(static_cast<signed char>(KEY_MOVE_TO_END_OF_FILE), 1);
-        EXPECT_EQ(view.current_line, model.current_head);
+        EXPECT_EQ(view.current_line, windows.current_head);
         EXPECT_EQ(current_line_number(), lines + 1);
         EXPECT_LE(editing.line_number_steps - before, 70);
         EXPECT_EQ(check_buffer(), "");
         if (lines > 23) {
             EXPECT_EQ(view.cursor_row, view.last_row);
-            EXPECT_EQ(view.bottom_line, model.current_head);
+            EXPECT_EQ(view.bottom_line, windows.current_head);
         }
         before = editing.line_number_steps;
         dispatch_key(static_cast<signed char>(KEY_MOVE_TO_TOP_OF_FILE), 1);

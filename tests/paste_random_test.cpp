@@ -254,7 +254,7 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
                 bool ok = model_cut_chars(changed, after, expected,
                                           {static_cast<int>(d), box, overstrike, false, false});
                 do_kill(1);
-                ASSERT_EQ(model.select_line, nullptr);
+                ASSERT_EQ(windows.select_line, nullptr);
                 if (ok) {
                     text = changed;
                     cursor = after;

@@ -13,6 +13,7 @@
 #include "search/search.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
@@ -53,57 +54,40 @@ struct text_fixture {
     {
         reset_for_test();
         start_vt100_terminal(rows, columns);
-        model.current_head = new_head();
+        line_record* head = new_head();
         for (const std::string& text : lines)
             insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              model.current_head->prev);
-        view.first_row = 2;
-        view.last_row = rows;
-        zone_rows zone = win_zone(view.first_row, view.last_row);
-        view.zone_top = zone.top;
-        view.zone_bottom = zone.bottom;
-        view.current_line = view.top_line = model.current_head->next;
-        view.cursor_row = view.first_row;
-        model.window_count = 0;
-        model.current_window = register_window("t.txt");
-        model.window_table[0].buffer_kind = kind;
-        model.hex_display = kind == KIND_HEX;
-        win_bottom_line(0);
-        win_repaint_all();
-        term_set_region(view.first_row, view.last_row);
+                              head->prev);
+        show_first_window(head, "t.txt", kind, rows);
+        display_update();
         term_flush();
         console_memory_take_output();
     }
     ~text_fixture()
     {
-        for (int i = 0; i < model.window_count; i++) {
-            free_line_list(model.window_table[i].head);
-            release(model.window_table[i].file_name);
-            model.window_table[i] = window_record();
-        }
-        model.current_head = nullptr;
+        windows_close_all();
         reset_for_test();
     }
 
     lines_t text() const
     {
         lines_t lines;
-        for (const line_record* l = model.current_head->next; l != model.current_head; l = l->next)
+        for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
             lines.emplace_back(l->text ? l->text : "", static_cast<size_t>(l->length));
         return lines;
     }
     static line_record* line(int k) // 1-based; past the last line: the head
     {
-        line_record* l = model.current_head->next;
-        for (int i = 1; i < k && l != model.current_head; i++)
+        line_record* l = windows.current_head->next;
+        for (int i = 1; i < k && l != windows.current_head; i++)
             l = l->next;
         return l;
     }
     static int number_of(const line_record* target)
     {
         int k = 1;
-        for (const line_record* l = model.current_head->next;
-             l != target && l != model.current_head; l = l->next)
+        for (const line_record* l = windows.current_head->next;
+             l != target && l != windows.current_head; l = l->next)
             k++;
         return k;
     }
@@ -116,10 +100,11 @@ struct text_fixture {
             move_right(offset);
         if (view.top_line != top) {
             // Going to a line leaves the window to its caller.
-            win_bottom_line(model.current_window);
-            win_redraw(model.current_window);
+            win_bottom_line(windows.current);
+            hint_window(windows.current);
+    display_update();
         }
-        if (model.select_line)
+        if (windows.select_line)
             show_select_range();
     }
     std::pair<int, int> cursor() const
@@ -132,7 +117,7 @@ struct text_fixture {
     {
         dispatch_key(static_cast<signed char>(code), n);
         run_pushed_keys();
-        if (model.select_line)
+        if (windows.select_line)
             show_select_range();
     }
     static void run_pushed_keys()
@@ -148,7 +133,7 @@ struct text_fixture {
     // row and column are where its line and offset are shown.
     void expect_screen_consistent(const std::string& context) const
     {
-        if (model.select_line)
+        if (windows.select_line)
             show_select_range(); // as the editing loop does before each key
         screen_view on_screen = term_view();
         size_t cells = static_cast<size_t>(on_screen.rows) * static_cast<size_t>(on_screen.columns);
@@ -156,7 +141,7 @@ struct text_fixture {
         std::string before_reverse(reinterpret_cast<const char*>(on_screen.reverse), cells);
         int row = view.first_row;
         const line_record* l = view.top_line;
-        while (l != view.current_line && l != model.current_head && row <= view.last_row) {
+        while (l != view.current_line && l != windows.current_head && row <= view.last_row) {
             l = l->next;
             row++;
         }
@@ -167,10 +152,11 @@ struct text_fixture {
         EXPECT_EQ(view.cursor_column, column_of_offset(view.current_line, view.cursor_offset))
             << context;
         line_record* saved_bottom = view.bottom_line;
-        win_bottom_line(model.current_window);
+        win_bottom_line(windows.current);
         EXPECT_EQ(saved_bottom, view.bottom_line) << context;
-        bool highlighted = model.select_line != nullptr;
-        win_repaint_all();
+        bool highlighted = windows.select_line != nullptr;
+        hint_repaint();
+    display_update();
         if (highlighted)
             show_select_range();
         on_screen = term_view();
@@ -296,8 +282,8 @@ TEST(InsertBlock, ReferencesFollowAndEmptyBlocksDoNothing)
     f.at(1, 3);
     editing.marks[0] = {0, f.line(1), 5};
     editing.mark_count = 1;
-    model.select_line = f.line(2);
-    model.select_offset = 1;
+    windows.select_line = f.line(2);
+    windows.select_offset = 1;
     text_block block;
     init_text_block(&block);
     insert_block(&block);
@@ -308,8 +294,8 @@ TEST(InsertBlock, ReferencesFollowAndEmptyBlocksDoNothing)
     EXPECT_EQ(f.text(), (lines_t{"abcX", "Ydef", "ghi"}));
     EXPECT_EQ(editing.marks[0].line, f.line(2));
     EXPECT_EQ(editing.marks[0].offset, 3);
-    EXPECT_EQ(model.select_line, f.line(3));
-    EXPECT_EQ(model.select_offset, 1);
+    EXPECT_EQ(windows.select_line, f.line(3));
+    EXPECT_EQ(windows.select_offset, 1);
     f.expect_screen_consistent("references");
 }
 
@@ -382,8 +368,8 @@ TEST(PasteBuffer, KillAndUnkillRestoreTextAndCursor)
         EXPECT_EQ(f.text(), (lines_t{"oree", "four"}));
         EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"ne", "two", "th"}));
         EXPECT_EQ(model.paste_buffer.direction, 1);
-        EXPECT_EQ(model.select_line, nullptr);
-        EXPECT_EQ(model.window_table[0].modified, 1);
+        EXPECT_EQ(windows.select_line, nullptr);
+        EXPECT_EQ(windows.table[0].modified, 1);
         f.expect_screen_consistent("killed");
         f.key(KEY_UNKILL);
         EXPECT_EQ(f.text(), lines);
@@ -414,7 +400,7 @@ TEST(PasteBuffer, KillAndUnkillRestoreTextAndCursor)
         f.key(KEY_KILL);
         EXPECT_EQ(f.text(), lines);
         EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"two", "thr"}));
-        EXPECT_EQ(model.select_line, nullptr);
+        EXPECT_EQ(windows.select_line, nullptr);
         EXPECT_FALSE(editing.copy_pending);
         EXPECT_EQ(f.cursor(), std::make_pair(3, 3));
         f.expect_screen_consistent("copied");
@@ -428,7 +414,7 @@ TEST(PasteBuffer, KillAndUnkillRestoreTextAndCursor)
         f.key(KEY_APPEND);
         EXPECT_EQ(f.text(), lines);
         EXPECT_EQ(block_lines(&model.paste_buffer), (lines_t{"kept"}));
-        EXPECT_EQ(model.window_table[0].modified, 1);
+        EXPECT_EQ(windows.table[0].modified, 1);
     }
 }
 
@@ -466,11 +452,11 @@ TEST(PasteBuffer, UnkillWithACountAndZero)
     EXPECT_EQ(f.text(), (lines_t{"xabababa", "ba", "ba", "by"}));
     EXPECT_EQ(f.cursor(), std::make_pair(4, 1));
     f.expect_screen_consistent("three times");
-    model.window_table[0].modified = 0;
+    windows.table[0].modified = 0;
     f.key(KEY_UNKILL, 0);
     f.key(KEY_UNDELETE_LINE, 0);
     EXPECT_EQ(f.text(), (lines_t{"xabababa", "ba", "ba", "by"}));
-    EXPECT_EQ(model.window_table[0].modified, 1);
+    EXPECT_EQ(windows.table[0].modified, 1);
 }
 
 // Box cut mode: columns 3..5 of three lines go into the paste buffer and
@@ -508,11 +494,11 @@ TEST(PasteBuffer, BoxModeIsRefusedInBinaryBuffers)
         fill_block(&model.paste_buffer, "old", 1);
         f.at(2, 3);
         for (int key : {KEY_KILL, KEY_APPEND}) {
-            model.select_line = f.line(1);
-            model.select_offset = 0;
+            windows.select_line = f.line(1);
+            windows.select_offset = 0;
             console_memory_queue_keys("x"); // the key the message waits for
             f.key(key);
-            EXPECT_EQ(model.select_line, nullptr);
+            EXPECT_EQ(windows.select_line, nullptr);
             EXPECT_EQ(console_memory_keys_left(), 0) << "the message waited for a key";
         }
         EXPECT_EQ(f.text(), (lines_t{"0123456789", "abcdefghij"}));
@@ -573,7 +559,7 @@ TEST(CountedCuts, EachCutWithACountAndItsUndelete)
             f.key(c.cut, c.n);
             EXPECT_EQ(f.text(), c.after_cut) << name;
             EXPECT_EQ(block_lines(c.buffer), c.kept) << name;
-            EXPECT_EQ(model.window_table[0].modified, 1) << name;
+            EXPECT_EQ(windows.table[0].modified, 1) << name;
             f.expect_screen_consistent(name + " cut");
             f.key(c.undelete);
             EXPECT_EQ(f.text(), c.after_undelete) << name;
@@ -632,19 +618,19 @@ TEST(CountedCuts, NothingToCutFailsAndCountZeroDoesNothing)
     f.key(KEY_DELETE_CHARACTER, 0);
     EXPECT_EQ(f.text(), (lines_t{"ab"}));
     EXPECT_EQ(block_lines(&model.char_buffer), (lines_t{"kept"}));
-    EXPECT_EQ(model.window_table[0].modified, 0);
+    EXPECT_EQ(windows.table[0].modified, 0);
     f.at(2, 0);
     f.key(KEY_DELETE_CHARACTER);
     f.key(KEY_DELETE_LINE);
     f.key(KEY_DELETE_TO_END_OF_LINE);
     EXPECT_EQ(f.text(), (lines_t{"ab"}));
-    EXPECT_EQ(model.window_table[0].modified, 0);
+    EXPECT_EQ(windows.table[0].modified, 0);
     // "^U" is "^X" and sets modified.
     f.at(1, 2);
     f.key(KEY_CONTROL_U);
     EXPECT_EQ(f.text(), (lines_t{""}));
     EXPECT_EQ(block_lines(&model.line_buffer), (lines_t{"ab"}));
-    EXPECT_EQ(model.window_table[0].modified, 1);
+    EXPECT_EQ(windows.table[0].modified, 1);
 }
 
 // "set-copy" then "delete-line" copies the rest of the line and its line
@@ -680,7 +666,7 @@ TEST(TypedText, TypingAtTheEndOfTheBufferMakesALastLine)
         f.at(1, 1);
         f.key(KEY_SPECIAL_INSERT, 65);
         EXPECT_EQ(f.text()[0], overstrike ? "aAc" : "aAbc");
-        EXPECT_EQ(model.window_table[0].modified, 1);
+        EXPECT_EQ(windows.table[0].modified, 1);
     }
     text_fixture f({});
     f.key('q');
@@ -713,7 +699,7 @@ TEST(TypedText, ReturnWithAutoTabs)
         f.key(KEY_RETURN, c.n);
         EXPECT_EQ(f.text(), c.expected) << c.offset << " " << c.n;
         EXPECT_EQ(f.cursor(), std::make_pair(c.to_line, c.to_offset)) << c.offset;
-        EXPECT_EQ(model.window_table[0].modified, 1);
+        EXPECT_EQ(windows.table[0].modified, 1);
         f.expect_screen_consistent("return");
     }
 }
@@ -727,7 +713,7 @@ TEST(TypedText, OpenLineKeepsTheCursor)
         f.key(KEY_OPEN_LINE, 2);
         EXPECT_EQ(f.text(), (lines_t{"a", "", "bc"}));
         EXPECT_EQ(f.cursor(), std::make_pair(1, 1));
-        EXPECT_EQ(model.window_table[0].modified, 1);
+        EXPECT_EQ(windows.table[0].modified, 1);
         f.expect_screen_consistent("open-line");
     }
 }
@@ -837,7 +823,7 @@ TEST(SelectRange, OnlyVisibleRowsAndNotInListings)
     for (int i = 1; i < 60; i++)
         before += static_cast<int>(lines[static_cast<size_t>(i - 1)].size()) + 1;
     EXPECT_EQ(select_distance(), -before);
-    model.window_table[0].is_directory = 1;
+    windows.table[0].is_directory = 1;
     show_select_range();
     EXPECT_FALSE(get_pending_rows(&first, &last));
     EXPECT_EQ(f.reverse_of(view.cursor_row, 8), "........");
@@ -866,7 +852,7 @@ TEST(PastePerformance, HundredThousandLinesInAndOut)
     f.key(KEY_UNKILL);
     term_flush();
     size_t paste_bytes = console_memory_take_output().size();
-    EXPECT_EQ(count_lines(model.current_head), 40 + 100000);
+    EXPECT_EQ(count_lines(windows.current_head), 40 + 100000);
     f.key(KEY_KILL);
     term_flush();
     size_t cut_bytes = console_memory_take_output().size();

@@ -105,7 +105,7 @@ TEST_F(SaveSafety, SymbolicLinksStayLinks)
         SCOPED_TRACE(c.link);
         std::string text = "new " + std::to_string(round++);
         set_buffer({text}, KIND_TEXT, c.link);
-        ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+        ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
         EXPECT_EQ(read_whole_file("real/t.txt"), text + "\n");
         EXPECT_TRUE(S_ISLNK(status_of(c.link).st_mode));
         EXPECT_EQ(link_text(c.link), c.to);
@@ -119,13 +119,13 @@ TEST_F(SaveSafety, SymbolicLinksStayLinks)
     // A link to a file not there yet makes it; a loop of links is refused.
     ASSERT_EQ(symlink("../real/new.txt", "links/dangling"), 0);
     set_buffer({"made"}, KIND_TEXT, "links/dangling");
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(read_whole_file("real/new.txt"), "made\n");
     EXPECT_EQ(link_text("links/dangling"), "../real/new.txt");
     ASSERT_EQ(symlink("loop2", "links/loop1"), 0);
     ASSERT_EQ(symlink("loop1", "links/loop2"), 0);
     set_buffer({"x"}, KIND_TEXT, "links/loop1");
-    EXPECT_EQ(save_buffer(nullptr, 0), -1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), -1);
     EXPECT_EQ(queued_messages(), texts{"Unable to create output file 'links/loop1': Too many levels of "
                                 "symbolic links."});
 }
@@ -140,7 +140,7 @@ TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
     ino_t inode = status_of("f.txt").st_ino;
     ASSERT_EQ(set_backups(true, ""), 0);
     set_buffer({"new"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("other-name"), "new\n");
     EXPECT_EQ(status_of("f.txt").st_ino, inode);
     EXPECT_EQ(status_of("f.txt").st_nlink, 2u);
@@ -154,7 +154,7 @@ TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
     write_test_file("g.txt", "g old\n");
     ASSERT_EQ(link("g.txt", "g.BAK"), 0);
     set_buffer({"g new"}, KIND_TEXT, "g.txt");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("g.BAK"), "g old\n");
     EXPECT_EQ(read_whole_file("g.txt"), "g new\n");
 
@@ -177,7 +177,7 @@ TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
     write_test_file("disk/h.txt", "small\n");
     ASSERT_EQ(link("disk/h.txt", "disk/h2"), 0);
     set_buffer(texts(4000, std::string(60, 'z')), KIND_TEXT, "disk/h.txt"); // about 240 KB
-    EXPECT_EQ(save_buffer(nullptr, 0), -1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), -1);
     EXPECT_EQ(queued_messages(), texts{"I am unable to write the output file 'disk/h.txt': No space "
                                 "left on device."});
     EXPECT_EQ(read_whole_file("disk/h2"), "small\n");
@@ -197,7 +197,7 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
     if (geteuid() == 0) {
         ASSERT_EQ(chown("f.txt", 1234, 4321), 0);
     }
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     save_fault = save_fault_plan{};
     EXPECT_EQ(read_whole_file("f.txt"), "new\n");
     if (geteuid() == 0) {
@@ -244,7 +244,7 @@ TEST_F(SaveSafety, OwnerAndReadOnlyDirectoriesLeadToWritesInPlace)
         int status = in_child([&]() {
             if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
                 _exit(3);
-            std::string said = std::to_string(save_buffer(nullptr, 0)) + "\n";
+            std::string said = std::to_string(window_save(0, nullptr, nullptr)) + "\n";
             for (int i = 0; i < msg_queued_count(); i++)
                 said += std::string(msg_queued_text(i)) + "\n";
             _exit(write(report[1], said.data(), said.size()) == static_cast<ssize_t>(said.size())
@@ -275,10 +275,10 @@ TEST_F(SaveSafety, BackupsAreLinksOrCopiesMadeOncePerSession)
     write_test_file("f.txt", "before the session\n", 0640);
     ino_t inode = status_of("f.txt").st_ino;
     set_buffer({"first"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(status_of("f.BAK").st_ino, inode); // the old file itself, never moved
     set_buffer({"second"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("f.BAK"), "before the session\n");
     EXPECT_EQ(read_whole_file("f.txt"), "second\n");
 
@@ -287,7 +287,7 @@ TEST_F(SaveSafety, BackupsAreLinksOrCopiesMadeOncePerSession)
     save_fault.fail_link = true;
     ino_t old = status_of("f.txt").st_ino;
     set_buffer({"third"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("f.BAK"), "second\n");
     EXPECT_NE(status_of("f.BAK").st_ino, old);
     EXPECT_EQ(directory_entries("."), (texts{"f.BAK", "f.txt"}));
@@ -303,16 +303,16 @@ TEST_F(SaveSafety, CollidingBackupNamesKeepEveryBackup)
     write_test_file("prog.h", "h\n");
     write_test_file("x.BAK", "x\n");
     set_buffer({"c2"}, KIND_TEXT, "prog.c");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     set_buffer({"h2"}, KIND_TEXT, "prog.h");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("prog.BAK"), "c\n");
     EXPECT_EQ(read_whole_file("prog.h.BAK"), "h\n");
     EXPECT_EQ(queued_messages(), texts{"The backup of 'prog.h' is 'prog.h.BAK', as 'prog.BAK' keeps the "
                                 "backup of '" + scratch + "/prog.c'."});
     msg_clear();
     set_buffer({"x2"}, KIND_TEXT, "x.BAK");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("x.BAK.BAK"), "x\n");
     EXPECT_EQ(read_whole_file("x.BAK"), "x2\n");
     msg_clear();
@@ -324,9 +324,9 @@ TEST_F(SaveSafety, CollidingBackupNamesKeepEveryBackup)
     write_test_file("b/x.txt", "b\n");
     ASSERT_EQ(set_backups(true, (scratch + "/bak").c_str()), 0);
     set_buffer({"a2"}, KIND_TEXT, "a/x.txt");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     set_buffer({"b2"}, KIND_TEXT, "b/x.txt");
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(read_whole_file("bak/x.txt"), "a\n");
     EXPECT_EQ(read_whole_file("bak/x.txt.BAK"), "b\n");
     EXPECT_EQ(queued_messages().size(), 1u);
@@ -351,7 +351,7 @@ TEST_F(SaveSafety, ACrashAtAnyMomentLeavesTheFile)
         set_buffer(lines);
         save_fault.buffer_size = 65536;
         save_fault.crash_at = stage;
-        EXPECT_EQ(in_child([]() { save_buffer(nullptr, 0); }), SAVE_CRASH_STATUS);
+        EXPECT_EQ(in_child([]() { window_save(0, nullptr, nullptr); }), SAVE_CRASH_STATUS);
         save_fault = save_fault_plan{};
         EXPECT_TRUE(read_whole_file("f.txt") == (stage == SAVE_STAGE_REPLACED ? fresh : "old\n"));
         if (stage >= SAVE_STAGE_BACKED_UP) {
@@ -363,7 +363,7 @@ TEST_F(SaveSafety, ACrashAtAnyMomentLeavesTheFile)
             if (name.compare(0, 11, "__out__.tmp") == 0)
                 age(name);
         set_buffer({"after"});
-        ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+        ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
         EXPECT_EQ(directory_entries("."), (texts{"f.BAK", "f.txt"}));
         // This save is another session's first: its backup is the file as
         // the crash left it.
@@ -385,7 +385,7 @@ TEST_F(SaveSafety, OnlyStaleTemporaryFilesAreRemoved)
     write_test_file("__out__.tmp.keep", "not ours\n");
     age("__out__.tmp.keep");
     set_buffer({"text"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
     EXPECT_EQ(directory_entries("."), (texts{"__out__.tmp.00000000000a", "__out__.tmp.00000000000b",
                                    "__out__.tmp.keep", "f.txt"}));
     close(held);
@@ -399,21 +399,21 @@ TEST_F(SaveSafety, ChangesOnDiskAreNoticed)
 {
     write_test_file("f.txt", "one\n");
     set_buffer({"mine"});
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
-    EXPECT_FALSE(changed_on_disk(nullptr, 0));
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    EXPECT_FALSE(window_changed_on_disk(0, nullptr));
     write_test_file("f.txt", "someone else's\n");
-    EXPECT_TRUE(changed_on_disk(nullptr, 0));
-    EXPECT_TRUE(changed_on_disk("f.txt", 0));
-    EXPECT_FALSE(changed_on_disk("other.txt", 0));
-    ASSERT_EQ(save_buffer(nullptr, 0), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
-    EXPECT_FALSE(changed_on_disk(nullptr, 0));
+    EXPECT_TRUE(window_changed_on_disk(0, nullptr));
+    EXPECT_TRUE(window_changed_on_disk(0, "f.txt"));
+    EXPECT_FALSE(window_changed_on_disk(0, "other.txt"));
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    EXPECT_FALSE(window_changed_on_disk(0, nullptr));
     // Same size, later time.
     write_test_file("f.txt", "MINE\n");
     age("f.txt");
-    EXPECT_TRUE(changed_on_disk(nullptr, 0));
+    EXPECT_TRUE(window_changed_on_disk(0, nullptr));
 
-    model.window_table[0].disk = disk_identity{true, false, 0, 0};
-    EXPECT_TRUE(changed_on_disk(nullptr, 0)); // not there when read, there now
+    windows.table[0].disk = disk_identity{true, false, 0, 0};
+    EXPECT_TRUE(window_changed_on_disk(0, nullptr)); // not there when read, there now
     unlink("f.txt");
-    EXPECT_FALSE(changed_on_disk(nullptr, 0)); // gone: nothing to lose
+    EXPECT_FALSE(window_changed_on_disk(0, nullptr)); // gone: nothing to lose
 }

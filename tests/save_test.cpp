@@ -115,7 +115,7 @@ TEST_F(Save, WritesEachKindAsItsBytes)
     };
     for (const auto& c : cases) {
         set_buffer(c.lines, c.kind);
-        EXPECT_EQ(save_buffer(nullptr, 0), c.result) << c.what;
+        EXPECT_EQ(window_save(0, nullptr, nullptr), c.result) << c.what;
         EXPECT_EQ(read_file("f.txt"), c.bytes) << c.what;
         EXPECT_EQ(directory_entries("."), texts{"f.txt"}) << c.what;
         EXPECT_TRUE(queued_messages().empty()) << c.what;
@@ -127,21 +127,21 @@ TEST_F(Save, NameGivenOrTheWindowsOwnAndTildeExpanded)
     ASSERT_EQ(mkdir("home", 0755), 0);
     setenv("HOME", (scratch + "/home").c_str(), 1);
     set_buffer({"text"}, KIND_TEXT, "own.txt");
-    EXPECT_EQ(save_buffer("other.txt", 0), 1);
-    EXPECT_EQ(save_buffer("~/in-home.txt", 0), 1);
+    EXPECT_EQ(window_save(0, "other.txt", nullptr), 1);
+    EXPECT_EQ(window_save(0, "~/in-home.txt", nullptr), 1);
     EXPECT_EQ(directory_entries("."), (texts{"home", "other.txt"}));
     EXPECT_EQ(read_file("home/in-home.txt"), "text\n");
     EXPECT_EQ(directory_entries("home"), texts{"in-home.txt"});
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(read_file("own.txt"), "text\n");
-    EXPECT_STREQ(model.window_table[0].file_name, "own.txt");
+    EXPECT_STREQ(windows.table[0].file_name, "own.txt");
 }
 
 TEST_F(Save, SelectRangeAloneIsWritten)
 {
     set_buffer({"first line", "second", "third line", "last"});
-    model.current_window = 0;
-    model.current_head = head;
+    windows.current = 0;
+    windows.current_head = head;
     struct {
         const char* what;
         int select_index; // line of the select range start (4: the line head)
@@ -160,27 +160,27 @@ TEST_F(Save, SelectRangeAloneIsWritten)
         {"whole lines", 1, 0, 3, 0, "second\nthird line\n\n", 3},
     };
     for (const auto& c : cases) {
-        model.select_line = line_at(c.select_index);
-        model.select_offset = c.select_at;
+        windows.select_line = line_at(c.select_index);
+        windows.select_offset = c.select_at;
         view.current_line = line_at(c.cursor_index);
         view.cursor_offset = c.cursor_at;
-        EXPECT_EQ(save_buffer("part.txt", 0), c.result) << c.what;
+        EXPECT_EQ(window_save(0, "part.txt", nullptr), c.result) << c.what;
         EXPECT_EQ(read_file("part.txt"), c.bytes) << c.what;
     }
     // The buffer itself is unchanged, and without a range all of it goes.
-    model.select_line = nullptr;
-    EXPECT_EQ(save_buffer("all.txt", 0), 4);
+    windows.select_line = nullptr;
+    EXPECT_EQ(window_save(0, "all.txt", nullptr), 4);
     EXPECT_EQ(read_file("all.txt"), "first line\nsecond\nthird line\nlast\n");
 }
 
 TEST_F(Save, SelectRangeOfAnotherWindowDoesNotApply)
 {
     set_buffer({"abc", "def"});
-    model.current_window = 1; // the range belongs to window 1's buffer
-    model.select_line = head->next;
-    model.select_offset = 1;
+    windows.current = 1; // the range belongs to window 1's buffer
+    windows.select_line = head->next;
+    windows.select_offset = 1;
     view.current_line = head->next->next;
-    EXPECT_EQ(save_buffer(nullptr, 0), 2);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 2);
     EXPECT_EQ(read_file("f.txt"), "abc\ndef\n");
 }
 
@@ -203,7 +203,7 @@ TEST_F(Save, BackupNamesBesideTheFile)
     for (const auto& c : cases) {
         write_test_file(c.target, "old\n", 0640);
         set_buffer({"new"}, KIND_TEXT, c.target);
-        EXPECT_EQ(save_buffer(nullptr, 0), 1) << c.target;
+        EXPECT_EQ(window_save(0, nullptr, nullptr), 1) << c.target;
         EXPECT_EQ(read_file(c.target), "new\n") << c.target;
         EXPECT_EQ(read_file(c.backup), "old\n") << c.target;
         EXPECT_EQ(mode_of(c.target), 0640u) << c.target;
@@ -211,7 +211,7 @@ TEST_F(Save, BackupNamesBesideTheFile)
     // The backup keeps the file as it was before the session: a later save
     // in the session leaves it alone.
     set_buffer({"newer"}, KIND_TEXT, "prog.c");
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(read_file("prog.BAK"), "old\n");
     EXPECT_EQ(read_file("prog.c"), "newer\n");
     EXPECT_TRUE(queued_messages().empty());
@@ -226,12 +226,12 @@ TEST_F(Save, BackupDirectoryMadeOnFirstSave)
 
     write_test_file("f.txt", "one\n");
     set_buffer({"two"});
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(read_file("home/bak/f.txt"), "one\n");
     EXPECT_EQ(read_file("f.txt"), "two\n");
 
     set_buffer({"three"});
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(read_file("home/bak/f.txt"), "one\n");
     EXPECT_EQ(directory_entries("."), (texts{"f.txt", "home"}));
 
@@ -246,22 +246,22 @@ TEST_F(Save, SkipBackupOnceAndNewFiles)
     write_test_file("f.txt", "one\n");
     set_buffer({"two"});
     skip_backup_once();
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_FALSE(exists("f.BAK"));
     EXPECT_FALSE(backups.skip_once);
 
     // The file holds this session's text now: no later save of the session
     // makes a backup of it.
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_FALSE(exists("f.BAK"));
 
     // A new file gets no backup and the default mode (umask 022).
     set_buffer({"x"}, KIND_TEXT, "new.txt");
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_FALSE(exists("new.BAK"));
     EXPECT_EQ(mode_of("new.txt"), 0644u);
     set_buffer({"x"}, KIND_BINARY, "new.bin");
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(mode_of("new.bin"), 0644u);
 }
 
@@ -270,7 +270,7 @@ TEST_F(Save, ModeAndOwnerOfTheOldFileKept)
     for (mode_t mode : {0640u, 0444u, 0600u, 0755u}) {
         write_test_file("f.txt", "old\n", mode);
         set_buffer({"new"});
-        EXPECT_EQ(save_buffer(nullptr, 0), 1) << std::oct << mode;
+        EXPECT_EQ(window_save(0, nullptr, nullptr), 1) << std::oct << mode;
         EXPECT_EQ(mode_of("f.txt"), mode) << std::oct << mode;
         EXPECT_EQ(read_file("f.txt"), "new\n");
     }
@@ -279,7 +279,7 @@ TEST_F(Save, ModeAndOwnerOfTheOldFileKept)
     // Saved by root, another user's file stays theirs.
     write_test_file("f.txt", "old\n", 0664);
     ASSERT_EQ(chown("f.txt", 1234, 4321), 0);
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     struct stat status;
     ASSERT_EQ(stat("f.txt", &status), 0);
     EXPECT_EQ(status.st_uid, 1234u);
@@ -306,7 +306,7 @@ TEST_F(Save, StandardInputNameWritesStandardOutput)
         ASSERT_GE(fd, 0);
         dup2(fd, STDOUT_FILENO);
         close(fd);
-        int result = save_buffer(nullptr, 0);
+        int result = window_save(0, nullptr, nullptr);
         dup2(saved, STDOUT_FILENO);
         close(saved);
         EXPECT_EQ(result, c.result);
@@ -320,7 +320,7 @@ TEST_F(Save, StandardInputNameWritesStandardOutput)
     int fd = open("captured", O_RDONLY);
     dup2(fd, STDOUT_FILENO);
     close(fd);
-    int result = save_buffer(nullptr, 0);
+    int result = window_save(0, nullptr, nullptr);
     dup2(saved, STDOUT_FILENO);
     close(saved);
     EXPECT_EQ(result, -1);
@@ -353,7 +353,7 @@ TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
             std::vector<std::string> after = before;
             if (backed_up)
                 after.insert(after.begin(), "f.BAK");
-            expect_clean_failure(save_buffer(nullptr, 0), message, after);
+            expect_clean_failure(window_save(0, nullptr, nullptr), message, after);
             if (backed_up) {
                 EXPECT_EQ(read_file("f.BAK"), original);
                 unlink("f.BAK");
@@ -380,7 +380,7 @@ TEST_F(Save, FailureAtEveryStepLeavesTheFileAlone)
         int write = 1;
         for (;; write++) {
             save_fault.fail_write = write;
-            int result = save_buffer(nullptr, 0);
+            int result = window_save(0, nullptr, nullptr);
             if (result >= 0) {
                 EXPECT_EQ(result, 40);
                 break;
@@ -421,17 +421,17 @@ TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
     const std::vector<std::string> before = directory_entries(".");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
-        expect_clean_failure(save_buffer(c.target, 0), c.message, before);
+        expect_clean_failure(window_save(0, c.target, nullptr), c.message, before);
         EXPECT_EQ(directory_entries("dir"), texts{"inside"});
         EXPECT_EQ(read_file("plain"), "plain\n");
     }
 
     std::string long_name(600, 'n');
-    expect_clean_failure(save_buffer(long_name.c_str(), 0),
+    expect_clean_failure(window_save(0, long_name.c_str(), nullptr),
                          "File name too long: " + long_name,
                          before);
     std::string longest(NAME_SIZE - 1, 'n');
-    expect_clean_failure(save_buffer(longest.c_str(), 0),
+    expect_clean_failure(window_save(0, longest.c_str(), nullptr),
                          "Unable to create output file '" + longest + "': File name too long.",
                          before); // 511 bytes pass the check; the system refuses the name
 
@@ -439,7 +439,7 @@ TEST_F(Save, ImpossibleTargetsRefusedWithNothingTouched)
     write_test_file("f.txt", "old\n");
     ASSERT_EQ(set_backups(true, "plain/bak"), 0);
     const std::vector<std::string> with_file = directory_entries(".");
-    expect_clean_failure(save_buffer(nullptr, 0),
+    expect_clean_failure(window_save(0, nullptr, nullptr),
                          "Unable to make the backup 'plain/bak/f.txt': Not a directory.",
                          with_file);
     EXPECT_EQ(read_file("f.txt"), "old\n");
@@ -453,7 +453,7 @@ TEST_F(Save, FullDiskForReal)
     write_test_file("disk/f.txt", "small original\n", 0600);
     texts lines(4000, std::string(60, 'z')); // about 240 KB
     set_buffer(lines, KIND_TEXT, "disk/f.txt");
-    EXPECT_EQ(save_buffer(nullptr, 0), -1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), -1);
     EXPECT_EQ(queued_messages(),
               texts{"I am unable to write the output file 'disk/f.txt': No space left on device."});
     EXPECT_EQ(console_memory_state().beeps, 1);
@@ -469,7 +469,7 @@ TEST_F(Save, BackupAcrossDevicesIsCopied)
     ASSERT_EQ(set_backups(true, (scratch + "/disk/bak").c_str()), 0);
     write_test_file("f.txt", std::string("old\0bytes\n", 10), 0640);
     set_buffer({"new"});
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(read_file("disk/bak/f.txt"), std::string("old\0bytes\n", 10));
     EXPECT_EQ(mode_of("disk/bak/f.txt"), 0600u);
     EXPECT_EQ(read_file("f.txt"), "new\n");
@@ -482,7 +482,7 @@ TEST_F(Save, BackupAcrossDevicesIsCopied)
     unlink("disk/bak/f.txt");
     ASSERT_EQ(symlink((scratch + "/disk/victim").c_str(), "disk/bak/f.txt"), 0);
     set_buffer({"newer"});
-    EXPECT_EQ(save_buffer(nullptr, 0), 1);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 1);
     EXPECT_EQ(read_file("disk/victim"), "victim\n");
     EXPECT_EQ(read_file("disk/bak/f.txt"), "new\n");
     EXPECT_EQ(read_file("f.txt"), "newer\n");
@@ -496,7 +496,7 @@ TEST_F(Save, LargeBufferSavesQuickly)
     for (int i = 0; i < 2000000; i++)
         insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(save_buffer(nullptr, 0), 2000000);
+    EXPECT_EQ(window_save(0, nullptr, nullptr), 2000000);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     struct stat status;

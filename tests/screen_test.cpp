@@ -533,7 +533,7 @@ TEST_F(ScreenTest, QueueKeepsThirtyTwoOwnCopies)
 TEST_F(ScreenTest, MessagesWithoutWindowsScrollUpFromTheLastRow)
 {
     start({}, false, 6, 20);
-    model.window_count = 0;
+    windows.count = 0;
     view.last_row = 6;
     set_message_wait(false);
     term_move(6, 1);
@@ -553,7 +553,7 @@ TEST_F(ScreenTest, MessagesWithoutWindowsScrollUpFromTheLastRow)
 TEST_F(ScreenTest, MessagesWithoutWindowsWaitWhenAsked)
 {
     start({}, false, 6, 40);
-    model.window_count = 0;
+    windows.count = 0;
     view.last_row = 6;
     set_message_wait(true);
     push_key('x', 1);
@@ -590,12 +590,12 @@ TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
         insert_line_after(new_line_text(text.c_str(), static_cast<int>(text.size())), head->prev);
     }
     char name[] = "f";
-    model.window_table[0] = window_record{};
-    model.window_table[0].head = head;
-    model.window_table[0].file_name = name;
-    model.current_window = 0;
-    model.window_count = 1;
-    model.current_head = head;
+    windows.table[0] = window_record{};
+    windows.table[0].head = head;
+    windows.table[0].file_name = name;
+    windows.current = 0;
+    windows.count = 1;
+    windows.current_head = head;
     view.current_line = view.top_line = head->next;
     view.first_row = view.cursor_row = 2;
     view.last_row = 25;
@@ -604,8 +604,9 @@ TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
     view.zone_bottom = zone.bottom;
     view.cursor_offset = 0;
     win_bottom_line(0);
-    save_window_state();
-    win_redraw(0);
+    
+    hint_window(0);
+    display_update();
     set_key_byte_source(record_rows_and_type_x);
     rows_at_key.clear();
 
@@ -638,8 +639,8 @@ TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
 
     set_key_byte_source(nullptr);
     free_line_list(head);
-    model.window_table[0] = window_record{};
-    model.current_window = -1;
+    windows.table[0] = window_record{};
+    windows.current = -1;
 }
 
 } // namespace

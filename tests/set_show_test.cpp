@@ -17,6 +17,7 @@
 
 #include "tests/support/key_script.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
@@ -74,22 +75,11 @@ struct set_fixture {
         set_key_byte_source(scripted_byte);
         add_key_string(ENTER, 3, KEY_ENTER);
         script = key_script();
-        model.current_head = new_head();
-        for (const std::string& text : lines)
-            insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())),
-                              model.current_head->prev);
-        model.window_table[0] = window_record();
+        open_test_window(lines, "t.txt", KIND_TEXT);
     }
     ~set_fixture()
     {
-        for (int i = 0; i < model.window_count; i++) {
-            free_line_list(model.window_table[i].head);
-            release(model.window_table[i].file_name);
-            model.window_table[i] = window_record();
-        }
-        if (model.window_count == 0 && model.current_head)
-            free_line_list(model.current_head);
-        model.current_head = nullptr;
+        close_test_windows();
         reset_for_test();
     }
     // Edits the buffer with pushed keys, then the keyboard bytes, which
@@ -290,7 +280,7 @@ TEST(SetShow, TabSetups)
     EXPECT_EQ(parameters.current_tab_setup, 1);
     EXPECT_EQ(model.tab_ruler, parameters.tab_setups[1].ruler);
     EXPECT_EQ(model.tab_ruler_extent, 32);
-    EXPECT_EQ(model.window_table[0].view.cursor_column, 5);
+    EXPECT_EQ(view_of_window(0)->cursor_column, 5);
     EXPECT_TRUE(row_shown("    x")) << all_screens();
     EXPECT_TRUE(row_shown("        y")) << all_screens();
     // The table holds 16 setups.
@@ -363,7 +353,7 @@ TEST(SetShow, ShowPosition)
             << all_screens();
     }
     set_fixture f({std::string(32, 'a'), std::string(32, 'b'), std::string(32, 'c')});
-    model.window_table[0].buffer_kind = KIND_BINARY;
+    windows.table[0].buffer_kind = KIND_BINARY;
     f.run(command("show posi") + " " + command("quit"), {{KEY_MOVE_DOWN, 2}, {KEY_MOVE_RIGHT, 5}});
     EXPECT_TRUE(row_shown("Current position: Record: 3, Byte: 70, Row: 4, Column: 6"))
         << all_screens();

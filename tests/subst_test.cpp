@@ -33,7 +33,7 @@ outcome substitute(const model_text& lines, const std::string& string1,
     set_block_from_string(&model.search_buffer, string1.data(), static_cast<int>(string1.size()));
     set_block_from_string(&model.paste_buffer, string2.data(), static_cast<int>(string2.size()));
     substitute_all(static_cast<int>(string1.size()), one_at_a_time);
-    outcome result = {buffer_text(), cursor_position(), model.window_table[0].modified};
+    outcome result = {buffer_text(), cursor_position(), windows.table[0].modified};
     std::string fault = check_buffer();
     EXPECT_EQ(fault, "");
     EXPECT_STREQ(search_tables.search_mode, mode); // letter 1 is given back
@@ -130,16 +130,16 @@ TEST(Subst, ReferencesStaySound)
     editing.marks[0] = {0, line_at(0), 4};
     editing.marks[1] = {0, line_at(2), 2};
     editing.mark_count = 2;
-    model.select_line = line_at(2);
-    model.select_offset = 3;
+    windows.select_line = line_at(2);
+    windows.select_offset = 3;
     set_block_from_string(&model.search_buffer, "aa", 2);
     set_block_from_string(&model.paste_buffer, "", 0);
     substitute_all(2, false);
     EXPECT_EQ(buffer_text(), (model_text{"", "b", ""}));
     EXPECT_EQ(check_buffer(), "");
     EXPECT_EQ(editing.marks[0].offset, 0);
-    EXPECT_EQ(model.select_offset, 0);
-    model.select_line = nullptr;
+    EXPECT_EQ(windows.select_offset, 0);
+    windows.select_line = nullptr;
     model_finish();
 }
 
@@ -175,7 +175,7 @@ TEST(Subst, RefusalsAndTheForm)
     EXPECT_EQ(block_text(&model.search_buffer), (model_text{"b"}));
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"X", "Y"}));
     // A directory listing refuses.
-    model.window_table[0].is_directory = 1;
+    windows.table[0].is_directory = 1;
     for (char c : std::string("s/a/b/"))
         push_key(static_cast<signed char>(c), 1);
     push_key(static_cast<signed char>(KEY_RETURN), 1);
@@ -186,6 +186,6 @@ TEST(Subst, RefusalsAndTheForm)
                   "You cannot make substitutions in a directory listing."),
               std::string::npos);
     EXPECT_EQ(buffer_text(), (model_text{"aX", "Yc"}));
-    model.window_table[0].is_directory = 0;
+    windows.table[0].is_directory = 0;
     model_finish();
 }

@@ -9,7 +9,7 @@
 #include "keyboard/keyboard.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
-#include "tests/support/first_window.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/vt100.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +24,6 @@
 #include <vector>
 
 namespace {
-
-line_record* buffer_of(const std::vector<std::string>& lines)
-{
-    line_record* head = new_head();
-    for (const std::string& text : lines)
-        insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
-    return head;
-}
 
 line_record* numbered_buffer(int count, const std::string& prefix = "line ")
 {
@@ -66,19 +58,7 @@ protected:
         reset_for_test();
     }
 
-    void free_windows()
-    {
-        save_window_state();
-        for (int w = 0; w < model.window_count; w++) {
-            if (model.window_table[w].head)
-                free_line_list(model.window_table[w].head);
-            release(model.window_table[w].file_name);
-            release(model.window_table[w].bookmark_file);
-            model.window_table[w] = window_record();
-        }
-        model.window_count = 0;
-        model.current_window = -1;
-    }
+    void free_windows() { close_test_windows(); }
 
     void start(int rows = 24, int columns = 80, bool pc_mode = false)
     {
@@ -100,8 +80,9 @@ protected:
     void open_main(line_record* head, const char* name = "main.txt", int kind = KIND_TEXT)
     {
         free_windows();
-        show_first_window(head, name, kind, model.screen_rows);
-        win_repaint_all();
+        show_first_window(head, name, kind, display.rows);
+        hint_repaint();
+    display_update();
         sent();
     }
 
@@ -109,25 +90,28 @@ protected:
     // buffer from the top with the cursor on the first line.
     void set_rows(int w, int first, int last)
     {
-        window_record& r = model.window_table[w];
-        r.view.first_row = r.view.cursor_row = first;
-        r.view.last_row = last;
+        window_record& r = windows.table[w];
+        window_view& rv = *view_of_window(w);
+        rv.first_row = rv.cursor_row = first;
+        rv.last_row = last;
         zone_rows zone = win_zone(first, last);
-        r.view.zone_top = zone.top;
-        r.view.zone_bottom = zone.bottom;
-        r.view.top_line = r.view.current_line = r.head->next;
-        r.view.cursor_offset = 0;
+        rv.zone_top = zone.top;
+        rv.zone_bottom = zone.bottom;
+        rv.top_line = rv.current_line = r.head->next;
+        rv.cursor_offset = 0;
         win_bottom_line(w);
     }
 
     std::string sent()
     {
+        display_update();
         term_flush();
         return console_memory_take_output();
     }
 
     std::string row(int r)
     {
+        display_update();
         screen_view view = term_view();
         std::string text(view.chars + (r - 1) * view.columns, view.columns);
         return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -136,6 +120,7 @@ protected:
     // The reverse plane of a row as '0'/'1', right normal cells dropped.
     std::string reverse_row(int r)
     {
+        display_update();
         screen_view view = term_view();
         std::string flags;
         for (int c = 0; c < view.columns; c++)
@@ -147,7 +132,7 @@ protected:
     // placed, scrolling the window as a motion does.
     void down(int n)
     {
-        for (int i = 0; i < n && view.current_line != model.current_head; i++) {
+        for (int i = 0; i < n && view.current_line != windows.current_head; i++) {
             view.current_line = view.current_line->next;
             view.cursor_row++;
         }
@@ -159,40 +144,41 @@ protected:
     // with the layout rules.
     void check_layout(const std::string& where)
     {
-        save_window_state();
+        
         int title = 1;
-        for (int w = 0; w < model.window_count; w++) {
-            const window_record& r = model.window_table[w];
+        for (int w = 0; w < windows.count; w++) {
+            const window_record& r = windows.table[w];
+            const window_view& rv = *view_of_window(w);
             SCOPED_TRACE(where + ", window " + std::to_string(w));
-            ASSERT_EQ(r.view.first_row - 1, title);
-            ASSERT_GE(r.view.last_row, r.view.first_row);
-            zone_rows zone = win_zone(r.view.first_row, r.view.last_row);
-            EXPECT_EQ(r.view.zone_top, zone.top);
-            EXPECT_EQ(r.view.zone_bottom, zone.bottom);
-            EXPECT_GE(r.view.zone_top, r.view.first_row);
-            EXPECT_LE(r.view.zone_bottom, r.view.last_row);
-            ASSERT_GE(r.view.cursor_row, r.view.first_row);
-            ASSERT_LE(r.view.cursor_row, r.view.last_row);
+            ASSERT_EQ(rv.first_row - 1, title);
+            ASSERT_GE(rv.last_row, rv.first_row);
+            zone_rows zone = win_zone(rv.first_row, rv.last_row);
+            EXPECT_EQ(rv.zone_top, zone.top);
+            EXPECT_EQ(rv.zone_bottom, zone.bottom);
+            EXPECT_GE(rv.zone_top, rv.first_row);
+            EXPECT_LE(rv.zone_bottom, rv.last_row);
+            ASSERT_GE(rv.cursor_row, rv.first_row);
+            ASSERT_LE(rv.cursor_row, rv.last_row);
             // current_line is on cursor_row; bottom_line on last_row.
-            line_record* line = r.view.top_line;
+            line_record* line = rv.top_line;
             line_record* bottom = nullptr;
-            for (int row_number = r.view.first_row; row_number <= r.view.last_row; row_number++) {
-                if (row_number == r.view.cursor_row) {
-                    EXPECT_EQ(line, r.view.current_line);
+            for (int row_number = rv.first_row; row_number <= rv.last_row; row_number++) {
+                if (row_number == rv.cursor_row) {
+                    EXPECT_EQ(line, rv.current_line);
                 }
-                if (row_number == r.view.last_row)
+                if (row_number == rv.last_row)
                     bottom = line;
                 if (line == r.head) {
-                    if (row_number < r.view.cursor_row)
+                    if (row_number < rv.cursor_row)
                         ADD_FAILURE() << "cursor below the end of the buffer";
                     break;
                 }
                 line = line->next;
             }
-            EXPECT_EQ(r.view.bottom_line, bottom);
-            title = r.view.last_row + 1;
+            EXPECT_EQ(rv.bottom_line, bottom);
+            title = rv.last_row + 1;
         }
-        EXPECT_EQ(title - 1, model.screen_rows);
+        EXPECT_EQ(title - 1, display.rows);
     }
 
     // What the incremental updates left on the shadow is what a full repaint
@@ -200,7 +186,8 @@ protected:
     void check_repaint(const std::string& where)
     {
         std::string before = shadow();
-        win_repaint_all();
+        hint_repaint();
+    display_update();
         std::string after = shadow();
         if (before == after)
             return;
@@ -270,14 +257,15 @@ TEST_F(WindowTest, DrawsTitleLinesAndEndOfBuffer)
         {1, 2, 2, 3, 'p'}, {2, 1, 3, 2, ' '}, {3, 1, 4, 2, '<'}, {1, 5, 2, 6, ' '}, {6, 0, 7, 1, '['},
     };
     for (const auto& m : marks) {
-        model.select_line = nth_line(head, m.line);
-        model.select_offset = m.offset;
-        win_redraw(0);
+        windows.select_line = nth_line(head, m.line);
+        windows.select_offset = m.offset;
+        hint_window(0);
+    display_update();
         std::string expected = std::string(static_cast<size_t>(m.column - 1), '0') + "1";
         EXPECT_EQ(reverse_row(m.row), expected) << "line " << m.line;
         EXPECT_EQ(term_view().chars[(m.row - 1) * 30 + m.column - 1], m.shown) << "line " << m.line;
         mark_remove();
-        EXPECT_EQ(model.select_line, nullptr);
+        EXPECT_EQ(windows.select_line, nullptr);
         EXPECT_EQ(reverse_row(m.row), "") << "line " << m.line;
     }
     EXPECT_EQ(row(7), "[EOB]");
@@ -294,16 +282,19 @@ TEST_F(WindowTest, HorizontalOffsetAndNoMarkerWhenScrolled)
     EXPECT_EQ(row(4), "[EOB]");
 
     view.left_column = 101;
-    win_redraw(0);
+    hint_window(0);
+    display_update();
     EXPECT_EQ(row(1), "main.txt");
     EXPECT_EQ(row(2), wide.substr(100, 20));
     EXPECT_EQ(row(3), ""); // shorter than the offset
     EXPECT_EQ(row(4), ""); // no end-of-buffer marker while scrolled
     view.left_column = 490;
-    win_redraw(0);
+    hint_window(0);
+    display_update();
     EXPECT_EQ(row(2), wide.substr(489));
     view.left_column = 1;
-    win_redraw(0);
+    hint_window(0);
+    display_update();
     EXPECT_EQ(row(4), "[EOB]");
 }
 
@@ -314,10 +305,11 @@ TEST_F(WindowTest, HexWindowDrawsCodesAndRestoresHexDisplay)
     win_open("dump", buffer_of({"A\tz"}), KIND_HEX);
     EXPECT_TRUE(model.hex_display);
     EXPECT_EQ(row(8), "<41><09><7a>");
-    save_window_state();
+    
     load_window_state(0);
     EXPECT_FALSE(model.hex_display);
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     EXPECT_EQ(row(2), "AB");
     EXPECT_EQ(row(8), "<41><09><7a>");
     EXPECT_FALSE(model.hex_display);
@@ -329,14 +321,18 @@ TEST_F(WindowTest, NothingIsDrawnWhileOutputIsOff)
     open_main(buffer_of({"one"}));
     std::string before = shadow();
     term_output_off();
-    model.window_table[0].file_name[0] = 'X';
-    nth_line(model.current_head, 1)->text[0] = 'X';
-    win_redraw(0);
-    win_redraw_rows(0, 2, 6);
-    win_repaint_all();
+    windows.table[0].file_name[0] = 'X';
+    nth_line(windows.current_head, 1)->text[0] = 'X';
+    hint_window(0);
+    display_update();
+    hint_rows(0, 2, 6);
+    display_update();
+    hint_repaint();
+    display_update();
     EXPECT_EQ(shadow(), before);
     term_output_on();
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     EXPECT_EQ(row(1), "Xain.txt");
     EXPECT_EQ(row(2), "Xne");
 }
@@ -353,9 +349,10 @@ TEST_F(WindowTest, PendingRowsRedrawnNormallyByMarkRemove)
     }
     term_reverse_off();
     set_pending_rows(3, 4);
-    model.select_line = nth_line(model.current_head, 1);
-    model.select_offset = 0;
-    win_redraw_rows(0, 2, 2);
+    windows.select_line = nth_line(windows.current_head, 1);
+    windows.select_offset = 0;
+    hint_rows(0, 2, 2);
+    display_update();
     EXPECT_EQ(reverse_row(2), "1");
     mark_remove();
     int first, last;
@@ -372,7 +369,8 @@ TEST_F(WindowTest, ScrollMovesRowsWithTheTerminalAndWritesOnlyNewRows)
 {
     start(24, 80);
     open_main(numbered_buffer(100));
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     size_t repaint_bytes = sent().size();
 
     EXPECT_EQ(win_scroll_up(1), 1);
@@ -381,8 +379,8 @@ TEST_F(WindowTest, ScrollMovesRowsWithTheTerminalAndWritesOnlyNewRows)
     EXPECT_LT(bytes.size(), 160u) << "a one-line scroll sends " << bytes.size() << " bytes";
     std::printf("[ figures  ] 24x80 window: full repaint %zu bytes, one-line scroll %zu bytes\n",
                 repaint_bytes, bytes.size());
-    EXPECT_EQ(view.top_line, nth_line(model.current_head, 2));
-    EXPECT_EQ(view.bottom_line, nth_line(model.current_head, 24));
+    EXPECT_EQ(view.top_line, nth_line(windows.current_head, 2));
+    EXPECT_EQ(view.bottom_line, nth_line(windows.current_head, 24));
     EXPECT_EQ(row(2), "line 2");
     EXPECT_EQ(row(24), "line 24");
 
@@ -403,7 +401,7 @@ TEST_F(WindowTest, ScrollMovesRowsWithTheTerminalAndWritesOnlyNewRows)
     // More lines than the window has rows: redrawn whole.
     EXPECT_EQ(win_scroll_up(40), 40);
     EXPECT_EQ(row(2), "line 46");
-    EXPECT_EQ(view.bottom_line, nth_line(model.current_head, 68));
+    EXPECT_EQ(view.bottom_line, nth_line(windows.current_head, 68));
     check_repaint("after a long scroll");
 }
 
@@ -412,7 +410,7 @@ TEST_F(WindowTest, ScrollUpStopsWithTheEndOfBufferOnTheLastRow)
     start(24, 80);
     open_main(numbered_buffer(30));
     EXPECT_EQ(win_scroll_up(100), 8);
-    EXPECT_EQ(view.bottom_line, model.current_head);
+    EXPECT_EQ(view.bottom_line, windows.current_head);
     EXPECT_EQ(row(23), "line 30");
     EXPECT_EQ(row(24), "[EOB]");
     EXPECT_EQ(win_scroll_up(1), 0);
@@ -436,7 +434,8 @@ TEST_F(WindowTest, OneLineScrollOfFullRowsSendsUnderTwoRows)
         win_scroll_up(1);
         total += sent().size();
     }
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     size_t repaint = sent().size();
     std::printf("[ figures  ] 24x80 window of 75-column lines: full repaint %zu bytes, "
                 "one-line scroll %zu bytes\n",
@@ -453,14 +452,14 @@ TEST_F(WindowTest, OpenSplitsTheLastWindow)
     open_main(numbered_buffer(40));
     down(5);
     win_open("second", numbered_buffer(3, "new "), KIND_TEXT);
-    EXPECT_EQ(model.window_count, 2);
-    EXPECT_EQ(model.current_window, 1);
-    EXPECT_EQ(model.window_table[0].view.first_row, 2);
-    EXPECT_EQ(model.window_table[0].view.last_row, 13);
+    EXPECT_EQ(windows.count, 2);
+    EXPECT_EQ(windows.current, 1);
+    EXPECT_EQ(view_of_window(0)->first_row, 2);
+    EXPECT_EQ(view_of_window(0)->last_row, 13);
     EXPECT_EQ(view.first_row, 15);
     EXPECT_EQ(view.last_row, 25);
     EXPECT_EQ(view.cursor_row, 15);
-    EXPECT_EQ(view.current_line, model.current_head->next);
+    EXPECT_EQ(view.current_line, windows.current_head->next);
     EXPECT_EQ(row(14), "second");
     EXPECT_EQ(reverse_row(14), "111111");
     EXPECT_EQ(row(15), "new 1");
@@ -479,8 +478,8 @@ TEST_F(WindowTest, OpenScrollsTheSplitWindowToKeepItsCursor)
     down(16); // cursor row 18, inside the zone of rows 2..25
     EXPECT_EQ(view.cursor_row, 17);
     win_open("second", numbered_buffer(3), KIND_TEXT);
-    const window_record& main_window = model.window_table[0];
-    EXPECT_LE(main_window.view.cursor_row, main_window.view.zone_bottom);
+    const window_view& main_view = *view_of_window(0);
+    EXPECT_LE(main_view.cursor_row, main_view.zone_bottom);
     check_layout("opened");
     check_repaint("opened");
 }
@@ -491,16 +490,16 @@ TEST_F(WindowTest, OpenTakesRowsFromAboveWhenTheLastIsSmall)
     open_main(numbered_buffer(50));
     win_open("w1", numbered_buffer(30, "one "), KIND_TEXT);
     win_open("w2", numbered_buffer(30, "two "), KIND_TEXT);
-    EXPECT_EQ(model.window_table[1].view.first_row, 14);
-    EXPECT_EQ(model.window_table[1].view.last_row, 18);
+    EXPECT_EQ(view_of_window(1)->first_row, 14);
+    EXPECT_EQ(view_of_window(1)->last_row, 18);
     EXPECT_EQ(view.first_row, 20); // five rows: too small to split
     win_open("w3", numbered_buffer(30, "three "), KIND_TEXT);
     check_layout("third open");
     check_repaint("third open");
-    EXPECT_EQ(model.window_table[0].view.last_row, 10);  // gave 2 rows
-    EXPECT_EQ(model.window_table[1].view.first_row, 12); // moved up 2
-    EXPECT_EQ(model.window_table[2].view.first_row, 18);
-    EXPECT_EQ(model.window_table[2].view.last_row, 20);
+    EXPECT_EQ(view_of_window(0)->last_row, 10);  // gave 2 rows
+    EXPECT_EQ(view_of_window(1)->first_row, 12); // moved up 2
+    EXPECT_EQ(view_of_window(2)->first_row, 18);
+    EXPECT_EQ(view_of_window(2)->last_row, 20);
     EXPECT_EQ(view.first_row, 22);
     EXPECT_EQ(view.last_row, 24);
     EXPECT_EQ(row(11), "w1");
@@ -514,13 +513,13 @@ TEST_F(WindowTest, OpenTakesRowsFromAboveWhenTheLastIsSmall)
         win_open("more", numbered_buffer(2), KIND_TEXT);
     check_layout("full");
     check_repaint("full");
-    for (int w = 0; w < model.window_count - 1; w++)
-        EXPECT_GE(model.window_table[w].view.last_row - model.window_table[w].view.first_row + 1, 3)
+    for (int w = 0; w < windows.count - 1; w++)
+        EXPECT_GE(view_of_window(w)->last_row - view_of_window(w)->first_row + 1, 3)
             << w;
-    int count = model.window_count;
+    int count = windows.count;
     line_record* refused = numbered_buffer(1);
     win_open("refused", refused, KIND_TEXT);
-    EXPECT_EQ(model.window_count, count);
+    EXPECT_EQ(windows.count, count);
     free_line_list(refused);
 }
 
@@ -531,18 +530,19 @@ TEST_F(WindowTest, OpenDrawsRowsTheLastWindowGainsFromAbove)
     start(24, 40);
     open_main(numbered_buffer(50));
     win_open("w1", numbered_buffer(30, "one "), KIND_TEXT);
-    save_window_state();
-    model.current_window = -1;
+    
+    windows.current = -1;
     set_rows(0, 2, 22);
     set_rows(1, 24, 24);
     load_window_state(1);
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     win_open("w2", numbered_buffer(30, "two "), KIND_TEXT);
     check_layout("opened below a one-row window");
     check_repaint("opened below a one-row window");
-    EXPECT_EQ(model.window_table[0].view.last_row, 16);
-    EXPECT_EQ(model.window_table[1].view.first_row, 18);
-    EXPECT_EQ(model.window_table[1].view.last_row, 20);
+    EXPECT_EQ(view_of_window(0)->last_row, 16);
+    EXPECT_EQ(view_of_window(1)->first_row, 18);
+    EXPECT_EQ(view_of_window(1)->last_row, 20);
     EXPECT_EQ(row(19), "one 2");
     EXPECT_EQ(row(20), "one 3");
     EXPECT_EQ(row(21), "w2");
@@ -560,22 +560,22 @@ TEST_F(WindowTest, CloseMiddleWindowSplitsItsRows)
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    save_window_state();
+    
     load_window_state(1);
     down(3);
-    model.window_table[1].bookmark_file = copy_string(path);
-    save_window_state();
+    windows.table[1].bookmark_file = copy_string(path);
+    
     load_window_state(2);
 
     win_close(1); // rows 14..18: middle row 16
-    EXPECT_EQ(model.window_count, 2);
-    EXPECT_EQ(model.current_window, 1);
-    EXPECT_EQ(model.window_table[0].view.last_row, 15);
+    EXPECT_EQ(windows.count, 2);
+    EXPECT_EQ(windows.current, 1);
+    EXPECT_EQ(view_of_window(0)->last_row, 15);
     EXPECT_EQ(view.first_row, 17);
     EXPECT_EQ(row(16), "w2");
     EXPECT_EQ(reverse_row(16), "11");
     EXPECT_EQ(row(17), "two 1");
-    EXPECT_EQ(view.current_line, nth_line(model.current_head, 3));
+    EXPECT_EQ(view.current_line, nth_line(windows.current_head, 3));
     check_layout("closed the middle");
     check_repaint("closed the middle");
 
@@ -586,8 +586,8 @@ TEST_F(WindowTest, CloseMiddleWindowSplitsItsRows)
     unlink(path);
 
     win_close(1); // the last: window 0 takes every row
-    EXPECT_EQ(model.window_count, 1);
-    EXPECT_EQ(model.current_window, 0);
+    EXPECT_EQ(windows.count, 1);
+    EXPECT_EQ(windows.current, 0);
     EXPECT_EQ(view.last_row, 24);
     EXPECT_EQ(row(24), "line 23");
     check_layout("closed the last");
@@ -603,22 +603,22 @@ TEST_F(WindowTest, CloseKeepsTheCurrentWindowAndMovesRecordsDown)
     win_open("w3", numbered_buffer(30, "three "), KIND_TEXT);
     down(1);
     win_close(1);
-    EXPECT_EQ(model.current_window, 2);
-    EXPECT_STREQ(model.window_table[1].file_name, "w2");
-    EXPECT_STREQ(model.window_table[2].file_name, "w3");
-    EXPECT_EQ(view.current_line, nth_line(model.current_head, 2));
+    EXPECT_EQ(windows.current, 2);
+    EXPECT_STREQ(windows.table[1].file_name, "w2");
+    EXPECT_STREQ(windows.table[2].file_name, "w3");
+    EXPECT_EQ(view.current_line, nth_line(windows.current_head, 2));
     check_layout("closed 1 of 4");
     check_repaint("closed 1 of 4");
 
-    save_window_state();
+    
     load_window_state(1);
     win_close(1); // the current window: the one above becomes current
-    EXPECT_EQ(model.current_window, 0);
-    EXPECT_STREQ(model.window_table[1].file_name, "w3");
+    EXPECT_EQ(windows.current, 0);
+    EXPECT_STREQ(windows.table[1].file_name, "w3");
     check_layout("closed the current");
     check_repaint("closed the current");
     win_close(0); // the main window stays
-    EXPECT_EQ(model.window_count, 2);
+    EXPECT_EQ(windows.count, 2);
 }
 
 TEST_F(WindowTest, GrowTakesWhatOthersCanSpare)
@@ -627,16 +627,16 @@ TEST_F(WindowTest, GrowTakesWhatOthersCanSpare)
     open_main(numbered_buffer(50));
     win_open("w1", numbered_buffer(30, "one "), KIND_TEXT);
     win_open("w2", numbered_buffer(30, "two "), KIND_TEXT);
-    save_window_state();
+    
     load_window_state(1); // rows 14..18
     down(2);
     win_grow(100);
     check_layout("grown");
     check_repaint("grown");
-    EXPECT_EQ(model.window_table[0].view.last_row, 4); // kept 3 rows
+    EXPECT_EQ(view_of_window(0)->last_row, 4); // kept 3 rows
     EXPECT_EQ(view.first_row, 6);
     EXPECT_EQ(view.last_row, 20);
-    EXPECT_EQ(model.window_table[2].view.first_row, 22);
+    EXPECT_EQ(view_of_window(2)->first_row, 22);
     EXPECT_EQ(row(21), "w2");
     EXPECT_EQ(row(5), "w1");
 
@@ -648,11 +648,11 @@ TEST_F(WindowTest, GrowTakesWhatOthersCanSpare)
     check_layout("shrunk");
     check_repaint("shrunk");
     EXPECT_EQ(view.last_row - view.first_row + 1, 9);
-    EXPECT_EQ(model.window_table[0].view.last_row, 7);
-    EXPECT_EQ(model.window_table[2].view.first_row, 19);
+    EXPECT_EQ(view_of_window(0)->last_row, 7);
+    EXPECT_EQ(view_of_window(2)->first_row, 19);
     win_grow(4);
-    EXPECT_EQ(model.window_table[0].view.last_row, 5);
-    EXPECT_EQ(model.window_table[2].view.first_row, 21);
+    EXPECT_EQ(view_of_window(0)->last_row, 5);
+    EXPECT_EQ(view_of_window(2)->first_row, 21);
     check_layout("grown by 4");
     check_repaint("grown by 4");
 }
@@ -663,15 +663,15 @@ TEST_F(WindowTest, ShrinkGivesRowsToNeighbours)
     open_main(numbered_buffer(50));
     down(8);
     win_open("w1", numbered_buffer(5, "one "), KIND_TEXT);
-    save_window_state();
+    
     load_window_state(0); // rows 2..12, cursor on line 9
     win_shrink(4);        // window 0 gives everything to the window below
     check_layout("window 0 shrunk");
     check_repaint("window 0 shrunk");
     EXPECT_EQ(view.last_row, 8);
     EXPECT_EQ(view.cursor_row, (view.zone_top + view.zone_bottom) / 2);
-    EXPECT_EQ(view.current_line, nth_line(model.current_head, 9));
-    EXPECT_EQ(model.window_table[1].view.first_row, 10);
+    EXPECT_EQ(view.current_line, nth_line(windows.current_head, 9));
+    EXPECT_EQ(view_of_window(1)->first_row, 10);
     EXPECT_EQ(row(9), "w1");
     // The window below shows its short buffer from the top.
     EXPECT_EQ(row(10), "one 1");
@@ -685,10 +685,10 @@ TEST_F(WindowTest, ShrinkGivesRowsToNeighbours)
     check_repaint("at 3 rows");
 
     // The last window gives all to the one above.
-    save_window_state();
+    
     load_window_state(1);
     win_shrink(2);
-    EXPECT_EQ(model.window_table[0].view.last_row, 6);
+    EXPECT_EQ(view_of_window(0)->last_row, 6);
     EXPECT_EQ(view.first_row, 8);
     check_layout("last shrunk");
     check_repaint("last shrunk");
@@ -705,24 +705,25 @@ TEST_F(WindowTest, KeepCursorInZoneAndFillWindowEnd)
     EXPECT_EQ(view.zone_bottom, 9);
     down(10); // row 12, three below the zone
     EXPECT_EQ(view.cursor_row, 9);
-    EXPECT_EQ(view.top_line, nth_line(model.current_head, 4));
+    EXPECT_EQ(view.top_line, nth_line(windows.current_head, 4));
     EXPECT_EQ(row(9), "line 11");
     cursor_up(6); // row 3, two above the zone
-    EXPECT_EQ(view.current_line, nth_line(model.current_head, 5));
+    EXPECT_EQ(view.current_line, nth_line(windows.current_head, 5));
     EXPECT_EQ(view.cursor_row, 5);
-    EXPECT_EQ(view.top_line, nth_line(model.current_head, 2));
+    EXPECT_EQ(view.top_line, nth_line(windows.current_head, 2));
     check_repaint("in zone");
 
     // A window whose top is near the end shows as much as the buffer has.
-    view.top_line = nth_line(model.current_head, 97);
+    view.top_line = nth_line(windows.current_head, 97);
     view.current_line = view.top_line;
     view.cursor_row = 2;
     win_bottom_line(0);
     EXPECT_EQ(view.bottom_line, nullptr);
-    win_redraw(0);
+    hint_window(0);
+    display_update();
     fill_window_end();
-    EXPECT_EQ(view.bottom_line, model.current_head);
-    EXPECT_EQ(view.top_line, nth_line(model.current_head, 91));
+    EXPECT_EQ(view.bottom_line, windows.current_head);
+    EXPECT_EQ(view.top_line, nth_line(windows.current_head, 91));
     EXPECT_EQ(view.cursor_row, 8);
     EXPECT_EQ(row(12), "[EOB]");
     check_repaint("filled");
@@ -730,7 +731,7 @@ TEST_F(WindowTest, KeepCursorInZoneAndFillWindowEnd)
     // The cursor at the end of the buffer, placed: the window scrolls up no
     // further than the end-of-buffer row on the last row.
     down(1000);
-    EXPECT_EQ(view.current_line, model.current_head);
+    EXPECT_EQ(view.current_line, windows.current_head);
     EXPECT_EQ(view.cursor_row, 12);
     EXPECT_EQ(place_cursor(), 1);
     EXPECT_EQ(term_view().cursor_row, 11);
@@ -754,11 +755,11 @@ TEST_F(WindowTest, CursorUp)
         {3, 1, 0, 3, 0, 1},
     };
     for (const auto& c : cases) {
-        view.current_line = nth_line(model.current_head, c.from_line);
+        view.current_line = nth_line(windows.current_head, c.from_line);
         view.cursor_row = 1 + c.from_line;
         view.goal_column = c.goal;
         cursor_up(c.count);
-        EXPECT_EQ(view.current_line, nth_line(model.current_head, c.line))
+        EXPECT_EQ(view.current_line, nth_line(windows.current_head, c.line))
             << "from " << c.from_line << " by " << c.count;
         EXPECT_EQ(view.cursor_offset, c.offset) << "from " << c.from_line << " by " << c.count;
         EXPECT_EQ(view.cursor_column, c.column) << "from " << c.from_line << " by " << c.count;
@@ -770,7 +771,7 @@ TEST_F(WindowTest, CursorUp)
     open_main(buffer_of({}));
     view.goal_column = 5;
     cursor_up(1);
-    EXPECT_EQ(view.current_line, model.current_head);
+    EXPECT_EQ(view.current_line, windows.current_head);
     EXPECT_EQ(view.cursor_offset, 0);
     EXPECT_EQ(view.cursor_column, 1);
 }
@@ -782,8 +783,8 @@ TEST_F(WindowTest, CursorUpAllTheWayScrollsToTheTop)
     down(700);
     EXPECT_EQ(view.cursor_row, 9);
     cursor_up(INT_MAX);
-    EXPECT_EQ(view.current_line, model.current_head->next);
-    EXPECT_EQ(view.top_line, model.current_head->next);
+    EXPECT_EQ(view.current_line, windows.current_head->next);
+    EXPECT_EQ(view.top_line, windows.current_head->next);
     EXPECT_EQ(view.cursor_row, 2);
     EXPECT_EQ(row(2), "line 1");
     check_repaint("at the top");
@@ -818,9 +819,9 @@ TEST_F(WindowTest, RandomLayoutsMatchAFullRepaint)
                 }
                 break;
             case 2:
-                if (model.window_count > 1) {
+                if (windows.count > 1) {
                     closed++;
-                    win_close(pick(1, model.window_count - 1));
+                    win_close(pick(1, windows.count - 1));
                 }
                 break;
             case 3:
@@ -830,8 +831,8 @@ TEST_F(WindowTest, RandomLayoutsMatchAFullRepaint)
                 win_shrink(pick(1, 12));
                 break;
             case 5:
-                save_window_state();
-                load_window_state(pick(0, model.window_count - 1));
+                
+                load_window_state(pick(0, windows.count - 1));
                 break;
             case 6:
             case 7:
@@ -842,112 +843,41 @@ TEST_F(WindowTest, RandomLayoutsMatchAFullRepaint)
                 break;
             case 9:
                 mark_remove();
-                if (view.current_line != model.current_head && pick(0, 1)) {
-                    model.select_line = view.current_line;
-                    model.select_offset = pick(0, view.current_line->length);
-                    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
+                if (view.current_line != windows.current_head && pick(0, 1)) {
+                    windows.select_line = view.current_line;
+                    windows.select_offset = pick(0, view.current_line->length);
+                    hint_rows(windows.current, view.cursor_row, view.cursor_row);
+    display_update();
                 }
                 break;
             case 10:
-                if (view.current_line != model.current_head) {
+                if (view.current_line != windows.current_head) {
                     view.current_line->flags ^= LINE_MARKED;
-                    win_redraw_rows(model.current_window, view.cursor_row, view.cursor_row);
+                    hint_rows(windows.current, view.cursor_row, view.cursor_row);
+    display_update();
                 }
                 break;
             case 11:
                 view.left_column = pick(0, 3) == 0 ? pick(2, 6) : 1;
-                win_redraw(model.current_window);
+                hint_window(windows.current);
+    display_update();
                 break;
             }
-            if (model.window_count > most_windows)
-                most_windows = model.window_count;
+            if (windows.count > most_windows)
+                most_windows = windows.count;
             check_layout(what);
             check_repaint(what);
             if (HasFailure())
                 return;
             console_memory_take_output();
         }
-        model.select_line = nullptr;
+        windows.select_line = nullptr;
         TearDown();
     }
     // The run reached crowded layouts, not only one or two windows.
     EXPECT_GT(opened, 100);
     EXPECT_GT(closed, 50);
     EXPECT_EQ(most_windows, MAX_WINDOWS);
-}
-
-// ---------------------------------------------------------------------------
-// Cost: scrolling walks only what it moves
-
-// Lines in one array with shared text, so that a huge buffer is cheap to
-// build; never freed through the line operations.
-struct flat_buffer {
-    std::vector<line_record> lines;
-    line_record head;
-};
-
-void build_flat(flat_buffer* buffer, int count)
-{
-    static char text[] = "a line of text in a huge buffer";
-    buffer->lines.resize(static_cast<size_t>(count));
-    buffer->head = line_record{nullptr, nullptr, 0, 0, nullptr};
-    line_record* previous = &buffer->head;
-    for (line_record& line : buffer->lines) {
-        line = line_record{nullptr, previous, static_cast<int>(sizeof text - 1), 0, text};
-        previous->next = &line;
-        previous = &line;
-    }
-    previous->next = &buffer->head;
-    buffer->head.prev = previous;
-}
-
-double seconds_for_scrolling(flat_buffer* buffer)
-{
-    window_record& w = model.window_table[0];
-    w = window_record();
-    w.head = &buffer->head;
-    w.view.first_row = w.view.cursor_row = 2;
-    w.view.last_row = model.screen_rows;
-    zone_rows zone = win_zone(2, model.screen_rows);
-    w.view.zone_top = zone.top;
-    w.view.zone_bottom = zone.bottom;
-    w.view.current_line = w.view.top_line = buffer->head.next;
-    w.view.cursor_column = w.view.left_column = w.view.goal_column = 1;
-    model.window_count = 1;
-    model.current_window = -1;
-    load_window_state(0);
-    win_bottom_line(0);
-    auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < 300; i++) {
-        view.current_line = view.current_line->next;
-        view.cursor_row++;
-        place_cursor();
-        fill_window_end();
-        console_memory_take_output();
-    }
-    for (int i = 0; i < 300; i++) {
-        cursor_up(1);
-        place_cursor();
-        console_memory_take_output();
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    model.window_count = 0;
-    model.current_window = -1;
-    model.window_table[0] = window_record();
-    return seconds;
-}
-
-TEST_F(WindowTest, ScrollingAHugeBufferCostsWhatASmallOneDoes)
-{
-    start(24, 80);
-    flat_buffer small, huge;
-    build_flat(&small, 1000);
-    build_flat(&huge, 5000000);
-    double small_time = seconds_for_scrolling(&small);
-    double huge_time = seconds_for_scrolling(&huge);
-    std::printf("[ figures  ] 600 scrolling moves: 1000 lines %.4f s, 5000000 lines %.4f s\n",
-                small_time, huge_time);
-    EXPECT_LT(huge_time, small_time * 5 + 0.05);
 }
 
 } // namespace

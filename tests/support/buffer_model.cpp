@@ -1,6 +1,6 @@
 // The buffer model for tests: see buffer_model.h.
 #include "tests/support/buffer_model.h"
-#include "tests/support/first_window.h"
+#include "tests/support/window_fixture.h"
 
 #include "display/display.h"
 #include "files/files.h"
@@ -60,19 +60,15 @@ void model_start(const model_text& lines, int rows, int columns)
     for (const std::string& text : lines)
         insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
     show_first_window(head, "model.txt", KIND_TEXT, rows);
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     term_flush();
     console_memory_take_output();
 }
 
 void model_finish(void)
 {
-    if (model.current_window >= 0)
-        save_window_state();
-    for (int w = 0; w < model.window_count; w++)
-        free_window(&model.window_table[w]);
-    model.window_count = 0;
-    model.current_window = -1;
+    windows_close_all();
     reset_for_test();
 }
 
@@ -82,7 +78,7 @@ void model_finish(void)
 model_text buffer_text(void)
 {
     model_text text;
-    for (const line_record* line = model.current_head->next; line != model.current_head;
+    for (const line_record* line = windows.current_head->next; line != windows.current_head;
          line = line->next)
         text.emplace_back(line->text ? line->text : "", static_cast<size_t>(line->length));
     return text;
@@ -98,8 +94,8 @@ model_text block_text(const text_block* block)
 
 line_record* line_at(int index)
 {
-    line_record* line = model.current_head->next;
-    for (int i = 0; i < index && line != model.current_head; i++)
+    line_record* line = windows.current_head->next;
+    for (int i = 0; i < index && line != windows.current_head; i++)
         line = line->next;
     return line;
 }
@@ -107,8 +103,8 @@ line_record* line_at(int index)
 int index_of(const line_record* target)
 {
     int index = 0;
-    for (const line_record* line = model.current_head->next;
-         line != target && line != model.current_head; line = line->next)
+    for (const line_record* line = windows.current_head->next;
+         line != target && line != windows.current_head; line = line->next)
         index++;
     return index;
 }
@@ -116,7 +112,7 @@ int index_of(const line_record* target)
 model_position cursor_position(void)
 {
     return {index_of(view.current_line),
-            view.current_line == model.current_head ? 0 : view.cursor_offset};
+            view.current_line == windows.current_head ? 0 : view.cursor_offset};
 }
 
 void move_cursor_to(model_position at)
@@ -361,9 +357,9 @@ void model_write_columns(std::string& line, int column, const std::string& piece
 
 std::string check_references(void)
 {
-    if (!model.current_head)
+    if (!windows.current_head)
         return "no current buffer";
-    const char* fault = check_window_buffer(model.current_window);
+    const char* fault = check_window_buffer(windows.current);
     return fault ? fault : "";
 }
 
@@ -379,7 +375,7 @@ std::string check_buffer(void)
     // the window's height.
     int row = view.first_row;
     const line_record* walk = view.top_line;
-    while (walk != view.current_line && walk != model.current_head && row <= view.last_row) {
+    while (walk != view.current_line && walk != windows.current_head && row <= view.last_row) {
         walk = walk->next;
         row++;
     }
@@ -389,7 +385,7 @@ std::string check_buffer(void)
         return "cursor_row " + std::to_string(view.cursor_row) + ", the line is on row " +
                std::to_string(row);
     line_record* saved_bottom = view.bottom_line;
-    win_bottom_line(model.current_window);
+    win_bottom_line(windows.current);
     line_record* computed = view.bottom_line;
     view.bottom_line = saved_bottom;
     if (computed != saved_bottom)
@@ -411,8 +407,10 @@ std::string check_block(const text_block* block)
 
 std::string check_shadow(void)
 {
+    display_update();
     std::vector<std::string> shown = screen_rows_shown();
-    win_repaint_all();
+    hint_repaint();
+    display_update();
     std::vector<std::string> fresh = screen_rows_shown();
     for (size_t i = 0; i < shown.size() && i < fresh.size(); i++) {
         if (shown[i] != fresh[i])

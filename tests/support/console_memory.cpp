@@ -2,7 +2,7 @@
 // framework, so the benchmarks can use it too.
 #include "tests/support/console_memory.h"
 #include "display/console.h"
-#include "buffer/buffer.h"
+#include "display/display.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +27,7 @@ struct memory_console {
     bool ansi_utf8 = false;
     ansi_screen shown{};     // what the encoder's terminal shows
     std::string ansi_output; // the encoder's bytes
+    bool type_ahead = false; // queued keys count as typed ahead (the update waits)
 };
 
 
@@ -153,12 +154,12 @@ void con_size(int* rows, int* columns)
 uint32_t* con_cells(void)
 {
     memory_console& c = console();
-    size_t count = static_cast<size_t>(model.screen_rows > 0 ? model.screen_rows : 0) *
-                   static_cast<size_t>(model.screen_columns > 0 ? model.screen_columns : 0);
+    size_t count = static_cast<size_t>(term_view().rows > 0 ? term_view().rows : 0) *
+                   static_cast<size_t>(term_view().columns > 0 ? term_view().columns : 0);
     if (count > 0 && c.buffer.size() != count) {
         c.buffer.assign(count, BLANK_CONSOLE_CELL);
-        c.screen.rows = model.screen_rows;
-        c.screen.columns = model.screen_columns;
+        c.screen.rows = display.rows;
+        c.screen.columns = display.columns;
         size_encoder();
     }
     return c.buffer.empty() ? nullptr : c.buffer.data();
@@ -227,6 +228,16 @@ bool con_has_keyboard(void)
 bool con_key_waiting(int)
 {
     return !console().keys.empty() && console().keys.front() >= 0;
+}
+
+void console_memory_type_ahead(bool on)
+{
+    console().type_ahead = on;
+}
+
+bool con_typed_ahead(void)
+{
+    return console().type_ahead && con_key_waiting(0);
 }
 
 void con_begin(void)

@@ -2,6 +2,8 @@
 #include "tests/support/save_fixture.h"
 
 #include "tests/support/clean_state.h"
+#include "tests/support/window_fixture.h"
+#include "display/display.h"
 #include "tests/support/test_files.h"
 
 #include <cstdlib>
@@ -23,9 +25,8 @@ void scratch_save_test::SetUp()
 
 void scratch_save_test::TearDown()
 {
-    if (head)
-        free_line_list(head);
-    release(model.window_table[0].file_name);
+    windows_close_all(); // window 0 owns its buffer
+    head = nullptr;
     reset_for_test();
     umask(old_mask);
     setenv("HOME", old_home.c_str(), 1);
@@ -36,14 +37,9 @@ void scratch_save_test::TearDown()
 void scratch_save_test::set_buffer(const std::vector<std::string>& lines, int kind,
                                    const char* name)
 {
-    if (head)
-        free_line_list(head);
+    windows_close_all();
     head = new_head();
     for (const std::string& text : lines)
         insert_line_after(new_line_text(text.data(), static_cast<int>(text.size())), head->prev);
-    release(model.window_table[0].file_name);
-    model.window_table[0].head = head;
-    model.window_table[0].buffer_kind = kind;
-    model.window_table[0].file_name = copy_string(name);
-    model.window_count = 1;
+    show_first_window(head, name, kind, display.rows);
 }

@@ -4,7 +4,7 @@
 // on a buffer of the test's making.
 #pragma once
 
-#include "buffer/buffer.h"
+#include "windows/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -24,5 +24,5 @@ protected:
     std::string old_home;
     char old_directory[4096];
     mode_t old_mask = 022;
-    line_record* head = nullptr;
+    line_record* head = nullptr; // window 0's buffer (the window owns it)
 };
