@@ -243,6 +243,10 @@ const char* mark_text(const line_record* head, const line_record* line, int offs
 // the range (its rows drawn normally again at the next update);
 // show_select_range (the update) brings the highlighting up to date.
 void set_select_shape(bool box); // the range is a rectangle (box cut mode)
+// Before the rows are drawn: a range that is not to be shown (in a listing,
+// empty, a rectangle of binary records) has its highlighted rows drawn
+// normally again.
+void settle_select_range(void);
 void show_select_range(void);
 void mark_remove(void);
 void redraw_pending_rows(void); // the highlighted rows drawn normally again
@@ -250,8 +254,6 @@ void redraw_pending_rows(void); // the highlighted rows drawn normally again
 // first 0: none.
 void set_pending_rows(int first, int last);
 bool get_pending_rows(int* first, int* last); // false: none
-// Rows top..bottom moved up n (down -n): the highlighted rows follow.
-void shift_pending_rows(int top, int bottom, int n);
 
 // window_layout.cpp: where the windows stand.  win_open_first makes window
 // 0 on the whole screen below its title row and makes it current; win_open

@@ -866,6 +866,9 @@ void term_move(int row, int column)
         column = 1;
     if (column > screen.columns)
         column = screen.columns;
+    // The terminal's cursor is there already: nothing is sent.
+    if (row - 1 == screen.cursor_row && column - 1 == screen.cursor_column && !screen.cursor_lost)
+        return;
     screen.cursor_row = row - 1;
     screen.cursor_column = column - 1;
     if (sending() && present(TS_CURSOR_ADDRESS)) {

@@ -4,8 +4,9 @@
 // the start's marker.  Each update brings the highlighting up to date; a
 // row is written only when the screen does not already show it as it
 // should, so an unchanged range costs no output.  The first and last
-// highlighted rows are kept as the pending rows, which are drawn normally
-// again when the range goes.
+// highlighted rows are kept as the pending rows (with the redraw hints,
+// which move them with the rows), and are drawn normally again when the
+// range goes.
 #include "display/display.h"
 
 #include <string>
@@ -14,12 +15,10 @@
 namespace {
 
 struct highlight_state {
-    int pending_first; // first row shown highlighted; 0: none
-    int pending_last;  // last row shown highlighted
-    bool box;          // the range is a rectangle (box cut mode)
+    bool box; // the range is a rectangle (box cut mode)
 };
 
-highlight_state highlight = {0, 0, false};
+highlight_state highlight = {false};
 
 // What one screen row of the current window should show.
 struct row_picture {
@@ -161,6 +160,19 @@ bool find_range_rows(range_rows* r)
     return true;
 }
 
+// Whether the range is shown highlighted: not in a listing, not while it
+// is empty, not as a rectangle of a binary or hex buffer.
+bool range_shown(void)
+{
+    if (!windows.select_line || windows.current < 0 || !windows.current_head)
+        return false;
+    const window_record* window = &windows.table[windows.current];
+    return !window->is_directory &&
+           !(windows.select_line == view.current_line &&
+             windows.select_offset == view.cursor_offset) &&
+           !(highlight.box && window->buffer_kind != KIND_TEXT);
+}
+
 } // namespace
 
 void set_select_shape(bool box)
@@ -168,20 +180,17 @@ void set_select_shape(bool box)
     highlight.box = box;
 }
 
+void settle_select_range(void)
+{
+    if (!range_shown())
+        redraw_pending_rows();
+}
+
 void show_select_range(void)
 {
-    if (!windows.select_line || windows.current < 0 || !windows.current_head)
+    if (!range_shown() || !term_output_enabled())
         return;
-    const window_record* window = &windows.table[windows.current];
     bool box = highlight.box;
-    if (window->is_directory ||
-        (windows.select_line == view.current_line && windows.select_offset == view.cursor_offset) ||
-        (box && window->buffer_kind != KIND_TEXT)) {
-        redraw_pending_rows();
-        return;
-    }
-    if (!term_output_enabled())
-        return;
     range_rows range;
     if (!find_range_rows(&range))
         return;
@@ -196,11 +205,11 @@ void show_select_range(void)
     int new_first = view.first_row + range.first_index;
     int new_last = view.first_row + range.last_index;
     int from = new_first, to = new_last;
-    if (highlight.pending_first > 0) {
-        if (highlight.pending_first < from)
-            from = highlight.pending_first;
-        if (highlight.pending_last > to)
-            to = highlight.pending_last;
+    if (hints.highlight_first > 0) {
+        if (hints.highlight_first < from)
+            from = hints.highlight_first;
+        if (hints.highlight_last > to)
+            to = hints.highlight_last;
     }
     if (from < view.first_row)
         from = view.first_row;
@@ -253,10 +262,10 @@ void mark_remove(void)
 
 void redraw_pending_rows(void)
 {
-    if (highlight.pending_first <= 0)
+    if (hints.highlight_first <= 0)
         return;
-    int first = highlight.pending_first;
-    int last = highlight.pending_last;
+    int first = hints.highlight_first;
+    int last = hints.highlight_last;
     set_pending_rows(0, 0);
     hint_rows(windows.current, first, last);
 }
@@ -264,38 +273,19 @@ void redraw_pending_rows(void)
 void set_pending_rows(int first, int last)
 {
     if (first <= 0 || last < first) {
-        highlight.pending_first = 0;
-        highlight.pending_last = 0;
+        hints.highlight_first = 0;
+        hints.highlight_last = 0;
         return;
     }
-    highlight.pending_first = first;
-    highlight.pending_last = last;
+    hints.highlight_first = first;
+    hints.highlight_last = last;
 }
 
 bool get_pending_rows(int* first, int* last)
 {
-    if (highlight.pending_first <= 0)
+    if (hints.highlight_first <= 0)
         return false;
-    *first = highlight.pending_first;
-    *last = highlight.pending_last;
+    *first = hints.highlight_first;
+    *last = hints.highlight_last;
     return true;
-}
-
-void shift_pending_rows(int top, int bottom, int n)
-{
-    if (highlight.pending_first <= 0 || highlight.pending_last < top ||
-        highlight.pending_first > bottom)
-        return;
-    int first = highlight.pending_first;
-    int last = highlight.pending_last;
-    // Rows of the move go with it; rows it pushes out are no longer shown.
-    if (first >= top)
-        first -= n;
-    if (last <= bottom)
-        last -= n;
-    if (first < top)
-        first = top;
-    if (last > bottom)
-        last = bottom;
-    set_pending_rows(first, last);
 }

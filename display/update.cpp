@@ -62,7 +62,6 @@ void apply_move(const row_move& m)
         term_delete_lines(m.n);
     else
         term_insert_lines(-m.n);
-    shift_pending_rows(m.top, m.bottom, m.n);
 }
 
 void draw_indicator(int row)
@@ -139,6 +138,8 @@ void display_update(void)
         for (int i = 0; i < hints.move_count; i++)
             apply_move(hints.moves[i]);
     }
+    if (!state.cursor_held)
+        settle_select_range();
     bool indicator = hints.indicator;
     for (int w = 0; w < windows.count; w++) {
         if (windows.table[w].hidden)

@@ -89,6 +89,14 @@ int recording_byte(void)
 // script through a small VT100 key table (gold PF1, arrows, keypad 0 and
 // 1 as extra keys 1 and 2).  run() edits the lines given.
 struct definition_fixture {
+    std::vector<std::string> text_lines; // window 0's lines, opened when the editing runs
+    // Window 0 on the lines, now (it opens when the editing runs otherwise,
+    // so that messages shown before wait for no key).
+    void open(int kind = KIND_TEXT, const char* name = "t.txt")
+    {
+        if (windows.count == 0)
+            open_test_window(text_lines, name, kind);
+    }
     explicit definition_fixture(const std::vector<std::string>& lines = {""})
     {
         reset_for_test();
@@ -101,7 +109,7 @@ struct definition_fixture {
         set_key_byte_source(recording_byte);
         script = key_script();
         sent_before.clear();
-        open_test_window(lines, "t.txt", KIND_TEXT);
+        text_lines = lines;
         term_flush();
         console_memory_take_output();
     }
@@ -115,6 +123,8 @@ struct definition_fixture {
     {
         script.bytes = bytes;
         char name[NAME_SIZE] = "t.txt";
+        if (windows.count == 0)
+            open_test_window(text_lines, name, KIND_TEXT);
         editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }

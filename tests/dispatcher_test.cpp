@@ -81,13 +81,23 @@ int bells_sent(void)
 // A fresh editor on a 24 x 80 memory console, keyboard bytes from the
 // script.  With lines, window 0 shows them; run() edits them.
 struct command_fixture {
+    std::vector<std::string> text_lines; // window 0's lines, opened when the editing runs
+    // Window 0 on the lines, now (it opens when the editing runs otherwise,
+    // so that messages shown before wait for no key).
+    void open(int kind = KIND_TEXT, const char* name = "t.txt")
+    {
+        if (windows.count == 0)
+            open_test_window(text_lines, name, kind, listing);
+    }
+    bool listing = false;                // window 0 shows a directory listing
     explicit command_fixture(const std::vector<std::string>& lines = {}, bool directory = false)
     {
         reset_for_test();
         start_vt100_terminal(24, 80);
         set_key_byte_source(scripted_byte);
         script = key_script();
-        open_test_window(lines, "t.txt", KIND_TEXT, directory);
+        text_lines = lines;
+        listing = directory;
         bells_sent();
     }
     ~command_fixture()
@@ -105,6 +115,8 @@ struct command_fixture {
         script.bytes = bytes;
         char name[NAME_SIZE];
         snprintf(name, sizeof name, "%s", file_name);
+        if (windows.count == 0)
+            open_test_window(text_lines, name, KIND_TEXT, listing);
         window_rename(0, name, nullptr);
         editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
@@ -453,6 +465,7 @@ TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
     const char* not_an_entry = ", aborting. Not an entry of the directory.";
     {
         command_fixture f(listing({"..", ".", "../victim", "dirlink"}), true);
+        f.open(KIND_TEXT, top.c_str());
         mark_all();
         f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
         EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file ../victim") + not_an_entry));
@@ -463,6 +476,7 @@ TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
     EXPECT_EQ(lstat((top + "dirlink").c_str(), &status), 0);
     {
         command_fixture f(listing({"dirlink", "sub/x"}), true);
+        f.open(KIND_TEXT, top.c_str());
         mark_all();
         f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
         EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file sub/x") + not_an_entry));

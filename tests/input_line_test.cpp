@@ -343,18 +343,18 @@ TEST_F(InputLineTest, RowShowsPromptAndAnswer)
     EXPECT_EQ(view.left_column, 7);
     EXPECT_EQ(term_view().cursor_column, 0) << "the input ends with a carriage return";
 
-    // Typing one character at the end sends that character and the move
-    // back to the cursor, nothing else.
+    // Typing one character at the end sends that character, nothing else:
+    // the terminal's cursor is where the answer's cursor is after it.
     type("abcdefg\r");
     ASSERT_EQ(script.sent.size(), 8u);
-    EXPECT_EQ(script.sent[7], "g\033[24;16H");
+    EXPECT_EQ(script.sent[7], "g");
 
     // A change after the cursor rewrites from the change only: the
     // unchanged start stays on the screen.
     add_prompt_history("Command", "abXYZ");
     EXPECT_EQ(type("abc" + k("move-by-line move-up return")), "abXYZ");
     EXPECT_EQ(row_before_last_key(), "Command>abXYZ");
-    EXPECT_EQ(script.sent.back(), "\033[2CXYZ\033[24;14H");
+    EXPECT_EQ(script.sent.back(), "\033[2CXYZ");
 
     // Deleting in the middle shifts the tail and clears what is left.
     EXPECT_EQ(type("abcdef" + k("move-left move-left move-left delete return")), "abdef");

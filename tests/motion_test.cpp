@@ -398,11 +398,21 @@ int leaving_byte(void)
 // The editing loop on a 24 x 80 memory console: the keys given are pushed
 // (as commands push keys) and "^Z" with QUIT from the console ends the loop.
 struct loop_fixture {
+    std::vector<std::string> text_lines; // window 0's lines, opened when the editing runs
+    // Window 0 on the lines, now (it opens when the editing runs otherwise,
+    // so that messages shown before wait for no key).
+    void open(int kind = KIND_TEXT, const char* name = "t.txt")
+    {
+        if (windows.count == 0)
+            open_test_window(text_lines, name, kind, listing);
+    }
+    bool listing = false;                // window 0 shows a directory listing
     explicit loop_fixture(const std::vector<std::string>& lines, bool directory = false)
     {
         reset_for_test();
         start_vt100_terminal(24, 80);
-        open_test_window(lines, "t.txt", KIND_TEXT, directory);
+        text_lines = lines;
+        listing = directory;
     }
     ~loop_fixture()
     {
@@ -416,6 +426,8 @@ struct loop_fixture {
         leaving_position = 0;
         set_key_byte_source(leaving_byte);
         char name[NAME_SIZE] = "t.txt";
+        if (windows.count == 0)
+            open_test_window(text_lines, name, KIND_TEXT, listing);
         editing_loop(name, nullptr);
     }
     std::string row(int r) const // 1-based, trailing blanks kept

@@ -246,7 +246,7 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
                 select_start();
                 cursor = random_position(random, text);
                 move_cursor_to(cursor);
-                show_select_range();
+                display_update();
                 long long d = model_flat_offset(text, start) - model_flat_offset(text, cursor);
                 model_block expected;
                 model_position after = cursor;

@@ -102,10 +102,14 @@ struct text_fixture {
             // Going to a line leaves the window to its caller.
             win_bottom_line(windows.current);
             hint_window(windows.current);
-    display_update();
         }
-        if (windows.select_line)
-            show_select_range();
+        update();
+    }
+    // The screen brought up to date, as each pass of the editing loop does.
+    static void update()
+    {
+        set_select_shape(editing_setup.box_cut);
+        display_update();
     }
     std::pair<int, int> cursor() const
     {
@@ -117,8 +121,7 @@ struct text_fixture {
     {
         dispatch_key(static_cast<signed char>(code), n);
         run_pushed_keys();
-        if (windows.select_line)
-            show_select_range();
+        update();
     }
     static void run_pushed_keys()
     {
@@ -133,8 +136,7 @@ struct text_fixture {
     // row and column are where its line and offset are shown.
     void expect_screen_consistent(const std::string& context) const
     {
-        if (windows.select_line)
-            show_select_range(); // as the editing loop does before each key
+        update(); // as the editing loop does before each key
         screen_view on_screen = term_view();
         size_t cells = static_cast<size_t>(on_screen.rows) * static_cast<size_t>(on_screen.columns);
         std::string before(on_screen.chars, cells);
@@ -154,11 +156,8 @@ struct text_fixture {
         line_record* saved_bottom = view.bottom_line;
         win_bottom_line(windows.current);
         EXPECT_EQ(saved_bottom, view.bottom_line) << context;
-        bool highlighted = windows.select_line != nullptr;
         hint_repaint();
-    display_update();
-        if (highlighted)
-            show_select_range();
+        display_update();
         on_screen = term_view();
         std::string after(on_screen.chars, cells);
         std::string after_reverse(reinterpret_cast<const char*>(on_screen.reverse), cells);
@@ -175,6 +174,7 @@ struct text_fixture {
     // Row r (1-based) of the shadow screen, trailing blanks removed.
     static std::string row(int r)
     {
+        display_update();
         screen_view view = term_view();
         std::string text(view.chars + static_cast<size_t>(r - 1) * view.columns,
                          static_cast<size_t>(view.columns));
@@ -315,6 +315,7 @@ TEST(InsertBlock, SeveralLinesMoveRowsInsteadOfRedrawing)
     init_text_block(&block);
     fill_block(&block, "A\nB\nC", 1);
     insert_block(&block);
+    display_update();
     term_flush();
     std::string after = console_memory_take_output();
     EXPECT_NE(after.find("\033[2M"), std::string::npos) << "two rows deleted";
@@ -324,6 +325,7 @@ TEST(InsertBlock, SeveralLinesMoveRowsInsteadOfRedrawing)
     console_memory_take_output();
     block.direction = -1;
     insert_block(&block);
+    display_update();
     term_flush();
     std::string before = console_memory_take_output();
     EXPECT_NE(before.find("\033[2L"), std::string::npos) << "two rows inserted";
@@ -766,7 +768,7 @@ TEST(SelectRange, HighlightFollowsTheCursor)
     f.key(KEY_SELECT);
     EXPECT_EQ(f.reverse_of(2, 8), "..#.....") << "the marker alone";
     f.at(3, 1);
-    show_select_range();
+    display_update();
     EXPECT_EQ(f.reverse_of(2, 8), "..####..") << "to the line end";
     EXPECT_EQ(f.reverse_of(3, 8), "#####...");
     EXPECT_EQ(f.reverse_of(4, 8), "#.......");
@@ -778,21 +780,21 @@ TEST(SelectRange, HighlightFollowsTheCursor)
     f.expect_screen_consistent("stream");
     // Back above the start: the rows below go back to normal.
     f.at(1, 0);
-    show_select_range();
+    display_update();
     EXPECT_EQ(f.reverse_of(2, 8), "###.....");
     EXPECT_EQ(f.reverse_of(3, 8), "........");
     EXPECT_EQ(f.reverse_of(4, 8), "........");
     // At the start itself only the marker shows.
     f.at(1, 2);
-    show_select_range();
+    display_update();
     EXPECT_EQ(f.reverse_of(2, 8), "..#.....");
     EXPECT_FALSE(get_pending_rows(&first, &last));
     // An unchanged range costs no output.
     f.at(2, 3);
-    show_select_range();
+    display_update();
     term_flush();
     console_memory_take_output();
-    show_select_range();
+    display_update();
     term_flush();
     EXPECT_EQ(console_memory_take_output(), "");
     f.key(KEY_UNSELECT);
@@ -811,7 +813,7 @@ TEST(SelectRange, OnlyVisibleRowsAndNotInListings)
     text_fixture f(lines);
     f.key(KEY_SELECT);
     f.at(60, 2);
-    show_select_range();
+    display_update();
     int first = 0, last = 0;
     ASSERT_TRUE(get_pending_rows(&first, &last));
     EXPECT_EQ(first, view.first_row);
@@ -824,7 +826,7 @@ TEST(SelectRange, OnlyVisibleRowsAndNotInListings)
         before += static_cast<int>(lines[static_cast<size_t>(i - 1)].size()) + 1;
     EXPECT_EQ(select_distance(), -before);
     windows.table[0].is_directory = 1;
-    show_select_range();
+    display_update();
     EXPECT_FALSE(get_pending_rows(&first, &last));
     EXPECT_EQ(f.reverse_of(view.cursor_row, 8), "........");
 }

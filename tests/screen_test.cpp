@@ -8,6 +8,7 @@
 #include "keyboard/keyboard.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/clean_state.h"
+#include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -584,27 +585,10 @@ int record_rows_and_type_x(void)
 TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
 {
     start({}, false, 25, 40);
-    line_record* head = new_head();
-    for (int i = 1; i <= 30; i++) {
-        std::string text = "line " + std::to_string(i);
-        insert_line_after(new_line_text(text.c_str(), static_cast<int>(text.size())), head->prev);
-    }
-    char name[] = "f";
-    windows.table[0] = window_record{};
-    windows.table[0].head = head;
-    windows.table[0].file_name = name;
-    windows.current = 0;
-    windows.count = 1;
-    windows.current_head = head;
-    view.current_line = view.top_line = head->next;
-    view.first_row = view.cursor_row = 2;
-    view.last_row = 25;
-    zone_rows zone = win_zone(view.first_row, view.last_row);
-    view.zone_top = zone.top;
-    view.zone_bottom = zone.bottom;
-    view.cursor_offset = 0;
-    win_bottom_line(0);
-    
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; i++)
+        lines.push_back("line " + std::to_string(i));
+    show_first_window(buffer_of(lines), "f", KIND_TEXT, 25);
     hint_window(0);
     display_update();
     set_key_byte_source(record_rows_and_type_x);
@@ -617,6 +601,7 @@ TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
     EXPECT_EQ(rows_at_key[0][23], "one message");
     EXPECT_EQ(rows_at_key[0][24], "Press any key to continue...");
     // Afterwards the covered rows show the text again.
+    display_update();
     EXPECT_EQ(row_trimmed(24), "line 23");
     EXPECT_EQ(row_trimmed(25), "line 24");
     EXPECT_EQ(reverse_at(24, 1), 0);
@@ -634,13 +619,12 @@ TEST_F(ScreenTest, MessagesWithWindowsCoverTheWindowBottom)
         EXPECT_EQ(rows_at_key[1][18 + i], "message " + std::to_string(25 + i));
     EXPECT_EQ(rows_at_key[1][24], "Press any key to continue...");
     EXPECT_EQ(rows_at_key[1][17], "");
+    display_update();
     EXPECT_EQ(row_trimmed(1), "f");
     EXPECT_EQ(row_trimmed(25), "line 24");
 
     set_key_byte_source(nullptr);
-    free_line_list(head);
-    windows.table[0] = window_record{};
-    windows.current = -1;
+    close_test_windows();
 }
 
 } // namespace

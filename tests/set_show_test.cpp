@@ -68,6 +68,14 @@ std::string all_screens(void)
 
 // A fresh editor on a rows x 100 memory console; window 0 edits lines.
 struct set_fixture {
+    std::vector<std::string> text_lines; // window 0's lines, opened when the editing runs
+    // Window 0 on the lines, now (it opens when the editing runs otherwise,
+    // so that messages shown before wait for no key).
+    void open(int kind = KIND_TEXT, const char* name = "t.txt")
+    {
+        if (windows.count == 0)
+            open_test_window(text_lines, name, kind);
+    }
     explicit set_fixture(const std::vector<std::string>& lines = {}, int rows = 24)
     {
         reset_for_test();
@@ -75,7 +83,7 @@ struct set_fixture {
         set_key_byte_source(scripted_byte);
         add_key_string(ENTER, 3, KEY_ENTER);
         script = key_script();
-        open_test_window(lines, "t.txt", KIND_TEXT);
+        text_lines = lines;
     }
     ~set_fixture()
     {
@@ -90,6 +98,8 @@ struct set_fixture {
             push_key(static_cast<signed char>(key.first), key.second);
         script.bytes = bytes;
         char name[NAME_SIZE] = "t.txt";
+        if (windows.count == 0)
+            open_test_window(text_lines, name, KIND_TEXT);
         editing_loop(name, nullptr);
         EXPECT_EQ(script.position, script.bytes.size()) << "keys left over";
     }
@@ -353,7 +363,7 @@ TEST(SetShow, ShowPosition)
             << all_screens();
     }
     set_fixture f({std::string(32, 'a'), std::string(32, 'b'), std::string(32, 'c')});
-    windows.table[0].buffer_kind = KIND_BINARY;
+    f.open(KIND_BINARY);
     f.run(command("show posi") + " " + command("quit"), {{KEY_MOVE_DOWN, 2}, {KEY_MOVE_RIGHT, 5}});
     EXPECT_TRUE(row_shown("Current position: Record: 3, Byte: 70, Row: 4, Column: 6"))
         << all_screens();

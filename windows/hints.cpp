@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-redraw_hints hints = {nullptr, 0, {}, 0, true, true};
+redraw_hints hints = {nullptr, 0, {}, 0, true, true, 0, 0};
 
 namespace {
 
@@ -22,6 +22,24 @@ void mark(int first, int last)
         last = hints.rows;
     if (first <= last)
         memset(hints.dirty + first - 1, 1, static_cast<size_t>(last - first + 1));
+}
+
+// The rows shown highlighted follow a move of rows top..bottom by n: rows
+// of the move go with it (those it pushes out of its rows are no longer
+// shown), the rows outside it stay.  They may cover more than is
+// highlighted: they are only ever drawn normally again.
+void shift_highlight(int top, int bottom, int n)
+{
+    if (hints.highlight_first <= 0 || hints.highlight_last < top || hints.highlight_first > bottom)
+        return;
+    auto moved = [&](int row) {
+        int to = row - n;
+        return to < top ? top : to > bottom ? bottom : to;
+    };
+    if (hints.highlight_first >= top)
+        hints.highlight_first = moved(hints.highlight_first);
+    if (hints.highlight_last <= bottom)
+        hints.highlight_last = moved(hints.highlight_last);
 }
 
 bool window_shown(int w)
@@ -97,6 +115,7 @@ void hint_move(int top, int bottom, int n)
         return;
     }
     hints.moves[hints.move_count++] = {top, bottom, n};
+    shift_highlight(top, bottom, n);
     unsigned char* d = hints.dirty + top - 1;
     if (n > 0) {
         memmove(d, d + n, static_cast<size_t>(height - n));

@@ -78,10 +78,10 @@ void load_window_state(int w)
             hint_rows(windows.current, view.first_row, view.last_row);
         windows.select_line = nullptr;
         park_current_view();
+        view = windows.table[w].saved_view;
     }
     windows.current = w;
     windows.current_head = windows.table[w].head;
-    view = windows.table[w].saved_view;
     model.hex_display = windows.table[w].buffer_kind == KIND_HEX;
 }
 

@@ -104,6 +104,8 @@ struct redraw_hints {
     bool repaint;          // nothing the terminal shows is trusted: the screen is
                            // cleared and every row drawn
     bool indicator;        // the position indicator is drawn anew
+    int highlight_first;   // rows shown highlighted for the select range, as the
+    int highlight_last;    // rows stand after the moves; 0: none (the display's)
 };
 
 // ---------------------------------------------------------------------------
@@ -188,7 +190,8 @@ void hint_all_rows(void);                   // every row of the screen
 void hint_repaint(void);                    // the screen cleared and every row drawn
 void hint_indicator(void);                  // the position indicator
 // Rows top..bottom of the screen moved up n rows (down -n): the dirty
-// flags move with them; the rows left behind are blank and not dirty.
+// flags and the highlighted rows move with them; the rows left behind are
+// blank and not dirty.
 void hint_move(int top, int bottom, int n);
 // The hints cover a screen of `rows` rows, to be painted whole.
 void hints_resize(int rows);
