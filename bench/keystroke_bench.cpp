@@ -138,15 +138,20 @@ struct session_result {
     double full_count; // seconds of one line number counted from the first line
 };
 
-// One editing session on the file: the keys, then "^Z" and QUIT.
-session_result run_keys(const std::string& path, int start_line, const std::string& typed)
+// One editing session on the file: the keys (typed one at a time, or all
+// at once in a burst), then "^Z" and QUIT.
+session_result run_keys(const std::string& path, int start_line, const std::string& typed,
+                        bool burst = false)
 {
     char name[NAME_SIZE];
     note_buffer_line_count(0, bench::load_for_session(path, name));
     set_initial_line(start_line);
     set_initial_offset(0);
-    std::string keys = typed + "\x1aquit\r"; // "^Z" and QUIT at the Command prompt
-    console_memory_queue_keys(keys);
+    if (burst)
+        console_memory_queue_burst(typed);
+    else
+        console_memory_queue_keys(typed);
+    console_memory_queue_keys("\x1aquit\r"); // "^Z" and QUIT at the Command prompt
 
     double start = bench::now_seconds();
     editing_loop(name, nullptr);
@@ -204,6 +209,8 @@ void start_configured_screen(const char* file)
 struct output_figures {
     double page_downs;   // bytes for the page-downs
     double cursor_downs; // bytes for the cursor-downs after them
+    double page_burst;   // bytes for the page-downs sent at once
+    double down_burst;   // bytes for the cursor-downs sent at once
 };
 
 output_figures measure_output(const std::string& path, const char* file)
@@ -223,6 +230,10 @@ output_figures measure_output(const std::string& path, const char* file)
     output_figures figures;
     figures.page_downs = paged - empty;
     figures.cursor_downs = both - paged;
+    start_configured_screen(file);
+    figures.page_burst = run_keys(path, 0, pages, true).bytes - empty;
+    start_configured_screen(file);
+    figures.down_burst = run_keys(path, 0, downs, true).bytes - empty;
     return figures;
 }
 
@@ -239,6 +250,11 @@ void report_output(const std::string& directory, bool keep)
     printf("  %d cursor-downs: terminal mode (xterm.kq) %8.0f, PC mode (pc.kq) %8.0f: %.2fx\n",
            CURSOR_DOWNS, terminal_mode.cursor_downs, pc_mode.cursor_downs,
            pc_mode.cursor_downs / terminal_mode.cursor_downs);
+    printf("  sent at once, the screen drawn when they stop:\n");
+    printf("  %d page-downs:   terminal mode (xterm.kq) %8.0f, PC mode (pc.kq) %8.0f\n",
+           PAGE_DOWNS, terminal_mode.page_burst, pc_mode.page_burst);
+    printf("  %d cursor-downs: terminal mode (xterm.kq) %8.0f, PC mode (pc.kq) %8.0f\n",
+           CURSOR_DOWNS, terminal_mode.down_burst, pc_mode.down_burst);
     if (!keep) {
         remove(path.c_str());
         remove((path + ".lines").c_str());

@@ -100,10 +100,18 @@ void put_character(ansi_screen* screen, chunk* out, uint32_t value)
     put_bytes(out, text, static_cast<size_t>(glyph_text(glyph, text)));
 }
 
+// The cursor to a cell: to the start of the next row by carriage return and
+// line feed, which cannot scroll there (the row is not the region's bottom),
+// else by its address.
 void put_address(ansi_screen* screen, chunk* out, int row, int column)
 {
+    bool next_row_start = column == 0 && screen->cursor_row >= 0 && row == screen->cursor_row + 1 &&
+                          screen->region_bottom >= 0 && screen->cursor_row != screen->region_bottom;
     char text[32];
-    snprintf(text, sizeof text, "\033[%d;%dH", row + 1, column + 1);
+    if (next_row_start)
+        snprintf(text, sizeof text, "%s\n", screen->cursor_column == 0 ? "" : "\r");
+    else
+        snprintf(text, sizeof text, "\033[%d;%dH", row + 1, column + 1);
     put_text(out, text);
     screen->cursor_row = row;
     screen->cursor_column = column;

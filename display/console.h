@@ -99,7 +99,8 @@ int con_terminal(void);
 // ansi_cells.cpp: cells onto an ANSI terminal, sending only what changed.
 // Rows noted as moved are moved on the terminal first (where that leaves
 // fewer rows to send), rows that end in blanks are erased to their end.
-// Sequences: CSI row;col H, CSI 0 m, CSI 7 m, CSI 2 J, CSI K, CSI top;bottom r
+// Sequences: CSI row;col H (CR LF to the start of the next row where that
+// cannot scroll), CSI 0 m, CSI 7 m, CSI 2 J, CSI K, CSI top;bottom r
 // and CSI r (scrolling region), CSI n M and CSI n L (delete and insert lines);
 // in the byte display characters below 32, 127..159 and 255 are sent as "?";
 // a wide character goes out once, from its left cell, and takes both.

@@ -124,6 +124,9 @@ void term_move_screen(int row, int column);
 // it is on that row already, else as term_move_screen does.
 void term_move_in_row(int row, int column);
 void term_set_region(int top, int bottom);
+// Whether the terminal's scrolling region is known (always, when nothing is
+// sent): a newline moves the cursor without scrolling only then.
+bool term_region_known(void);
 void term_delete_lines(int n);
 void term_insert_lines(int n);
 void term_scroll_down(void);

@@ -879,6 +879,11 @@ void term_move(int row, int column)
     }
 }
 
+bool term_region_known(void)
+{
+    return !sending() || region_known();
+}
+
 void term_move_screen(int row, int column)
 {
     term_move(row, column + view.left_column - 1);

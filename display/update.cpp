@@ -134,10 +134,14 @@ void display_update(void)
         set_pending_rows(0, 0);
         state.reserved_disturbed = state.reserved_first > 0;
         state.indicator_start = display.columns + 1;
-    } else {
+    } else if (!moves_hidden()) {
         for (int i = 0; i < hints.move_count; i++)
             apply_move(hints.moves[i]);
     }
+    // Rows are drawn with newlines from one to the next, which the terminal
+    // takes only with a scrolling region it is known to hold.
+    if (!term_region_known())
+        term_set_region(view.first_row, view.last_row);
     if (!state.cursor_held)
         settle_select_range();
     bool indicator = hints.indicator;

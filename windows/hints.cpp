@@ -42,6 +42,19 @@ void shift_highlight(int top, int bottom, int n)
         hints.highlight_last = moved(hints.highlight_last);
 }
 
+} // namespace
+
+bool moves_hidden(void)
+{
+    for (int i = 0; i < hints.move_count; i++)
+        for (int row = hints.moves[i].top; row <= hints.moves[i].bottom; row++)
+            if (!hints.dirty[row - 1])
+                return false;
+    return true;
+}
+
+namespace {
+
 bool window_shown(int w)
 {
     return w >= 0 && w < windows.count && !windows.table[w].hidden;
@@ -114,6 +127,8 @@ void hint_move(int top, int bottom, int n)
         hint_all_rows();
         return;
     }
+    if (moves_hidden())
+        hints.move_count = 0; // the rows they touch are all drawn anew anyway
     hints.moves[hints.move_count++] = {top, bottom, n};
     shift_highlight(top, bottom, n);
     unsigned char* d = hints.dirty + top - 1;

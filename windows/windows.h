@@ -196,6 +196,10 @@ void hint_move(int top, int bottom, int n);
 // The hints cover a screen of `rows` rows, to be painted whole.
 void hints_resize(int rows);
 bool hints_pending(void);  // something is to be drawn
+// Whether every row the pending moves touch is to be drawn anew: the moves
+// then show nothing that stays, and are not worth making (keys typed ahead
+// that scrolled a window again and again).
+bool moves_hidden(void);
 void clear_hints(void);    // nothing is (the display drew it)
 void reset_hints(void);    // releases the dirty flags
 

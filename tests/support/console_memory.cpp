@@ -27,7 +27,10 @@ struct memory_console {
     bool ansi_utf8 = false;
     ansi_screen shown{};     // what the encoder's terminal shows
     std::string ansi_output; // the encoder's bytes
-    bool type_ahead = false; // queued keys count as typed ahead (the update waits)
+    long long queued = 0;    // entries ever queued in keys
+    long long taken = 0;     // entries ever taken from keys
+    std::deque<std::pair<long long, long long>> bursts; // each burst: its first entry, its size
+    long long burst_left = 0; // entries of the burst being read still to come
 };
 
 
@@ -64,12 +67,14 @@ void console_memory_reset(void)
 void console_memory_queue_resize(int rows, int columns)
 {
     console().keys.push_back(CON_SCREEN_CHANGED);
+    console().queued++;
     console().sizes.push_back({rows, columns});
 }
 
 void console_memory_queue_stop(void)
 {
     console().keys.push_back(CON_STOP);
+    console().queued++;
 }
 
 void console_memory_encode_ansi(bool utf8)
@@ -103,8 +108,18 @@ std::string console_memory_take_output(void)
 
 void console_memory_queue_keys(const std::string& bytes)
 {
-    for (char byte : bytes)
+    for (char byte : bytes) {
         console().keys.push_back(static_cast<unsigned char>(byte));
+        console().queued++;
+    }
+}
+
+void console_memory_queue_burst(const std::string& bytes)
+{
+    if (bytes.empty())
+        return;
+    console().bursts.push_back({console().queued, static_cast<long long>(bytes.size())});
+    console_memory_queue_keys(bytes);
 }
 
 int console_memory_keys_left(void)
@@ -211,6 +226,13 @@ int con_read_key(void)
     }
     int byte = c.keys.front();
     c.keys.pop_front();
+    if (c.burst_left > 0)
+        c.burst_left--;
+    if (!c.bursts.empty() && c.bursts.front().first == c.taken) {
+        c.burst_left = c.bursts.front().second - 1; // the burst arrives with its first byte
+        c.bursts.pop_front();
+    }
+    c.taken++;
     if (byte == CON_SCREEN_CHANGED && !c.sizes.empty()) {
         c.rows = c.sizes.front().first;
         c.columns = c.sizes.front().second;
@@ -230,14 +252,9 @@ bool con_key_waiting(int)
     return !console().keys.empty() && console().keys.front() >= 0;
 }
 
-void console_memory_type_ahead(bool on)
-{
-    console().type_ahead = on;
-}
-
 bool con_typed_ahead(void)
 {
-    return console().type_ahead && con_key_waiting(0);
+    return console().burst_left > 0;
 }
 
 void con_begin(void)

@@ -30,10 +30,11 @@ std::string console_memory_take_ansi(void);
 // Bytes for con_read_key, returned in order after those already queued.
 void console_memory_queue_keys(const std::string& bytes);
 int console_memory_keys_left(void);
-// Whether the keys queued count as typed ahead, all at once, so that the
-// display's update waits for the last of them (a burst); by default each key
-// is taken as typed alone, after the screen was brought up to date.
-void console_memory_type_ahead(bool on);
+// Bytes that arrive all at once, after those already queued: once the first
+// is read, the rest count as typed ahead (con_typed_ahead), so the display's
+// update waits for the last of them.  Bytes queued by
+// console_memory_queue_keys are taken as typed one key at a time.
+void console_memory_queue_burst(const std::string& bytes);
 // After the keys queued so far: the terminal takes the given size and
 // con_read_key answers CON_SCREEN_CHANGED; or it answers CON_STOP.
 void console_memory_queue_resize(int rows, int columns);
