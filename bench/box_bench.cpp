@@ -46,13 +46,12 @@ enum task { NOTHING, CUT_AND_UNKILL, OVERSTRIKE_CUT_AND_UNKILL, COPY };
 double run_session(int length, task what)
 {
     bench::start_vt100_screen();
-    windows.current = -1;
-    windows.current_head = new_head();
+    line_record* head = new_head();
     for (int i = 0; i < LINES; i++) {
         std::string line = mixed_line(length, i);
-        insert_line_after(new_line_text(line.data(), length), windows.current_head->prev);
+        insert_line_after(new_line_text(line.data(), length), head->prev);
     }
-    windows.table[0] = window_record();
+    win_open_first(head, "box.txt", KIND_TEXT, false);
     editing_setup.box_cut = true;
     editing_setup.overstrike = what == OVERSTRIKE_CUT_AND_UNKILL;
     if (what != NOTHING) {

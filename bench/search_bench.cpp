@@ -83,13 +83,12 @@ long long load_window(const std::string& path)
 {
     bench::start_vt100_screen();
     line_record* head = new_head();
-    char name[NAME_SIZE], bookmark[NAME_SIZE];
+    char name[NAME_SIZE];
     snprintf(name, sizeof name, "%s", path.c_str());
-    int line = 0, offset = 0, directory = 0;
-    void* image = nullptr;
-    long long lines = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
+    window_file file;
+    long long lines = load_for_window(name, head, KIND_TEXT, NAME_EXACT, &file);
     show_first_window(head, "bench.txt", KIND_TEXT, 24);
-    windows.table[0].file_image = image;
+    window_take_file(0, &file);
     return lines;
 }
 
@@ -256,10 +255,7 @@ int main(int argc, char** argv)
         row("SUBST s/q/QQ/", best.seconds, sed, "sed s/q/QQ/g", extra);
         fflush(stdout);
 
-        free_line_list(windows.table[0].head);
-        unmap_file(windows.table[0].file_image);
-        windows.table[0].head = nullptr;
-        windows.table[0].file_image = nullptr;
+        windows_close_all();
         if (!keep) {
             unlink(path.c_str());
             unlink((path + ".lines").c_str());

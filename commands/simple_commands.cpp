@@ -316,11 +316,9 @@ int sort_command(void)
 
 int book_command(void)
 {
-    window_record* w = &windows.table[windows.current];
+    const window_record* w = current_window_record();
     std::string name = std::string(w->file_name ? w->file_name : "") + ".KQbookmark";
-    if (w->bookmark_file)
-        release(w->bookmark_file);
-    w->bookmark_file = copy_string(name.c_str());
+    window_rename(windows.current, w->file_name, name.c_str());
 
     if (window_write_bookmark(windows.current) < 0)
         msg_show_queued();

@@ -184,6 +184,10 @@ void set_message_wait(bool flag); // messages shown with no window wait for a ke
 // display holds it.  Nothing is drawn while output is off or no window is
 // open; the hints wait.
 void display_update(void);
+// Before a key is read from the keyboard: the screen brought up to date
+// (unless keys were typed ahead: the update waits for the last of them) and
+// what was drawn sent.
+void display_ready_for_key(bool typed_ahead);
 // The position indicator's text, shown at the right of the current
 // window's title row; null or "": none.
 void win_set_indicator(const char* text);

@@ -163,6 +163,13 @@ void display_update(void)
         term_move(view.cursor_row, view.cursor_column);
 }
 
+void display_ready_for_key(bool typed_ahead)
+{
+    if (!typed_ahead)
+        display_update();
+    term_flush();
+}
+
 void win_set_indicator(const char* text)
 {
     const char* shown = text ? text : "";

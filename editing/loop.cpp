@@ -159,8 +159,7 @@ void follow_terminal(void)
         return;
     adjust_horizontally();
     show_position_indicator();
-    display_update();
-    term_flush();
+    display_ready_for_key(false);
 }
 
 // One pass: check, adjust, show, read, filter, dispatch.  1 when editing

@@ -786,9 +786,7 @@ int read_key(signed char* key)
         }
         journal_idle();
         // Keys typed ahead are taken first: the screen waits for the last.
-        if (!typed_ahead())
-            display_update();
-        term_flush();
+        display_ready_for_key(typed_ahead());
         signed char code = 0;
         int count = decode_keyboard(&code);
         if (code == KEY_SPECIAL_INSERT && count == PASTE_COUNT) {

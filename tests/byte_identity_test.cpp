@@ -119,37 +119,25 @@ protected:
         ASSERT_EQ(system(command.c_str()), 0);
     }
 
-    // Loads the file into window 0 (the current window), cursor on top.
+    // Loads the file into window 0 (the current window), cursor on top, as
+    // a listing's entry is read: a fresh buffer for the window.
     int load(const char* file)
     {
         char name[NAME_SIZE];
         snprintf(name, sizeof name, "%s", file);
-        empty_line_list(windows.current_head);
-        if (image)
-            unmap_file(image);
-        image = nullptr;
-        int directory = 0;
-        int count = load_file(name, windows.current_head, nullptr, nullptr, nullptr, &directory,
-                              KIND_TEXT, &image);
-        windows.table[0].file_image = image;
-        view.current_line = view.top_line = windows.current_head->next;
-        view.cursor_offset = 0;
+        line_record* head = new_head();
+        window_file read;
+        int count = load_for_window(name, head, KIND_TEXT, NAME_EXACT, &read);
+        window_replace_buffer(0, head, name);
+        window_take_file(0, &read);
         msg_clear();
         return count;
     }
 
-    void unload()
-    {
-        empty_line_list(windows.current_head);
-        if (image)
-            unmap_file(image);
-        image = nullptr;
-        windows.table[0].file_image = nullptr;
-    }
+    void unload() { window_replace_buffer(0, new_head(), "f.txt"); }
 
     std::string scratch;
     char old_directory[4096];
-    void* image = nullptr;
 };
 
 } // namespace

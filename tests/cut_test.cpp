@@ -653,8 +653,7 @@ TEST(Cut, LinesOfAHexBufferJoinAndSplitLikeLines)
     std::string first = "0123456789abcdef0123456789ABCDEF";
     std::string second = "ghijklmnopqrstuvwxyz0123456789-+";
     model_start({first, second, second});
-    windows.table[0].buffer_kind = KIND_HEX;
-    model.hex_display = true;
+    set_window_kind(0, KIND_HEX);
     hint_repaint();
     display_update();
     block_holder holder;

@@ -102,7 +102,7 @@ TEST(FindCommands, KillAndAppendTakeTheMatchAtTheCursor)
     EXPECT_EQ(buffer_text(), (model_text{" ", "x"}));
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{" bar"}));
     // No match at the cursor: nothing is cut, the window is still modified.
-    windows.table[0].modified = 0;
+    window_set_unmodified(0);
     EXPECT_EQ(do_kill(1), 0);
     EXPECT_EQ(buffer_text(), (model_text{" ", "x"}));
     EXPECT_EQ(windows.table[0].modified, 1);

@@ -454,7 +454,7 @@ TEST(PasteBuffer, UnkillWithACountAndZero)
     EXPECT_EQ(f.text(), (lines_t{"xabababa", "ba", "ba", "by"}));
     EXPECT_EQ(f.cursor(), std::make_pair(4, 1));
     f.expect_screen_consistent("three times");
-    windows.table[0].modified = 0;
+    window_set_unmodified(0);
     f.key(KEY_UNKILL, 0);
     f.key(KEY_UNDELETE_LINE, 0);
     EXPECT_EQ(f.text(), (lines_t{"xabababa", "ba", "ba", "by"}));
@@ -825,7 +825,7 @@ TEST(SelectRange, OnlyVisibleRowsAndNotInListings)
     for (int i = 1; i < 60; i++)
         before += static_cast<int>(lines[static_cast<size_t>(i - 1)].size()) + 1;
     EXPECT_EQ(select_distance(), -before);
-    windows.table[0].is_directory = 1;
+    set_window_kind(0, KIND_TEXT, true);
     display_update();
     EXPECT_FALSE(get_pending_rows(&first, &last));
     EXPECT_EQ(f.reverse_of(view.cursor_row, 8), "........");

@@ -412,7 +412,7 @@ TEST_F(SaveSafety, ChangesOnDiskAreNoticed)
     age("f.txt");
     EXPECT_TRUE(window_changed_on_disk(0, nullptr));
 
-    windows.table[0].disk = disk_identity{true, false, 0, 0};
+    set_window_disk(0, disk_identity{true, false, 0, 0});
     EXPECT_TRUE(window_changed_on_disk(0, nullptr)); // not there when read, there now
     unlink("f.txt");
     EXPECT_FALSE(window_changed_on_disk(0, nullptr)); // gone: nothing to lose

@@ -140,8 +140,6 @@ TEST_F(Save, NameGivenOrTheWindowsOwnAndTildeExpanded)
 TEST_F(Save, SelectRangeAloneIsWritten)
 {
     set_buffer({"first line", "second", "third line", "last"});
-    windows.current = 0;
-    windows.current_head = head;
     struct {
         const char* what;
         int select_index; // line of the select range start (4: the line head)
@@ -176,7 +174,9 @@ TEST_F(Save, SelectRangeAloneIsWritten)
 TEST_F(Save, SelectRangeOfAnotherWindowDoesNotApply)
 {
     set_buffer({"abc", "def"});
-    windows.current = 1; // the range belongs to window 1's buffer
+    window_spec other = {buffer_of({"other"}), "other.txt", KIND_TEXT, false, 2, 3};
+    load_window_state(window_create(other)); // the range belongs to window 1's buffer
+    view.current_line = head->next;
     windows.select_line = head->next;
     windows.select_offset = 1;
     view.current_line = head->next->next;

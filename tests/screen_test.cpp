@@ -534,8 +534,6 @@ TEST_F(ScreenTest, QueueKeepsThirtyTwoOwnCopies)
 TEST_F(ScreenTest, MessagesWithoutWindowsScrollUpFromTheLastRow)
 {
     start({}, false, 6, 20);
-    windows.count = 0;
-    view.last_row = 6;
     set_message_wait(false);
     term_move(6, 1);
     term_put("old text on the row");
@@ -554,8 +552,6 @@ TEST_F(ScreenTest, MessagesWithoutWindowsScrollUpFromTheLastRow)
 TEST_F(ScreenTest, MessagesWithoutWindowsWaitWhenAsked)
 {
     start({}, false, 6, 40);
-    windows.count = 0;
-    view.last_row = 6;
     set_message_wait(true);
     push_key('x', 1);
     msg_queue("note");

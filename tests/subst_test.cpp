@@ -175,7 +175,7 @@ TEST(Subst, RefusalsAndTheForm)
     EXPECT_EQ(block_text(&model.search_buffer), (model_text{"b"}));
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"X", "Y"}));
     // A directory listing refuses.
-    windows.table[0].is_directory = 1;
+    set_window_kind(0, KIND_TEXT, true);
     for (char c : std::string("s/a/b/"))
         push_key(static_cast<signed char>(c), 1);
     push_key(static_cast<signed char>(KEY_RETURN), 1);
@@ -186,6 +186,6 @@ TEST(Subst, RefusalsAndTheForm)
                   "You cannot make substitutions in a directory listing."),
               std::string::npos);
     EXPECT_EQ(buffer_text(), (model_text{"aX", "Yc"}));
-    windows.table[0].is_directory = 0;
+    set_window_kind(0, KIND_TEXT, false);
     model_finish();
 }

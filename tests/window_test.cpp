@@ -530,8 +530,6 @@ TEST_F(WindowTest, OpenDrawsRowsTheLastWindowGainsFromAbove)
     start(24, 40);
     open_main(numbered_buffer(50));
     win_open("w1", numbered_buffer(30, "one "), KIND_TEXT);
-    
-    windows.current = -1;
     set_rows(0, 2, 22);
     set_rows(1, 24, 24);
     load_window_state(1);
@@ -563,7 +561,7 @@ TEST_F(WindowTest, CloseMiddleWindowSplitsItsRows)
     
     load_window_state(1);
     down(3);
-    windows.table[1].bookmark_file = copy_string(path);
+    window_rename(1, windows.table[1].file_name, path);
     
     load_window_state(2);
 

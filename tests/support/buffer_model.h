@@ -5,7 +5,7 @@
 // each edit asks check_buffer and check_shadow for a fault ("" when none).
 #pragma once
 
-#include "buffer/buffer.h"
+#include "tests/support/window_fixture.h"
 
 #include <string>
 #include <vector>

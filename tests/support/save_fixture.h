@@ -4,7 +4,7 @@
 // on a buffer of the test's making.
 #pragma once
 
-#include "windows/windows.h"
+#include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 

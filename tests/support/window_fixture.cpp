@@ -3,6 +3,8 @@
 
 #include "display/display.h"
 
+#include <cstdio>
+
 line_record* buffer_of(const std::vector<std::string>& lines)
 {
     line_record* head = new_head();
@@ -39,4 +41,38 @@ line_record* open_test_window(const std::vector<std::string>& lines, const char*
 void close_test_windows(void)
 {
     windows_close_all();
+}
+
+namespace {
+
+// What window w keeps of its file, as the loader would hand it over.
+window_file file_of(int w)
+{
+    const window_record& r = windows.table[w];
+    window_file file = {};
+    file.image = r.file_image;
+    file.is_directory = r.is_directory;
+    file.kind = r.buffer_kind;
+    if (r.bookmark_file)
+        snprintf(file.bookmark, sizeof file.bookmark, "%s", r.bookmark_file);
+    file.disk = r.disk;
+    file.lines = -1;
+    return file;
+}
+
+} // namespace
+
+void set_window_kind(int w, int kind, bool is_directory)
+{
+    window_file file = file_of(w);
+    file.kind = kind;
+    file.is_directory = is_directory;
+    window_take_file(w, &file);
+}
+
+void set_window_disk(int w, const disk_identity& disk)
+{
+    window_file file = file_of(w);
+    file.disk = disk;
+    window_take_file(w, &file);
 }

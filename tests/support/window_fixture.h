@@ -27,6 +27,12 @@ line_record* open_test_window(const std::vector<std::string>& lines, const char*
 // Every window closed: its bookmark (if it has one) written, what it holds
 // freed.
 void close_test_windows(void);
+// Window w's buffer taken as of another kind or as a listing (what the
+// loader says of a file, through the windows module); its image, bookmark
+// file and identity on disk stay.
+void set_window_kind(int w, int kind, bool is_directory = false);
+// The same for its identity on disk.
+void set_window_disk(int w, const disk_identity& disk);
 
 // A fixture's hold on the windows it opened: they are closed when it goes.
 struct test_windows {
