@@ -355,3 +355,95 @@ TEST(E2eTerminal, Utf8DisplayLeavesEveryByteOfAFile)
     exit_editor(s);
     EXPECT_EQ(s.read_file("b.txt"), odd + "!last\n");
 }
+
+// Three windows on a terminal that shrinks until only one fits and grows
+// again: the windows that do not fit are hidden, never closed, and come back
+// in their order with their text, unmodified ones too; at every size the
+// screen is the shadow screen, with no cell left over from another size or
+// another window.
+TEST(E2eTerminal, WindowsHiddenByATinyTerminalComeBackInTheirOrder)
+{
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        options.rows_text = "0";
+        options.columns_text = "0";
+        e2e::session s(options);
+        s.write_file("a.txt", "line one\nline two\n");
+        s.write_file("b.txt", "bravo one\nbravo two\n");
+        s.write_file("c.txt", "charlie one\ncharlie two\n");
+        ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt", "c.txt"}));
+        ASSERT_TRUE(s.settle());
+        EXPECT_EQ(s.row_text(1), "a.txt");
+        struct {
+            int rows, columns;
+            std::vector<e2e::expected_row> shown;
+        } sizes[] = {
+            {6, 20, {{1, "a.txt"}, {2, "line one"}, {3, "b.txt"}, {4, "bravo one"},
+                     {5, "c.txt"}, {6, "charlie one"}}},
+            {3, 10, {{1, "c.txt"}, {2, "charlie on"}, {3, "charlie tw"}}},
+            {2, 5, {{1, "c.txt"}, {2, "charl"}}},
+            {2, 30, {{1, "c.txt"}, {2, "charlie one"}}},
+        };
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+            s.resize(size.rows, size.columns);
+            ASSERT_TRUE(s.settle());
+            e2e::run_steps(s, {{"", size.shown}});
+        }
+        s.resize(30, 100);
+        ASSERT_TRUE(s.settle());
+        e2e::run_steps(s, {{"", {{1, "a.txt"}, {2, "line one"}, {3, "line two"}, {11, "b.txt"},
+                                 {12, "bravo one"}, {21, "c.txt"}, {22, "charlie one"}}}});
+        // Each window is still there to move to, and takes keys.
+        e2e::run_steps(s, {{"window-command \"m\" return \"X\"", {{12, "Xbravo one"}}, 12, 2}});
+        s.send_keys("enter-command \"quit\" return");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+// A window scrolled sideways because the terminal was too narrow for its
+// cursor shows its first column again when the width comes back.
+TEST(E2eTerminal, ASidewaysScrollForcedByANarrowTerminalIsUndone)
+{
+    e2e::launch_options options;
+    options.rows_text = "0";
+    options.columns_text = "0";
+    e2e::session s(options);
+    s.write_file("b.txt", "B-EDIT b line 1\nsecond\n");
+    ASSERT_TRUE(s.start({"-1", "b.txt"}));
+    e2e::run_steps(s, {{"move-to-end-of-line", {{2, "B-EDIT b line 1"}}, 2, 16}});
+    s.resize(24, 12);
+    ASSERT_TRUE(s.settle());
+    e2e::run_steps(s, {{"", {{2, " 1"}, {3, ""}}}});
+    s.resize(24, 80);
+    ASSERT_TRUE(s.settle());
+    e2e::run_steps(s, {{"", {{2, "B-EDIT b line 1"}, {3, "second"}}, 2, 16}});
+    s.send_keys("enter-command \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Keys that arrive all at once are carried out before the screen is drawn
+// again, so a burst of page-downs costs about one screen of output, and the
+// screen the keys leave is exact.
+TEST(E2eTerminal, KeysTypedAheadAreDrawnOnceWhenTheyStop)
+{
+    for (const char* configuration : {"e2e.kq", "e2e-pc.kq"}) {
+        SCOPED_TRACE(configuration);
+        e2e::launch_options options;
+        options.configuration = configuration;
+        e2e::session s(options);
+        s.write_file("a.txt", numbered("line", 3000));
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        size_t before = s.output().size();
+        s.send_keys("move-down*2000");
+        ASSERT_TRUE(s.settle());
+        e2e::run_steps(s, {{"", {{1, "a.txt"}}}});
+        EXPECT_TRUE(s.row_text(s.cursor_row()).rfind("line 2001", 0) == 0)
+            << s.row_text(s.cursor_row());
+        EXPECT_LT(s.output().size() - before, 20000u) << "2000 keys drawn one by one";
+        s.send_keys("enter-command \"quit\" return");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
