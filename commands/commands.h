@@ -33,15 +33,26 @@ struct parameter_values {
     int text_encoding;                // "utf8=": TEXT_BYTES, TEXT_UTF8 or TEXT_AS_LOCALE
 };
 
-// The line typed at the Command prompt and how far the scan of it has got.
-// Every step of one command continues from scan.
+// The line typed at the Command prompt, from which the dispatcher makes
+// the handler's command_args.
 struct command_line_state {
     char text[512];      // the line, NUL-terminated (COMMAND_LINE_SIZE)
     int length;          // bytes in text
-    int scan;            // index just after the last keyword recognised
+    int scan;            // index just after the command word recognised
     long long fixed_time; // tests: the clock DATE and TIME read; 0: the real clock
     bool abandoned;      // ABORT ended editing: the driver drops the rest of
                          // the file specification (abandon_requested)
+};
+
+// What the dispatcher hands a command's handler: the line typed and where
+// the command word ended.  The record is the handler's view of the line: a
+// command that reads several words (SET, SHOW, STORE, RESTORE) scans a
+// copy of its own from scan on.
+struct command_args {
+    const char* text;     // the whole line, NUL-terminated
+    int length;           // bytes in text
+    int scan;             // index just after the command word
+    const char* argument; // the text after the command word, blanks skipped; "" for none
 };
 
 // One line-mode command: a row of command_table.  The row's number (its
@@ -50,7 +61,8 @@ struct command_line_state {
 // draws the prompt row again unless the handler answers otherwise.
 struct command_row {
     const char* keyword; // the first four letters count; a shorter one ends with its NUL
-    int (*handler)(void); // COMMAND_GOES_ON, COMMAND_ENDS_EDITING or COMMAND_KEEPS_SCREEN
+    int (*handler)(const command_args& args); // COMMAND_GOES_ON, COMMAND_ENDS_EDITING or
+                                              // COMMAND_KEEPS_SCREEN
     unsigned flags;      // COMMAND_MAY_END, COMMAND_NOT_IN_LISTING, ... below
     const char* refusal; // COMMAND_NOT_IN_LISTING / COMMAND_ONLY_IN_LISTING: the message
     const char* name;    // COMMAND_SPELLED_OUT: the name its refusal gives ("SORT")
@@ -209,7 +221,6 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
 int command_number(const char* keyword); // the row holding exactly keyword; -1: none
 int skip_to_argument(const char* text, int length); // past the word and its blanks
 int argument_number(const char* text, int length);  // 0 for none; bell + 0 when not a number
-const char* command_argument(void); // the argument after the scan position; "" for none
 void set_paste_text(const char* text, int length); // the paste buffer holds just this text
 // The subsystem as the program starts: an empty command line, every
 // parameter at its default (which puts the NORMAL ruler and the default word
@@ -218,38 +229,38 @@ void reset_command_state(void);
 
 // file_commands.cpp: EXIT, QUIT and ABORT answer COMMAND_ENDS_EDITING when
 // the file's editing ends; the others COMMAND_GOES_ON.
-int exit_command(void);
-int quit_command(void);
-int abort_command(void);
+int exit_command(const command_args& args);
+int quit_command(const command_args& args);
+int abort_command(const command_args& args);
 // Whether ABORT ended the editing just over (answered once).
 bool abandon_requested(void);
-int write_command(void);
-int include_command(void);
-int trim_command(void); // the select range's lines, or the whole buffer
+int write_command(const command_args& args);
+int include_command(const command_args& args);
+int trim_command(const command_args& args); // the select range's lines, or the whole buffer
 
 // simple_commands.cpp: the handlers of the other rows of the command table.
-int help_command(void);
-int set_command(void);
-int show_command(void);
-int store_command(void);
-int restore_command(void);
-int calc_command(void);
-int date_command(void);
-int time_command(void);
-int grep_window_command(void);
-int byte_command(void);
-int file_command(void);
-int cd_command(void);
-int pwd_command(void);
-int bigger_command(void);
-int smaller_command(void);
-int load_command(void);
-int unload_command(void);
-int sort_command(void);
-int book_command(void);
-int delete_command(void);
-int perg_window_command(void);
-int subst_command(void);
+int help_command(const command_args& args);
+int set_command(const command_args& args);
+int show_command(const command_args& args);
+int store_command(const command_args& args);
+int restore_command(const command_args& args);
+int calc_command(const command_args& args);
+int date_command(const command_args& args);
+int time_command(const command_args& args);
+int grep_window_command(const command_args& args);
+int byte_command(const command_args& args);
+int file_command(const command_args& args);
+int cd_command(const command_args& args);
+int pwd_command(const command_args& args);
+int bigger_command(const command_args& args);
+int smaller_command(const command_args& args);
+int load_command(const command_args& args);
+int unload_command(const command_args& args);
+int sort_command(const command_args& args);
+int book_command(const command_args& args);
+int delete_command(const command_args& args);
+int perg_window_command(const command_args& args);
+int subst_command(const command_args& args);
 
 // directory_commands.cpp: the work of CD, PWD and DELETE.
 void change_directory(const char* argument); // argument "": ask for it

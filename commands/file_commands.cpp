@@ -45,10 +45,10 @@ bool take_name(const char* argument, char* name, bool expand)
 // Where the line holds the word "-n" (either case) of its own, outside
 // double quotes, the position just after it; -1 when it holds none.  A name
 // such as report -new.txt holds no such word.
-int no_backup_option(void)
+int no_backup_option(const command_args& args)
 {
-    const char* text = command_line.text;
-    int length = command_line.length;
+    const char* text = args.text;
+    int length = args.length;
     bool quoted = false;
     for (int i = 0; i < length; i++) {
         if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
@@ -65,14 +65,13 @@ int no_backup_option(void)
 // The name a save goes to and whether "-n" asked for no backup: the name
 // follows the "-n" when there is one, else it is the command's argument;
 // unquoted and expanded.  False, after a message, when it does not fit.
-bool save_arguments(char* name, int* after_option)
+bool save_arguments(const command_args& args, char* name, int* after_option)
 {
-    const char* argument = command_argument();
-    *after_option = no_backup_option();
+    const char* argument = args.argument;
+    *after_option = no_backup_option(args);
     if (*after_option >= 0)
-        argument = command_line.text + *after_option +
-                   skip_to_argument(command_line.text + *after_option,
-                                    command_line.length - *after_option);
+        argument = args.text + *after_option +
+                   skip_to_argument(args.text + *after_option, args.length - *after_option);
     name[0] = '\0';
     return !argument[0] || take_name(argument, name, true);
 }
@@ -130,7 +129,7 @@ void trim_line(line_record** line)
 // ---------------------------------------------------------------------------
 // Leaving the file
 
-int exit_command(void)
+int exit_command(const command_args& args)
 {
     mark_remove();
     save_window_state();
@@ -141,8 +140,8 @@ int exit_command(void)
     char name[NAME_SIZE] = "";
     int after_option = -1;
     if (main_is_listing)
-        after_option = no_backup_option();
-    else if (!save_arguments(name, &after_option))
+        after_option = no_backup_option(args);
+    else if (!save_arguments(args, name, &after_option))
         return COMMAND_GOES_ON;
 
     // The current window's changed file is written first, and reported by
@@ -199,13 +198,13 @@ int exit_command(void)
     return COMMAND_ENDS_EDITING;
 }
 
-int quit_command(void)
+int quit_command(const command_args&)
 {
     save_window_state();
     return COMMAND_ENDS_EDITING;
 }
 
-int abort_command(void)
+int abort_command(const command_args&)
 {
     save_window_state();
     command_line.abandoned = true;
@@ -243,11 +242,11 @@ int write_range(const char* name)
 
 } // namespace
 
-int write_command(void)
+int write_command(const command_args& args)
 {
     char name[NAME_SIZE];
     int after_option = -1;
-    if (!save_arguments(name, &after_option))
+    if (!save_arguments(args, name, &after_option))
         return COMMAND_GOES_ON;
     // The own file always gets the whole buffer.
     if (!name[0])
@@ -266,10 +265,10 @@ int write_command(void)
     return COMMAND_GOES_ON;
 }
 
-int include_command(void)
+int include_command(const command_args& args)
 {
     char name[NAME_SIZE];
-    const char* argument = command_argument();
+    const char* argument = args.argument;
     if (argument[0]) {
         if (!take_name(argument, name, false))
             return COMMAND_GOES_ON;
@@ -315,7 +314,7 @@ int include_command(void)
 // ---------------------------------------------------------------------------
 // Trimming
 
-int trim_command(void)
+int trim_command(const command_args&)
 {
     if (model.window_table[model.current_window].buffer_kind != KIND_TEXT) {
         // Trailing blanks of a record are bytes of the file.
