@@ -55,14 +55,20 @@ struct command_args {
     const char* argument; // the text after the command word, blanks skipped; "" for none
 };
 
+// What a command's handler answers the dispatcher.
+enum command_outcome : int {
+    COMMAND_GOES_ON = 0,      // editing goes on; the prompt row is drawn again
+    COMMAND_ENDS_EDITING = 1, // editing of the file ends (rows with COMMAND_MAY_END)
+    COMMAND_KEEPS_SCREEN = 2, // editing goes on; what the command drew stays as it is
+};
+
 // One line-mode command: a row of command_table.  The row's number (its
 // index) is what match_keyword answers for its keyword.  Before the handler
 // runs, the dispatcher refuses the command as the flags say; afterwards it
 // draws the prompt row again unless the handler answers otherwise.
 struct command_row {
     const char* keyword; // the first four letters count; a shorter one ends with its NUL
-    int (*handler)(const command_args& args); // COMMAND_GOES_ON, COMMAND_ENDS_EDITING or
-                                              // COMMAND_KEEPS_SCREEN
+    command_outcome (*handler)(const command_args& args); // what the command did
     unsigned flags;      // COMMAND_MAY_END, COMMAND_NOT_IN_LISTING, ... below
     const char* refusal; // COMMAND_NOT_IN_LISTING / COMMAND_ONLY_IN_LISTING: the message
     const char* name;    // COMMAND_SPELLED_OUT: the name its refusal gives ("SORT")
@@ -185,13 +191,6 @@ enum : unsigned {
     COMMAND_SPELLED_OUT = 16,    // refused unless typed in full from the first column
 };
 
-// What a command's handler answers the dispatcher.
-enum : int {
-    COMMAND_GOES_ON = 0,      // editing goes on; the prompt row is drawn again
-    COMMAND_ENDS_EDITING = 1, // editing of the file ends (rows with COMMAND_MAY_END)
-    COMMAND_KEEPS_SCREEN = 2, // editing goes on; what the command drew stays as it is
-};
-
 // What match_keyword answers when it finds no single keyword.
 enum : int {
     KEYWORD_NONE = -1,         // no word on the line (or an empty line)
@@ -229,38 +228,38 @@ void reset_command_state(void);
 
 // file_commands.cpp: EXIT, QUIT and ABORT answer COMMAND_ENDS_EDITING when
 // the file's editing ends; the others COMMAND_GOES_ON.
-int exit_command(const command_args& args);
-int quit_command(const command_args& args);
-int abort_command(const command_args& args);
+command_outcome exit_command(const command_args& args);
+command_outcome quit_command(const command_args& args);
+command_outcome abort_command(const command_args& args);
 // Whether ABORT ended the editing just over (answered once).
 bool abandon_requested(void);
-int write_command(const command_args& args);
-int include_command(const command_args& args);
-int trim_command(const command_args& args); // the select range's lines, or the whole buffer
+command_outcome write_command(const command_args& args);
+command_outcome include_command(const command_args& args);
+command_outcome trim_command(const command_args& args); // the select range's lines, or the whole buffer
 
 // simple_commands.cpp: the handlers of the other rows of the command table.
-int help_command(const command_args& args);
-int set_command(const command_args& args);
-int show_command(const command_args& args);
-int store_command(const command_args& args);
-int restore_command(const command_args& args);
-int calc_command(const command_args& args);
-int date_command(const command_args& args);
-int time_command(const command_args& args);
-int grep_window_command(const command_args& args);
-int byte_command(const command_args& args);
-int file_command(const command_args& args);
-int cd_command(const command_args& args);
-int pwd_command(const command_args& args);
-int bigger_command(const command_args& args);
-int smaller_command(const command_args& args);
-int load_command(const command_args& args);
-int unload_command(const command_args& args);
-int sort_command(const command_args& args);
-int book_command(const command_args& args);
-int delete_command(const command_args& args);
-int perg_window_command(const command_args& args);
-int subst_command(const command_args& args);
+command_outcome help_command(const command_args& args);
+command_outcome set_command(const command_args& args);
+command_outcome show_command(const command_args& args);
+command_outcome store_command(const command_args& args);
+command_outcome restore_command(const command_args& args);
+command_outcome calc_command(const command_args& args);
+command_outcome date_command(const command_args& args);
+command_outcome time_command(const command_args& args);
+command_outcome grep_window_command(const command_args& args);
+command_outcome byte_command(const command_args& args);
+command_outcome file_command(const command_args& args);
+command_outcome cd_command(const command_args& args);
+command_outcome pwd_command(const command_args& args);
+command_outcome bigger_command(const command_args& args);
+command_outcome smaller_command(const command_args& args);
+command_outcome load_command(const command_args& args);
+command_outcome unload_command(const command_args& args);
+command_outcome sort_command(const command_args& args);
+command_outcome book_command(const command_args& args);
+command_outcome delete_command(const command_args& args);
+command_outcome perg_window_command(const command_args& args);
+command_outcome subst_command(const command_args& args);
 
 // directory_commands.cpp: the work of CD, PWD and DELETE.
 void change_directory(const char* argument); // argument "": ask for it

@@ -211,7 +211,7 @@ int run_line_command(void)
         return 0;
     const command_row& row = rows[number];
     command_args args = arguments_of(c);
-    int result = refused(row, args) ? COMMAND_GOES_ON : row.handler(args);
+    command_outcome result = refused(row, args) ? COMMAND_GOES_ON : row.handler(args);
     if (result == COMMAND_ENDS_EDITING && (row.flags & COMMAND_MAY_END))
         return 1;
     if (result != COMMAND_KEEPS_SCREEN)

@@ -129,7 +129,7 @@ void trim_line(line_record** line)
 // ---------------------------------------------------------------------------
 // Leaving the file
 
-int exit_command(const command_args& args)
+command_outcome exit_command(const command_args& args)
 {
     mark_remove();
     save_window_state();
@@ -198,13 +198,13 @@ int exit_command(const command_args& args)
     return COMMAND_ENDS_EDITING;
 }
 
-int quit_command(const command_args&)
+command_outcome quit_command(const command_args&)
 {
     save_window_state();
     return COMMAND_ENDS_EDITING;
 }
 
-int abort_command(const command_args&)
+command_outcome abort_command(const command_args&)
 {
     save_window_state();
     command_line.abandoned = true;
@@ -242,7 +242,7 @@ int write_range(const char* name)
 
 } // namespace
 
-int write_command(const command_args& args)
+command_outcome write_command(const command_args& args)
 {
     char name[NAME_SIZE];
     int after_option = -1;
@@ -265,7 +265,7 @@ int write_command(const command_args& args)
     return COMMAND_GOES_ON;
 }
 
-int include_command(const command_args& args)
+command_outcome include_command(const command_args& args)
 {
     char name[NAME_SIZE];
     const char* argument = args.argument;
@@ -314,7 +314,7 @@ int include_command(const command_args& args)
 // ---------------------------------------------------------------------------
 // Trimming
 
-int trim_command(const command_args&)
+command_outcome trim_command(const command_args&)
 {
     if (model.window_table[model.current_window].buffer_kind != KIND_TEXT) {
         // Trailing blanks of a record are bytes of the file.

@@ -118,7 +118,7 @@ int parameter_word(const char* prompt, parameter_line* line)
 
 // STORE and RESTORE: a parameter, or none for all.  A word that is not one
 // leaves the matcher's message on the screen.
-int settings_file_command(bool store, const command_args& args)
+command_outcome settings_file_command(bool store, const command_args& args)
 {
     parameter_line line = copy_of_line(args);
     int number = parameter_word(nullptr, &line);
@@ -135,20 +135,20 @@ int settings_file_command(bool store, const command_args& args)
 }
 
 // GREP and PERG: a match window of its own draws everything itself.
-int match_window(bool perg)
+command_outcome match_window(bool perg)
 {
     return grep_command(perg) == 1 ? COMMAND_KEEPS_SCREEN : COMMAND_GOES_ON;
 }
 
 } // namespace
 
-int help_command(const command_args& args)
+command_outcome help_command(const command_args& args)
 {
     show_help(args.text + args.scan);
     return COMMAND_GOES_ON;
 }
 
-int set_command(const command_args& args)
+command_outcome set_command(const command_args& args)
 {
     parameter_line line = copy_of_line(args);
     int number = parameter_word(nullptr, &line);
@@ -160,7 +160,7 @@ int set_command(const command_args& args)
     return COMMAND_GOES_ON;
 }
 
-int show_command(const command_args& args)
+command_outcome show_command(const command_args& args)
 {
     parameter_line line = copy_of_line(args);
     int number = parameter_word(nullptr, &line);
@@ -173,17 +173,17 @@ int show_command(const command_args& args)
     return COMMAND_GOES_ON;
 }
 
-int store_command(const command_args& args)
+command_outcome store_command(const command_args& args)
 {
     return settings_file_command(true, args);
 }
 
-int restore_command(const command_args& args)
+command_outcome restore_command(const command_args& args)
 {
     return settings_file_command(false, args);
 }
 
-int calc_command(const command_args&)
+command_outcome calc_command(const command_args&)
 {
     char output[COMMAND_LINE_SIZE] = "";
     bool at_end = view.current_line == model.current_head;
@@ -198,7 +198,7 @@ int calc_command(const command_args&)
     return COMMAND_GOES_ON;
 }
 
-int date_command(const command_args&)
+command_outcome date_command(const command_args&)
 {
     char text[64];
     date_text(text, sizeof text);
@@ -208,7 +208,7 @@ int date_command(const command_args&)
     return COMMAND_GOES_ON;
 }
 
-int time_command(const command_args&)
+command_outcome time_command(const command_args&)
 {
     char text[64];
     date_text(text, sizeof text);
@@ -218,17 +218,17 @@ int time_command(const command_args&)
     return COMMAND_GOES_ON;
 }
 
-int grep_window_command(const command_args&)
+command_outcome grep_window_command(const command_args&)
 {
     return match_window(false);
 }
 
-int perg_window_command(const command_args&)
+command_outcome perg_window_command(const command_args&)
 {
     return match_window(true);
 }
 
-int byte_command(const command_args& args)
+command_outcome byte_command(const command_args& args)
 {
     int value = argument_of_line(args);
     if (value < 0)
@@ -249,7 +249,7 @@ int byte_command(const command_args& args)
 }
 
 // "d": the directory part, "n": the name part, anything else the whole name.
-int file_command(const command_args& args)
+command_outcome file_command(const command_args& args)
 {
     std::string word = first_word(args.argument);
     char first = word.empty() ? 'n' : word[0];
@@ -289,43 +289,43 @@ int file_command(const command_args& args)
     return COMMAND_GOES_ON;
 }
 
-int cd_command(const command_args& args)
+command_outcome cd_command(const command_args& args)
 {
     change_directory(args.argument);
     return COMMAND_GOES_ON;
 }
 
-int pwd_command(const command_args&)
+command_outcome pwd_command(const command_args&)
 {
     show_current_directory();
     return COMMAND_GOES_ON;
 }
 
-int bigger_command(const command_args& args)
+command_outcome bigger_command(const command_args& args)
 {
     resize(true, args);
     return COMMAND_GOES_ON;
 }
 
-int smaller_command(const command_args& args)
+command_outcome smaller_command(const command_args& args)
 {
     resize(false, args);
     return COMMAND_GOES_ON;
 }
 
-int load_command(const command_args& args)
+command_outcome load_command(const command_args& args)
 {
     key_file(true, args.argument);
     return COMMAND_GOES_ON;
 }
 
-int unload_command(const command_args& args)
+command_outcome unload_command(const command_args& args)
 {
     key_file(false, args.argument);
     return COMMAND_GOES_ON;
 }
 
-int sort_command(const command_args& args)
+command_outcome sort_command(const command_args& args)
 {
     bool descending = tolower(static_cast<unsigned char>(args.argument[0])) == 'r';
     if (sort_lines(descending) >= 0)
@@ -333,7 +333,7 @@ int sort_command(const command_args& args)
     return COMMAND_GOES_ON;
 }
 
-int book_command(const command_args&)
+command_outcome book_command(const command_args&)
 {
     window_record* w = &model.window_table[model.current_window];
     std::string name = std::string(w->file_name ? w->file_name : "") + ".KQbookmark";
@@ -346,13 +346,13 @@ int book_command(const command_args&)
     return COMMAND_GOES_ON;
 }
 
-int delete_command(const command_args&)
+command_outcome delete_command(const command_args&)
 {
     delete_marked_files();
     return COMMAND_GOES_ON;
 }
 
-int subst_command(const command_args& args)
+command_outcome subst_command(const command_args& args)
 {
     substitute_command(args.argument);
     return COMMAND_GOES_ON;
