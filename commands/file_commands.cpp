@@ -293,7 +293,7 @@ command_outcome include_command(const command_args& args)
         msg_show_text("You can't INCLUDE a directory.");
         return COMMAND_GOES_ON;
     }
-    if (count == -1) {
+    if (count == LOAD_NO_FILE) {
         msg_queuef("Unable to open the file %s.", typed);
     } else if (count > 0) {
         // One more empty piece: the included text ends with a line end.

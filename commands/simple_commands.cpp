@@ -341,7 +341,7 @@ command_outcome book_command(const command_args&)
         release(w->bookmark_file);
     w->bookmark_file = copy_string(name.c_str());
     save_window_state();
-    if (!write_bookmark(model.current_window))
+    if (write_bookmark(model.current_window) < 0)
         msg_show_queued();
     return COMMAND_GOES_ON;
 }

@@ -146,7 +146,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     set_message_wait(false);
     window_file file;
     // A recovered file is read as the journal recorded it.
-    if (journal_load_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == -2) {
+    if (journal_load_window(name, model.current_head, flags->kind, NAME_SPECIFIED, &file) == LOAD_FAILED) {
         free_line_list(model.current_head);
         model.current_head = nullptr;
         show_why_unread(flags, spec);

@@ -345,7 +345,7 @@ int open_file_window(char* name, int kind, int start_line, int name_form, bool f
     line_record* head = new_head();
     window_file file;
     // While a journal is replayed, the file is read as it recorded it.
-    if (journal_load_window(name, head, kind, name_form, &file) == -2) {
+    if (journal_load_window(name, head, kind, name_form, &file) == LOAD_FAILED) {
         free_line_list(head);
         msg_show_queued();
         return -2;

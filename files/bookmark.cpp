@@ -77,10 +77,10 @@ int read_bookmark(const char* path, char* bookmark_name, int* offset)
 int write_bookmark(int window)
 {
     if (window < 0 || window >= MAX_WINDOWS)
-        return 1;
+        return 0;
     const window_record* w = &model.window_table[window];
     if (!w->bookmark_file)
-        return 1;
+        return 0;
 
     // Line numbers count from the first line as 1; the end of the buffer
     // (the head) is one past the last line.
@@ -105,7 +105,7 @@ int write_bookmark(int window)
         char text[NAME_SIZE + 64];
         snprintf(text, sizeof text, "Unable to update bookmark file '%s'.", w->bookmark_file);
         msg_queue(text);
-        return 0;
+        return -1;
     }
-    return 1;
+    return 0;
 }

@@ -190,21 +190,21 @@ bool is_directory_path(const char* path)
 
 // Steps shared by a name and each default extension tried: read the image,
 // split it, find the bookmark and report the name read.  Answers the count,
-// or -1 when there is no such file, or -2 after a message.
+// LOAD_NO_FILE or LOAD_FAILED (after a message).
 int load_image(char* name, const char* path, line_record* head, char* bookmark_name,
                int* bookmark_line, int* bookmark_offset, int kind, void** file_image)
 {
     size_t size = 0;
     void* block = map_file(path, &size);
     if (!block)
-        return loader.read_error ? -2 : -1;
+        return loader.read_error ? LOAD_FAILED : LOAD_NO_FILE;
     char* image = static_cast<char*>(block);
     int count = kind == KIND_TEXT ? split_text(image, size, head)
                                   : split_binary(image, size, head);
     if (count < 0) {
         empty_line_list(head);
         unmap_file(block);
-        return -2;
+        return LOAD_FAILED;
     }
     if (file_image)
         *file_image = block;
@@ -219,6 +219,14 @@ int load_image(char* name, const char* path, line_record* head, char* bookmark_n
         *bookmark_line = line;
     copy_name(name, path);
     return count;
+}
+
+// The lines of the listing of a directory; one that cannot be listed at
+// all is an empty listing.
+int listing_lines(char* name, const char* path, line_record* head)
+{
+    int count = load_directory(name, path, head);
+    return count < 0 ? 0 : count;
 }
 
 // Appends a line of standard input with text of its own; a CR before the
@@ -442,7 +450,7 @@ int split_text(char* image, size_t size, line_record* head)
         else
             msg_queuef("That file has a line of more than %d bytes; it was not read.",
                           loader.line_limit);
-        return -2;
+        return LOAD_FAILED;
     }
     int ended = count - ((format & FORMAT_NO_FINAL_END) ? 1 : 0);
     if (cr_ends > 0)
@@ -458,7 +466,7 @@ int split_binary(char* image, size_t size, line_record* head)
     size_t wanted = whole + (left ? 1 : 0);
     if (wanted > static_cast<size_t>(loader.count_limit)) {
         msg_queuef("That file has more than %d records; it was not read.", loader.count_limit);
-        return -2;
+        return LOAD_FAILED;
     }
     record_source records = source_for(image);
     line_record* last = head->prev;
@@ -705,12 +713,12 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     char copy[NAME_SIZE];
     if (!copy_name(copy, name)) {
         refuse_long_name(name);
-        return -2;
+        return LOAD_FAILED;
     }
     strip_quotes(copy);
     if (!expand_home(copy)) {
         refuse_long_name(copy);
-        return -2;
+        return LOAD_FAILED;
     }
 
     if (kind == KIND_TEXT && !plain && take_flag(copy, 'b')) {
@@ -726,7 +734,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         match_list* matches = open_matches(copy);
         if (matches) {
             char first[NAME_SIZE];
-            if (matches->count > 0 && next_match(matches, first) > 0)
+            if (matches->count > 0 && next_match(matches, first))
                 strcpy(copy, first);
             close_matches(matches);
         }
@@ -737,7 +745,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     if (is_directory_path(name) || is_directory_path(copy)) {
         if (is_directory)
             *is_directory = 1;
-        return load_directory(name, copy, head);
+        return listing_lines(name, copy, head);
     }
 
     if (copy[0] == '.' && copy[1] == '/')
@@ -748,21 +756,21 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         // the text.
         if (isatty(STDIN_FILENO)) {
             msg_queue("Standard input is a terminal: give the text through a pipe or a file.");
-            return -2;
+            return LOAD_FAILED;
         }
         return kind == KIND_TEXT ? read_stdin_text(name, head) : read_stdin_binary(name, head);
     }
 
     int count = load_image(name, copy, head, bookmark_name, bookmark_line, bookmark_offset,
                            kind, file_image);
-    if (count != -1)
+    if (count != LOAD_NO_FILE)
         return count;
     // No such file: a file that appears under the name later was made by
     // someone else.
     loader.last_read = disk_identity{true, false, 0, 0};
     const char* extension = extension_of(copy);
     if (extension && extension[0])
-        return -1;
+        return LOAD_NO_FILE;
 
     // A bare name: try each default extension in turn.
     char list[sizeof loader.default_extensions];
@@ -779,10 +787,10 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         strcpy(tried + base + 1, word);
         count = load_image(name, tried, head, bookmark_name, bookmark_line, bookmark_offset,
                            kind, file_image);
-        if (count != -1)
+        if (count != LOAD_NO_FILE)
             return count;
     }
-    return -1;
+    return LOAD_NO_FILE;
 }
 
 int load_file_exactly(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
@@ -793,16 +801,16 @@ int load_file_exactly(char* name, line_record* head, char* bookmark_name, int* b
     char path[NAME_SIZE];
     if (!copy_name(path, name)) {
         refuse_long_name(name);
-        return -2;
+        return LOAD_FAILED;
     }
     if (is_directory_path(path)) {
         if (is_directory)
             *is_directory = 1;
-        return load_directory(name, path, head);
+        return listing_lines(name, path, head);
     }
     int count = load_image(name, path, head, bookmark_name, bookmark_line, bookmark_offset, kind,
                            file_image);
-    if (count == -1) // a file that appears under the name later was made by someone else
+    if (count == LOAD_NO_FILE) // a file that appears under the name later was made by someone else
         loader.last_read = disk_identity{true, false, 0, 0};
     return count;
 }

@@ -516,7 +516,7 @@ protected:
         int count = journal_load_window(copy, head, KIND_TEXT, NAME_SPECIFIED, &file);
         image = file.image;
         start_line = file.bookmark_line;
-        std::string text = count == -1 ? "<new>" : "";
+        std::string text = count == LOAD_NO_FILE ? "<new>" : "";
         for (const line_record* l = head->next; l != head; l = l->next)
             text += std::string(l->text, static_cast<size_t>(l->length)) + "\n";
         return text;

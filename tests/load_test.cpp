@@ -240,7 +240,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     ASSERT_EQ(symlink("loop", "loop"), 0);
 
     // No such file: an empty buffer under the name given, no message.
-    EXPECT_EQ(load("absent.txt"), -1);
+    EXPECT_EQ(load("absent.txt"), LOAD_NO_FILE);
     EXPECT_STREQ(name, "absent.txt");
     EXPECT_EQ(head->next, head);
     EXPECT_EQ(image, nullptr);
@@ -256,7 +256,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     };
     for (auto& r : refused) {
         msg_clear();
-        EXPECT_EQ(load(r.given), -2) << r.given;
+        EXPECT_EQ(load(r.given), LOAD_FAILED) << r.given;
         EXPECT_STREQ(name, r.given);
         EXPECT_EQ(image, nullptr);
         EXPECT_TRUE(loader.read_error);
@@ -266,7 +266,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     // Names that do not fit the name buffers are refused, never cut.
     std::string overlong(NAME_SIZE + 20, 'n');
     msg_clear();
-    EXPECT_EQ(load(overlong), -2);
+    EXPECT_EQ(load(overlong), LOAD_FAILED);
     EXPECT_EQ(name, overlong);
     ASSERT_EQ(queued_messages().size(), 1u);
     EXPECT_EQ(queued_messages()[0].rfind("File name too long: nnn", 0), 0u);
@@ -274,7 +274,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     std::string home = scratch + "/" + std::string(200, 'h');
     setenv("HOME", home.c_str(), 1);
     msg_clear();
-    EXPECT_EQ(load("~/" + std::string(NAME_SIZE - 100, 'm')), -2);
+    EXPECT_EQ(load("~/" + std::string(NAME_SIZE - 100, 'm')), LOAD_FAILED);
     EXPECT_EQ(queued_messages().size(), 1u);
 }
 
@@ -316,7 +316,7 @@ TEST_F(Load, MinusBWordSwitchesToBinary)
     EXPECT_EQ(took_binary_option(), 0);
 
     // A kind that is not text keeps the word in the name.
-    EXPECT_EQ(load("data.bin -b", KIND_HEX), -1);
+    EXPECT_EQ(load("data.bin -b", KIND_HEX), LOAD_NO_FILE);
 
     // The one-shot request from a directory listing.
     request_binary_load();
@@ -329,7 +329,7 @@ TEST_F(Load, MinusBWordSwitchesToBinary)
 TEST_F(Load, BareNamesTryTheDefaultExtensions)
 {
     strcpy(loader.default_extensions, "txt doc");
-    EXPECT_EQ(load("notes"), -1);
+    EXPECT_EQ(load("notes"), LOAD_NO_FILE);
     EXPECT_STREQ(name, "notes");
 
     write_file("notes.doc", "doc\n");
@@ -341,19 +341,19 @@ TEST_F(Load, BareNamesTryTheDefaultExtensions)
 
     // A name with an extension is not tried further.
     write_file("a.b.txt", "x\n");
-    EXPECT_EQ(load("a.b"), -1);
+    EXPECT_EQ(load("a.b"), LOAD_NO_FILE);
 
     // A try that meets an unreadable file stops the tries.
     ASSERT_EQ(mkdir("report.txt", 0755), 0);
     write_file("report.doc", "doc\n");
-    EXPECT_EQ(load("report"), -2);
+    EXPECT_EQ(load("report"), LOAD_FAILED);
     EXPECT_EQ(queued_messages(), std::vector<std::string>{"Unable to open file 'report.txt'. Is a directory"});
 
     // An extension that would not fit the name buffer is skipped.
     std::string base = std::string(250, 'q') + "/" + std::string(250, 'q') + "/";
     base += std::string(NAME_SIZE - 3 - base.size(), 'q');
     strcpy(loader.default_extensions, "txt");
-    EXPECT_EQ(load(base), -1);
+    EXPECT_EQ(load(base), LOAD_NO_FILE);
 }
 
 TEST_F(Load, NamesAreWorkedOutBeforeReading)
@@ -374,7 +374,7 @@ TEST_F(Load, NamesAreWorkedOutBeforeReading)
     EXPECT_EQ(load("\"my file.txt\""), 1);
     EXPECT_STREQ(name, "my file.txt");
 
-    EXPECT_EQ(load("zz*.none"), -1); // no match: the pattern stays the name
+    EXPECT_EQ(load("zz*.none"), LOAD_NO_FILE); // no match: the pattern stays the name
     EXPECT_STREQ(name, "zz*.none");
 
     setenv("HOME", scratch.c_str(), 1);
@@ -407,12 +407,14 @@ TEST_F(Load, LinesAndCountsBeyondTheLimitsAreRefused)
         const char* message;
     } cases[] = {
         {"12345\n12345", KIND_TEXT, 2, nullptr},
-        {"123456\n", KIND_TEXT, -2, "That file has a line of more than 5 bytes; it was not read."},
-        {"1\n123456", KIND_TEXT, -2, "That file has a line of more than 5 bytes; it was not read."},
+        {"123456\n", KIND_TEXT, LOAD_FAILED,
+         "That file has a line of more than 5 bytes; it was not read."},
+        {"1\n123456", KIND_TEXT, LOAD_FAILED,
+         "That file has a line of more than 5 bytes; it was not read."},
         {"1\n2\n3\n", KIND_TEXT, 3, nullptr},
-        {"1\n2\n3\n4", KIND_TEXT, -2, "That file has more than 3 lines; it was not read."},
+        {"1\n2\n3\n4", KIND_TEXT, LOAD_FAILED, "That file has more than 3 lines; it was not read."},
         {std::string(96, 'b'), KIND_BINARY, 3, nullptr},
-        {std::string(97, 'b'), KIND_BINARY, -2,
+        {std::string(97, 'b'), KIND_BINARY, LOAD_FAILED,
          "That file has more than 3 records; it was not read."},
     };
     for (auto& c : cases) {
@@ -609,20 +611,20 @@ TEST_F(Load, WritingABookmark)
 
     w.view.current_line = head->next->next->next;
     w.view.cursor_offset = 4;
-    EXPECT_EQ(write_bookmark(0), 1);
+    EXPECT_EQ(write_bookmark(0), 0);
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "3,4\n");
 
     w.view.current_line = head; // end of the buffer
     w.view.cursor_offset = 0;
-    EXPECT_EQ(write_bookmark(0), 1);
+    EXPECT_EQ(write_bookmark(0), 0);
     EXPECT_EQ(read_file("ten.txt.KQbookmark"), "11,0\n");
     release(w.bookmark_file);
 
     w.bookmark_file = nullptr;
-    EXPECT_EQ(write_bookmark(0), 1);
+    EXPECT_EQ(write_bookmark(0), 0);
 
     w.bookmark_file = copy_string("no/such/dir.KQbookmark");
-    EXPECT_EQ(write_bookmark(0), 0);
+    EXPECT_EQ(write_bookmark(0), -1);
     EXPECT_EQ(queued_messages(), std::vector<std::string>{
                               "Unable to update bookmark file 'no/such/dir.KQbookmark'."});
     release(w.bookmark_file);
@@ -630,7 +632,7 @@ TEST_F(Load, WritingABookmark)
 
     ASSERT_EQ(mkfifo("fifo.KQbookmark", 0600), 0); // no reader: open would wait
     w.bookmark_file = copy_string("fifo.KQbookmark");
-    EXPECT_EQ(write_bookmark(0), 0);
+    EXPECT_EQ(write_bookmark(0), -1);
     release(w.bookmark_file);
     model.window_table[0] = saved;
 }
