@@ -83,9 +83,9 @@ bool save_arguments(const command_args& args, char* name, int* after_option)
 // run did, taking the answer from the recorded keys.
 bool may_overwrite(const char* name, int window)
 {
-    int recorded = journal_recorded_question();
-    bool ask = recorded == 1;
-    if (recorded < 0 && !journal.test && changed_on_disk(name, window)) {
+    recorded_question recorded = journal_recorded_question();
+    bool ask = recorded == QUESTION_ASKED;
+    if (recorded == QUESTION_NOT_REPLAYED && !journal.test && changed_on_disk(name, window)) {
         journal_note_question();
         ask = true;
     }
