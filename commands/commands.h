@@ -213,8 +213,8 @@ constexpr std::array<const char*, N> keywords_of(const row (&table)[N])
 }
 
 // dispatcher.cpp: the Command prompt.  run_line_command reads one command
-// and carries it out: 1 when editing of the current file is to end, else 0.
-int run_line_command(void);
+// and carries it out: true when editing of the current file is to end.
+bool run_line_command(void);
 int match_keyword(const char* prompt, char* buffer, int size, int* length, int* scan,
                   const char* const* table, int entries, const char* kind);
 int command_number(const char* keyword); // the row holding exactly keyword; -1: none

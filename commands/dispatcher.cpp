@@ -202,21 +202,21 @@ const char* const* const command_keywords = keywords.data();
 // ---------------------------------------------------------------------------
 // The dispatcher
 
-int run_line_command(void)
+bool run_line_command(void)
 {
     command_line_state& c = command_line;
     int number = match_keyword(COMMAND_PROMPT, c.text, COMMAND_LINE_SIZE, &c.length, &c.scan,
                                command_keywords, command_count, "command");
     if (number < 0)
-        return 0;
+        return false;
     const command_row& row = rows[number];
     command_args args = arguments_of(c);
     command_outcome result = refused(row, args) ? COMMAND_GOES_ON : row.handler(args);
     if (result == COMMAND_ENDS_EDITING && (row.flags & COMMAND_MAY_END))
-        return 1;
+        return true;
     if (result != COMMAND_KEEPS_SCREEN)
         redraw_prompt_row();
-    return 0;
+    return false;
 }
 
 int command_number(const char* keyword)

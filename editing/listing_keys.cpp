@@ -107,7 +107,7 @@ void open_file_entry(const std::string& directory, const std::string& entry, int
         msg_show_text("You must close a window first.");
         return;
     }
-    if (open_file_window(name, kind, 0, NAME_EXACT) == 0) {
+    if (open_file_window(name, kind, 0, NAME_EXACT) == OPEN_NO_ROOM) {
         note_failure();
         term_bell();
     }
