@@ -191,6 +191,12 @@ enum : unsigned {
     COMMAND_SPELLED_OUT = 16,    // refused unless typed in full from the first column
 };
 
+// Why calculate gave no result.
+enum : int {
+    CALC_ERROR = -1,   // output holds the error message (it becomes the paste text)
+    CALC_NOTHING = -2, // nothing was calculated at all: the paste buffer is left alone
+};
+
 // What match_keyword answers when it finds no single keyword.
 enum : int {
     KEYWORD_NONE = -1,         // no word on the line (or an empty line)
@@ -299,9 +305,9 @@ void apply_text_encoding(void);
 void substitute_command(const char* argument);
 void substitute_all(int length, bool one_at_a_time);
 
-// search_table.cpp: the search table file: 1 when it was read, 0 when it
-// cannot be.  name is brought into its unquoted and expanded form in place
-// when that fits its room (size).
+// search_table.cpp: the search table file: 0 when it was read, -1 when it
+// cannot be (the table stays as it was).  name is brought into its unquoted
+// and expanded form in place when that fits its room (size).
 int load_search_table(char* name, int size);
 
 // set_show.cpp: SET (a settable number, with the command line and how far
@@ -359,13 +365,12 @@ void store_settings(int number);
 // Until each is built it only calls note_failure (the dispatcher has read
 // and checked the command line already).  Replace a stub by removing it
 // here and defining it where it belongs.
-int sort_lines(bool descending);         // 0 when the lines were sorted
+int sort_lines(bool descending);         // 0 when the lines were sorted, else -1
 void show_help(const char* topics);      // the words after "help", maybe none
-// 1 with the result in output, 0 with an error message there; text null:
-// nothing to calculate.  -1: nothing was calculated at all (the paste
-// buffer is left alone).
+// 0 with the result in output, CALC_ERROR with an error message there;
+// text null: nothing to calculate.
 int calculate(const char* text, int length, char* output, int size);
-int grep_command(bool perg);             // 1 when a window was opened
+int grep_command(bool perg);             // 0 when a window was opened, else -1
 
 // ---------------------------------------------------------------------------
 // Globals

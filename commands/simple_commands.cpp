@@ -137,7 +137,7 @@ command_outcome settings_file_command(bool store, const command_args& args)
 // GREP and PERG: a match window of its own draws everything itself.
 command_outcome match_window(bool perg)
 {
-    return grep_command(perg) == 1 ? COMMAND_KEEPS_SCREEN : COMMAND_GOES_ON;
+    return grep_command(perg) == 0 ? COMMAND_KEEPS_SCREEN : COMMAND_GOES_ON;
 }
 
 } // namespace
@@ -187,13 +187,13 @@ command_outcome calc_command(const command_args&)
 {
     char output[COMMAND_LINE_SIZE] = "";
     bool at_end = view.current_line == model.current_head;
-    int ok = calculate(at_end ? nullptr : view.current_line->text,
-                       at_end ? 0 : view.current_line->length, output, sizeof output);
-    if (ok < 0)
-        return COMMAND_GOES_ON; // nothing was calculated
+    int result = calculate(at_end ? nullptr : view.current_line->text,
+                           at_end ? 0 : view.current_line->length, output, sizeof output);
+    if (result == CALC_NOTHING)
+        return COMMAND_GOES_ON;
     output[sizeof output - 1] = '\0';
     set_paste_text(output, static_cast<int>(strlen(output)));
-    if (ok == 0)
+    if (result < 0)
         note_failure();
     return COMMAND_GOES_ON;
 }
