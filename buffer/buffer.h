@@ -265,6 +265,8 @@ const char* check_named_blocks(void);                  // the five named blocks
 
 // buffer_state.cpp: the window table and the working copy of the current view.
 void save_window_state(void);
+// A new window record onto the current buffer under file_name (copied):
+// its index, or -1 when the table has no room left.
 int register_window(const char* file_name);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.

@@ -248,6 +248,9 @@ int decode_escaped_line(const char* text, int length, char* out);
 bool parse_screen_size(const char* text, int* value);
 int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
 int escape_delay_from_environment(void); // KQ_ESCDELAY, or the default
+// The settings file's path (NAME_SIZE bytes), unquoted and expanded, into
+// path, the file created when missing: 0, or -1 with the message (ending
+// "\r\n") when the name is too long.
 int prepare_settings_file(const char* settings_text, char* path, std::string* message);
 // Start-up: the configuration read and installed, the screen sized and
 // started, and the settings file made ready (created when missing); its
@@ -270,6 +273,8 @@ void set_escape_delay(int milliseconds); // 0: ESC waits for the next byte
 // editing loop adds its position indicator and cursor); null: the
 // display's win_follow_terminal alone.
 void set_screen_change_handler(void (*handler)(void));
+// The next key (pushed, played back, replayed or typed) into *key; answers
+// its repeat count.
 int read_key(signed char* key);
 // The text of the paste read_key last gave as "special-insert" with
 // PASTE_COUNT, valid until the next key is read.
