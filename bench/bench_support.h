@@ -96,17 +96,14 @@ inline int load_for_session(const std::string& path, char* name)
     snprintf(name, NAME_SIZE, "%s", path.c_str());
     model.current_window = -1;
     model.current_head = new_head();
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0, bookmark_offset = 0, is_directory = 0;
-    void* image = nullptr;
-    int lines = load_file(name, model.current_head, bookmark, &bookmark_line, &bookmark_offset,
-                          &is_directory, KIND_TEXT, &image);
+    window_file found;
+    int lines = load_file(name, model.current_head, KIND_TEXT, &found);
     if (lines < 0) {
         fprintf(stderr, "cannot read %s\n", path.c_str());
         exit(1);
     }
     model.window_table[0] = window_record();
-    model.window_table[0].file_image = image;
+    model.window_table[0].file_image = found.image;
     return lines;
 }
 

@@ -83,13 +83,12 @@ long long load_window(const std::string& path)
 {
     bench::start_vt100_screen();
     line_record* head = new_head();
-    char name[NAME_SIZE], bookmark[NAME_SIZE];
+    char name[NAME_SIZE];
     snprintf(name, sizeof name, "%s", path.c_str());
-    int line = 0, offset = 0, directory = 0;
-    void* image = nullptr;
-    long long lines = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
+    window_file found;
+    long long lines = load_file(name, head, KIND_TEXT, &found);
     show_first_window(head, "bench.txt", KIND_TEXT, 24);
-    model.window_table[0].file_image = image;
+    model.window_table[0].file_image = found.image;
     return lines;
 }
 

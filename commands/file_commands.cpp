@@ -282,11 +282,10 @@ command_outcome include_command(const command_args& args)
 
     text_block block;
     init_text_block(&block);
-    void* image = nullptr;
-    int is_directory = 0;
-    int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
-                          model.window_table[model.current_window].buffer_kind, &image);
-    if (is_directory) {
+    window_file found;
+    int count = load_file(name, &block.lines, model.window_table[model.current_window].buffer_kind,
+                          &found);
+    if (found.is_directory) {
         // Its listing is no text to include.
         clear_text_block(&block);
         term_bell();
@@ -304,8 +303,8 @@ command_outcome include_command(const command_args& args)
     }
     // The lines first: their records may live in the image.
     clear_text_block(&block);
-    if (image)
-        unmap_file(image);
+    if (found.image)
+        unmap_file(found.image);
     msg_show_queued();
     set_modified();
     return COMMAND_GOES_ON;

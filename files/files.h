@@ -67,15 +67,16 @@ struct kept_link {
     char path[NAME_SIZE];  // the link's own name
 };
 
-// What load_for_window found for the window that is to show a file.
+// What a load found for a file: load_file fills the first five fields,
+// load_for_window the rest for the window that is to show it.
 struct window_file {
     void* image;               // the file image the lines may point into, or null
     int is_directory;          // the name was a directory: the lines are a listing
+    char bookmark[NAME_SIZE];  // bookmark file name; empty: no bookmark
+    int bookmark_line;         // the bookmark's line (1 or more) and offset; 0, 0: none
+    int bookmark_offset;
     int kind;                  // the kind the window shows: the one asked for, or
                                // KIND_BINARY for a "-b" inside the name
-    char bookmark[NAME_SIZE];  // bookmark file name; empty: no bookmark
-    int bookmark_line;         // the bookmark's line and offset
-    int bookmark_offset;
     disk_identity disk;        // the file read (loader.last_read)
     int lines;                 // lines the loader made; -1: not known
 };
@@ -145,20 +146,21 @@ enum : int {
 // from slabs that unmap_file releases, so a buffer's lines must be freed
 // before its image is unmapped.  split_text on an unregistered block makes
 // line records of their own and copies a last line without a line end.
-// load_file answers the lines read, LOAD_NO_FILE when there is no such
-// file (nothing read) or LOAD_FAILED when the name could not be read (the
-// message queued); a directory gives its listing's lines.  split_text and
-// split_binary answer the lines made, or LOAD_FAILED (after a message) for
-// a file whose lines cannot be held (line_limit, count_limit).
-int load_file(char* name, line_record* head, char* bookmark_name,
-              int* bookmark_line, int* bookmark_offset, int* is_directory,
-              int kind, void** file_image);
+// load_file reads name (NAME_SIZE bytes; it becomes the name read: the
+// match of a pattern, the name with a default extension, a directory's
+// canonical name) into head as kind, and fills the loader's fields of
+// *file: the image the lines live in, whether it was a directory, the
+// file's bookmark.  It answers the lines read, LOAD_NO_FILE when there is
+// no such file (nothing read) or LOAD_FAILED when the name could not be
+// read (the message queued); a directory gives its listing's lines.
+// split_text and split_binary answer the lines made, or LOAD_FAILED (after
+// a message) for a file whose lines cannot be held (line_limit,
+// count_limit).
+int load_file(char* name, line_record* head, int kind, window_file* file);
 // The same for a path taken exactly as it is (an entry of a listing): no
 // quotes removed, nothing expanded, no "-b", wildcards, standard input or
 // default extensions.
-int load_file_exactly(char* name, line_record* head, char* bookmark_name,
-                      int* bookmark_line, int* bookmark_offset, int* is_directory,
-                      int kind, void** file_image);
+int load_file_exactly(char* name, line_record* head, int kind, window_file* file);
 // Queues the message that a directory could not be read (errno error).
 void note_unreadable_directory(const char* directory, int error);
 void* map_file(const char* path, size_t* size);

@@ -191,8 +191,7 @@ bool is_directory_path(const char* path)
 // Steps shared by a name and each default extension tried: read the image,
 // split it, find the bookmark and report the name read.  Answers the count,
 // LOAD_NO_FILE or LOAD_FAILED (after a message).
-int load_image(char* name, const char* path, line_record* head, char* bookmark_name,
-               int* bookmark_line, int* bookmark_offset, int kind, void** file_image)
+int load_image(char* name, const char* path, line_record* head, int kind, window_file* file)
 {
     size_t size = 0;
     void* block = map_file(path, &size);
@@ -206,17 +205,13 @@ int load_image(char* name, const char* path, line_record* head, char* bookmark_n
         unmap_file(block);
         return LOAD_FAILED;
     }
-    if (file_image)
-        *file_image = block;
+    file->image = block;
     loader.last_read = last_mapped;
     if (kind == KIND_TEXT && (buffer_format(head) & FORMAT_UTF16))
         msg_queuef("'%s' was read as UTF-16 text; it will be written back as UTF-16.", path);
-    int offset = 0;
-    char scratch[NAME_SIZE];
-    char* mark_name = bookmark_name ? bookmark_name : scratch;
-    int line = read_bookmark(path, mark_name, bookmark_offset ? bookmark_offset : &offset);
-    if (mark_name[0] && bookmark_line)
-        *bookmark_line = line;
+    int line = read_bookmark(path, file->bookmark, &file->bookmark_offset);
+    if (file->bookmark[0])
+        file->bookmark_line = line;
     copy_name(name, path);
     return count;
 }
@@ -678,15 +673,13 @@ void reset_loader_state(void)
 // What every load does first: the results cleared, the list emptied, and
 // the one-shot requests taken: the binary request makes the kind
 // KIND_BINARY, the plain-name request is answered in *plain.
-static int start_load(line_record* head, char* bookmark_name, int* is_directory, int kind,
-                      void** file_image, bool* plain)
+static int start_load(line_record* head, int kind, window_file* file, bool* plain)
 {
-    if (bookmark_name)
-        bookmark_name[0] = '\0';
-    if (is_directory)
-        *is_directory = 0;
-    if (file_image)
-        *file_image = nullptr;
+    file->image = nullptr;
+    file->is_directory = 0;
+    file->bookmark[0] = '\0';
+    file->bookmark_line = 0;
+    file->bookmark_offset = 0;
     empty_line_list(head);
     set_buffer_format(head, 0);
 
@@ -704,11 +697,10 @@ static int start_load(line_record* head, char* bookmark_name, int* is_directory,
     return kind;
 }
 
-int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
-              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+int load_file(char* name, line_record* head, int kind, window_file* file)
 {
     bool plain = false;
-    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
+    kind = start_load(head, kind, file, &plain);
 
     char copy[NAME_SIZE];
     if (!copy_name(copy, name)) {
@@ -743,8 +735,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     // Both the name as given and the name worked out may be the directory:
     // "~/src" names one only after "~" is expanded.
     if (is_directory_path(name) || is_directory_path(copy)) {
-        if (is_directory)
-            *is_directory = 1;
+        file->is_directory = 1;
         return listing_lines(name, copy, head);
     }
 
@@ -761,8 +752,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         return kind == KIND_TEXT ? read_stdin_text(name, head) : read_stdin_binary(name, head);
     }
 
-    int count = load_image(name, copy, head, bookmark_name, bookmark_line, bookmark_offset,
-                           kind, file_image);
+    int count = load_image(name, copy, head, kind, file);
     if (count != LOAD_NO_FILE)
         return count;
     // No such file: a file that appears under the name later was made by
@@ -785,31 +775,27 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         memcpy(tried, copy, base);
         tried[base] = '.';
         strcpy(tried + base + 1, word);
-        count = load_image(name, tried, head, bookmark_name, bookmark_line, bookmark_offset,
-                           kind, file_image);
+        count = load_image(name, tried, head, kind, file);
         if (count != LOAD_NO_FILE)
             return count;
     }
     return LOAD_NO_FILE;
 }
 
-int load_file_exactly(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
-                      int* bookmark_offset, int* is_directory, int kind, void** file_image)
+int load_file_exactly(char* name, line_record* head, int kind, window_file* file)
 {
     bool plain = false; // the name is taken as it stands anyway
-    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
+    kind = start_load(head, kind, file, &plain);
     char path[NAME_SIZE];
     if (!copy_name(path, name)) {
         refuse_long_name(name);
         return LOAD_FAILED;
     }
     if (is_directory_path(path)) {
-        if (is_directory)
-            *is_directory = 1;
+        file->is_directory = 1;
         return listing_lines(name, path, head);
     }
-    int count = load_image(name, path, head, bookmark_name, bookmark_line, bookmark_offset, kind,
-                           file_image);
+    int count = load_image(name, path, head, kind, file);
     if (count == LOAD_NO_FILE) // a file that appears under the name later was made by someone else
         loader.last_read = disk_identity{true, false, 0, 0};
     return count;

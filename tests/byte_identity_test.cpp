@@ -128,9 +128,9 @@ protected:
         if (image)
             unmap_file(image);
         image = nullptr;
-        int directory = 0;
-        int count = load_file(name, model.current_head, nullptr, nullptr, nullptr, &directory,
-                              KIND_TEXT, &image);
+        window_file found;
+        int count = load_file(name, model.current_head, KIND_TEXT, &found);
+        image = found.image;
         model.window_table[0].file_image = image;
         view.current_line = view.top_line = model.current_head->next;
         view.cursor_offset = 0;
