@@ -241,7 +241,8 @@ command_outcome abort_command(const command_args& args);
 bool abandon_requested(void);
 command_outcome write_command(const command_args& args);
 command_outcome include_command(const command_args& args);
-command_outcome trim_command(const command_args& args); // the select range's lines, or the whole buffer
+// TRIM: the select range's lines, or the whole buffer.
+command_outcome trim_command(const command_args& args);
 
 // simple_commands.cpp: the handlers of the other rows of the command table.
 command_outcome help_command(const command_args& args);
@@ -367,8 +368,9 @@ void store_settings(int number);
 // here and defining it where it belongs.
 int sort_lines(bool descending);         // 0 when the lines were sorted, else -1
 void show_help(const char* topics);      // the words after "help", maybe none
-// 0 with the result in output, CALC_ERROR with an error message there;
-// text null: nothing to calculate.
+// 0 with the result in output, CALC_ERROR with an error message there, or
+// CALC_NOTHING when nothing was calculated at all; text null: nothing to
+// calculate.
 int calculate(const char* text, int length, char* output, int size);
 int grep_command(bool perg);             // 0 when a window was opened, else -1
 

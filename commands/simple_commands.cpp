@@ -3,8 +3,9 @@
 // BYTE, FILE, BIGGER, SMALLER, LOAD, UNLOAD, SORT, BOOK, DELETE, and the
 // calls into the features that GREP, PERG, CD, PWD and SUBST belong to.
 // The dispatcher has refused what the row's flags refuse before a handler
-// runs; each handler reads its argument from the record it is given and answers
-// COMMAND_GOES_ON, or COMMAND_KEEPS_SCREEN when what it drew must stay.
+// runs; each handler reads its argument from the record it is given and
+// answers COMMAND_GOES_ON, or COMMAND_KEEPS_SCREEN when what it drew must
+// stay.
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
@@ -89,8 +90,8 @@ void key_file(bool load, const char* argument)
         def_unload(name);
 }
 
-// The own copy of the command line that SET, SHOW, STORE and RESTORE scan
-// word by word (and into which SET reads a line it asks for).
+// The copy of the command line that SET, SHOW, STORE and RESTORE scan word
+// by word (and into which SET reads a line it asks for).
 struct parameter_line {
     char text[COMMAND_LINE_SIZE]; // the line, NUL-terminated
     int length;                   // bytes in text
@@ -100,11 +101,9 @@ struct parameter_line {
 parameter_line copy_of_line(const command_args& args)
 {
     parameter_line line;
-    int length = args.length < 0 ? 0 : args.length >= COMMAND_LINE_SIZE ? COMMAND_LINE_SIZE - 1
-                                                                          : args.length;
-    memcpy(line.text, args.text, static_cast<size_t>(length));
-    line.text[length] = '\0';
-    line.length = length;
+    line.length = args.length < COMMAND_LINE_SIZE ? args.length : COMMAND_LINE_SIZE - 1;
+    memcpy(line.text, args.text, static_cast<size_t>(line.length));
+    line.text[line.length] = '\0';
     line.scan = args.scan;
     return line;
 }

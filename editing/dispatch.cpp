@@ -24,7 +24,7 @@ enum : unsigned {
 // One keypad command or control key.
 struct command_entry {
     int code;              // key code
-    command_action action; // what the key does with its repeat count
+    command_action action; // what the key does with its repeat count: 0, or -1 on failure
     unsigned flags;        // KEEPS_COPY, IN_LISTING, MAY_END
 };
 
