@@ -75,13 +75,11 @@ load_figures load_once(const std::string& path)
         close(channel[0]);
         line_record* head = new_head();
         char name[NAME_SIZE];
-        char bookmark[NAME_SIZE];
         snprintf(name, sizeof name, "%s", path.c_str());
-        int line = 0, offset = 0, directory = 0;
-        void* image = nullptr;
+        window_file found;
         long long before = bench::status_bytes("VmRSS");
         double start = bench::now_seconds();
-        int count = load_file(name, head, bookmark, &line, &offset, &directory, KIND_TEXT, &image);
+        int count = load_file(name, head, KIND_TEXT, &found);
         double seconds = bench::now_seconds() - start;
         load_figures figures = {seconds, bench::status_bytes("VmHWM") - before, count};
         ssize_t ignored = write(channel[1], &figures, sizeof figures);

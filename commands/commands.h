@@ -35,15 +35,33 @@ struct parameter_values {
                                       // (the driver asks at start-up: locale_is_utf8)
 };
 
-// The line typed at the Command prompt and how far the scan of it has got.
-// Every step of one command continues from scan.
+// The line typed at the Command prompt, from which the dispatcher makes
+// the handler's command_args.
 struct command_line_state {
     char text[512];      // the line, NUL-terminated (COMMAND_LINE_SIZE)
     int length;          // bytes in text
-    int scan;            // index just after the last keyword recognised
+    int scan;            // index just after the command word recognised
     long long fixed_time; // tests: the clock DATE and TIME read; 0: the real clock
     bool abandoned;      // ABORT ended editing: the driver drops the rest of
                          // the file specification (abandon_requested)
+};
+
+// What the dispatcher hands a command's handler: the line typed and where
+// the command word ended.  The record is the handler's view of the line: a
+// command that reads several words (SET, SHOW, STORE, RESTORE) scans a
+// copy of its own from scan on.
+struct command_args {
+    const char* text;     // the whole line, NUL-terminated
+    int length;           // bytes in text
+    int scan;             // index just after the command word
+    const char* argument; // the text after the command word, blanks skipped; "" for none
+};
+
+// What a command's handler answers the dispatcher.
+enum command_outcome : int {
+    COMMAND_GOES_ON = 0,      // editing goes on; the prompt row is drawn again
+    COMMAND_ENDS_EDITING = 1, // editing of the file ends (rows with COMMAND_MAY_END)
+    COMMAND_KEEPS_SCREEN = 2, // editing goes on; what the command drew stays as it is
 };
 
 // One line-mode command: a row of command_table.  The row's number (its
@@ -52,7 +70,7 @@ struct command_line_state {
 // draws the prompt row again unless the handler answers otherwise.
 struct command_row {
     const char* keyword; // the first four letters count; a shorter one ends with its NUL
-    int (*handler)(void); // COMMAND_GOES_ON, COMMAND_ENDS_EDITING or COMMAND_KEEPS_SCREEN
+    command_outcome (*handler)(const command_args& args); // what the command did
     unsigned flags;      // COMMAND_MAY_END, COMMAND_NOT_IN_LISTING, ... below
     const char* refusal; // COMMAND_NOT_IN_LISTING / COMMAND_ONLY_IN_LISTING: the message
     const char* name;    // COMMAND_SPELLED_OUT: the name its refusal gives ("SORT")
@@ -175,11 +193,10 @@ enum : unsigned {
     COMMAND_SPELLED_OUT = 16,    // refused unless typed in full from the first column
 };
 
-// What a command's handler answers the dispatcher.
+// Why calculate gave no result.
 enum : int {
-    COMMAND_GOES_ON = 0,      // editing goes on; the prompt row is drawn again
-    COMMAND_ENDS_EDITING = 1, // editing of the file ends (rows with COMMAND_MAY_END)
-    COMMAND_KEEPS_SCREEN = 2, // editing goes on; what the command drew stays as it is
+    CALC_ERROR = -1,   // output holds the error message (it becomes the paste text)
+    CALC_NOTHING = -2, // nothing was calculated at all: the paste buffer is left alone
 };
 
 // What match_keyword answers when it finds no single keyword.
@@ -204,14 +221,13 @@ constexpr std::array<const char*, N> keywords_of(const row (&table)[N])
 }
 
 // dispatcher.cpp: the Command prompt.  run_line_command reads one command
-// and carries it out: 1 when editing of the current file is to end, else 0.
-int run_line_command(void);
+// and carries it out: true when editing of the current file is to end.
+bool run_line_command(void);
 int match_keyword(const char* prompt, char* buffer, int size, int* length, int* scan,
                   const char* const* table, int entries, const char* kind);
 int command_number(const char* keyword); // the row holding exactly keyword; -1: none
 int skip_to_argument(const char* text, int length); // past the word and its blanks
 int argument_number(const char* text, int length);  // 0 for none; bell + 0 when not a number
-const char* command_argument(void); // the argument after the scan position; "" for none
 void set_paste_text(const char* text, int length); // the paste buffer holds just this text
 // The subsystem as the program starts: an empty command line, every
 // parameter at its default (which puts the NORMAL ruler and the default word
@@ -220,38 +236,39 @@ void reset_command_state(void);
 
 // file_commands.cpp: EXIT, QUIT and ABORT answer COMMAND_ENDS_EDITING when
 // the file's editing ends; the others COMMAND_GOES_ON.
-int exit_command(void);
-int quit_command(void);
-int abort_command(void);
+command_outcome exit_command(const command_args& args);
+command_outcome quit_command(const command_args& args);
+command_outcome abort_command(const command_args& args);
 // Whether ABORT ended the editing just over (answered once).
 bool abandon_requested(void);
-int write_command(void);
-int include_command(void);
-int trim_command(void); // the select range's lines, or the whole buffer
+command_outcome write_command(const command_args& args);
+command_outcome include_command(const command_args& args);
+// TRIM: the select range's lines, or the whole buffer.
+command_outcome trim_command(const command_args& args);
 
 // simple_commands.cpp: the handlers of the other rows of the command table.
-int help_command(void);
-int set_command(void);
-int show_command(void);
-int store_command(void);
-int restore_command(void);
-int calc_command(void);
-int date_command(void);
-int time_command(void);
-int grep_window_command(void);
-int byte_command(void);
-int file_command(void);
-int cd_command(void);
-int pwd_command(void);
-int bigger_command(void);
-int smaller_command(void);
-int load_command(void);
-int unload_command(void);
-int sort_command(void);
-int book_command(void);
-int delete_command(void);
-int perg_window_command(void);
-int subst_command(void);
+command_outcome help_command(const command_args& args);
+command_outcome set_command(const command_args& args);
+command_outcome show_command(const command_args& args);
+command_outcome store_command(const command_args& args);
+command_outcome restore_command(const command_args& args);
+command_outcome calc_command(const command_args& args);
+command_outcome date_command(const command_args& args);
+command_outcome time_command(const command_args& args);
+command_outcome grep_window_command(const command_args& args);
+command_outcome byte_command(const command_args& args);
+command_outcome file_command(const command_args& args);
+command_outcome cd_command(const command_args& args);
+command_outcome pwd_command(const command_args& args);
+command_outcome bigger_command(const command_args& args);
+command_outcome smaller_command(const command_args& args);
+command_outcome load_command(const command_args& args);
+command_outcome unload_command(const command_args& args);
+command_outcome sort_command(const command_args& args);
+command_outcome book_command(const command_args& args);
+command_outcome delete_command(const command_args& args);
+command_outcome perg_window_command(const command_args& args);
+command_outcome subst_command(const command_args& args);
 
 // directory_commands.cpp: the work of CD, PWD and DELETE.
 void change_directory(const char* argument); // argument "": ask for it
@@ -291,9 +308,9 @@ void apply_text_encoding(void);
 void substitute_command(const char* argument);
 void substitute_all(int length, bool one_at_a_time);
 
-// search_table.cpp: the search table file: 1 when it was read, 0 when it
-// cannot be.  name is brought into its unquoted and expanded form in place
-// when that fits its room (size).
+// search_table.cpp: the search table file: 0 when it was read, -1 when it
+// cannot be (the table stays as it was).  name is brought into its unquoted
+// and expanded form in place when that fits its room (size).
 int load_search_table(char* name, int size);
 
 // set_show.cpp: SET (a settable number, with the command line and how far
@@ -355,13 +372,13 @@ void store_settings(int number);
 // Until each is built it only calls note_failure (the dispatcher has read
 // and checked the command line already).  Replace a stub by removing it
 // here and defining it where it belongs.
-int sort_lines(bool descending);         // 0 when the lines were sorted
+int sort_lines(bool descending);         // 0 when the lines were sorted, else -1
 void show_help(const char* topics);      // the words after "help", maybe none
-// 1 with the result in output, 0 with an error message there; text null:
-// nothing to calculate.  -1: nothing was calculated at all (the paste
-// buffer is left alone).
+// 0 with the result in output, CALC_ERROR with an error message there, or
+// CALC_NOTHING when nothing was calculated at all; text null: nothing to
+// calculate.
 int calculate(const char* text, int length, char* output, int size);
-int grep_command(bool perg);             // 1 when a window was opened
+int grep_command(bool perg);             // 0 when a window was opened, else -1
 
 // ---------------------------------------------------------------------------
 // Globals

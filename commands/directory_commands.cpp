@@ -93,7 +93,7 @@ void read_listing_again(const char* directory)
 {
     line_record* head = new_head();
     char name[NAME_SIZE];
-    if (load_directory(name, directory, head) == 0) {
+    if (load_directory(name, directory, head) < 0) {
         free_line_list(head);
         ring_bell();
         msg_show_text("I was unable to re-read the directory. Deleted files may persist.");

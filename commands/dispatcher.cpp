@@ -66,12 +66,12 @@ std::string ambiguity_message(const char* kind, const char* const* table, const 
 
 // Whether the command line begins with the whole keyword: commands that
 // destroy cannot be abbreviated, nor typed after blanks.
-bool spelled_out(const char* keyword)
+bool spelled_out(const char* keyword, const command_args& args)
 {
     for (int i = 0; i < KEYWORD_LETTERS; i++) {
-        if (i >= command_line.length)
+        if (i >= args.length)
             return false;
-        if (tolower(static_cast<unsigned char>(command_line.text[i])) != keyword[i])
+        if (tolower(static_cast<unsigned char>(args.text[i])) != keyword[i])
             return false;
     }
     return true;
@@ -87,7 +87,7 @@ bool listing_has_marks(void)
 
 // Refuses the command as its row's flags say, with the refusal's message:
 // true when it is not to run.
-bool refused(const command_row& row)
+bool refused(const command_row& row, const command_args& args)
 {
     bool listing = in_directory_window();
     if ((row.flags & COMMAND_NOT_IN_LISTING) && listing) {
@@ -103,7 +103,7 @@ bool refused(const command_row& row)
         msg_show_text("There are no files marked for deletion.");
         return true;
     }
-    if ((row.flags & COMMAND_SPELLED_OUT) && !spelled_out(row.keyword)) {
+    if ((row.flags & COMMAND_SPELLED_OUT) && !spelled_out(row.keyword, args)) {
         std::string text =
             std::string("You cannot abbreviate the ") + row.name + " command; it's too dangerous.";
         msg_show_text(text.c_str());
@@ -175,6 +175,15 @@ constexpr bool rows_complete(void)
 static_assert(rows_complete(), "a command row lacks its keyword, refusal or name");
 static_assert(ROW_COUNT <= MAX_KEYWORDS, "more commands than match_keyword can tell apart");
 
+// The handler's view of the command line: the line, where the command
+// word ended and the argument after it.
+command_args arguments_of(const command_line_state& c)
+{
+    int scan = c.scan < 0 ? 0 : (c.scan > c.length ? c.length : c.scan);
+    const char* argument = c.text + scan + skip_to_argument(c.text + scan, c.length - scan);
+    return command_args{c.text, c.length, scan, argument};
+}
+
 // The index of "subs" in a keyword table; -1 when it has none.
 int substitution_entry(const char* const* table, int entries)
 {
@@ -193,20 +202,21 @@ const char* const* const command_keywords = keywords.data();
 // ---------------------------------------------------------------------------
 // The dispatcher
 
-int run_line_command(void)
+bool run_line_command(void)
 {
     command_line_state& c = command_line;
     int number = match_keyword(COMMAND_PROMPT, c.text, COMMAND_LINE_SIZE, &c.length, &c.scan,
                                command_keywords, command_count, "command");
     if (number < 0)
-        return 0;
+        return false;
     const command_row& row = rows[number];
-    int result = refused(row) ? COMMAND_GOES_ON : row.handler();
+    command_args args = arguments_of(c);
+    command_outcome result = refused(row, args) ? COMMAND_GOES_ON : row.handler(args);
     if (result == COMMAND_ENDS_EDITING && (row.flags & COMMAND_MAY_END))
-        return 1;
+        return true;
     if (result != COMMAND_KEEPS_SCREEN)
         redraw_prompt_row();
-    return 0;
+    return false;
 }
 
 int command_number(const char* keyword)
@@ -317,13 +327,6 @@ int argument_number(const char* text, int length)
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
-}
-
-const char* command_argument(void)
-{
-    command_line_state& c = command_line;
-    int scan = c.scan < 0 ? 0 : (c.scan > c.length ? c.length : c.scan);
-    return c.text + scan + skip_to_argument(c.text + scan, c.length - scan);
 }
 
 void set_paste_text(const char* text, int length)

@@ -45,10 +45,10 @@ bool take_name(const char* argument, char* name, bool expand)
 // Where the line holds the word "-n" (either case) of its own, outside
 // double quotes, the position just after it; -1 when it holds none.  A name
 // such as report -new.txt holds no such word.
-int no_backup_option(void)
+int no_backup_option(const command_args& args)
 {
-    const char* text = command_line.text;
-    int length = command_line.length;
+    const char* text = args.text;
+    int length = args.length;
     bool quoted = false;
     for (int i = 0; i < length; i++) {
         if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
@@ -65,14 +65,13 @@ int no_backup_option(void)
 // The name a save goes to and whether "-n" asked for no backup: the name
 // follows the "-n" when there is one, else it is the command's argument;
 // unquoted and expanded.  False, after a message, when it does not fit.
-bool save_arguments(char* name, int* after_option)
+bool save_arguments(const command_args& args, char* name, int* after_option)
 {
-    const char* argument = command_argument();
-    *after_option = no_backup_option();
+    const char* argument = args.argument;
+    *after_option = no_backup_option(args);
     if (*after_option >= 0)
-        argument = command_line.text + *after_option +
-                   skip_to_argument(command_line.text + *after_option,
-                                    command_line.length - *after_option);
+        argument = args.text + *after_option +
+                   skip_to_argument(args.text + *after_option, args.length - *after_option);
     name[0] = '\0';
     return !argument[0] || take_name(argument, name, true);
 }
@@ -84,9 +83,9 @@ bool save_arguments(char* name, int* after_option)
 // run did, taking the answer from the recorded keys.
 bool may_overwrite(const char* name, int window)
 {
-    int recorded = journal_recorded_question();
-    bool ask = recorded == 1;
-    if (recorded < 0 && !journal.test && window_changed_on_disk(window, name)) {
+    recorded_question recorded = journal_recorded_question();
+    bool ask = recorded == QUESTION_ASKED;
+    if (recorded == QUESTION_NOT_REPLAYED && !journal.test && window_changed_on_disk(window, name)) {
         journal_note_question();
         ask = true;
     }
@@ -116,7 +115,7 @@ void trim_line(line_record** line)
 // ---------------------------------------------------------------------------
 // Leaving the file
 
-int exit_command(void)
+command_outcome exit_command(const command_args& args)
 {
     mark_remove();
 
@@ -127,8 +126,8 @@ int exit_command(void)
     char name[NAME_SIZE] = "";
     int after_option = -1;
     if (main_is_listing)
-        after_option = no_backup_option();
-    else if (!save_arguments(name, &after_option))
+        after_option = no_backup_option(args);
+    else if (!save_arguments(args, name, &after_option))
         return COMMAND_GOES_ON;
 
     // The current window's changed file is written first, and reported by
@@ -185,13 +184,13 @@ int exit_command(void)
     return COMMAND_ENDS_EDITING;
 }
 
-int quit_command(void)
+command_outcome quit_command(const command_args&)
 {
 
     return COMMAND_ENDS_EDITING;
 }
 
-int abort_command(void)
+command_outcome abort_command(const command_args&)
 {
 
     command_line.abandoned = true;
@@ -229,11 +228,11 @@ int write_range(const char* name)
 
 } // namespace
 
-int write_command(void)
+command_outcome write_command(const command_args& args)
 {
     char name[NAME_SIZE];
     int after_option = -1;
-    if (!save_arguments(name, &after_option))
+    if (!save_arguments(args, name, &after_option))
         return COMMAND_GOES_ON;
     // The own file always gets the whole buffer.
     if (!name[0])
@@ -252,10 +251,10 @@ int write_command(void)
     return COMMAND_GOES_ON;
 }
 
-int include_command(void)
+command_outcome include_command(const command_args& args)
 {
     char name[NAME_SIZE];
-    const char* argument = command_argument();
+    const char* argument = args.argument;
     if (argument[0]) {
         if (!take_name(argument, name, false))
             return COMMAND_GOES_ON;
@@ -269,18 +268,16 @@ int include_command(void)
 
     text_block block;
     init_text_block(&block);
-    void* image = nullptr;
-    int is_directory = 0;
-    int count = load_file(name, &block.lines, nullptr, nullptr, nullptr, &is_directory,
-                          windows.table[windows.current].buffer_kind, &image);
-    if (is_directory) {
+    window_file found;
+    int count = load_file(name, &block.lines, windows.table[windows.current].buffer_kind, &found);
+    if (found.is_directory) {
         // Its listing is no text to include.
         clear_text_block(&block);
         ring_bell();
         msg_show_text("You can't INCLUDE a directory.");
         return COMMAND_GOES_ON;
     }
-    if (count == -1) {
+    if (count == LOAD_NO_FILE) {
         msg_queuef("Unable to open the file %s.", typed);
     } else if (count > 0) {
         // One more empty piece: the included text ends with a line end.
@@ -291,8 +288,8 @@ int include_command(void)
     }
     // The lines first: their records may live in the image.
     clear_text_block(&block);
-    if (image)
-        unmap_file(image);
+    if (found.image)
+        unmap_file(found.image);
     msg_show_queued();
     window_set_modified();
     return COMMAND_GOES_ON;
@@ -301,7 +298,7 @@ int include_command(void)
 // ---------------------------------------------------------------------------
 // Trimming
 
-int trim_command(void)
+command_outcome trim_command(const command_args&)
 {
     if (windows.table[windows.current].buffer_kind != KIND_TEXT) {
         // Trailing blanks of a record are bytes of the file.

@@ -15,11 +15,11 @@
 int load_search_table(char* name, int size)
 {
     if (!name || size <= 0)
-        return 0;
+        return -1;
     char path[NAME_SIZE];
     size_t length = strnlen(name, static_cast<size_t>(size));
     if (length >= static_cast<size_t>(size) || length >= sizeof path)
-        return 0;
+        return -1;
     memcpy(path, name, length + 1);
     strip_quotes(path);
     expand_home(path);
@@ -30,8 +30,8 @@ int load_search_table(char* name, int size)
     const char* why_not = nullptr;
     FILE* file = open_regular_stream(path, false, &why_not);
     if (!file)
-        return 0; // the table stays as it was
+        return -1; // the table stays as it was
     read_search_table(file);
     fclose(file);
-    return 1;
+    return 0;
 }

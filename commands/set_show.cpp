@@ -98,7 +98,7 @@ void set_search_letter(int number, int word)
     const parameter_row& row = parameter_table[number];
     char letter = row.choice->words[word][0];
     if (letter == 't' &&
-        !load_search_table(parameters.search_table, sizeof parameters.search_table)) {
+        load_search_table(parameters.search_table, sizeof parameters.search_table) < 0) {
         letter = 'n';
         msg_show_text("Unable to read the search table.");
     }

@@ -397,7 +397,8 @@ void check_search_table_letter(void)
 {
     if (search_tables.search_mode[LETTER_TABLE] != 't')
         return;
-    if (!load_search_table(parameters.search_table, static_cast<int>(sizeof parameters.search_table))) {
+    if (load_search_table(parameters.search_table,
+                          static_cast<int>(sizeof parameters.search_table)) < 0) {
         search_tables.search_mode[LETTER_TABLE] = 'n';
         set_search_mode(search_tables.search_mode);
     }

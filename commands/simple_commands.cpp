@@ -3,8 +3,9 @@
 // BYTE, FILE, BIGGER, SMALLER, LOAD, UNLOAD, SORT, BOOK, DELETE, and the
 // calls into the features that GREP, PERG, CD, PWD and SUBST belong to.
 // The dispatcher has refused what the row's flags refuse before a handler
-// runs; each handler reads its argument from the command line and answers
-// COMMAND_GOES_ON, or COMMAND_KEEPS_SCREEN when what it drew must stay.
+// runs; each handler reads its argument from the record it is given and
+// answers COMMAND_GOES_ON, or COMMAND_KEEPS_SCREEN when what it drew must
+// stay.
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
@@ -30,10 +31,10 @@ std::string first_word(const char* argument)
     return std::string(argument, static_cast<size_t>(end - argument));
 }
 
-int argument_of_line(void)
+// The number after the command word; 0 for none.
+int argument_of_line(const command_args& args)
 {
-    return argument_number(command_line.text + command_line.scan,
-                           command_line.length - command_line.scan);
+    return argument_number(args.text + args.scan, args.length - args.scan);
 }
 
 time_t clock_now(void)
@@ -55,9 +56,9 @@ void date_text(char* out, size_t size)
 }
 
 // BIGGER and SMALLER: no argument (or 0) counts as 1.
-void resize(bool bigger)
+void resize(bool bigger, const command_args& args)
 {
-    int n = argument_of_line();
+    int n = argument_of_line(args);
     if (n == 0)
         n = 1;
     if (bigger)
@@ -67,10 +68,9 @@ void resize(bool bigger)
 }
 
 // LOAD and UNLOAD: the file named by the argument or asked for.
-void key_file(bool load)
+void key_file(bool load, const char* argument)
 {
     char name[NAME_SIZE];
-    const char* argument = command_argument();
     if (argument[0]) {
         snprintf(name, sizeof name, "%s", argument);
     } else {
@@ -90,19 +90,37 @@ void key_file(bool load)
         def_unload(name);
 }
 
-// The parameter word after SET, SHOW, STORE or RESTORE.
-int parameter_word(const char* prompt)
+// The copy of the command line that SET, SHOW, STORE and RESTORE scan word
+// by word (and into which SET reads a line it asks for).
+struct parameter_line {
+    char text[COMMAND_LINE_SIZE]; // the line, NUL-terminated
+    int length;                   // bytes in text
+    int scan;                     // index just after the last word recognised
+};
+
+parameter_line copy_of_line(const command_args& args)
 {
-    command_line_state& c = command_line;
-    return match_keyword(prompt, c.text, COMMAND_LINE_SIZE, &c.length, &c.scan,
+    parameter_line line;
+    line.length = args.length < COMMAND_LINE_SIZE ? args.length : COMMAND_LINE_SIZE - 1;
+    memcpy(line.text, args.text, static_cast<size_t>(line.length));
+    line.text[line.length] = '\0';
+    line.scan = args.scan;
+    return line;
+}
+
+// The parameter word after SET, SHOW, STORE or RESTORE.
+int parameter_word(const char* prompt, parameter_line* line)
+{
+    return match_keyword(prompt, line->text, COMMAND_LINE_SIZE, &line->length, &line->scan,
                          parameter_keywords, parameter_count, "parameter");
 }
 
 // STORE and RESTORE: a parameter, or none for all.  A word that is not one
 // leaves the matcher's message on the screen.
-int settings_file_command(bool store)
+command_outcome settings_file_command(bool store, const command_args& args)
 {
-    int number = parameter_word(nullptr);
+    parameter_line line = copy_of_line(args);
+    int number = parameter_word(nullptr, &line);
     if (number < KEYWORD_NONE)
         return COMMAND_KEEPS_SCREEN;
     if (store) {
@@ -116,34 +134,35 @@ int settings_file_command(bool store)
 }
 
 // GREP and PERG: a match window of its own draws everything itself.
-int match_window(bool perg)
+command_outcome match_window(bool perg)
 {
-    return grep_command(perg) == 1 ? COMMAND_KEEPS_SCREEN : COMMAND_GOES_ON;
+    return grep_command(perg) == 0 ? COMMAND_KEEPS_SCREEN : COMMAND_GOES_ON;
 }
 
 } // namespace
 
-int help_command(void)
+command_outcome help_command(const command_args& args)
 {
-    show_help(command_line.text + command_line.scan);
+    show_help(args.text + args.scan);
     return COMMAND_GOES_ON;
 }
 
-int set_command(void)
+command_outcome set_command(const command_args& args)
 {
-    int number = parameter_word(nullptr);
+    parameter_line line = copy_of_line(args);
+    int number = parameter_word(nullptr, &line);
     if (number == KEYWORD_NONE)
-        number = parameter_word("Set what");
+        number = parameter_word("Set what", &line);
     if (number < KEYWORD_NONE)
         return COMMAND_KEEPS_SCREEN;
-    set_parameter(number, command_line.text, COMMAND_LINE_SIZE, &command_line.length,
-                  &command_line.scan);
+    set_parameter(number, line.text, COMMAND_LINE_SIZE, &line.length, &line.scan);
     return COMMAND_GOES_ON;
 }
 
-int show_command(void)
+command_outcome show_command(const command_args& args)
 {
-    int number = parameter_word(nullptr);
+    parameter_line line = copy_of_line(args);
+    int number = parameter_word(nullptr, &line);
     if (number < KEYWORD_NONE)
         return COMMAND_KEEPS_SCREEN;
     if (number == PARAMETER_KEYS)
@@ -153,32 +172,32 @@ int show_command(void)
     return COMMAND_GOES_ON;
 }
 
-int store_command(void)
+command_outcome store_command(const command_args& args)
 {
-    return settings_file_command(true);
+    return settings_file_command(true, args);
 }
 
-int restore_command(void)
+command_outcome restore_command(const command_args& args)
 {
-    return settings_file_command(false);
+    return settings_file_command(false, args);
 }
 
-int calc_command(void)
+command_outcome calc_command(const command_args&)
 {
     char output[COMMAND_LINE_SIZE] = "";
     bool at_end = view.current_line == windows.current_head;
-    int ok = calculate(at_end ? nullptr : view.current_line->text,
-                       at_end ? 0 : view.current_line->length, output, sizeof output);
-    if (ok < 0)
-        return COMMAND_GOES_ON; // nothing was calculated
+    int result = calculate(at_end ? nullptr : view.current_line->text,
+                           at_end ? 0 : view.current_line->length, output, sizeof output);
+    if (result == CALC_NOTHING)
+        return COMMAND_GOES_ON;
     output[sizeof output - 1] = '\0';
     set_paste_text(output, static_cast<int>(strlen(output)));
-    if (ok == 0)
+    if (result < 0)
         note_failure();
     return COMMAND_GOES_ON;
 }
 
-int date_command(void)
+command_outcome date_command(const command_args&)
 {
     char text[64];
     date_text(text, sizeof text);
@@ -188,7 +207,7 @@ int date_command(void)
     return COMMAND_GOES_ON;
 }
 
-int time_command(void)
+command_outcome time_command(const command_args&)
 {
     char text[64];
     date_text(text, sizeof text);
@@ -198,19 +217,19 @@ int time_command(void)
     return COMMAND_GOES_ON;
 }
 
-int grep_window_command(void)
+command_outcome grep_window_command(const command_args&)
 {
     return match_window(false);
 }
 
-int perg_window_command(void)
+command_outcome perg_window_command(const command_args&)
 {
     return match_window(true);
 }
 
-int byte_command(void)
+command_outcome byte_command(const command_args& args)
 {
-    int value = argument_of_line();
+    int value = argument_of_line(args);
     if (value < 0)
         value = 0;
     if (value > 255)
@@ -229,9 +248,9 @@ int byte_command(void)
 }
 
 // "d": the directory part, "n": the name part, anything else the whole name.
-int file_command(void)
+command_outcome file_command(const command_args& args)
 {
-    std::string word = first_word(command_argument());
+    std::string word = first_word(args.argument);
     char first = word.empty() ? 'n' : word[0];
     char which = static_cast<char>(tolower(static_cast<unsigned char>(first)));
     clear_text_block(&model.paste_buffer);
@@ -269,52 +288,51 @@ int file_command(void)
     return COMMAND_GOES_ON;
 }
 
-int cd_command(void)
+command_outcome cd_command(const command_args& args)
 {
-    change_directory(command_argument());
+    change_directory(args.argument);
     return COMMAND_GOES_ON;
 }
 
-int pwd_command(void)
+command_outcome pwd_command(const command_args&)
 {
     show_current_directory();
     return COMMAND_GOES_ON;
 }
 
-int bigger_command(void)
+command_outcome bigger_command(const command_args& args)
 {
-    resize(true);
+    resize(true, args);
     return COMMAND_GOES_ON;
 }
 
-int smaller_command(void)
+command_outcome smaller_command(const command_args& args)
 {
-    resize(false);
+    resize(false, args);
     return COMMAND_GOES_ON;
 }
 
-int load_command(void)
+command_outcome load_command(const command_args& args)
 {
-    key_file(true);
+    key_file(true, args.argument);
     return COMMAND_GOES_ON;
 }
 
-int unload_command(void)
+command_outcome unload_command(const command_args& args)
 {
-    key_file(false);
+    key_file(false, args.argument);
     return COMMAND_GOES_ON;
 }
 
-int sort_command(void)
+command_outcome sort_command(const command_args& args)
 {
-    const char* argument = command_argument();
-    bool descending = tolower(static_cast<unsigned char>(argument[0])) == 'r';
+    bool descending = tolower(static_cast<unsigned char>(args.argument[0])) == 'r';
     if (sort_lines(descending) >= 0)
         window_set_modified();
     return COMMAND_GOES_ON;
 }
 
-int book_command(void)
+command_outcome book_command(const command_args&)
 {
     const window_record* w = current_window_record();
     std::string name = std::string(w->file_name ? w->file_name : "") + ".KQbookmark";
@@ -325,14 +343,14 @@ int book_command(void)
     return COMMAND_GOES_ON;
 }
 
-int delete_command(void)
+command_outcome delete_command(const command_args&)
 {
     delete_marked_files();
     return COMMAND_GOES_ON;
 }
 
-int subst_command(void)
+command_outcome subst_command(const command_args& args)
 {
-    substitute_command(command_argument());
+    substitute_command(args.argument);
     return COMMAND_GOES_ON;
 }

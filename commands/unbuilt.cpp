@@ -24,7 +24,7 @@ int calculate(const char*, int, char* output, int size)
     if (output && size > 0)
         output[0] = '\0';
     note_failure();
-    return -1;
+    return CALC_NOTHING;
 }
 
 int grep_command(bool)

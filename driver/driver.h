@@ -2,6 +2,8 @@
 // after another, and the single way the program ends (terminate).
 #pragma once
 
+#include "base/base.h"
+
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -36,6 +38,16 @@ struct file_spec_state {
     bool list_is_stdin;  // the list file is standard input
     void* matches;       // match_list* of a pattern, or null
     int given_blocks;    // blocks set by options: 1 search .. 16 char
+};
+
+// What the options of a file specification ask for the file being edited,
+// carried from one call of the parser to the next.
+struct file_spec_options {
+    bool recover;                 // "-r"/"-t": a journal is replayed, none written
+    char journal_name[NAME_SIZE]; // the journal "-r" replays (the default one when it names none)
+    bool test;                    // "-t": the replay is a silent test
+    bool multi;                   // "-m": further files open in windows
+    int kind;                     // "-b"/"-h": the kind to read the file as (KIND_*)
 };
 
 // The driver's own state.
@@ -81,10 +93,13 @@ void reset_driver_state(void);
 void reset_all_state(void);
 
 // spec_parser.cpp: the file-specification parser and the File prompt.
-int next_file_specification(char* spec, int size, char* name, bool* recover,
-                            char* journal_name, bool* test, bool* multi, int* kind);
-void parse_options(char* text, bool* recover, char* journal_name, bool* test,
-                   bool* multi, int* kind);
+// next_file_specification takes the next file name of spec (size bytes,
+// the File prompt's answer read into it when it is used up) into name
+// (NAME_SIZE bytes), applying the options it meets to *options; false when
+// no file is left to edit.  parse_options takes the options out of text
+// and applies them.
+bool next_file_specification(char* spec, int size, char* name, file_spec_options* options);
+void parse_options(char* text, file_spec_options* options);
 void start_source(const char* word);
 bool next_name(char* name);
 void abandon_file_specifications(void);

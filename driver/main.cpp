@@ -12,14 +12,6 @@
 #include <string>
 #include <vector>
 
-// The flags the file specification sets for the file being edited.
-struct file_flags {
-    bool recover;                 // "-r"/"-t": a journal is replayed, none written
-    bool test;                    // "-t": silent journal test
-    int kind;                     // "-b"/"-h": the kind to read the file as
-    char journal_name[NAME_SIZE]; // journal to replay
-};
-
 // Writes the bookmarks of every window of the file just edited (what could
 // not be written is shown), then frees every window.
 static void free_windows(void)
@@ -82,12 +74,12 @@ static int further_spec_size;
 // back while it is asked for.
 static bool further_file(char* name)
 {
-    char journal_name[NAME_SIZE] = "";
-    bool recover = false, test = false, multi = true;
-    int kind = KIND_TEXT;
+    // A further window's own options: none but "-m".
+    file_spec_options options = {};
+    options.multi = true;
+    options.kind = KIND_TEXT;
     suppress_prompt(1);
-    bool found = next_file_specification(further_spec, further_spec_size, name, &recover,
-                                         journal_name, &test, &multi, &kind) != 0;
+    bool found = next_file_specification(further_spec, further_spec_size, name, &options);
     suppress_prompt(0);
     if (!found)
         clear_multi_window();
@@ -120,7 +112,7 @@ static bool more_may_follow(const char* spec)
 // It waits for a key where the next file's window could cover it: always
 // but in a "-1" run that has no file left (which says it again as it
 // ends) and in a replay, which takes no key for it.
-static void show_why_unread(const file_flags* flags, const char* spec)
+static void show_why_unread(const file_spec_options* flags, const char* spec)
 {
     keep_why_unread();
     set_message_wait(!flags->recover && (file_specs.prompt_mode != 2 || more_may_follow(spec)));
@@ -131,7 +123,7 @@ static void show_why_unread(const file_flags* flags, const char* spec)
 // Reads one file into a fresh buffer and edits it; false when it could not
 // be read (the loader has said why).  A recovered file is read as the
 // journal recorded it.
-static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
+static bool edit_file(char* name, file_spec_options* flags, char* spec, int spec_size)
 {
     set_journal_test(flags->test ? 1 : 0);
     strip_quotes(name);
@@ -140,7 +132,7 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     set_message_wait(false);
     window_file file;
     // A recovered file is read as the journal recorded it.
-    if (journal_load_window(name, head, flags->kind, NAME_SPECIFIED, &file) == -2) {
+    if (journal_load_window(name, head, flags->kind, NAME_SPECIFIED, &file) == LOAD_FAILED) {
         free_line_list(head);
         show_why_unread(flags, spec);
         return false;
@@ -181,12 +173,15 @@ static bool edit_file(char* name, file_flags* flags, char* spec, int spec_size)
     spec.resize(spec.size() + 1 < 1024 ? 1024 : spec.size() + 1, '\0');
     int spec_size = static_cast<int>(spec.size());
     add_prompt_history("File", spec.data());
-    file_flags flags = {};
+    file_spec_options flags = {};
     char name[NAME_SIZE] = "";
     for (;;) {
-        if (!next_file_specification(spec.data(), spec_size, name, &flags.recover,
-                                     flags.journal_name, &flags.test, &driver.multi_window,
-                                     &flags.kind)) {
+        // "-m" lasts while the driver keeps it: a further window that finds
+        // no file, or ABORT, clears it.
+        flags.multi = driver.multi_window;
+        bool found = next_file_specification(spec.data(), spec_size, name, &flags);
+        driver.multi_window = flags.multi;
+        if (!found) {
             // A "-1" run that could not read a file says so and fails.
             keep_why_unread();
             term_end();

@@ -356,8 +356,7 @@ bool next_name(char* name)
     return found;
 }
 
-void parse_options(char* text, bool* recover, char* journal_name, bool* test,
-                   bool* multi, int* kind)
+void parse_options(char* text, file_spec_options* options)
 {
     size_t room = strlen(text) + 1;
     std::vector<char> value(room > 1 ? room : 2);
@@ -366,31 +365,31 @@ void parse_options(char* text, bool* recover, char* journal_name, bool* test,
     if (take_flag(text, '1'))
         file_specs.prompt_mode = 2;
     if (turn_test_into_recover(text))
-        *test = true;
+        options->test = true;
     if (take_flag(text, 'u'))
         editing_setup.show_position = true;
     if (take_value(text, 'k', value.data(), size))
         set_backups_from_option(value.data());
     if (take_flag(text, 'm'))
-        *multi = true;
+        options->multi = true;
     if (take_flag(text, 'b'))
-        *kind = KIND_BINARY;
+        options->kind = KIND_BINARY;
     if (take_flag(text, 'h'))
-        *kind = KIND_HEX;
+        options->kind = KIND_HEX;
     if (take_value(text, 'f', value.data(), size)) {
         std::string word = std::string("-f") + value.data();
         start_source(word.c_str());
     }
     if (take_value(text, 'r', value.data(), size)) {
-        *recover = true;
+        options->recover = true;
         const char* journal = value[0] ? value.data() : get_default_journal();
-        if (!copy_name(journal_name, journal)) {
+        if (!copy_name(options->journal_name, journal)) {
             refuse_long_name(journal);
-            journal_name[0] = '\0';
+            options->journal_name[0] = '\0';
         }
     }
     if (take_value(text, 't', value.data(), size))
-        *test = true;
+        options->test = true;
     if (take_value(text, 'i', value.data(), size)) {
         int line = 0;
         if (parse_number(value.data(), &line))
@@ -414,15 +413,14 @@ static bool names_nothing(const char* spec)
     return true;
 }
 
-int next_file_specification(char* spec, int size, char* name, bool* recover,
-                            char* journal_name, bool* test, bool* multi, int* kind)
+bool next_file_specification(char* spec, int size, char* name, file_spec_options* options)
 {
     for (;;) {
         if (file_specs.drop_rest) {
             file_specs.drop_rest = false;
             spec[0] = '\0';
         }
-        parse_options(spec, recover, journal_name, test, multi, kind);
+        parse_options(spec, options);
 
         char found[NAME_SIZE];
         for (;;) {
@@ -430,24 +428,25 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
                 // Options may stand in a list file's lines; a quoted word or
                 // a match of a pattern is a name, whatever it holds.
                 if (file_specs.source_kind == SOURCE_LIST)
-                    parse_options(found, recover, journal_name, test, multi, kind);
+                    parse_options(found, options);
                 if (strspn(found, " ") == strlen(found))
                     continue;
                 copy_name(name, found);
-                if (*recover) {
+                if (options->recover) {
                     char scratch[NAME_SIZE];
                     copy_name(scratch, found);
-                    journal_start_replay(journal_name, scratch, file_specs.given_blocks, *test);
-                    prepare_recovery(name, true, *test, multi);
+                    journal_start_replay(options->journal_name, scratch, file_specs.given_blocks,
+                                         options->test);
+                    prepare_recovery(name, true, options->test, &options->multi);
                 }
                 if (file_specs.started)
-                    return 1;
+                    return true;
                 file_specs.started = true;
-                if (*test) {
+                if (options->test) {
                     term_discard();
                     term_output_off();
                 }
-                return 1;
+                return true;
             }
             std::vector<char> word(strlen(spec) + 1);
             if (!take_word(spec, word.data(), static_cast<int>(word.size())))
@@ -456,32 +455,33 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
             start_source(word.data());
         }
 
-        if (*test)
+        if (options->test)
             terminate(0);
-        if (*recover) {
-            journal_start_replay(journal_name, name, file_specs.given_blocks, *test);
-            prepare_recovery(name, false, *test, multi);
-            return 1;
+        if (options->recover) {
+            journal_start_replay(options->journal_name, name, file_specs.given_blocks,
+                                 options->test);
+            prepare_recovery(name, false, options->test, &options->multi);
+            return true;
         }
         if (file_specs.prompt_mode != 0 && file_specs.started) {
             if (file_specs.prompt_mode == 1) {
                 file_specs.prompt_mode = 0;
-                return 0;
+                return false;
             }
-            if (*multi) {
-                *multi = false;
-                return 0;
+            if (options->multi) {
+                options->multi = false;
+                return false;
             }
             term_move(display.rows, 1);
             term_newline();
-            return 0;
+            return false;
         }
 
         // The File prompt.
-        *kind = KIND_TEXT;
-        *multi = false;
-        *recover = false;
-        *test = false;
+        options->kind = KIND_TEXT;
+        options->multi = false;
+        options->recover = false;
+        options->test = false;
         file_specs.given_blocks = 0;
         term_set_region(1, display.rows);
         term_move(display.rows, 1);
@@ -500,7 +500,7 @@ int next_file_specification(char* spec, int size, char* name, bool* recover,
         // does: asking again would leave no way out but a keypad key.
         if (input_end_key() != KEY_RETURN || names_nothing(spec)) {
             term_clear_eol();
-            return 0;
+            return false;
         }
         term_newline();
     }

@@ -104,12 +104,12 @@ void change_case_bytes(line_record* line, int from, int to, int mode)
 int change_case_range(int steps, bool move, int mode)
 {
     if (steps == 0)
-        return 1;
+        return 0;
     line_record* other = nullptr;
     int other_offset = 0;
     int lines = 0;
     if (!step_from_cursor(steps, &other, &other_offset, &lines))
-        return 0;
+        return -1;
     line_record* line = steps > 0 ? view.current_line : other;
     int from = steps > 0 ? view.cursor_offset : other_offset;
     line_record* last = steps > 0 ? other : view.current_line;
@@ -132,7 +132,7 @@ int change_case_range(int steps, bool move, int mode)
         else
             move_left(-steps);
     }
-    return 1;
+    return 0;
 }
 
 int do_change_case(int n)
@@ -169,7 +169,7 @@ int do_change_case(int n)
     // distance does not fit an int does not fit in a buffer either.
     long long wanted = static_cast<long long>(n) * windows.direction;
     int steps = wanted < -INT_MAX || wanted > INT_MAX ? 0 : chars_available(static_cast<int>(wanted));
-    if (n != 0 && (steps == 0 || change_case_range(steps, true, mode) == 0)) {
+    if (n != 0 && (steps == 0 || change_case_range(steps, true, mode) < 0)) {
         note_failure();
         return -1;
     }

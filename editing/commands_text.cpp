@@ -52,9 +52,10 @@ bool insertion_fits(long long longest_line, long long line_ends, long long bytes
     }
     if (bytes < CHECKED_BYTES)
         return true;
-    int recorded = journal_recorded_question();
-    bool short_of_memory = recorded >= 0 ? recorded == 1 : !memory_allows(bytes);
-    if (recorded < 0 && short_of_memory)
+    recorded_question recorded = journal_recorded_question();
+    bool short_of_memory = recorded != QUESTION_NOT_REPLAYED ? recorded == QUESTION_ASKED
+                                                             : !memory_allows(bytes);
+    if (recorded == QUESTION_NOT_REPLAYED && short_of_memory)
         journal_note_question();
     if (short_of_memory) {
         refuse("There is not enough memory for that.");

@@ -18,13 +18,13 @@ typedef int (*command_action)(int n);
 enum : unsigned {
     KEEPS_COPY = 1, // a pending "set-copy" is left for the command
     IN_LISTING = 2, // accepted in a directory listing
-    MAY_END = 4,    // a result of 1 ends editing of the file
+    MAY_END = 4,    // the key may end editing of the file (editing_ends)
 };
 
 // One keypad command or control key.
 struct command_entry {
     int code;              // key code
-    command_action action; // what the key does with its repeat count
+    command_action action; // what the key does with its repeat count: 0, or -1 on failure
     unsigned flags;        // KEEPS_COPY, IN_LISTING, MAY_END
 };
 
@@ -252,12 +252,14 @@ int return_key(int n)
 }
 
 // "enter-command" (and "^Z", which becomes it): the Command prompt that was
-// handed down; a result of 1 ends the editing of the file.
-int (*command_prompt)(void);
+// handed down, which answers whether the command ends editing of the file.
+bool (*command_prompt)(void);
+bool editing_ends; // the key being dispatched ends editing of the file
 
 int enter_command(int)
 {
-    return command_prompt ? command_prompt() : 0;
+    editing_ends = command_prompt && command_prompt();
+    return 0;
 }
 
 // "^Z" is another way to the Command prompt.
@@ -373,31 +375,32 @@ bool accepted_in_directory(signed char key)
     return is_listing_letter(key);
 }
 
-void set_command_prompt(int (*run)(void))
+void set_command_prompt(bool (*run)(void))
 {
     command_prompt = run;
 }
 
-int dispatch_key(signed char key, int n)
+bool dispatch_key(signed char key, int n)
 {
     const command_entry* entry = entry_of(key);
     if (!(entry && (entry->flags & KEEPS_COPY)))
         editing.copy_pending = false;
     if (entry) {
-        int result = entry->action(n);
-        return (entry->flags & MAY_END) && result == 1 ? 1 : 0;
+        editing_ends = false;
+        entry->action(n);
+        return (entry->flags & MAY_END) && editing_ends;
     }
     if (in_directory_window() && is_listing_letter(key)) {
         do_directory_key(key, n);
-        return 0;
+        return false;
     }
     // A gold letter or an extra key that no key definition took has no
     // command: it changes nothing (typing the byte of its code would put
     // into the text what nobody typed).
     if (key < -KEYPAD_KEYS) {
         ring_bell();
-        return 0;
+        return false;
     }
     do_typed_character(static_cast<unsigned char>(key), n);
-    return 0;
+    return false;
 }

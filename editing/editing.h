@@ -91,6 +91,12 @@ constexpr char DEFAULT_PARENS[] = "(){}[]";
 constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr int LISTING_DEPTHS = 128;  // entries of the remembered and kept listing tables
 
+// Why open_file_window opened no window.
+enum : int {
+    OPEN_NO_ROOM = -1,    // the windows cannot spare the rows, or eight are open
+    OPEN_UNREADABLE = -2, // the file could not be read
+};
+
 // Case change modes: what "change-case" makes of a letter.
 enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
 
@@ -161,12 +167,12 @@ void set_initial_offset(int offset);
 // (its blocks set up), no marks, no recorded steps, no start position.
 void reset_editing_state(void);
 
-// dispatch.cpp: one key with its repeat count; 1 when editing of the file
-// is to end, else 0.
-int dispatch_key(signed char key, int n);
+// dispatch.cpp: one key with its repeat count; true when editing of the
+// file is to end.
+bool dispatch_key(signed char key, int n);
 // What "enter-command" runs: the Command prompt of the line-mode commands,
-// which sit above; 1 when the command ends editing of the file.
-void set_command_prompt(int (*run)(void));
+// which sit above; it answers true when the command ends editing of the file.
+void set_command_prompt(bool (*run)(void));
 bool accepted_in_directory(signed char key);
 
 // window_command.cpp: "window-command", the "Open,Close,Move,Spawn" prompt.
@@ -177,11 +183,12 @@ int do_window_command(int n);
 // bookmark (its line and offset).  name_form (NAME_SPECIFIED, NAME_TYPED or
 // NAME_EXACT of files.h) says how the name is taken: as the file list
 // of the command line left it (the further windows of "-m"), as typed at the
-// "Open file" prompt, or exactly as it is (an entry of a listing).  1 when
-// the window is open; 0 when there is no room for one (nothing read,
-// nothing shown); -2 when the file could not be read (the loader's message
-// shown).  The file read is recorded in the journal (further: a window of
-// "-m"); while a journal is replayed it is read as recorded.
+// "Open file" prompt, or exactly as it is (an entry of a listing).  0 when
+// the window is open; OPEN_NO_ROOM when there is no room for one (nothing
+// read, nothing shown); OPEN_UNREADABLE when the file could not be read
+// (the loader's message shown).  The file read is recorded in the journal
+// (further: a window of "-m"); while a journal is replayed it is read as
+// recorded.
 int open_file_window(char* name, int kind, int start_line, int name_form,
                      bool further = false);
 // The marks of a window whose buffer is gone: removed, the later entries
@@ -225,8 +232,8 @@ int search_match_length_at_cursor(void);
 int do_change_case(int n);
 // Changes the case of the text `steps` steps from the cursor (backward for
 // a negative count; a line end is one step and is left as it is) in the
-// given mode; with move the cursor goes to the far end.  0 when the range
-// does not fit in the buffer (nothing changes), else 1.
+// given mode; with move the cursor goes to the far end.  0, or -1 when the
+// range does not fit in the buffer (nothing changes).
 int change_case_range(int steps, bool move, int mode);
 // The bytes from..to - 1 of line changed in place in the given mode.  In
 // CASE_CAPITALIZE the first byte becomes a capital, and each later one a

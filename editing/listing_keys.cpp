@@ -80,7 +80,7 @@ void open_directory(const std::string& directory, const std::string& entry, bool
         up && kept_slot >= 0 ? &editing.kept_listings[kept_slot] : nullptr;
     if (kept && kept->head && kept->name && copy_name(name, kept->name)) {
         copy_line_list(kept->head, head, KIND_TEXT, KIND_TEXT);
-    } else if (load_directory(name, path.c_str(), head) == 0) {
+    } else if (load_directory(name, path.c_str(), head) < 0) {
         free_line_list(head);
         msg_show_queued();
         ring_bell();
@@ -107,7 +107,7 @@ void open_file_entry(const std::string& directory, const std::string& entry, int
         msg_show_text("You must close a window first.");
         return;
     }
-    if (open_file_window(name, kind, 0, NAME_EXACT) == 0) {
+    if (open_file_window(name, kind, 0, NAME_EXACT) == OPEN_NO_ROOM) {
         note_failure();
         ring_bell();
     }

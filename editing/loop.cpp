@@ -113,7 +113,7 @@ bool open_further_window(int kind, bool (*further_file)(char* name))
     if (!further_file(name))
         return false;
     // A file that cannot be read has been reported; the next file may do.
-    return open_file_window(name, kind, 0, NAME_SPECIFIED, true) != 0;
+    return open_file_window(name, kind, 0, NAME_SPECIFIED, true) != OPEN_NO_ROOM;
 }
 
 // The further windows a replayed journal recorded, in their order, each on
@@ -126,7 +126,7 @@ bool open_recorded_windows(void)
     do {
         if (windows.count > 7 || spare_window_rows() < 4 || !win_can_open())
             break;
-        if (open_file_window(name, KIND_TEXT, 0, NAME_EXACT, true) == 0)
+        if (open_file_window(name, KIND_TEXT, 0, NAME_EXACT, true) == OPEN_NO_ROOM)
             break;
     } while (journal_further_recorded(name));
     return true;
@@ -162,9 +162,9 @@ void follow_terminal(void)
     display_ready_for_key(false);
 }
 
-// One pass: check, adjust, show, read, filter, dispatch.  1 when editing
+// One pass: check, adjust, show, read, filter, dispatch.  True when editing
 // ends.
-int run_once(void)
+bool run_once(void)
 {
 #if KQ_CHECKS
     if (const char* fault = check_editing_state())
@@ -181,7 +181,7 @@ int run_once(void)
     // here once matching-character display exists.
     if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         ring_bell();
-        return 0;
+        return false;
     }
     return dispatch_key(key, n);
 }
@@ -207,7 +207,7 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     msg_show_queued();
 
     set_screen_change_handler(follow_terminal);
-    while (run_once() == 0) {
+    while (!run_once()) {
     }
     set_screen_change_handler(nullptr);
     free_kept_listings();

@@ -194,8 +194,9 @@ branch_result open_window(const char* rest)
         return BRANCH_DONE;
     }
     int kind = options.kind_chosen ? options.kind : KIND_TEXT;
-    return open_file_window(name, kind, options.start_line, NAME_TYPED) == -2 ? BRANCH_ASK_AGAIN
-                                                                          : BRANCH_DONE;
+    return open_file_window(name, kind, options.start_line, NAME_TYPED) == OPEN_UNREADABLE
+               ? BRANCH_ASK_AGAIN
+               : BRANCH_DONE;
 }
 
 // ---------------------------------------------------------------------------
@@ -323,19 +324,19 @@ int do_window_command(int)
 int open_file_window(char* name, int kind, int start_line, int name_form, bool further)
 {
     if (spare_window_rows() <= 3 || !win_can_open())
-        return 0; // nothing is read for a window that cannot open
+        return OPEN_NO_ROOM; // nothing is read for a window that cannot open
     line_record* head = new_head();
     window_file file;
     // While a journal is replayed, the file is read as it recorded it.
-    if (journal_load_window(name, head, kind, name_form, &file) == -2) {
+    if (journal_load_window(name, head, kind, name_form, &file) == LOAD_FAILED) {
         free_line_list(head);
         msg_show_queued();
-        return -2;
+        return OPEN_UNREADABLE;
     }
     if (win_open(name, head, file.kind) < 0) {
         free_line_list(head);
         unmap_file(file.image); // after the lines: they may live in its slab
-        return 0;
+        return OPEN_NO_ROOM;
     }
     window_take_file(windows.current, &file);
     if (start_line > 0) {
@@ -350,7 +351,7 @@ int open_file_window(char* name, int kind, int start_line, int name_form, bool f
                       file.bookmark[0] ? file.bookmark_line : 0,
                       file.bookmark[0] ? file.bookmark_offset : 0, further);
     msg_show_queued();
-    return 1;
+    return 0;
 }
 
 void drop_marks_of_window(int window, bool window_closed)

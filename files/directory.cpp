@@ -194,10 +194,10 @@ static void append_listing_line(line_record* head, const std::string& directory,
 int load_directory(char* name, const char* path, line_record* head)
 {
     if (strlen(path) >= static_cast<size_t>(NAME_SIZE))
-        return 0;
+        return -1;
     std::string directory;
     if (!canonical_directory(path, directory) || directory.size() >= static_cast<size_t>(NAME_SIZE))
-        return 0;
+        return -1;
     memcpy(name, directory.c_str(), directory.size() + 1);
 
     // Entry names, except ".", whose full paths fit the name buffers (an

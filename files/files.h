@@ -76,15 +76,16 @@ struct kept_link {
     char path[NAME_SIZE];  // the link's own name
 };
 
-// What load_for_window found for the window that is to show a file.
+// What a load found for a file: load_file fills the first five fields,
+// load_for_window the rest for the window that is to show it.
 struct window_file {
     void* image;               // the file image the lines may point into, or null
     int is_directory;          // the name was a directory: the lines are a listing
+    char bookmark[NAME_SIZE];  // bookmark file name; empty: no bookmark
+    int bookmark_line;         // the bookmark's line (1 or more) and offset; 0, 0: none
+    int bookmark_offset;
     int kind;                  // the kind the window shows: the one asked for, or
                                // KIND_BINARY for a "-b" inside the name
-    char bookmark[NAME_SIZE];  // bookmark file name; empty: no bookmark
-    int bookmark_line;         // the bookmark's line and offset
-    int bookmark_offset;
     disk_identity disk;        // the file read (loader.last_read)
     int lines;                 // lines the loader made; -1: not known
 };
@@ -155,6 +156,12 @@ enum : int {
 constexpr int SAVE_CRASH_STATUS = 86; // exit status of such an end
 constexpr int MAX_KEPT_LINKS = 32;                  // the files one edit keeps links to
 
+// What a load answers when it reads no lines at all.
+enum : int {
+    LOAD_NO_FILE = -1, // there is no such file: the buffer starts empty
+    LOAD_FAILED = -2,  // the name could not be read (a message is queued)
+};
+
 // ---------------------------------------------------------------------------
 // Operations
 
@@ -164,21 +171,27 @@ constexpr int MAX_KEPT_LINKS = 32;                  // the files one edit keeps 
 // from slabs that unmap_file releases, so a buffer's lines must be freed
 // before its image is unmapped.  split_text on an unregistered block makes
 // line records of their own and copies a last line without a line end.
-// split_text and split_binary answer -2 (after a message) for a file whose
-// lines cannot be held (line_limit, count_limit).
-int load_file(char* name, line_record* head, char* bookmark_name,
-              int* bookmark_line, int* bookmark_offset, int* is_directory,
-              int kind, void** file_image);
+// load_file reads name (NAME_SIZE bytes; it becomes the name read: the
+// match of a pattern, the name with a default extension, a directory's
+// canonical name) into head as kind, and fills the loader's fields of
+// *file: the image the lines live in, whether it was a directory, the
+// file's bookmark.  It answers the lines read, LOAD_NO_FILE when there is
+// no such file (nothing read) or LOAD_FAILED when the name could not be
+// read (the message queued); a directory gives its listing's lines.
+// split_text and split_binary answer the lines made, or LOAD_FAILED (after
+// a message) for a file whose lines cannot be held (line_limit,
+// count_limit).
+int load_file(char* name, line_record* head, int kind, window_file* file);
 // The same for a path taken exactly as it is (an entry of a listing): no
 // quotes removed, nothing expanded, no "-b", wildcards, standard input or
 // default extensions.
-int load_file_exactly(char* name, line_record* head, char* bookmark_name,
-                      int* bookmark_line, int* bookmark_offset, int* is_directory,
-                      int kind, void** file_image);
+int load_file_exactly(char* name, line_record* head, int kind, window_file* file);
 // Queues the message that a directory could not be read (errno error).
 void note_unreadable_directory(const char* directory, int error);
 void* map_file(const char* path, size_t* size);
 void unmap_file(void* block);
+// Where the last load took "-b" from (answered once): 1 a "-b" word in the
+// name, 2 the one-shot request, 0 none.
 int took_binary_option(void);
 void request_binary_load(void);
 void request_plain_name(void);
@@ -285,16 +298,19 @@ bool has_wildcard(const char* name); // "*", "?" or "..." in it: a pattern
 // Queues "File name too long: " and the name (cut to a message's room).
 void refuse_long_name(const char* name);
 match_list* open_matches(const char* pattern);
-int next_match(match_list* list, char* path);
+// The next match into path (NAME_SIZE bytes); false at the end of the
+// list (the next call starts it over) or for a handle that is not live.
+bool next_match(match_list* list, char* path);
 void close_matches(match_list* list);
 void set_program_path(const char* path);
 const char* get_program_path(void);
 
 // directory.cpp: directory listings.  A directory that cannot be read is
 // listed with its ".." entry alone (so the user can go back up) and the
-// reason is queued as a message; 0 only when no listing could be made at
-// all (a name too long, no working directory).  The ".." entry is always
-// typed as a directory.
+// reason is queued as a message.  The ".." entry is always typed as a
+// directory.  Answers the lines of the listing, or -1 when no listing could
+// be made at all (a name too long, no working directory): nothing is
+// listed and name is unchanged.
 int load_directory(char* name, const char* path, line_record* head);
 int listing_name_offset(void);
 // The entry's name: a listing line's text from the name column ("" for a
@@ -309,7 +325,12 @@ bool take_flag(char* text, char letter);
 bool take_value(char* text, char letter, char* value, int value_size);
 bool take_word(char* list, char* word, int word_size);
 
-// bookmark.cpp: remembered cursor positions.
+// bookmark.cpp: remembered cursor positions.  read_bookmark answers the
+// bookmark's line (1 or more) with its offset in *offset and the bookmark
+// file's name in bookmark_name (NAME_SIZE bytes), or 0 when path has none
+// (bookmark_name empty).  write_bookmark writes the window's cursor into
+// its bookmark file (a window without one has nothing to write): 0, or -1
+// after queueing a message.
 int read_bookmark(const char* path, char* bookmark_name, int* offset);
 // Writes the bookmark file: the line number of `line` in the buffer of
 // head (the head counts as the line after the last) and the offset.  0, or

@@ -190,35 +190,38 @@ bool is_directory_path(const char* path)
 
 // Steps shared by a name and each default extension tried: read the image,
 // split it, find the bookmark and report the name read.  Answers the count,
-// or -1 when there is no such file, or -2 after a message.
-int load_image(char* name, const char* path, line_record* head, char* bookmark_name,
-               int* bookmark_line, int* bookmark_offset, int kind, void** file_image)
+// LOAD_NO_FILE or LOAD_FAILED (after a message).
+int load_image(char* name, const char* path, line_record* head, int kind, window_file* file)
 {
     size_t size = 0;
     void* block = map_file(path, &size);
     if (!block)
-        return loader.read_error ? -2 : -1;
+        return loader.read_error ? LOAD_FAILED : LOAD_NO_FILE;
     char* image = static_cast<char*>(block);
     int count = kind == KIND_TEXT ? split_text(image, size, head)
                                   : split_binary(image, size, head);
     if (count < 0) {
         empty_line_list(head);
         unmap_file(block);
-        return -2;
+        return LOAD_FAILED;
     }
-    if (file_image)
-        *file_image = block;
+    file->image = block;
     loader.last_read = last_mapped;
     if (kind == KIND_TEXT && (buffer_format(head) & FORMAT_UTF16))
         msg_queuef("'%s' was read as UTF-16 text; it will be written back as UTF-16.", path);
-    int offset = 0;
-    char scratch[NAME_SIZE];
-    char* mark_name = bookmark_name ? bookmark_name : scratch;
-    int line = read_bookmark(path, mark_name, bookmark_offset ? bookmark_offset : &offset);
-    if (mark_name[0] && bookmark_line)
-        *bookmark_line = line;
+    int line = read_bookmark(path, file->bookmark, &file->bookmark_offset);
+    if (file->bookmark[0])
+        file->bookmark_line = line;
     copy_name(name, path);
     return count;
+}
+
+// The lines of the listing of a directory; one that cannot be listed at
+// all is an empty listing.
+int listing_lines(char* name, const char* path, line_record* head)
+{
+    int count = load_directory(name, path, head);
+    return count < 0 ? 0 : count;
 }
 
 // Appends a line of standard input with text of its own; a CR before the
@@ -442,7 +445,7 @@ int split_text(char* image, size_t size, line_record* head)
         else
             msg_queuef("That file has a line of more than %d bytes; it was not read.",
                           loader.line_limit);
-        return -2;
+        return LOAD_FAILED;
     }
     int ended = count - ((format & FORMAT_NO_FINAL_END) ? 1 : 0);
     if (cr_ends > 0)
@@ -458,7 +461,7 @@ int split_binary(char* image, size_t size, line_record* head)
     size_t wanted = whole + (left ? 1 : 0);
     if (wanted > static_cast<size_t>(loader.count_limit)) {
         msg_queuef("That file has more than %d records; it was not read.", loader.count_limit);
-        return -2;
+        return LOAD_FAILED;
     }
     record_source records = source_for(image);
     line_record* last = head->prev;
@@ -670,15 +673,13 @@ void reset_loader_state(void)
 // What every load does first: the results cleared, the list emptied, and
 // the one-shot requests taken: the binary request makes the kind
 // KIND_BINARY, the plain-name request is answered in *plain.
-static int start_load(line_record* head, char* bookmark_name, int* is_directory, int kind,
-                      void** file_image, bool* plain)
+static int start_load(line_record* head, int kind, window_file* file, bool* plain)
 {
-    if (bookmark_name)
-        bookmark_name[0] = '\0';
-    if (is_directory)
-        *is_directory = 0;
-    if (file_image)
-        *file_image = nullptr;
+    file->image = nullptr;
+    file->is_directory = 0;
+    file->bookmark[0] = '\0';
+    file->bookmark_line = 0;
+    file->bookmark_offset = 0;
     empty_line_list(head);
     set_buffer_format(head, 0);
 
@@ -696,21 +697,20 @@ static int start_load(line_record* head, char* bookmark_name, int* is_directory,
     return kind;
 }
 
-int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
-              int* bookmark_offset, int* is_directory, int kind, void** file_image)
+int load_file(char* name, line_record* head, int kind, window_file* file)
 {
     bool plain = false;
-    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
+    kind = start_load(head, kind, file, &plain);
 
     char copy[NAME_SIZE];
     if (!copy_name(copy, name)) {
         refuse_long_name(name);
-        return -2;
+        return LOAD_FAILED;
     }
     strip_quotes(copy);
     if (!expand_home(copy)) {
         refuse_long_name(copy);
-        return -2;
+        return LOAD_FAILED;
     }
 
     if (kind == KIND_TEXT && !plain && take_flag(copy, 'b')) {
@@ -726,7 +726,7 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         match_list* matches = open_matches(copy);
         if (matches) {
             char first[NAME_SIZE];
-            if (matches->count > 0 && next_match(matches, first) > 0)
+            if (matches->count > 0 && next_match(matches, first))
                 strcpy(copy, first);
             close_matches(matches);
         }
@@ -735,9 +735,8 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
     // Both the name as given and the name worked out may be the directory:
     // "~/src" names one only after "~" is expanded.
     if (is_directory_path(name) || is_directory_path(copy)) {
-        if (is_directory)
-            *is_directory = 1;
-        return load_directory(name, copy, head);
+        file->is_directory = 1;
+        return listing_lines(name, copy, head);
     }
 
     if (copy[0] == '.' && copy[1] == '/')
@@ -748,21 +747,20 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         // the text.
         if (isatty(STDIN_FILENO)) {
             msg_queue("Standard input is a terminal: give the text through a pipe or a file.");
-            return -2;
+            return LOAD_FAILED;
         }
         return kind == KIND_TEXT ? read_stdin_text(name, head) : read_stdin_binary(name, head);
     }
 
-    int count = load_image(name, copy, head, bookmark_name, bookmark_line, bookmark_offset,
-                           kind, file_image);
-    if (count != -1)
+    int count = load_image(name, copy, head, kind, file);
+    if (count != LOAD_NO_FILE)
         return count;
     // No such file: a file that appears under the name later was made by
     // someone else.
     loader.last_read = disk_identity{true, false, 0, 0};
     const char* extension = extension_of(copy);
     if (extension && extension[0])
-        return -1;
+        return LOAD_NO_FILE;
 
     // A bare name: try each default extension in turn.
     char list[sizeof loader.default_extensions];
@@ -777,32 +775,28 @@ int load_file(char* name, line_record* head, char* bookmark_name, int* bookmark_
         memcpy(tried, copy, base);
         tried[base] = '.';
         strcpy(tried + base + 1, word);
-        count = load_image(name, tried, head, bookmark_name, bookmark_line, bookmark_offset,
-                           kind, file_image);
-        if (count != -1)
+        count = load_image(name, tried, head, kind, file);
+        if (count != LOAD_NO_FILE)
             return count;
     }
-    return -1;
+    return LOAD_NO_FILE;
 }
 
-int load_file_exactly(char* name, line_record* head, char* bookmark_name, int* bookmark_line,
-                      int* bookmark_offset, int* is_directory, int kind, void** file_image)
+int load_file_exactly(char* name, line_record* head, int kind, window_file* file)
 {
     bool plain = false; // the name is taken as it stands anyway
-    kind = start_load(head, bookmark_name, is_directory, kind, file_image, &plain);
+    kind = start_load(head, kind, file, &plain);
     char path[NAME_SIZE];
     if (!copy_name(path, name)) {
         refuse_long_name(name);
-        return -2;
+        return LOAD_FAILED;
     }
     if (is_directory_path(path)) {
-        if (is_directory)
-            *is_directory = 1;
-        return load_directory(name, path, head);
+        file->is_directory = 1;
+        return listing_lines(name, path, head);
     }
-    int count = load_image(name, path, head, bookmark_name, bookmark_line, bookmark_offset, kind,
-                           file_image);
-    if (count == -1) // a file that appears under the name later was made by someone else
+    int count = load_image(name, path, head, kind, file);
+    if (count == LOAD_NO_FILE) // a file that appears under the name later was made by someone else
         loader.last_read = disk_identity{true, false, 0, 0};
     return count;
 }

@@ -441,18 +441,18 @@ match_list* open_matches(const char* pattern)
     return list;
 }
 
-int next_match(match_list* list, char* path)
+bool next_match(match_list* list, char* path)
 {
     if (!list || list->tag != MATCH_LIST_TAG)
-        return 0;
+        return false;
     if (!list->cursor) {
         list->cursor = list->first;
-        return 0;
+        return false;
     }
     // Every path in the list is shorter than NAME_SIZE (add_match).
     strcpy(path, list->cursor->path);
     list->cursor = list->cursor->next;
-    return 1;
+    return true;
 }
 
 void close_matches(match_list* list)

@@ -6,21 +6,13 @@
 
 int load_for_window(char* name, line_record* head, int kind, int name_form, window_file* file)
 {
-    file->image = nullptr;
-    file->is_directory = 0;
-    file->bookmark[0] = '\0';
-    file->bookmark_line = 0;
-    file->bookmark_offset = 0;
     int count;
     if (name_form == NAME_EXACT) {
-        count = load_file_exactly(name, head, file->bookmark, &file->bookmark_line,
-                                  &file->bookmark_offset, &file->is_directory, kind,
-                                  &file->image);
+        count = load_file_exactly(name, head, kind, file);
     } else {
         if (name_form == NAME_SPECIFIED)
             request_plain_name(); // the file specification took the options out
-        count = load_file(name, head, file->bookmark, &file->bookmark_line,
-                          &file->bookmark_offset, &file->is_directory, kind, &file->image);
+        count = load_file(name, head, kind, file);
     }
     file->disk = loader.last_read;
     // A "-b" inside the name, or a listing's one-shot binary request, made

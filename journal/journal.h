@@ -133,6 +133,14 @@ constexpr unsigned JOURNAL_TEXT_BEGIN = 0x44000000;
 constexpr unsigned JOURNAL_TEXT_END = 0x45000000;
 constexpr unsigned JOURNAL_TEXT_BYTES = 0x40000000;
 
+// What the replayed journal says about a question asked at this point.
+enum recorded_question : int {
+    QUESTION_NOT_REPLAYED = -1, // no journal is replayed, or the replayed one has ended:
+                                // the world outside decides
+    QUESTION_NOT_ASKED = 0,     // the recorded run did not ask here
+    QUESTION_ASKED = 1,         // the recorded run asked here
+};
+
 // ---------------------------------------------------------------------------
 // Operations
 
@@ -208,11 +216,10 @@ void journal_finish_replay(void);
 // marker "? " among the key pairs, so that a replay asks it at the same
 // place and takes the same answer from the keys that follow.
 // journal_note_question records it (ending a replay that has run out
-// first); journal_recorded_question, while a journal is replayed, answers 1
-// when the recorded run asked here (the marker is taken), 0 when it did
-// not, and -1 when no journal is replayed or the replayed one has ended.
+// first); journal_recorded_question tells whether the recorded run asked
+// here (the marker is then taken).
 void journal_note_question(void);
-int journal_recorded_question(void);
+recorded_question journal_recorded_question(void);
 // The index-th file the replayed journal recorded (0: the edited file's);
 // null when there is none.
 const journal_file* journal_recorded_file(int index);

@@ -98,7 +98,7 @@ int journal_load_window(char* name, line_record* head, int kind, int name_form,
         empty_line_list(head);
         *file = window_file{};
         file->kind = f->kind;
-        return -1;
+        return LOAD_NO_FILE;
     }
     int count = 0;
     if (f->absent || !f->has_identity) {

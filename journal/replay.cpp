@@ -271,14 +271,14 @@ void journal_note_question(void)
     journal_write(marker);
 }
 
-int journal_recorded_question(void)
+recorded_question journal_recorded_question(void)
 {
     if (!replay.active || replay.paused || !has_more())
-        return -1;
+        return QUESTION_NOT_REPLAYED;
     if (!replay.items[replay.next].question)
-        return 0;
+        return QUESTION_NOT_ASKED;
     replay.next++;
-    return 1;
+    return QUESTION_ASKED;
 }
 
 const journal_file* journal_recorded_file(int index)

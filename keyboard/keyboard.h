@@ -263,6 +263,8 @@ void set_escape_delay(int milliseconds); // 0: ESC waits for the next byte
 // editing loop adds its position indicator and cursor); null: the
 // display's win_follow_terminal alone.
 void set_screen_change_handler(void (*handler)(void));
+// The next key (pushed, played back, replayed or typed) into *key; answers
+// its repeat count.
 int read_key(signed char* key);
 // The text of the paste read_key last gave as "special-insert" with
 // PASTE_COUNT, valid until the next key is read.

@@ -226,7 +226,7 @@ TEST_F(Listing, NamesTooLongAreRefused)
     std::string absolute = "/" + std::string(NAME_SIZE + 10, 'y');
     for (const std::string& path : {relative, absolute}) {
         strcpy(name, "before");
-        EXPECT_EQ(load_directory(name, path.c_str(), head), 0);
+        EXPECT_EQ(load_directory(name, path.c_str(), head), -1);
         EXPECT_STREQ(name, "before");
         EXPECT_EQ(head->next, head);
     }

@@ -467,14 +467,14 @@ TEST_F(JournalTest, AQuestionIsReplayedWhereItWasAsked)
     journal_close();
     char name[NAME_SIZE];
     journal_start_replay(journal_path.c_str(), name, 0, false);
-    EXPECT_EQ(journal_recorded_question(), 0); // a key comes first
+    EXPECT_EQ(journal_recorded_question(), QUESTION_NOT_ASKED); // a key comes first
     signed char key;
     int count;
     ASSERT_TRUE(journal_next(&key, &count));
-    EXPECT_EQ(journal_recorded_question(), 1);
+    EXPECT_EQ(journal_recorded_question(), QUESTION_ASKED);
     ASSERT_TRUE(journal_next(&key, &count));
     EXPECT_EQ(key, 'y');
-    EXPECT_EQ(journal_recorded_question(), -1);
+    EXPECT_EQ(journal_recorded_question(), QUESTION_NOT_REPLAYED);
     EXPECT_FALSE(journal_next(&key, &count));
 }
 
@@ -516,7 +516,7 @@ protected:
         int count = journal_load_window(copy, head, KIND_TEXT, NAME_SPECIFIED, &file);
         image = file.image;
         start_line = file.bookmark_line;
-        std::string text = count == -1 ? "<new>" : "";
+        std::string text = count == LOAD_NO_FILE ? "<new>" : "";
         for (const line_record* l = head->next; l != head; l = l->next)
             text += std::string(l->text, static_cast<size_t>(l->length)) + "\n";
         return text;

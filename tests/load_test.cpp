@@ -75,19 +75,18 @@ protected:
     {
         strcpy(name, given.c_str());
         empty_line_list(head);
-        if (image)
-            unmap_file(image);
-        image = nullptr;
-        bookmark_line = -7;
-        bookmark_offset = -7;
-        return load_file(name, head, bookmark, &bookmark_line, &bookmark_offset,
-                         &is_directory, kind, &image);
+        if (found.image)
+            unmap_file(found.image);
+        found.image = nullptr;
+        found.bookmark_line = -7; // stale values the loader must not leave
+        found.bookmark_offset = -7;
+        return load_file(name, head, kind, &found);
     }
 
     // Every line of an image points into it and ends in NUL there.
     void expect_lines_in_image(size_t size)
     {
-        const char* begin = static_cast<const char*>(image);
+        const char* begin = static_cast<const char*>(found.image);
         for (const line_record* l = head->next; l != head; l = l->next) {
             EXPECT_EQ(l->flags & ~LINE_CR_END, LINE_IN_SLAB);
             EXPECT_GE(l->text, begin);
@@ -101,11 +100,7 @@ protected:
     char old_directory[4096];
     line_record* head = nullptr;
     char name[NAME_SIZE * 2];
-    char bookmark[NAME_SIZE];
-    int bookmark_line = 0;
-    int bookmark_offset = 0;
-    int is_directory = 0;
-    void* image = nullptr;
+    window_file found = {}; // what the last load found
 };
 
 } // namespace
@@ -153,10 +148,10 @@ TEST_F(Load, TextFilesSplitAtLineEnds)
         EXPECT_EQ(count, static_cast<int>(c.expected.size()));
         EXPECT_EQ(texts_of(head), c.expected);
         EXPECT_EQ(buffer_format(head), c.format);
-        ASSERT_NE(image, nullptr);
+        ASSERT_NE(found.image, nullptr);
         expect_lines_in_image(c.bytes.size());
         EXPECT_STREQ(name, "f.txt");
-        EXPECT_EQ(is_directory, 0);
+        EXPECT_EQ(found.is_directory, 0);
         bool utf16 = (c.format & FORMAT_UTF16) != 0;
         EXPECT_EQ(queued_messages(), utf16 ? std::vector<std::string>{
                                           "'f.txt' was read as UTF-16 text; it will be written "
@@ -227,11 +222,11 @@ TEST_F(Load, BinaryKindsMakeRecordsOf32Bytes)
                                                              bytes.substr(64)}));
         for (const line_record* l = head->next; l != head; l = l->next)
             EXPECT_EQ(l->flags, LINE_IN_SLAB);
-        EXPECT_EQ(head->next->text, static_cast<char*>(image));
+        EXPECT_EQ(head->next->text, static_cast<char*>(found.image));
     }
     write_file("empty.bin", "");
     EXPECT_EQ(load("empty.bin", KIND_BINARY), 0);
-    EXPECT_NE(image, nullptr);
+    EXPECT_NE(found.image, nullptr);
 }
 
 TEST_F(Load, MissingUnreadableAndOverlongNames)
@@ -240,10 +235,10 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     ASSERT_EQ(symlink("loop", "loop"), 0);
 
     // No such file: an empty buffer under the name given, no message.
-    EXPECT_EQ(load("absent.txt"), -1);
+    EXPECT_EQ(load("absent.txt"), LOAD_NO_FILE);
     EXPECT_STREQ(name, "absent.txt");
     EXPECT_EQ(head->next, head);
-    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(found.image, nullptr);
     EXPECT_TRUE(queued_messages().empty());
 
     // A file that cannot be opened (even by root): the caller asks again.
@@ -256,9 +251,9 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     };
     for (auto& r : refused) {
         msg_clear();
-        EXPECT_EQ(load(r.given), -2) << r.given;
+        EXPECT_EQ(load(r.given), LOAD_FAILED) << r.given;
         EXPECT_STREQ(name, r.given);
-        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(found.image, nullptr);
         EXPECT_TRUE(loader.read_error);
         EXPECT_EQ(queued_messages(), std::vector<std::string>{r.message});
     }
@@ -266,7 +261,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     // Names that do not fit the name buffers are refused, never cut.
     std::string overlong(NAME_SIZE + 20, 'n');
     msg_clear();
-    EXPECT_EQ(load(overlong), -2);
+    EXPECT_EQ(load(overlong), LOAD_FAILED);
     EXPECT_EQ(name, overlong);
     ASSERT_EQ(queued_messages().size(), 1u);
     EXPECT_EQ(queued_messages()[0].rfind("File name too long: nnn", 0), 0u);
@@ -274,7 +269,7 @@ TEST_F(Load, MissingUnreadableAndOverlongNames)
     std::string home = scratch + "/" + std::string(200, 'h');
     setenv("HOME", home.c_str(), 1);
     msg_clear();
-    EXPECT_EQ(load("~/" + std::string(NAME_SIZE - 100, 'm')), -2);
+    EXPECT_EQ(load("~/" + std::string(NAME_SIZE - 100, 'm')), LOAD_FAILED);
     EXPECT_EQ(queued_messages().size(), 1u);
 }
 
@@ -283,7 +278,7 @@ TEST_F(Load, FilesThatAreNotPlainFiles)
     // A pipe with no writer reads as empty instead of blocking the editor.
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
     EXPECT_EQ(load("pipe"), 0);
-    EXPECT_NE(image, nullptr);
+    EXPECT_NE(found.image, nullptr);
 
     // A file that delivers fewer bytes than its size (sysfs gives every
     // file a size of a page) keeps what did arrive.
@@ -316,7 +311,7 @@ TEST_F(Load, MinusBWordSwitchesToBinary)
     EXPECT_EQ(took_binary_option(), 0);
 
     // A kind that is not text keeps the word in the name.
-    EXPECT_EQ(load("data.bin -b", KIND_HEX), -1);
+    EXPECT_EQ(load("data.bin -b", KIND_HEX), LOAD_NO_FILE);
 
     // The one-shot request from a directory listing.
     request_binary_load();
@@ -329,7 +324,7 @@ TEST_F(Load, MinusBWordSwitchesToBinary)
 TEST_F(Load, BareNamesTryTheDefaultExtensions)
 {
     strcpy(loader.default_extensions, "txt doc");
-    EXPECT_EQ(load("notes"), -1);
+    EXPECT_EQ(load("notes"), LOAD_NO_FILE);
     EXPECT_STREQ(name, "notes");
 
     write_file("notes.doc", "doc\n");
@@ -341,19 +336,19 @@ TEST_F(Load, BareNamesTryTheDefaultExtensions)
 
     // A name with an extension is not tried further.
     write_file("a.b.txt", "x\n");
-    EXPECT_EQ(load("a.b"), -1);
+    EXPECT_EQ(load("a.b"), LOAD_NO_FILE);
 
     // A try that meets an unreadable file stops the tries.
     ASSERT_EQ(mkdir("report.txt", 0755), 0);
     write_file("report.doc", "doc\n");
-    EXPECT_EQ(load("report"), -2);
+    EXPECT_EQ(load("report"), LOAD_FAILED);
     EXPECT_EQ(queued_messages(), std::vector<std::string>{"Unable to open file 'report.txt'. Is a directory"});
 
     // An extension that would not fit the name buffer is skipped.
     std::string base = std::string(250, 'q') + "/" + std::string(250, 'q') + "/";
     base += std::string(NAME_SIZE - 3 - base.size(), 'q');
     strcpy(loader.default_extensions, "txt");
-    EXPECT_EQ(load(base), -1);
+    EXPECT_EQ(load(base), LOAD_NO_FILE);
 }
 
 TEST_F(Load, NamesAreWorkedOutBeforeReading)
@@ -374,7 +369,7 @@ TEST_F(Load, NamesAreWorkedOutBeforeReading)
     EXPECT_EQ(load("\"my file.txt\""), 1);
     EXPECT_STREQ(name, "my file.txt");
 
-    EXPECT_EQ(load("zz*.none"), -1); // no match: the pattern stays the name
+    EXPECT_EQ(load("zz*.none"), LOAD_NO_FILE); // no match: the pattern stays the name
     EXPECT_STREQ(name, "zz*.none");
 
     setenv("HOME", scratch.c_str(), 1);
@@ -388,12 +383,12 @@ TEST_F(Load, DirectoriesAreListed)
     write_file("sub/one", "1\n");
     write_file("sub/two", "2\n");
     EXPECT_GE(load("sub"), 2);
-    EXPECT_EQ(is_directory, 1);
-    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(found.is_directory, 1);
+    EXPECT_EQ(found.image, nullptr);
 
     setenv("HOME", scratch.c_str(), 1);
     EXPECT_GE(load("~/sub"), 2); // a directory once "~" is expanded
-    EXPECT_EQ(is_directory, 1);
+    EXPECT_EQ(found.is_directory, 1);
 }
 
 TEST_F(Load, LinesAndCountsBeyondTheLimitsAreRefused)
@@ -407,12 +402,14 @@ TEST_F(Load, LinesAndCountsBeyondTheLimitsAreRefused)
         const char* message;
     } cases[] = {
         {"12345\n12345", KIND_TEXT, 2, nullptr},
-        {"123456\n", KIND_TEXT, -2, "That file has a line of more than 5 bytes; it was not read."},
-        {"1\n123456", KIND_TEXT, -2, "That file has a line of more than 5 bytes; it was not read."},
+        {"123456\n", KIND_TEXT, LOAD_FAILED,
+         "That file has a line of more than 5 bytes; it was not read."},
+        {"1\n123456", KIND_TEXT, LOAD_FAILED,
+         "That file has a line of more than 5 bytes; it was not read."},
         {"1\n2\n3\n", KIND_TEXT, 3, nullptr},
-        {"1\n2\n3\n4", KIND_TEXT, -2, "That file has more than 3 lines; it was not read."},
+        {"1\n2\n3\n4", KIND_TEXT, LOAD_FAILED, "That file has more than 3 lines; it was not read."},
         {std::string(96, 'b'), KIND_BINARY, 3, nullptr},
-        {std::string(97, 'b'), KIND_BINARY, -2,
+        {std::string(97, 'b'), KIND_BINARY, LOAD_FAILED,
          "That file has more than 3 records; it was not read."},
     };
     for (auto& c : cases) {
@@ -423,7 +420,7 @@ TEST_F(Load, LinesAndCountsBeyondTheLimitsAreRefused)
         if (c.message) {
             EXPECT_EQ(queued_messages(), std::vector<std::string>{c.message});
             EXPECT_EQ(head->next, head);
-            EXPECT_EQ(image, nullptr); // released again
+            EXPECT_EQ(found.image, nullptr); // released again
             EXPECT_STREQ(name, "f");
         } else {
             EXPECT_TRUE(queued_messages().empty());
@@ -444,9 +441,9 @@ TEST_F(Load, UnmapOfAnUnknownAddressIsFatal)
         ::testing::ExitedWithCode(0), "A call to unmap_file passed an unrecognized address");
     // Unmapping twice is the same fault.
     empty_line_list(head);
-    void* block = image;
+    void* block = found.image;
     unmap_file(block);
-    image = nullptr;
+    found.image = nullptr;
     EXPECT_EXIT(
         {
             dup2(2, 1);
@@ -505,7 +502,7 @@ TEST_F(Load, StandardInputAsText)
         EXPECT_STREQ(name, " Standard Input ");
         EXPECT_EQ(texts_of(head), c.expected);
         EXPECT_EQ(buffer_format(head), c.format);
-        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(found.image, nullptr);
         for (const line_record* l = head->next; l != head; l = l->next) {
             EXPECT_EQ(l->flags & ~LINE_CR_END, l->length ? LINE_OWNS_TEXT : 0);
         }
@@ -587,15 +584,16 @@ TEST_F(Load, ReadingABookmark)
         }
         // The loader passes a found bookmark on.
         EXPECT_EQ(load("prog.c"), 1);
-        EXPECT_STREQ(bookmark, c.found ? "prog.c.KQbookmark" : "");
-        EXPECT_EQ(bookmark_line, c.found ? c.line : -7);
+        EXPECT_STREQ(found.bookmark, c.found ? "prog.c.KQbookmark" : "");
+        EXPECT_EQ(found.bookmark_line, c.found ? c.line : 0);
+        EXPECT_EQ(found.bookmark_offset, c.found ? c.offset : 0);
     }
 
     // A FIFO of that name is no bookmark, and opening it waits for nobody.
     unlink("prog.c.KQbookmark");
     ASSERT_EQ(mkfifo("prog.c.KQbookmark", 0600), 0);
     EXPECT_EQ(load("prog.c"), 1);
-    EXPECT_STREQ(bookmark, "");
+    EXPECT_STREQ(found.bookmark, "");
 }
 
 TEST_F(Load, WritingABookmark)

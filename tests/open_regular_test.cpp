@@ -115,7 +115,7 @@ TEST(OpenRegular, OwnFilesRefuseFifosAndDirectories)
          [](const std::string& path) {
              char name[NAME_SIZE];
              snprintf(name, sizeof name, "%s", path.c_str());
-             return load_search_table(name, sizeof name) == 0 &&
+             return load_search_table(name, sizeof name) == -1 &&
                     search_tables.search_table['a'] == 'b'; // as it was
          },
          nullptr},

@@ -330,16 +330,16 @@ TEST_F(Expansion, ListHandle)
     match_list* list = open_matches("*.h");
     ASSERT_NE(list, nullptr);
     char path[NAME_SIZE];
-    EXPECT_EQ(next_match(list, path), 1);
+    EXPECT_TRUE(next_match(list, path));
     EXPECT_STREQ(path, "./a.h");
-    EXPECT_EQ(next_match(list, path), 0);
-    EXPECT_EQ(next_match(list, path), 1) << "after the end it starts over";
+    EXPECT_FALSE(next_match(list, path));
+    EXPECT_TRUE(next_match(list, path)) << "after the end it starts over";
     EXPECT_STREQ(path, "./a.h");
 
     match_list forged = *list;
     forged.tag = 0;
     strcpy(path, "unchanged");
-    EXPECT_EQ(next_match(&forged, path), 0);
+    EXPECT_FALSE(next_match(&forged, path));
     EXPECT_STREQ(path, "unchanged");
     close_matches(&forged); // does nothing: not a live handle
     close_matches(list);
@@ -347,6 +347,6 @@ TEST_F(Expansion, ListHandle)
     match_list* none = open_matches("nothing*");
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->count, 0);
-    EXPECT_EQ(next_match(none, path), 0);
+    EXPECT_FALSE(next_match(none, path));
     close_matches(none);
 }

@@ -23,9 +23,7 @@ protected:
     std::string dir;
     std::vector<char> spec;
     char name[NAME_SIZE] = "";
-    char journal_name[NAME_SIZE] = "";
-    bool recover = false, test = false, multi = false;
-    int kind = KIND_TEXT;
+    file_spec_options options = {};
 
     void SetUp() override
     {
@@ -58,8 +56,7 @@ protected:
     std::vector<std::string> names()
     {
         std::vector<std::string> out;
-        while (next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
-                                       &recover, journal_name, &test, &multi, &kind))
+        while (next_file_specification(spec.data(), static_cast<int>(spec.size()), name, &options))
             out.push_back(name);
         return out;
     }
@@ -81,15 +78,15 @@ std::string block_text(const text_block& block)
 TEST_F(FileSpecTest, OptionsApplyBeforeTheFirstNameIsReturned)
 {
     given("-1 a.c -m b.c -i25 -spattern -u -h");
-    ASSERT_EQ(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
-                                      &recover, journal_name, &test, &multi, &kind), 1);
+    ASSERT_TRUE(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
+                                        &options));
     EXPECT_STREQ(name, "a.c");
-    EXPECT_TRUE(multi);
+    EXPECT_TRUE(options.multi);
     EXPECT_EQ(editing.initial_line, 25);
     EXPECT_EQ(block_text(model.search_buffer), "pattern");
     EXPECT_EQ(file_specs.given_blocks, 1);
     EXPECT_TRUE(editing_setup.show_position);
-    EXPECT_EQ(kind, KIND_HEX);
+    EXPECT_EQ(options.kind, KIND_HEX);
     EXPECT_EQ(names(), std::vector<std::string>{"b.c"});
 }
 
@@ -113,13 +110,13 @@ TEST_F(FileSpecTest, OptionValuesAndWordsThatAreNotOptions)
         reset_driver_state();
         set_initial_line(0);
         std::vector<char> text(c.text, c.text + strlen(c.text) + 1);
-        recover = false;
-        journal_name[0] = '\0';
-        parse_options(text.data(), &recover, journal_name, &test, &multi, &kind);
+        options.recover = false;
+        options.journal_name[0] = '\0';
+        parse_options(text.data(), &options);
         EXPECT_STREQ(text.data(), c.rest) << c.text;
         EXPECT_EQ(editing.initial_line, c.initial_line) << c.text;
-        EXPECT_EQ(recover, c.recover) << c.text;
-        EXPECT_STREQ(journal_name, c.journal) << c.text;
+        EXPECT_EQ(options.recover, c.recover) << c.text;
+        EXPECT_STREQ(options.journal_name, c.journal) << c.text;
     }
 }
 
@@ -134,7 +131,7 @@ TEST_F(FileSpecTest, PatternsListFilesAndQuotedNames)
     given("-1 " + dir + "/*.h -f" + dir + "/files.txt \"my file\"");
     EXPECT_EQ(names(), (std::vector<std::string>{dir + "/c.txt", dir + "/a.h", dir + "/a.h",
                                                  dir + "/b.h", "my file"}));
-    EXPECT_EQ(kind, KIND_BINARY);
+    EXPECT_EQ(options.kind, KIND_BINARY);
 }
 
 TEST_F(FileSpecTest, PatternWithoutMatchesYieldsNothing)
@@ -189,8 +186,8 @@ TEST_F(FileSpecTest, TestOptionWithoutFileEndsTheProgram)
 TEST_F(FileSpecTest, AbandonDropsTheRest)
 {
     given("-1 a b c");
-    ASSERT_EQ(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
-                                      &recover, journal_name, &test, &multi, &kind), 1);
+    ASSERT_TRUE(next_file_specification(spec.data(), static_cast<int>(spec.size()), name,
+                                        &options));
     abandon_file_specifications();
     EXPECT_TRUE(names().empty());
 }
