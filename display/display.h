@@ -75,6 +75,14 @@ struct screen_view {
     int region_bottom;
 };
 
+// Rows held by a prompt or a message display, as reserve_rows answers them.
+struct row_hold {
+    int first;        // first row held; 0: none
+    int last;         // last row held
+    bool disturbed;   // the screen was cleared or written over under them
+    bool cursor_held; // the holder places the cursor
+};
+
 // The screen's size, which only the display sets (term_allocate_screen).
 struct display_state {
     int rows;    // rows of the screen
@@ -205,11 +213,13 @@ void show_at_cursor(const char* text);
 // in reverse video while the next file is read.
 void show_on_fresh_row(const char* text);
 // Rows first..last are held by a prompt or a message display: the update
-// leaves them (and the cursor) alone until release_rows.  reserve_rows
-// brings the screen up to date first.  reserved_rows_disturbed: whether
-// the screen was cleared under them since (answered once).
-void reserve_rows(int first, int last);
-void release_rows(void);
+// leaves them (and the cursor) alone until release_rows gives back the hold
+// that reserve_rows answered (a message display may hold rows while a
+// prompt holds its own).  reserve_rows brings the screen up to date first.
+// reserved_rows_disturbed: whether the screen was cleared or written over
+// under the rows held since (answered once).
+row_hold reserve_rows(int first, int last);
+void release_rows(const row_hold& previous);
 bool reserved_rows_disturbed(void);
 // Output off for a long operation (the hints wait), and on again with the
 // whole screen painted.

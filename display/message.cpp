@@ -82,7 +82,7 @@ void restore_rows(int first, int prompt_row)
 // rows when there are many), a key, and the screen restored.
 void show_with_windows(void)
 {
-    reserve_rows(1, display.rows);
+    row_hold outer = reserve_rows(1, display.rows);
     term_reverse_on();
     int rows = display.rows;
     int total_shown = 0;
@@ -118,7 +118,7 @@ void show_with_windows(void)
         term_clear_screen();
     }
     term_reverse_off();
-    release_rows();
+    release_rows(outer);
     if (total_shown >= rows) {
         hint_repaint();
         return;

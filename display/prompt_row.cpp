@@ -8,7 +8,8 @@
 
 namespace {
 
-int row_of_prompt = 0; // the open prompt's row; 0: none
+int row_of_prompt = 0;  // the open prompt's row; 0: none
+row_hold outer_hold = {}; // what held rows before the prompt
 
 int shown_row(void)
 {
@@ -22,14 +23,14 @@ int shown_row(void)
 void prompt_open(void)
 {
     row_of_prompt = shown_row();
-    reserve_rows(row_of_prompt, row_of_prompt);
+    outer_hold = reserve_rows(row_of_prompt, row_of_prompt);
 }
 
 void prompt_close(void)
 {
     term_return();
     term_flush();
-    release_rows();
+    release_rows(outer_hold);
     row_of_prompt = 0;
 }
 

@@ -24,7 +24,7 @@ struct update_state {
     int indicator_start;        // screen column where the indicator last began
     int reserved_first;         // rows a prompt or a message display holds; 0: none
     int reserved_last;
-    bool reserved_disturbed;    // the screen was cleared under them
+    bool reserved_disturbed;    // the screen was cleared or written over under them
     bool cursor_held;           // a prompt or a message display places the cursor
     int defining_window;        // window titled "Defining key..."; -1: none
     int override_window;        // window whose title row shows override_text; -1: none
@@ -175,6 +175,9 @@ void win_set_indicator(const char* text)
     const char* shown = text ? text : "";
     if (state.indicator == shown)
         return;
+    // An indicator that goes leaves its row to the title.
+    if (!shown[0] && windows.current >= 0)
+        hint_title(windows.current);
     state.indicator = shown;
     hints.indicator = true;
 }
@@ -212,21 +215,28 @@ void show_at_cursor(const char* text)
     term_reverse_off();
 }
 
-void reserve_rows(int first, int last)
+row_hold reserve_rows(int first, int last)
 {
     display_update();
+    row_hold previous = {state.reserved_first, state.reserved_last, state.reserved_disturbed,
+                         state.cursor_held};
     state.reserved_first = first;
     state.reserved_last = last;
     state.reserved_disturbed = false;
     state.cursor_held = true;
+    return previous;
 }
 
-void release_rows(void)
+void release_rows(const row_hold& previous)
 {
-    state.reserved_first = 0;
-    state.reserved_last = 0;
-    state.reserved_disturbed = false;
-    state.cursor_held = false;
+    // A hold inside another (messages shown while a prompt waits) wrote
+    // over the outer one's rows where they meet.
+    bool over = previous.first > 0 && state.reserved_first > 0 &&
+                previous.first <= state.reserved_last && state.reserved_first <= previous.last;
+    state.reserved_first = previous.first;
+    state.reserved_last = previous.last;
+    state.reserved_disturbed = previous.disturbed || over;
+    state.cursor_held = previous.cursor_held;
 }
 
 bool reserved_rows_disturbed(void)
