@@ -34,7 +34,13 @@ constexpr int NAME_SIZE = 512;            // size of the editor's file name buff
 struct base_state {
     long long memory_limit;   // bytes memory_allows grants at most (tests); 0: none
     signed char largest_char; // no one-character string compares greater (start-up
-                              // finds it; the sort's sentinel)
+                              // finds it)
+};
+
+// One key of the sort: its bytes.
+struct sort_key {
+    const char* bytes; // length bytes; may be null when length is 0
+    int length;        // bytes of the key
 };
 
 // ---------------------------------------------------------------------------
@@ -101,12 +107,17 @@ void msg_clear(void);                   // every message leaves the queue
 void set_bell(void (*ring)(void));
 void ring_bell(void);
 
-// sort.cpp: the quicksort used by SORT and by wildcard expansion, by
-// byte-string comparison with a sentinel of largest_char.
+// sort.cpp: the sort used by SORT and by wildcard expansion, by byte-string
+// comparison (unsigned bytes; a key that is a prefix of another comes
+// first), stable, n log n comparisons in every case.  sort_keys answers
+// the keys' indices in sorted order, ascending or descending, equal keys in
+// the order given (the array is the caller's to release); sort_strings
+// sorts NUL-terminated strings in place, ascending (the slot after the
+// last, which callers keep free, is not touched).
+int* sort_keys(const sort_key* keys, int count, bool descending);
 void sort_strings(char** strings, int count);
-int* sort_keys(int count, char** first_key, int record_size);
 
-// The layer as the program starts: no memory limit, the sort's sentinel
+// The layer as the program starts: no memory limit, the largest character
 // the byte 255, no message queued.
 void reset_base_state(void);
 

@@ -364,6 +364,15 @@ bool is_blank_settings_line(const settings_line* line); // blanks and tabs alone
 int settings_key_of(const settings_line* line, int* value_at);
 bool scan_settings_number(const char* text, int length, long long* value);
 
+// sort.cpp: SORT of the select range's lines, or of every line: 0 when
+// lines moved, -1 when none did or the buffer holds binary records (a
+// message says so).
+int sort_lines(bool descending);
+
+// grep.cpp: GREP (perg false) and PERG of the string argument (""
+// asks for it): 0 when the match window was opened (it is current), else -1.
+int grep_command(bool perg, const char* argument);
+
 // settings_store.cpp: STORE of every parameter (-1) or one, through an
 // exclusive temporary file renamed over the settings file.
 void store_settings(int number);
@@ -372,13 +381,11 @@ void store_settings(int number);
 // Until each is built it only calls note_failure (the dispatcher has read
 // and checked the command line already).  Replace a stub by removing it
 // here and defining it where it belongs.
-int sort_lines(bool descending);         // 0 when the lines were sorted, else -1
 void show_help(const char* topics);      // the words after "help", maybe none
 // 0 with the result in output, CALC_ERROR with an error message there, or
 // CALC_NOTHING when nothing was calculated at all; text null: nothing to
 // calculate.
 int calculate(const char* text, int length, char* output, int size);
-int grep_command(bool perg);             // 0 when a window was opened, else -1
 
 // ---------------------------------------------------------------------------
 // Globals

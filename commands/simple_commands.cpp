@@ -134,9 +134,9 @@ command_outcome settings_file_command(bool store, const command_args& args)
 }
 
 // GREP and PERG: a match window of its own draws everything itself.
-command_outcome match_window(bool perg)
+command_outcome match_window(bool perg, const command_args& args)
 {
-    return grep_command(perg) == 0 ? COMMAND_KEEPS_SCREEN : COMMAND_GOES_ON;
+    return grep_command(perg, args.argument) == 0 ? COMMAND_KEEPS_SCREEN : COMMAND_GOES_ON;
 }
 
 } // namespace
@@ -217,14 +217,14 @@ command_outcome time_command(const command_args&)
     return COMMAND_GOES_ON;
 }
 
-command_outcome grep_window_command(const command_args&)
+command_outcome grep_window_command(const command_args& args)
 {
-    return match_window(false);
+    return match_window(false, args);
 }
 
-command_outcome perg_window_command(const command_args&)
+command_outcome perg_window_command(const command_args& args)
 {
-    return match_window(true);
+    return match_window(true, args);
 }
 
 command_outcome byte_command(const command_args& args)

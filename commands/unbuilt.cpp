@@ -1,5 +1,5 @@
 // The work of line-mode commands that later parts of the editor carry out:
-// the sort itself, the help viewer, the calculator and the match windows.
+// the help viewer and the calculator.
 // The dispatcher has already read and checked the command line; until each
 // feature is built it fails as a command that cannot act does:
 // note_failure, nothing shown.  Replace a stub by removing it here and
@@ -7,12 +7,6 @@
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
-
-int sort_lines(bool)
-{
-    note_failure();
-    return -1;
-}
 
 void show_help(const char*)
 {
@@ -25,10 +19,4 @@ int calculate(const char*, int, char* output, int size)
         output[0] = '\0';
     note_failure();
     return CALC_NOTHING;
-}
-
-int grep_command(bool)
-{
-    note_failure();
-    return -1;
 }

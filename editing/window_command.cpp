@@ -1,7 +1,8 @@
 // The window command: the "Open,Close,Move,Spawn" prompt.  Open reads a
 // file (or copies the current buffer) into a new window, Close closes a
-// window other than the main one, Move makes another window current, and
-// Spawn runs a command or the shell with the display shut down.
+// window other than the main one, Move makes another window current (from
+// a GREP or PERG window, Move alone goes to the line in the window it was
+// made from), and Spawn runs a command or the shell with the display shut down.
 //
 // The rules kept here: a window's marks never outlive its buffer (closing a
 // window removes its marks, and the marks of the windows below follow them
@@ -79,9 +80,35 @@ void close_window(const char* rest, bool alone)
     note_lines_changed();
 }
 
+// A match window's line leads to its line in the window it was made from:
+// the cursor goes there, at the same place in the line when the line is an
+// unchanged copy of it.  False when the current window is no match window
+// or its source is gone.
+bool move_to_source(void)
+{
+    int source = -1, number = 0;
+    bool copy = false;
+    if (!window_match_source(windows.current, view.current_line, &source, &number, &copy))
+        return false;
+    int offset = copy ? view.cursor_offset : 0;
+    load_window_state(source);
+    win_show_current();
+    int here = current_line_number();
+    if (number > here)
+        move_down(number - here);
+    else if (number < here)
+        cursor_up(here - number);
+    int length = view.current_line == windows.current_head ? 0 : view.current_line->length;
+    view.cursor_offset = offset < length ? offset : length;
+    place_cursor();
+    return true;
+}
+
 void move_to_window(const char* rest, bool alone)
 {
     redraw_last_row();
+    if (alone && move_to_source())
+        return;
     int target;
     if (alone) {
         target = windows.current == 0 ? windows.count - 1 : windows.current - 1;

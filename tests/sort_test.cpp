@@ -90,23 +90,63 @@ TEST(Sort, MillionKeysInEveryShape)
     }
 }
 
-TEST(Sort, SortKeysGivesRecordIndicesInKeyOrder)
+// Indices in key order, both ways; equal keys (an empty key given as no
+// bytes and as "") keep the order they were given in either direction;
+// bytes after a NUL and after the first eight count.
+TEST(Sort, SortKeysIsStableBothWays)
 {
-    ASSERT_TRUE(find_largest_char(&base.largest_char));
-    struct record {
-        int before;
-        char* key;
-        long after;
+    struct {
+        std::vector<std::string> keys;
+        std::vector<int> ascending, descending;
+    } cases[] = {
+        {{"pear", "apple", "", "Banana", ""}, {2, 4, 3, 1, 0}, {0, 1, 3, 2, 4}},
+        {{"b", "a", "b", "a", "b"}, {1, 3, 0, 2, 4}, {0, 2, 4, 1, 3}},
+        {{std::string("a\0c", 3), std::string("a\0b", 3), "a"}, {2, 1, 0}, {0, 1, 2}},
+        {{"same-prefix-z", "same-prefix-a", "same-pre", "same-prefix-a"},
+         {2, 1, 3, 0}, {0, 1, 3, 2}},
+        {{"\xff", "\x7f", "\x80"}, {1, 2, 0}, {0, 2, 1}},
     };
-    char pear[] = "pear", apple[] = "apple", banana[] = "Banana", empty[] = "";
-    record records[] = {{1, pear, 0}, {2, apple, 0}, {3, nullptr, 0}, {4, banana, 0}, {5, empty, 0}};
-    int* order = sort_keys(5, &records[0].key, static_cast<int>(sizeof(record)));
-    // The two empty keys (no text, and "") come first in either order.
-    std::vector<int> got(order, order + 5);
-    release(order);
-    std::sort(got.begin(), got.begin() + 2);
-    EXPECT_EQ(got, (std::vector<int>{2, 4, 3, 1, 0}));
+    for (auto& c : cases) {
+        std::vector<sort_key> keys;
+        for (size_t i = 0; i < c.keys.size(); i++)
+            keys.push_back({c.keys[i].empty() && i % 4 == 2 ? nullptr : c.keys[i].data(),
+                            static_cast<int>(c.keys[i].size())});
+        for (bool descending : {false, true}) {
+            int* order = sort_keys(keys.data(), static_cast<int>(keys.size()), descending);
+            std::vector<int> got(order, order + keys.size());
+            release(order);
+            EXPECT_EQ(got, descending ? c.descending : c.ascending) << c.keys[0];
+        }
+    }
+    release(sort_keys(nullptr, 0, false));
+}
 
-    int* none = sort_keys(0, &records[0].key, static_cast<int>(sizeof(record)));
-    release(none);
+// Half a million equal keys, and keys in runs of equal ones, keep their
+// order in both directions (a quadratic or unstable sort fails here).
+TEST(Sort, EqualKeysKeepTheirOrderAtScale)
+{
+    const int n = 500000;
+    std::vector<std::string> texts(n);
+    for (int i = 0; i < n; i++)
+        texts[i] = "key-" + std::to_string((i / 1000) % 7);
+    std::string same = "all the same line";
+    for (bool all_equal : {true, false}) {
+        std::vector<sort_key> keys(n);
+        for (int i = 0; i < n; i++) {
+            const std::string& t = all_equal ? same : texts[i];
+            keys[i] = {t.data(), static_cast<int>(t.size())};
+        }
+        for (bool descending : {false, true}) {
+            int* order = sort_keys(keys.data(), n, descending);
+            bool sound = true;
+            for (int i = 1; i < n && sound; i++) {
+                std::string a(keys[order[i - 1]].bytes, keys[order[i - 1]].length);
+                std::string b(keys[order[i]].bytes, keys[order[i]].length);
+                sound = descending ? a > b || (a == b && order[i - 1] < order[i])
+                                   : a < b || (a == b && order[i - 1] < order[i]);
+            }
+            release(order);
+            EXPECT_TRUE(sound) << "all equal " << all_equal << ", descending " << descending;
+        }
+    }
 }

@@ -34,6 +34,17 @@ window_view fresh_view(line_record* head, int first_row, int last_row)
     return v;
 }
 
+long long serials_given = 0; // serial numbers handed out so far
+
+void free_origin(window_record* w)
+{
+    if (!w->made_from)
+        return;
+    release(w->made_from->source_lines);
+    release(w->made_from);
+    w->made_from = nullptr;
+}
+
 // Lines, then the image they may live in, then the names.
 void free_record(window_record* w)
 {
@@ -42,6 +53,7 @@ void free_record(window_record* w)
     unmap_file(w->file_image);
     release(w->file_name);
     release(w->bookmark_file);
+    free_origin(w);
     *w = window_record();
 }
 
@@ -66,6 +78,7 @@ int window_create(const window_spec& spec)
     w->buffer_kind = spec.kind;
     w->is_directory = spec.is_directory;
     w->saved_view = fresh_view(spec.head, spec.first_row, spec.last_row);
+    w->serial_number = ++serials_given;
     windows.count++;
     return index;
 }
@@ -105,6 +118,7 @@ void window_replace_buffer(int w, line_record* head, const char* name)
     r->file_name = copy_string(name ? name : "");
     release(old_name);
     r->line_count_known = false;
+    free_origin(r); // another buffer: no longer the matches it was made of
     window_view* v = view_of_window(w);
     *v = fresh_view(head, v->first_row, v->last_row);
     if (w == windows.current) {
@@ -160,8 +174,12 @@ void window_rename(int w, const char* file_name, const char* bookmark_file)
 
 void window_set_modified(void)
 {
-    if (in_table(windows.current))
-        windows.table[windows.current].modified = true;
+    if (!in_table(windows.current))
+        return;
+    window_record* r = &windows.table[windows.current];
+    r->modified = true;
+    if (r->made_from)
+        r->made_from->edited = true;
 }
 
 void window_set_unmodified(int w)

@@ -38,6 +38,19 @@ struct window_view {
     int goal_column;           // column vertical motion tries to keep
 };
 
+// What a match window (GREP, PERG) was made from: the window searched and,
+// for each of its own lines, the line of that window's buffer it stands for.
+struct match_origin {
+    long long source_serial;        // serial_number of the window searched
+    const line_record* source_head; // that window's buffer when it was searched
+    int* source_lines;              // per line of the match window, in order: the 1-based
+                                    // number of the source line it copies, or minus the
+                                    // number of the first line a note line stands for
+                                    // (own array)
+    int line_count;                 // entries of source_lines
+    bool edited;                    // the match window's buffer changed since it was made
+};
+
 // One window onto a buffer.
 struct window_record {
     line_record* head;         // line head of the buffer shown
@@ -54,6 +67,9 @@ struct window_record {
     bool line_count_known;     // line_count holds the buffer's number of lines
     int line_count;            // kept by whatever links lines in or out
     disk_identity disk;        // the file as last read or written
+    long long serial_number;   // unique in the run: tells a window from one made
+                               // later in its place
+    match_origin* made_from;   // a match window's origin (own); null: not a match window
 };
 
 // A window about to be made: its buffer, name, kind and rows.
@@ -165,6 +181,20 @@ void window_forget_line_count(int w);
 // No windows (the table is forgotten, not freed: the buffers' owners free
 // them), no select range, direction +1.
 void reset_window_state(void);
+
+// match_windows.cpp: what a match window was made from.
+// Window w is a match window of window `source`: source_lines gives, for
+// each of w's lines in order, the source line it stands for (as in
+// match_origin; copied).
+void window_set_match_origin(int w, int source, const int* source_lines, int count);
+// Where a line of match window w leads in the window it was made from:
+// false when w is no match window, its source window is closed or shows
+// another buffer now, or the line is none of w's lines as they were made.
+// Otherwise *source is that window, *source_line the 1-based number of the
+// line, and *copy whether w's line is an unchanged copy of it (not a note,
+// and w's buffer not edited since it was made).
+bool window_match_source(int w, const line_record* line, int* source, int* source_line,
+                         bool* copy);
 
 // window_files.cpp: a window's file.
 // The loader's findings for window w: its image, kind, listing flag,
