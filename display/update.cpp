@@ -29,9 +29,16 @@ struct update_state {
     int defining_window;        // window titled "Defining key..."; -1: none
     int override_window;        // window whose title row shows override_text; -1: none
     std::string override_text;
+    int partner_window;         // window of the character shown in reverse video for a
+                                // moment (a bracket's partner); -1: none
+    int partner_row;            // its screen row and column
+    int partner_column;
+    char partner_character;     // the character
 };
 
-update_state state = {std::string(), 0, 0, 0, false, false, -1, -1, std::string()};
+const update_state fresh_state = {std::string(), 0, 0, 0, false, false, -1, -1, std::string(),
+                                  -1, 0, 0, ' '};
+update_state state = fresh_state;
 
 bool reserved(int row)
 {
@@ -156,6 +163,15 @@ void display_update(void)
     forget_drawn_hints();
     if (!state.cursor_held && windows.select_line)
         show_select_range();
+    if (state.partner_window >= 0 && state.partner_window < windows.count &&
+        !windows.table[state.partner_window].hidden && !state.cursor_held &&
+        !reserved(state.partner_row)) {
+        char text[2] = {state.partner_character, '\0'};
+        term_move_screen(state.partner_row, state.partner_column);
+        term_reverse_on();
+        term_put(text);
+        term_reverse_off();
+    }
     int title_row = view.first_row - 1;
     if (indicator && !state.indicator.empty() && title_row >= 1 && !reserved(title_row))
         draw_indicator(title_row);
@@ -213,6 +229,29 @@ void show_at_cursor(const char* text)
     term_reverse_on();
     term_put(text);
     term_reverse_off();
+}
+
+void show_matching_cell(int window, int row, int column, char character)
+{
+    clear_matching_cell();
+    if (window < 0 || window >= windows.count || column < 1 || column > display.columns)
+        return;
+    const window_view* v = view_of_window(window);
+    if (row < v->first_row || row > v->last_row)
+        return;
+    state.partner_window = window;
+    state.partner_row = row;
+    state.partner_column = column;
+    state.partner_character = character;
+}
+
+void clear_matching_cell(void)
+{
+    if (state.partner_window < 0)
+        return;
+    if (state.partner_window < windows.count)
+        hint_rows(state.partner_window, state.partner_row, state.partner_row);
+    state.partner_window = -1;
 }
 
 row_hold reserve_rows(int first, int last)
@@ -294,6 +333,6 @@ void display_return(void)
 
 void reset_update_state(void)
 {
-    state = update_state{std::string(), 0, 0, 0, false, false, -1, -1, std::string()};
+    state = fresh_state;
     state.indicator_start = display.columns;
 }

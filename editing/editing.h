@@ -76,6 +76,7 @@ struct editing_state {
     kept_listing kept_listings[128]; // listings kept per depth (filled by match windows)
     char* loop_file_name;           // the loop's writable name of the file or directory
                                     // edited (NAME_SIZE bytes); null outside the loop
+    bool matching_display_off;      // "substitute" has the matching-character display off
 };
 
 // ---------------------------------------------------------------------------
@@ -240,18 +241,21 @@ int change_case_range(int steps, bool move, int mode);
 // capital after white space or punctuation and lower case otherwise.
 void change_case_bytes(line_record* line, int from, int to, int mode);
 
-// unbuilt.cpp: commands that later parts of the editor carry out.  Until
-// then each one only calls note_failure and answers -1.
+// fill.cpp: "word-fill": the select range's lines filled to the wrap
+// margin, paragraph by paragraph (-1 after note_failure without a select
+// range, or in binary records).
 int do_word_fill(int n);
-// "}" typed in C-friendly mode (the typed-character block holds it).
-// HOOK: inserts it as an ordinary character until brace placement exists.
+
+// braces.cpp: "}" typed in C-friendly mode (the typed-character block
+// holds it): placed under the indentation of the line of its "{".
 void close_brace(void);
-// The partner of a bracket just typed, shown for a moment.  HOOK: nothing
-// is shown until parenthesis matching exists.
+
+// matching.cpp: the partner of a bracket just typed (direction -1: an
+// opener before the cursor's closer; +1 a closer after its opener), shown
+// until the next key, which clear_matching removes.  The display is
+// turned off and (the second time) on again around a single "substitute".
 void show_matching(char opener, char closer, int direction);
-// Turns the display of matching characters off or (the second time) on
-// again around a single "substitute".  HOOK: nothing until parenthesis
-// matching exists.
+void clear_matching(void);
 void switch_matching_display(void);
 
 // line_changes.cpp: the line layer.  Each change builds a new line record and keeps

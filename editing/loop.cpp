@@ -58,6 +58,7 @@ void reset_loop_state(void)
     editing.box_cut_pending = false;
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
+    editing.matching_display_off = false;
     editing.line_number.valid = false;
     memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
     free_kept_listings();
@@ -177,8 +178,7 @@ bool run_once(void)
     keep_to_name_column();
     signed char key = 0;
     int n = read_key(&key);
-    // A matching-character highlight left by the previous key is removed
-    // here once matching-character display exists.
+    clear_matching(); // the partner the previous key showed
     if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         ring_bell();
         return false;

@@ -1,0 +1,101 @@
+// The matching-character display: after a bracket of the "parenthesis
+// pairs" setting is typed, its partner is shown in reverse video until the
+// next key.  A closer looks back for its opener, an opener ahead for its
+// closer, counting the pairs nested between; quotes and comments are not
+// taken into account.  Only what the window shows is searched: the scan
+// stops at the window's first (or last) row, and after MATCH_SCAN_LIMIT
+// bytes, so a window of very long lines costs a bounded time too.  What is
+// shown goes through the display (show_matching_cell); nothing here draws.
+#include "editing/editing.h"
+#include "display/display.h"
+
+namespace {
+
+constexpr long long MATCH_SCAN_LIMIT = 1LL << 20; // bytes one scan reads at most
+
+// The partner's place: a line on the window and an offset in it.
+struct partner_place {
+    const line_record* line;
+    int offset;
+    int row;
+};
+
+bool find_backward(char opener, char closer, partner_place* found)
+{
+    const line_record* line = view.current_line;
+    int row = view.cursor_row;
+    int offset = view.cursor_offset - 1; // the closer just typed
+    int depth = 1;
+    long long read = 0;
+    for (;;) {
+        for (int i = offset - 1; i >= 0; i--) {
+            if (++read > MATCH_SCAN_LIMIT)
+                return false;
+            char c = line->text[i];
+            if (c == closer)
+                depth++;
+            else if (c == opener && --depth == 0) {
+                *found = {line, i, row};
+                return true;
+            }
+        }
+        if (line->prev == windows.current_head || row - 1 < view.first_row)
+            return false;
+        line = line->prev;
+        row--;
+        offset = line->length;
+    }
+}
+
+bool find_forward_partner(char opener, char closer, partner_place* found)
+{
+    const line_record* line = view.current_line;
+    int row = view.cursor_row;
+    int offset = view.cursor_offset; // just after the opener typed
+    int depth = 1;
+    long long read = 0;
+    for (;;) {
+        for (int i = offset; i < line->length; i++) {
+            if (++read > MATCH_SCAN_LIMIT)
+                return false;
+            char c = line->text[i];
+            if (c == opener)
+                depth++;
+            else if (c == closer && --depth == 0) {
+                *found = {line, i, row};
+                return true;
+            }
+        }
+        line = line->next;
+        row++;
+        if (line == windows.current_head || row > view.last_row)
+            return false;
+        offset = 0;
+    }
+}
+
+} // namespace
+
+void show_matching(char opener, char closer, int direction)
+{
+    if (editing.matching_display_off || model.hex_display ||
+        view.current_line == windows.current_head || view.cursor_offset < 1)
+        return;
+    partner_place found;
+    bool got = direction < 0 ? find_backward(opener, closer, &found)
+                             : find_forward_partner(opener, closer, &found);
+    if (!got)
+        return;
+    int column = column_of_offset(found.line, found.offset) - view.left_column + 1;
+    show_matching_cell(windows.current, found.row, column, found.line->text[found.offset]);
+}
+
+void clear_matching(void)
+{
+    clear_matching_cell();
+}
+
+void switch_matching_display(void)
+{
+    editing.matching_display_off = !editing.matching_display_off;
+}
