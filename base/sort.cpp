@@ -10,8 +10,9 @@
 // between equal keys, so no two entries compare equal and runs of equal
 // keys split like any others.  A segment that the pivots have split badly
 // too often is finished by heapsort, so a sort takes n log n comparisons in
-// every case, also on sorted, reversed and all-equal keys; short segments
-// are finished by insertion.
+// every case; short segments are finished by insertion.  Keys that are in
+// order already (all equal ones too) or strictly reversed are found so in
+// one pass and cost no sort at all.
 #include "base/base.h"
 
 #include <cstddef>
@@ -69,16 +70,21 @@ int compare_bytes(const sort_key& a, const sort_key& b)
     return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
 }
 
-// Whether entry x comes before entry y.
-bool before(const sort_run& run, const entry& x, const entry& y)
+// The order of the keys of x and y in the run's direction: <0, 0 or >0.
+int compare_keys(const sort_run& run, const entry& x, const entry& y)
 {
     int c;
     if (x.prefix != y.prefix)
         c = x.prefix < y.prefix ? -1 : 1;
     else
         c = compare_bytes(run.keys[x.index], run.keys[y.index]);
-    if (run.descending)
-        c = -c;
+    return run.descending ? -c : c;
+}
+
+// Whether entry x comes before entry y.
+bool before(const sort_run& run, const entry& x, const entry& y)
+{
+    int c = compare_keys(run, x, y);
     if (c != 0)
         return c < 0;
     return x.index < y.index;
@@ -89,6 +95,28 @@ void exchange(entry* a, long i, long j)
     entry t = a[i];
     a[i] = a[j];
     a[j] = t;
+}
+
+// Keys given in order (equal ones included) are left as they are, and keys
+// given strictly against it are turned round, in one pass each: sorted,
+// reversed and all-equal lines cost no more than reading them.  False when
+// the keys are in neither order.
+bool in_order_or_reversed(const sort_run& run, entry* a, long n)
+{
+    long i = 1;
+    while (i < n && compare_keys(run, a[i - 1], a[i]) <= 0)
+        i++;
+    if (i == n)
+        return true;
+    if (i > 1)
+        return false;
+    while (i < n && compare_keys(run, a[i - 1], a[i]) > 0)
+        i++;
+    if (i < n)
+        return false;
+    for (long lo = 0, hi = n - 1; lo < hi; lo++, hi--)
+        exchange(a, lo, hi);
+    return true;
 }
 
 void insertion_sort(const sort_run& run, entry* a, long lo, long hi)
@@ -191,7 +219,8 @@ int* sort_keys(const sort_key* keys, int count, bool descending)
     for (size_t i = 0; i < n; i++)
         entries[i] = entry{prefix_of(keys[i]), static_cast<uint32_t>(i)};
     sort_run run = {keys, descending};
-    quick_sort(run, entries, 0, static_cast<long>(n) - 1, depth_limit(static_cast<long>(n)));
+    if (!in_order_or_reversed(run, entries, static_cast<long>(n)))
+        quick_sort(run, entries, 0, static_cast<long>(n) - 1, depth_limit(static_cast<long>(n)));
     for (size_t i = 0; i < n; i++)
         order[i] = static_cast<int>(entries[i].index);
     release(entries);

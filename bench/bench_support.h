@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/vt100.h"
+#include "tests/support/window_fixture.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 
 namespace bench {
@@ -57,6 +59,22 @@ inline double now_seconds()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The best time of `runs` runs of a shell command (grep's exit status 1,
+// for no line, is no failure).
+inline double time_command(const std::string& command, int runs)
+{
+    double best = 1e30;
+    for (int run = 0; run < runs; run++) {
+        double start = now_seconds();
+        int status = system(command.c_str());
+        if (status == -1 || WEXITSTATUS(status) > 1)
+            fprintf(stderr, "command failed: %s\n", command.c_str());
+        double seconds = now_seconds() - start;
+        best = seconds < best ? seconds : best;
+    }
+    return best;
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), as bytes.
@@ -102,6 +120,26 @@ inline int load_for_session(const std::string& path, char* name)
         exit(1);
     }
     window_take_file(win_open_first(head, name, file.kind, false), &file);
+    return lines;
+}
+
+// Window 0 alone on a fresh 24 x 80 screen of the memory console, on the
+// file at path (the program ends when it cannot be read), not drawn, for
+// commands run in-process; answers the lines read.
+inline long long load_window(const std::string& path)
+{
+    start_vt100_screen();
+    line_record* head = new_head();
+    char name[NAME_SIZE];
+    snprintf(name, sizeof name, "%s", path.c_str());
+    window_file file;
+    long long lines = load_for_window(name, head, KIND_TEXT, NAME_EXACT, &file);
+    if (lines < 0) {
+        fprintf(stderr, "cannot read %s\n", path.c_str());
+        exit(1);
+    }
+    show_first_window(head, "bench.txt", KIND_TEXT, 24);
+    window_take_file(0, &file);
     return lines;
 }
 

@@ -46,15 +46,7 @@ const char NEEDLE[] = "kqneedle";
 
 double time_command(const std::string& command)
 {
-    double best = 1e30;
-    for (int run = 0; run < RUNS; run++) {
-        double start = bench::now_seconds();
-        int status = system(command.c_str());
-        if (status == -1 || WEXITSTATUS(status) > 1) // grep -c answers 1 for no line
-            fprintf(stderr, "command failed: %s\n", command.c_str());
-        best = std::min(best, bench::now_seconds() - start);
-    }
-    return best;
+    return bench::time_command(command, RUNS);
 }
 
 // The load benchmark's file with the needle on its last three lines.
@@ -76,20 +68,6 @@ void make_file(const std::string& path, long long bytes)
                 NEEDLE);
     }
     fclose(f);
-}
-
-// Window 0 on the memory console, on a buffer loaded from path.
-long long load_window(const std::string& path)
-{
-    bench::start_vt100_screen();
-    line_record* head = new_head();
-    char name[NAME_SIZE];
-    snprintf(name, sizeof name, "%s", path.c_str());
-    window_file file;
-    long long lines = load_for_window(name, head, KIND_TEXT, NAME_EXACT, &file);
-    show_first_window(head, "bench.txt", KIND_TEXT, 24);
-    window_take_file(0, &file);
-    return lines;
 }
 
 struct find_figures {
@@ -218,7 +196,7 @@ int main(int argc, char** argv)
         struct stat status;
         stat(path.c_str(), &status);
         std::string quoted = "'" + path + "'";
-        long long lines = load_window(path);
+        long long lines = bench::load_window(path);
         printf("%s: %.1f MB, %lld lines\n", size.file, static_cast<double>(status.st_size) / (1 << 20),
                lines);
 

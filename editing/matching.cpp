@@ -20,57 +20,33 @@ struct partner_place {
     int row;
 };
 
-bool find_backward(char opener, char closer, partner_place* found)
+// Looks from the bracket just typed (direction -1: a closer, before the
+// cursor; +1: an opener) for the bracket `wanted` that pairs with it,
+// counting the nested pairs (`same`, the typed kind, opens one more).
+bool find_partner(char wanted, char same, int direction, partner_place* found)
 {
     const line_record* line = view.current_line;
     int row = view.cursor_row;
-    int offset = view.cursor_offset - 1; // the closer just typed
+    int from = direction < 0 ? view.cursor_offset - 2 : view.cursor_offset;
     int depth = 1;
     long long read = 0;
     for (;;) {
-        for (int i = offset - 1; i >= 0; i--) {
+        for (int i = from; i >= 0 && i < line->length; i += direction) {
             if (++read > MATCH_SCAN_LIMIT)
                 return false;
             char c = line->text[i];
-            if (c == closer)
+            if (c == same)
                 depth++;
-            else if (c == opener && --depth == 0) {
+            else if (c == wanted && --depth == 0) {
                 *found = {line, i, row};
                 return true;
             }
         }
-        if (line->prev == windows.current_head || row - 1 < view.first_row)
+        line = direction < 0 ? line->prev : line->next;
+        row += direction;
+        if (line == windows.current_head || row < view.first_row || row > view.last_row)
             return false;
-        line = line->prev;
-        row--;
-        offset = line->length;
-    }
-}
-
-bool find_forward_partner(char opener, char closer, partner_place* found)
-{
-    const line_record* line = view.current_line;
-    int row = view.cursor_row;
-    int offset = view.cursor_offset; // just after the opener typed
-    int depth = 1;
-    long long read = 0;
-    for (;;) {
-        for (int i = offset; i < line->length; i++) {
-            if (++read > MATCH_SCAN_LIMIT)
-                return false;
-            char c = line->text[i];
-            if (c == opener)
-                depth++;
-            else if (c == closer && --depth == 0) {
-                *found = {line, i, row};
-                return true;
-            }
-        }
-        line = line->next;
-        row++;
-        if (line == windows.current_head || row > view.last_row)
-            return false;
-        offset = 0;
+        from = direction < 0 ? line->length - 1 : 0;
     }
 }
 
@@ -82,8 +58,8 @@ void show_matching(char opener, char closer, int direction)
         view.current_line == windows.current_head || view.cursor_offset < 1)
         return;
     partner_place found;
-    bool got = direction < 0 ? find_backward(opener, closer, &found)
-                             : find_forward_partner(opener, closer, &found);
+    bool got = direction < 0 ? find_partner(opener, closer, -1, &found)
+                             : find_partner(closer, opener, 1, &found);
     if (!got)
         return;
     int column = column_of_offset(found.line, found.offset) - view.left_column + 1;

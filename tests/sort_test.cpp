@@ -105,6 +105,10 @@ TEST(Sort, SortKeysIsStableBothWays)
         {{"same-prefix-z", "same-prefix-a", "same-pre", "same-prefix-a"},
          {2, 1, 3, 0}, {0, 1, 3, 2}},
         {{"\xff", "\x7f", "\x80"}, {1, 2, 0}, {0, 2, 1}},
+        {{"a", "b", "c"}, {0, 1, 2}, {2, 1, 0}}, // in order, and strictly against it
+        {{"c", "b", "a"}, {2, 1, 0}, {0, 1, 2}},
+        {{"a", "a", "b"}, {0, 1, 2}, {2, 0, 1}},
+        {{"b", "a", "a"}, {1, 2, 0}, {0, 1, 2}},
     };
     for (auto& c : cases) {
         std::vector<sort_key> keys;
