@@ -209,10 +209,11 @@ void win_title_defining(int window);
 int defining_window(void);
 // A text in reverse video at the cursor, left until its row is drawn again.
 void show_at_cursor(const char* text);
-// A character shown in reverse video for a moment at a screen row and
-// column of a window (the partner of a bracket just typed): drawn by every
-// update until clear_matching_cell, which has its row drawn normally again.  A
-// place off the window's rows or the screen's columns shows nothing.
+// A character shown in reverse video for a moment at a screen row of a
+// window and a display column of the line there (the partner of a bracket
+// just typed): drawn by every update until clear_matching_cell, which has
+// its row drawn normally again.  A place off the window's rows, or beyond
+// the screen's columns as the window is scrolled sideways, shows nothing.
 void show_matching_cell(int window, int row, int column, char character);
 void clear_matching_cell(void);
 // A text on a fresh bottom row (the whole screen scrolls up by one), left

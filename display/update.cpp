@@ -31,8 +31,8 @@ struct update_state {
     std::string override_text;
     int partner_window;         // window of the character shown in reverse video for a
                                 // moment (a bracket's partner); -1: none
-    int partner_row;            // its screen row and column
-    int partner_column;
+    int partner_row;            // its screen row, and its display column in the
+    int partner_column;         // line (the window's sideways scroll taken off when drawn)
     char partner_character;     // the character
 };
 
@@ -163,11 +163,15 @@ void display_update(void)
     forget_drawn_hints();
     if (!state.cursor_held && windows.select_line)
         show_select_range();
-    if (state.partner_window >= 0 && state.partner_window < windows.count &&
+    int partner_column = state.partner_window >= 0 && state.partner_window < windows.count
+                             ? state.partner_column -
+                                   view_of_window(state.partner_window)->left_column + 1
+                             : 0;
+    if (partner_column >= 1 && partner_column <= display.columns &&
         !windows.table[state.partner_window].hidden && !state.cursor_held &&
         !reserved(state.partner_row)) {
         char text[2] = {state.partner_character, '\0'};
-        term_move_screen(state.partner_row, state.partner_column);
+        term_move_screen(state.partner_row, partner_column);
         term_reverse_on();
         term_put(text);
         term_reverse_off();
@@ -234,7 +238,7 @@ void show_at_cursor(const char* text)
 void show_matching_cell(int window, int row, int column, char character)
 {
     clear_matching_cell();
-    if (window < 0 || window >= windows.count || column < 1 || column > display.columns)
+    if (window < 0 || window >= windows.count || column < 1)
         return;
     const window_view* v = view_of_window(window);
     if (row < v->first_row || row > v->last_row)

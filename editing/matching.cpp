@@ -62,8 +62,8 @@ void show_matching(char opener, char closer, int direction)
                              : find_partner(closer, opener, 1, &found);
     if (!got)
         return;
-    int column = column_of_offset(found.line, found.offset) - view.left_column + 1;
-    show_matching_cell(windows.current, found.row, column, found.line->text[found.offset]);
+    show_matching_cell(windows.current, found.row, column_of_offset(found.line, found.offset),
+                       found.line->text[found.offset]);
 }
 
 void clear_matching(void)
