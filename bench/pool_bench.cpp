@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -85,36 +84,18 @@ figures small_blocks(void)
 }
 
 // One run in a child process, with the pool or with the C library's
-// allocator; the figures come back through a pipe.
+// allocator.
 figures run_in_child(bool system_allocator, const std::string& path)
 {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        perror("pipe");
-        exit(1);
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        if (system_allocator && !use_system_allocator()) {
-            fprintf(stderr, "the pool was in use before the allocator was chosen\n");
-            _exit(1);
-        }
-        figures f = path.empty() ? small_blocks() : load_and_free(path);
-        ssize_t ignored = write(channel[1], &f, sizeof f);
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    figures f = {0, 0, 0, 0, -1};
-    ssize_t got = read(channel[0], &f, sizeof f);
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    if (got != static_cast<ssize_t>(sizeof f)) {
-        fprintf(stderr, "the child failed\n");
-        exit(1);
-    }
-    return f;
+    return bench::in_child<figures>(
+        [&] {
+            if (system_allocator && !use_system_allocator()) {
+                fprintf(stderr, "the pool was in use before the allocator was chosen\n");
+                _exit(1);
+            }
+            return path.empty() ? small_blocks() : load_and_free(path);
+        },
+        system_allocator ? "C library" : "pool");
 }
 
 void keep_best(figures* best, const figures& f)

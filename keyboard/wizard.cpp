@@ -215,7 +215,8 @@ int wizard_default_key(int index, const char* terminal, const char* gold, int go
     int length = terminfo_key_string(terminal, d.capability, out + prefix, size - prefix);
     if (length <= 0 || prefix + length > KEY_BYTES)
         return 0;
-    memcpy(out, gold, static_cast<size_t>(prefix));
+    if (prefix > 0)
+        memcpy(out, gold, static_cast<size_t>(prefix));
     return prefix + length;
 }
 

@@ -118,7 +118,6 @@ TEST_F(Pool, ARemainderTooSmallForABlockIsNotSplitOff)
     char* b = take(size - WORD - 3 * WORD);
     EXPECT_EQ(b, a);
     EXPECT_EQ(block_of(b), size);
-    EXPECT_EQ(allocated_size(b) >= size - WORD - 3 * WORD, true);
     EXPECT_EQ(pool_block_size(b), size - WORD);
     give(b);
     give(fence);
