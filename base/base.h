@@ -98,8 +98,8 @@ bool memory_allows(long long bytes);
 // (the system refusing an arena ends the program through out_of_memory);
 // its blocks are 8-byte aligned.  A request above
 // pool_largest_shared_request gets an arena of its own, which goes back to
-// the system when the block is released (and raises that limit to its size,
-// up to 16 MB).
+// the system when the block is released (and raises that limit, 4 MB at
+// first, to its size, up to 16 MB).
 void pool_init(memory_pool* pool, size_t arena_bytes);
 void* pool_allocate(memory_pool* pool, size_t bytes);
 void pool_release(memory_pool* pool, void* block); // null: nothing

@@ -20,8 +20,9 @@
 //   becomes it: the next request tries it first, then goes on where the
 //   search stood.
 // - A request too large for a shared arena gets an arena of its own, which
-//   goes back to the system when the block is released.  Such a release
-//   raises the size that shared arenas take (up to 16 MB), so a buffer made
+//   goes back to the system when the block is released.  Shared arenas take
+//   requests up to 4 MB at first; such a release raises that size (up to
+//   16 MB), so a buffer made
 //   and dropped again and again does not cost a fresh mapping, and fresh
 //   pages, every time.  Shared arenas are
 //   kept; each new one is at least an eighth of what the pool already
@@ -45,6 +46,7 @@ constexpr size_t OWN_ARENA = 4;
 constexpr size_t FLAGS = 7;
 constexpr size_t MIN_BLOCK = 4 * WORD;           // header, two links, trailer
 constexpr size_t LARGEST_SHARED_ARENA = size_t(64) << 20;
+constexpr size_t FIRST_SHARED_REQUEST = size_t(4) << 20;
 constexpr size_t LARGEST_SHARED_REQUEST = size_t(16) << 20;
 
 static_assert(sizeof(pool_arena) % (2 * WORD) == 0, "blocks follow the arena record");
@@ -250,7 +252,7 @@ void pool_init(memory_pool* pool, size_t arena_bytes)
     pool->rover = sentinel;
     pool->mapped = 0;
     pool->in_use = 0;
-    pool->shared_limit = block_room(pool->arena_bytes) - WORD;
+    pool->shared_limit = FIRST_SHARED_REQUEST;
 }
 
 void pool_free_all(memory_pool* pool)
