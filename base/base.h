@@ -26,9 +26,41 @@
 constexpr unsigned char BYTE_ESCAPE = 29; // GS: followed by three decimal digits, in
                                           // configuration lines, settings and journals
 constexpr int NAME_SIZE = 512;            // size of the editor's file name buffers
+constexpr size_t POOL_ARENA_BYTES = size_t(256) << 10; // the smallest shared arena of a pool
 
 // ---------------------------------------------------------------------------
 // Records
+
+// The head of an arena of the memory pool: the region mapped in one piece
+// from the system, its blocks following this record.
+struct pool_arena {
+    pool_arena* next; // following arena (the list is circular through the pool's head)
+    pool_arena* prev; // preceding arena
+    size_t bytes;     // size of the region, this record included
+    size_t spare;     // keeps the blocks after the record aligned to two words
+};
+
+// What a free block of the pool begins with; the pool's sentinel is one.
+struct pool_links {
+    size_t header; // size and flags (the sentinel: size 0, in use)
+    char* next;    // following free block
+    char* prev;    // preceding free block
+};
+
+// A memory pool (pool.cpp): arenas from the system, blocks with boundary
+// tags, one free list searched by next fit.  All zero is a pool that sets
+// itself up at its first allocation, with arenas of POOL_ARENA_BYTES.
+struct memory_pool {
+    size_t arena_bytes;  // the smallest shared arena (a multiple of the page size)
+    pool_arena arenas;   // head of the arena list (holds no blocks)
+    pool_links sentinel; // head of the free list (holds no bytes)
+    char* rover;         // the free block where the next search starts, or
+                         // the sentinel when no block is free
+    size_t mapped;       // bytes of every arena
+    size_t in_use;       // bytes of the blocks in use, their headers counted
+    size_t shared_limit; // the largest request a shared arena serves; larger
+                         // ones get an arena of their own
+};
 
 // The base layer's own state.
 struct base_state {
@@ -48,9 +80,17 @@ struct sort_key {
 
 // memory.cpp: every allocation of editor data.  allocate never returns
 // without memory: when the system refuses, the program ends with a message.
+// The blocks come from the editor's memory pool, or from the C library's
+// allocator when the program is built for the address sanitizer (so that
+// it sees every block: leaks, overruns, use after release) or chose it.
 void* allocate(size_t bytes);
 void release(void* block);
 size_t allocated_size(const void* block); // usable bytes of a block from allocate
+// From now on allocate and release use the C library's allocator; only
+// before the first allocation (false, nothing changed, after it).
+bool use_system_allocator(void);
+bool system_allocator_in_use(void);
+memory_pool* editor_pool(void); // the pool allocate uses
 char* copy_string(const char* text); // allocate + copy incl. NUL
 // Copies text into a NAME_SIZE buffer; false (buffer unchanged) if too long.
 bool copy_name(char* to, const char* text);
@@ -59,6 +99,23 @@ bool copy_name(char* to, const char* text);
 // base.memory_limit when that is set.  Commands that would grow the text
 // by a count ask first, so that a huge count fails as a command.
 bool memory_allows(long long bytes);
+
+// pool.cpp: a memory pool.  pool_allocate never returns without memory
+// (the system refusing an arena ends the program through out_of_memory);
+// its blocks are 8-byte aligned.  A request above
+// pool_largest_shared_request gets an arena of its own, which goes back to
+// the system when the block is released (and raises that limit, 4 MB at
+// first, to its size, up to 16 MB).
+void pool_init(memory_pool* pool, size_t arena_bytes);
+void* pool_allocate(memory_pool* pool, size_t bytes);
+void pool_release(memory_pool* pool, void* block); // null: nothing
+size_t pool_block_size(const void* block);          // usable bytes of a block
+size_t pool_largest_shared_request(const memory_pool* pool);
+// Every arena back to the system: every block of the pool is gone.
+void pool_free_all(memory_pool* pool);
+// Walks every block of every arena and the free list; the first broken
+// rule it finds (null: none).
+const char* pool_check(memory_pool* pool);
 
 // exit.cpp: the one way the program ends.  terminate and fatal_exit first
 // put the terminal back through the hooks the display hands down.

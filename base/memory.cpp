@@ -1,7 +1,9 @@
-// Allocation of all editor data.  For now a thin layer over the C library;
-// the arena pool replaces the body of these two functions without touching
-// callers.  allocate never returns without memory: running out ends the
-// program with the out-of-memory message.
+// Allocation of all editor data: the editor's memory pool, or the C
+// library's allocator in a build for the address sanitizer (which then
+// sees every block) and where a program chose it before its first
+// allocation (a benchmark comparing the two).  allocate never returns
+// without memory: running out ends the program with the out-of-memory
+// message.
 #include "base/base.h"
 
 #include <cstdio>
@@ -47,10 +49,21 @@ long long mappable(void)
     return static_cast<long long>(limit.rlim_cur) - pages * sysconf(_SC_PAGESIZE);
 }
 
+#ifndef KQ_SYSTEM_ALLOCATOR
+#define KQ_SYSTEM_ALLOCATOR 0
+#endif
+
+// The editor's pool (set up at its first allocation) and whether the C
+// library's allocator serves in its place.
+memory_pool pool;
+bool system_memory = KQ_SYSTEM_ALLOCATOR;
+
 } // namespace
 
 void* allocate(size_t bytes)
 {
+    if (!system_memory)
+        return pool_allocate(&pool, bytes);
     void* block = malloc(bytes ? bytes : 1);
     if (!block)
         out_of_memory();
@@ -59,12 +72,37 @@ void* allocate(size_t bytes)
 
 void release(void* block)
 {
-    free(block);
+    if (!system_memory)
+        pool_release(&pool, block);
+    else
+        free(block);
 }
 
 size_t allocated_size(const void* block)
 {
-    return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
+    if (!block)
+        return 0;
+    if (!system_memory)
+        return pool_block_size(block);
+    return malloc_usable_size(const_cast<void*>(block));
+}
+
+bool use_system_allocator(void)
+{
+    if (pool.mapped > 0)
+        return false;
+    system_memory = true;
+    return true;
+}
+
+bool system_allocator_in_use(void)
+{
+    return system_memory;
+}
+
+memory_pool* editor_pool(void)
+{
+    return &pool;
 }
 
 char* copy_string(const char* text)

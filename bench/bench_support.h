@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -141,6 +142,36 @@ inline long long load_window(const std::string& path)
     show_first_window(head, "bench.txt", KIND_TEXT, 24);
     window_take_file(0, &file);
     return lines;
+}
+
+// Runs work() in a child process of its own, so that every measurement
+// starts from the same point, and answers the record it sends back through
+// a pipe; the benchmark ends when the child fails (what names it).
+template <class figures, class function> figures in_child(function work, const char* what)
+{
+    int channel[2];
+    if (pipe(channel) != 0) {
+        perror("pipe");
+        exit(1);
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        figures f = work();
+        ssize_t ignored = write(channel[1], &f, sizeof f);
+        (void)ignored;
+        _exit(0);
+    }
+    close(channel[1]);
+    figures f{};
+    ssize_t got = read(channel[0], &f, sizeof f);
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    if (got != static_cast<ssize_t>(sizeof f)) {
+        fprintf(stderr, "the %s child failed\n", what);
+        exit(1);
+    }
+    return f;
 }
 
 // After a run of the editing loop: every window closed and freed, the

@@ -62,41 +62,22 @@ struct load_figures {
     long long lines;     // lines load_file reported
 };
 
-// One load in a child process: the figures come back through a pipe.
+// One load in a child process of its own.
 load_figures load_once(const std::string& path)
 {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        perror("pipe");
-        exit(1);
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        line_record* head = new_head();
-        char name[NAME_SIZE];
-        snprintf(name, sizeof name, "%s", path.c_str());
-        window_file found;
-        long long before = bench::status_bytes("VmRSS");
-        double start = bench::now_seconds();
-        int count = load_file(name, head, KIND_TEXT, &found);
-        double seconds = bench::now_seconds() - start;
-        load_figures figures = {seconds, bench::status_bytes("VmHWM") - before, count};
-        ssize_t ignored = write(channel[1], &figures, sizeof figures);
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    load_figures figures = {0, 0, -1};
-    ssize_t got = read(channel[0], &figures, sizeof figures);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof figures)) {
-        fprintf(stderr, "the load child failed\n");
-        exit(1);
-    }
-    return figures;
+    return bench::in_child<load_figures>(
+        [&] {
+            line_record* head = new_head();
+            char name[NAME_SIZE];
+            snprintf(name, sizeof name, "%s", path.c_str());
+            window_file found;
+            long long before = bench::status_bytes("VmRSS");
+            double start = bench::now_seconds();
+            int count = load_file(name, head, KIND_TEXT, &found);
+            double seconds = bench::now_seconds() - start;
+            return load_figures{seconds, bench::status_bytes("VmHWM") - before, count};
+        },
+        "load");
 }
 
 // The least any load into this data model costs: fresh memory for the

@@ -193,12 +193,6 @@ enum : unsigned {
     COMMAND_SPELLED_OUT = 16,    // refused unless typed in full from the first column
 };
 
-// Why calculate gave no result.
-enum : int {
-    CALC_ERROR = -1,   // output holds the error message (it becomes the paste text)
-    CALC_NOTHING = -2, // nothing was calculated at all: the paste buffer is left alone
-};
-
 // What match_keyword answers when it finds no single keyword.
 enum : int {
     KEYWORD_NONE = -1,         // no word on the line (or an empty line)
@@ -382,10 +376,6 @@ void store_settings(int number);
 // and checked the command line already).  Replace a stub by removing it
 // here and defining it where it belongs.
 void show_help(const char* topics);      // the words after "help", maybe none
-// 0 with the result in output, CALC_ERROR with an error message there, or
-// CALC_NOTHING when nothing was calculated at all; text null: nothing to
-// calculate.
-int calculate(const char* text, int length, char* output, int size);
 
 // ---------------------------------------------------------------------------
 // Globals

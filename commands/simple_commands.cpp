@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 
 #include "buffer/buffer.h"
+#include "calc/calc.h"
 #include "display/display.h"
 #include "editing/editing.h"
 #include "files/files.h"
@@ -184,13 +185,10 @@ command_outcome restore_command(const command_args& args)
 
 command_outcome calc_command(const command_args&)
 {
-    char output[COMMAND_LINE_SIZE] = "";
+    char output[CALC_OUTPUT_SIZE] = "";
     bool at_end = view.current_line == windows.current_head;
     int result = calculate(at_end ? nullptr : view.current_line->text,
                            at_end ? 0 : view.current_line->length, output, sizeof output);
-    if (result == CALC_NOTHING)
-        return COMMAND_GOES_ON;
-    output[sizeof output - 1] = '\0';
     set_paste_text(output, static_cast<int>(strlen(output)));
     if (result < 0)
         note_failure();

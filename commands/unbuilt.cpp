@@ -1,5 +1,5 @@
 // The work of line-mode commands that later parts of the editor carry out:
-// the help viewer and the calculator.
+// the help viewer.
 // The dispatcher has already read and checked the command line; until each
 // feature is built it fails as a command that cannot act does:
 // note_failure, nothing shown.  Replace a stub by removing it here and
@@ -11,12 +11,4 @@
 void show_help(const char*)
 {
     note_failure();
-}
-
-int calculate(const char*, int, char* output, int size)
-{
-    if (output && size > 0)
-        output[0] = '\0';
-    note_failure();
-    return CALC_NOTHING;
 }

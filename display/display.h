@@ -320,6 +320,16 @@ void win_follow_terminal(void);
 void win_show_current(void);
 bool any_window_hidden(void);
 
+// teletype.cpp: a dialogue before any window exists, written from the
+// last row upward with the whole screen scrolling; teletype_end brings the
+// terminal back as the program found it.
+void teletype_begin(void); // a clear screen, the cursor on a new last row
+void teletype_put(const char* text);
+void teletype_clear_row(void); // the cursor's row empty, the cursor at its start
+void teletype_newline(void);
+void teletype_flush(void);
+void teletype_end(void);
+
 // subprocess.cpp: a program run on the terminal (the display shut down
 // first by the caller).  argv[0] is found on PATH; argv ends with null.
 // Answers the wait status, or -1 with errno's value in *error when the

@@ -9,6 +9,7 @@
 #include "journal/journal.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,5 +232,8 @@ int main(int argc, char** argv)
                   plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);
     set_settings_file(settings_file);
     read_settings_file(-1);
+    for (int i = plan.first_specification; i < argc; i++)
+        if (strcmp(argv[i], "-z") == 0)
+            run_configuration_wizard(plan.configuration_file.c_str());
     edit_each_file(join_arguments(argc, argv, plan.first_specification));
 }

@@ -369,10 +369,9 @@ int open_file_window(char* name, int kind, int start_line, int name_form, bool f
     if (start_line > 0) {
         go_to_start_line(start_line);
     } else if (file.bookmark[0]) {
-        if (file.bookmark_line - 1 > 0)
-            move_down(file.bookmark_line - 1);
-        if (file.bookmark_offset != 0)
-            move_right(file.bookmark_offset);
+        // A line beyond the end is the end of the buffer, an offset beyond
+        // its line the line's end.
+        go_to_line(file.bookmark_line, file.bookmark_offset);
     }
     journal_note_file(windows.current, name, file.kind,
                       file.bookmark[0] ? file.bookmark_line : 0,

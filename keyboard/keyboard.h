@@ -285,6 +285,28 @@ void reset_key_decoder(void);
 // prompt's history forgotten.
 void reset_keyboard_state(void);
 
+// terminfo.cpp: the string that the key named by a terminfo capability
+// ("kcuu1", "kf1", ...) sends on the terminal of that name, in the cursor
+// key mode the editor keeps; its length, or -1 when the terminal or the
+// key is unknown or the string does not fit size - 1 bytes.
+int terminfo_key_string(const char* terminal, const char* capability, char* out, int size);
+
+// wizard.cpp: the configuration wizard ("-z").  It asks, on the screen the
+// configuration started, for a source file among the "*.kq" beside
+// configuration_path and a new name there, copies the source's terminal
+// strings and records the strings of the keys the user presses (the
+// terminal's own strings, where terminfo knows them, being the default
+// answers); every way out ends the program with status 0.
+[[noreturn]] void run_configuration_wizard(const char* configuration_path);
+// A key string as a line of a configuration file, without the line end:
+// bytes 32-127 and ESC as themselves, any other as BYTE_ESCAPE and "%03d".
+std::string configuration_key_line(const char* bytes, int length);
+// The default answer for key code -(index + 1) on the named terminal: its
+// terminfo string, or for a gold combination the gold string (gold, of
+// gold_length bytes) and the key's; the length, or 0 when there is none.
+int wizard_default_key(int index, const char* terminal, const char* gold, int gold_length,
+                       char* out, int size);
+
 // keycodes.cpp: the key-code name table.
 const char* key_name(int code);
 bool key_code_of_name(const char* name, signed char* code); // whole names only

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing KQ need, when any
 # of them is missing.
 set -euo pipefail
-packages="cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libvterm-dev"
+packages="cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libvterm-dev libncurses-dev"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

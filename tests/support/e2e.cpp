@@ -25,6 +25,7 @@
 #include <sys/ioctl.h>
 #ifdef __linux__
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #endif
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -362,6 +363,7 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         }
     }
     std::string directory = work_;
+    long long address_space = options_.address_space;
     pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
@@ -388,6 +390,11 @@ bool session::start(const std::vector<std::string>& extra_arguments)
         sigprocmask(SIG_SETMASK, &all, nullptr);
         for (int s = 1; s < NSIG; s++)
             signal(s, SIG_DFL);
+        if (address_space > 0) {
+            struct rlimit limit = {static_cast<rlim_t>(address_space),
+                                   static_cast<rlim_t>(address_space)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         int stage = 0; // 0: chdir, 1: exec
         if (chdir(directory.c_str()) == 0) {
             stage = 1;
@@ -531,6 +538,12 @@ bool session::reap_within(int ms)
         usleep(1000);
     }
     return true;
+}
+
+bool session::terminal_in_line_mode() const
+{
+    termios modes;
+    return tcgetattr(slave_, &modes) == 0 && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
 }
 
 bool session::running()

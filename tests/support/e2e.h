@@ -113,6 +113,8 @@ struct launch_options {
                                           // cells are compared as characters
     int mode_1035 = -1;                   // the emulator's report of xterm's mode 1035 (1 set,
                                           // 2 reset); -1: libvterm's own answer
+    long long address_space = 0;          // the program's address-space limit in bytes
+                                          // (RLIMIT_AS, set in the child); 0: inherited
 };
 
 // The screen the program believes it shows, as read from its dump file.
@@ -179,6 +181,9 @@ public:
     bool settle();
     int wait_exit();        // exit status (0..255), 128 + signal, -1 on time-out
     bool running();         // the program has not exited yet
+    // The terminal is in line mode with echo (ICANON, ECHO), as a program
+    // that leaves it in raw mode would not leave it.
+    bool terminal_in_line_mode() const;
     // Pumps output until ok() holds or the grace period ends; returns ok().
     template <class predicate> bool wait_until(predicate ok);
 
