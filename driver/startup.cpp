@@ -167,15 +167,6 @@ bool is_decimal_text(const char* text)
     return true;
 }
 
-// Replaces the file-name part of the program path with name.
-static std::string beside_program(const std::string& program, const char* name)
-{
-    size_t cut = program.find_last_of("/\\:");
-    if (cut == std::string::npos)
-        return name;
-    return program.substr(0, cut + 1) + name;
-}
-
 startup_plan plan_startup(int argc, char** argv, const std::string& program)
 {
     startup_plan plan;
@@ -186,8 +177,8 @@ startup_plan plan_startup(int argc, char** argv, const std::string& program)
         plan.columns_text = argv[4];
         plan.first_specification = 5;
     } else {
-        plan.configuration_file = beside_program(program, "pc.kq");
-        plan.settings_file = beside_program(program, "pc.set");
+        plan.configuration_file = program_file_of(program, "pc.kq");
+        plan.settings_file = program_file_of(program, "pc.set");
         plan.rows_text = "0";
         plan.columns_text = "0";
         plan.first_specification = 1;
