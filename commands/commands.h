@@ -227,7 +227,9 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
                   const char* const* table, int entries, const char* kind);
 int command_number(const char* keyword); // the row holding exactly keyword; -1: none
 int skip_to_argument(const char* text, int length); // past the word and its blanks
-int argument_number(const char* text, int length);  // 0 for none; bell + 0 when not a number
+// 0 for none; when the argument is not a number: the bell, "'x' is not a
+// number." queued, *number_given false (when asked for) and 0.
+int argument_number(const char* text, int length, bool* number_given = nullptr);
 void set_paste_text(const char* text, int length); // the paste buffer holds just this text
 // The subsystem as the program starts: an empty command line, every
 // parameter at its default (which puts the NORMAL ruler and the default word
@@ -373,7 +375,6 @@ void store_settings(int number);
 // and checked the command line already).  Replace a stub by removing it
 // here and defining it where it belongs.
 int sort_lines(bool descending);         // 0 when the lines were sorted, else -1
-void show_help(const char* topics);      // the words after "help", maybe none
 // 0 with the result in output, CALC_ERROR with an error message there, or
 // CALC_NOTHING when nothing was calculated at all; text null: nothing to
 // calculate.

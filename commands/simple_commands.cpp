@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "editing/editing.h"
 #include "files/files.h"
+#include "help/help.h"
 #include "keyboard/keyboard.h"
 
 #include <cctype>
@@ -31,10 +32,15 @@ std::string first_word(const char* argument)
     return std::string(argument, static_cast<size_t>(end - argument));
 }
 
-// The number after the command word; 0 for none.
-int argument_of_line(const command_args& args)
+// The number after the command word; 0 for none.  An argument that is no
+// number is refused: false, with the message shown.
+bool argument_of_line(const command_args& args, int* number)
 {
-    return argument_number(args.text + args.scan, args.length - args.scan);
+    bool given = true;
+    *number = argument_number(args.text + args.scan, args.length - args.scan, &given);
+    if (!given)
+        msg_show_queued();
+    return given;
 }
 
 time_t clock_now(void)
@@ -58,7 +64,9 @@ void date_text(char* out, size_t size)
 // BIGGER and SMALLER: no argument (or 0) counts as 1.
 void resize(bool bigger, const command_args& args)
 {
-    int n = argument_of_line(args);
+    int n = 0;
+    if (!argument_of_line(args, &n))
+        return;
     if (n == 0)
         n = 1;
     if (bigger)
@@ -229,7 +237,10 @@ command_outcome perg_window_command(const command_args&)
 
 command_outcome byte_command(const command_args& args)
 {
-    int value = argument_of_line(args);
+    int value = 0;
+    // A word that is no number inserts no byte nobody asked for.
+    if (!argument_of_line(args, &value))
+        return COMMAND_GOES_ON;
     if (value < 0)
         value = 0;
     if (value > 255)

@@ -1,5 +1,5 @@
 // The work of line-mode commands that later parts of the editor carry out:
-// the sort itself, the help viewer, the calculator and the match windows.
+// the sort itself, the calculator and the match windows.
 // The dispatcher has already read and checked the command line; until each
 // feature is built it fails as a command that cannot act does:
 // note_failure, nothing shown.  Replace a stub by removing it here and
@@ -12,11 +12,6 @@ int sort_lines(bool)
 {
     note_failure();
     return -1;
-}
-
-void show_help(const char*)
-{
-    note_failure();
 }
 
 int calculate(const char*, int, char* output, int size)

@@ -100,10 +100,10 @@ void clear_multi_window(void);
 // reset.
 void reset_driver_state(void);
 // Every subsystem as the program starts, bottom layer first: buffer,
-// search, files, journal, display, keyboard, editing, commands, driver;
-// then each layer hands down what the layers below call back (the
+// search, files, journal, display, keyboard, editing, help, commands,
+// driver; then each layer hands down what the layers below call back (the
 // terminal restore, the bell, the key that ends messages, the Command
-// prompt).  Window buffers are not freed: their owners free them before.
+// prompt, the help viewer).  Window buffers are not freed: their owners free them before.
 void reset_all_state(void);
 
 // spec_parser.cpp: the file-specification parser and the File prompt.

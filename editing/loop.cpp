@@ -37,6 +37,9 @@ void reset_settings(void)
     s.show_position = false;
     memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
     s.case_change = CASE_OPPOSITE;
+    s.key_hint = KEY_HINT_OFF;
+    s.key_hint_text[0] = '\0';
+    s.return_searches = false;
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -177,6 +180,8 @@ bool run_once(void)
     keep_to_name_column();
     signed char key = 0;
     int n = read_key(&key);
+    msg_flash_done();
+    note_key_for_hint(key);
     // A matching-character highlight left by the previous key is removed
     // here once matching-character display exists.
     if (current_window_record()->is_directory && !accepted_in_directory(key)) {
@@ -200,6 +205,7 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     }
     win_bottom_line(windows.current);
     hint_repaint();
+    apply_key_hint();
 
     open_further_windows(further_file);
     // What the loader had to say about the files (a short read, a UTF-16
@@ -220,6 +226,7 @@ void reset_editing_state(void)
     reset_loop_state();
     editing.line_number_steps = 0;
     editing.loop_file_name = nullptr;
+    editing.key_hint_dropped = false;
     set_initial_line(0);
     set_initial_offset(0);
 }

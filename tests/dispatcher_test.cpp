@@ -287,17 +287,20 @@ TEST(Dispatcher, ArgumentHelpers)
 // ---------------------------------------------------------------------------
 // Commands carried out by the dispatcher
 
+// A word that is no number inserts nothing: the bell and the message (a
+// key ends it) instead of a byte 0 nobody typed.
 TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
 {
     command_fixture f({"ab"});
     f.run("\x1a" "byte 300\r"
           "\x1a" "byte -5\r"
           "\x1a" "byte\r"
-          "\x1a" "byte x\r"
+          "\x1a" "byte x\r" " "
           "\x1a" "quit\r");
     EXPECT_EQ(lines_of(windows.table[0].head),
-              std::vector<std::string>({std::string("\xff\0\0\0ab", 6)}));
-    EXPECT_EQ(view_of_window(0)->cursor_offset, 4);
+              std::vector<std::string>({std::string("\xff\0\0ab", 5)}));
+    EXPECT_EQ(view_of_window(0)->cursor_offset, 3);
+    EXPECT_TRUE(shown_anywhere("'x' is not a number.")) << shadow_text();
     EXPECT_EQ(windows.table[0].modified, 1);
     EXPECT_EQ(bells_sent(), 1);
 }

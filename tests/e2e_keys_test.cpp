@@ -111,16 +111,20 @@ TEST(E2eKeys, ArrowsKeypadPagesDeleteAndBackspace)
         {"\"\\x1bOr\"", {at(">Rec 2,Byt 7,Col 7")}, 3, 7},
         {"\"\\x1bOu\\x1bOq\"", {at("<Rec 2,Byt 6,Col 6")}, 3, 6},
         {"\"\\x1bOt\\x1bOp\"", {at(">Rec 3,Byt 1,Col 1")}, 4, 1},
-        // Page Down and Page Up: a section of 18 lines each way.
-        {"\"\\x1b[6~\"", {at(">Rec 21,Byt 1,Col 1")}},
+        // Page Down and Page Up: 18 lines each way, the direction left
+        // as it is (backward here, as KP5 set it).
+        {"\"\\x1bOu\\x1b[6~\"", {at("<Rec 21,Byt 1,Col 1")}},
         {"\"\\x1b[6~\\x1b[5~\"", {at("<Rec 21,Byt 1,Col 1")}},
-        {"\"\\x1b[5~\"", {at("<Rec 3,Byt 1,Col 1")}},
+        {"\"\\x1bOt\\x1b[5~\"", {at(">Rec 3,Byt 1,Col 1")}},
         // gold Page Down and gold Page Up: the ends of the file.
-        {"\"\\x1bOP\\x1b[6~\"", {at("<Rec 61,Byt 1,Col 1")}},
-        {"\"\\x1bOP\\x1b[5~\"", {at("<Rec 1,Byt 1,Col 1")}},
+        {"\"\\x1bOP\\x1b[6~\"", {at(">Rec 61,Byt 1,Col 1")}},
+        {"\"\\x1bOP\\x1b[5~\"", {at(">Rec 1,Byt 1,Col 1")}},
         // Delete takes the character under the cursor, Backspace the one before.
-        {"\"\\x1bOt\\x1b[C\\x1b[C\\x1b[3~\"", {{2, "lie 1"}, at(">Rec 1,Byt 3,Col 3")}, 2, 3},
-        {"\"\\x7f\"", {{2, "le 1"}, at(">Rec 1,Byt 2,Col 2")}, 2, 2},
+        {"\"\\x1b[C\\x1b[C\\x1b[3~\"", {{2, "lie 1"},
+                                          {1, title_row("a.txt [modified]", ">Rec 1,Byt 3,Col 3")}},
+         2, 3},
+        {"\"\\x7f\"", {{2, "le 1"}, {1, title_row("a.txt [modified]", ">Rec 1,Byt 2,Col 2")}},
+         2, 2},
     });
     s.send_bytes("\x1a" "quit\r");
     EXPECT_EQ(s.wait_exit(), 0);
@@ -171,16 +175,26 @@ TEST(E2eKeys, UnknownSequencesAndGoldLettersTypeNothing)
     EXPECT_EQ(s.row_text(2), "abc");
     EXPECT_EQ(s.cursor_column(), 1);
     s.expect_screen_matches_shadow();
-    // ESC alone, with nothing after it, is the ESC key: it types the byte 27.
+    // ESC alone, with nothing after it, is the ESC key, and ^C, ^Q, ^S,
+    // ^V and ^\ are control keys: none has a command, so each rings the
+    // bell and types nothing.  Its byte is still typed by its code.
     s.send_bytes(ESC);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.settle();
+    for (const char* control : {"\x03", "\x11", "\x13", "\x16", "\x1c"}) {
+        s.send_bytes(control);
+        s.settle();
+    }
     s.send_bytes("!");
     s.settle();
-    EXPECT_EQ(s.row_text(2), "<1b>!abc");
+    EXPECT_EQ(s.bells(), sent + 6);
+    EXPECT_EQ(s.row_text(2), "!abc");
+    s.send_bytes(GOLD + "3" + GOLD + ESC + "[19~");
+    s.settle();
+    EXPECT_EQ(s.row_text(2), "!<03>abc");
     s.send_bytes("\x1a" "exit\r");
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(s.read_file("a.txt"), "\x1b!abc\n");
+    EXPECT_EQ(s.read_file("a.txt"), "!\x03" "abc\n");
 }
 
 // Every key string of the shipped configuration, alone and after gold, in
@@ -193,10 +207,12 @@ TEST(E2eKeys, NoKeyAloneOrAfterGoldTypesAByte)
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     std::vector<std::string> strings;
     ASSERT_TRUE(e2e::read_key_strings(DATA + "pc.kq", &strings));
-    // Find, the window command and the Command prompt, alone or after gold.
+    // Find, the window command, the Command prompt and the help library,
+    // alone or after gold.
     const std::vector<std::string> prompts = {
         GOLD + ESC + "[15~", GOLD + ESC + "Ow", GOLD + ESC + "OQ", GOLD + ESC + "OR",
         GOLD + ESC + "[19~", "\x06", "\x07", GOLD + "\x06", GOLD + "\x07",
+        GOLD + GOLD, GOLD + GOLD + GOLD,
     };
     auto opens_prompt = [&](const std::string& bytes) {
         for (const std::string& p : prompts)
@@ -230,9 +246,9 @@ TEST(E2eKeys, DefineAKeyAndPlayItWithACount)
     for (int i = 0; i < 26; i++)
         played += "ab";
     e2e::run_steps(s, {
-        {"^K", {{1, "Press the key you want to define."}}},
-        {"\"\\x1bOPq\"", {{1, "Defining key 'gold-Q'..."}}},
-        {"\"ab\" ^K", {{1, "a.txt"}, {2, "ab"}}, 2, 3},
+        {"^K", {{1, "Press the key you want to define.", true}}},
+        {"\"\\x1bOPq\"", {{1, "Defining key 'gold-Q'...", true}}},
+        {"\"ab\" ^K", {{1, "a.txt [modified]", true}, {2, "ab"}}, 2, 3},
         {"\"\\x1bOP25\\x1bOPq\"", {{2, played}}, 2, 53},
     });
     s.send_bytes("\x1a" "exit\r");

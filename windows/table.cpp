@@ -107,6 +107,7 @@ void window_replace_buffer(int w, line_record* head, const char* name)
     r->line_count_known = false;
     window_view* v = view_of_window(w);
     *v = fresh_view(head, v->first_row, v->last_row);
+    hint_title(w); // the title names the new buffer and its layout
     if (w == windows.current) {
         windows.current_head = head;
         windows.select_line = nullptr;
@@ -158,16 +159,22 @@ void window_rename(int w, const char* file_name, const char* bookmark_file)
     r->bookmark_file = bookmark;
 }
 
+// The title says whether the buffer was changed: it is drawn again when
+// that changes.
 void window_set_modified(void)
 {
-    if (in_table(windows.current))
-        windows.table[windows.current].modified = true;
+    if (!in_table(windows.current) || windows.table[windows.current].modified)
+        return;
+    windows.table[windows.current].modified = true;
+    hint_title(windows.current);
 }
 
 void window_set_unmodified(int w)
 {
-    if (in_table(w))
-        windows.table[w].modified = false;
+    if (!in_table(w) || !windows.table[w].modified)
+        return;
+    windows.table[w].modified = false;
+    hint_title(w);
 }
 
 void window_set_hidden(int w, bool hidden)

@@ -29,6 +29,7 @@ void window_take_file(int w, const window_file* file)
     r->bookmark_file = file->bookmark[0] ? copy_string(file->bookmark) : nullptr;
     if (w == windows.current)
         model.hex_display = r->buffer_kind == KIND_HEX;
+    hint_title(w); // the title says how the file is laid out
 }
 
 int window_save(int w, const char* name, const text_block* chosen)

@@ -187,6 +187,7 @@ void hint_rows(int w, int first, int last); // text rows first..last of window w
 void hint_title(int w);                     // window w's title row
 void hint_window(int w);                    // its title and every text row
 void hint_all_rows(void);                   // every row of the screen
+void hint_screen_row(int row);              // a row that is no window's (the key hint)
 void hint_repaint(void);                    // the screen cleared and every row drawn
 void hint_indicator(void);                  // the position indicator
 // Rows top..bottom of the screen moved up n rows (down -n): the dirty
