@@ -325,3 +325,109 @@ TEST(E2eKeys, EmptyScreenSizesMeanTheTerminalsSize)
     s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
+
+namespace {
+
+std::string numbered_lines(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; i++)
+        text += "line " + std::to_string(i) + "\n";
+    return text;
+}
+
+const std::string HINT = "Help: F1 F1  Command: ^Z  Find: ^F  Save and leave: ^Z exit  Leave: ^Z quit";
+
+} // namespace
+
+// The shipped settings name the keys to begin with on the first screen's
+// bottom row, which is the hint's: the window ends above it.  Typing text
+// keeps it; the first command key gives the row back to the window.  SET
+// HINT ON keeps it for good, SET HINT OFF takes it away.
+TEST(E2eKeys, TheFirstScreenNamesTheKeysToBeginWith)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", numbered_lines(40));
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::run_steps(s, {
+        {"", {{1, title_row("a.txt", ">Rec 1,Byt 1,Col 1")}, {23, "line 22"}, {24, HINT}}, 2, 1},
+        {"\"ab\"", {{1, "a.txt [modified]", true}, {2, "abline 1"}, {24, HINT}}, 2, 3},
+        {"move-down", {{23, "line 22"}, {24, "line 23"}}, 3, 3},
+        // Once gone, it stays gone for the run.
+        {"move-to-top-of-file move-up", {{24, "line 23"}}},
+    });
+    EXPECT_TRUE(s.cell_reverse(1, 1));
+    e2e::type_command(s, "set hint on");
+    e2e::run_steps(s, {{"", {{23, "line 22"}, {24, HINT}}}});
+    e2e::type_command(s, "set hint off");
+    e2e::run_steps(s, {{"", {{24, "line 23"}}}});
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Return at "Search for" starts the search; ^J types a line break into the
+// search string; a direction key there sets the direction and the answer
+// goes on.  A search that finds nothing rings the bell and says so on the
+// bottom row until the next key.
+TEST(E2eKeys, ReturnStartsTheSearchAndAFailedOneSaysSo)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "the quick fox\njumps over\nthe lazy dog\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    auto at = [](const char* indicator) { return e2e::expected_row{1, title_row("a.txt", indicator)}; };
+    e2e::run_steps(s, {
+        {"^F \"lazy\" return", {at(">Rec 3,Byt 5,Col 5")}, 4, 5},
+        // Backward, set at the prompt: the fox of line 1.
+        {"^F \"fox\" ^B return", {at("<Rec 1,Byt 11,Col 11")}, 2, 11},
+        // Over a line end: "fox", a line break, "jumps".
+        {"^A move-to-top-of-file ^F \"fox\" ^J \"jumps\" return",
+         {at(">Rec 1,Byt 11,Col 11")}, 2, 11},
+        {"^F \"zebra\" return", {{-1, "'zebra' not found."}, at(">Rec 1,Byt 11,Col 11")}, 2, 11},
+        {"move-right", {{-1, ""}}, 2, 12},
+        // find-next says it too.
+        {"^F \"lazy\" return find-next", {{-1, "'lazy' not found."}}, 4, 5},
+    });
+    EXPECT_EQ(s.bells(), 2);
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), "the quick fox\njumps over\nthe lazy dog\n");
+}
+
+// ^L paints the screen again, as in every terminal program.
+TEST(E2eKeys, ControlLRepaints)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", numbered_lines(30));
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    s.send_keys("move-down");
+    s.settle();
+    s.disturb_screen("\033[5;1Hsomething else wrote here\033[H\033[7mand here");
+    EXPECT_EQ(s.row_text(5), "something else wrote here");
+    e2e::run_steps(s, {{"\"\\x0c\"", {{1, "a.txt", true}, {5, "line 4"}, {24, "line 23"}}, 3, 1}});
+    EXPECT_EQ(s.bells(), 0);
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), numbered_lines(30));
+}
+
+// The title's [modified] goes once the buffer is written whole to its own
+// file, and comes back with the next change.
+TEST(E2eKeys, TheModifiedMarkGoesWithASave)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "one\r\ntwo\r\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::run_steps(s, {
+        {"", {{1, "a.txt [CRLF]", true}}},
+        {"\"x\"", {{1, "a.txt [modified] [CRLF]", true}}},
+    });
+    e2e::type_command(s, "write other.txt");
+    e2e::run_steps(s, {{"", {{1, "a.txt [modified] [CRLF]", true}}}});
+    e2e::type_command(s, "write");
+    e2e::run_steps(s, {{"", {{1, "a.txt [CRLF]", true}}},
+                       {"\"y\"", {{1, "a.txt [modified] [CRLF]", true}}}});
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), "xone\r\ntwo\r\n");
+    EXPECT_EQ(s.read_file("other.txt"), "xone\r\ntwo\r\n");
+}

@@ -163,17 +163,22 @@ void window_rename(int w, const char* file_name, const char* bookmark_file)
 // that changes.
 void window_set_modified(void)
 {
-    if (!in_table(windows.current) || windows.table[windows.current].modified)
+    if (!in_table(windows.current))
         return;
-    windows.table[windows.current].modified = true;
+    window_record& r = windows.table[windows.current];
+    if (r.modified && r.unsaved)
+        return;
+    r.modified = true;
+    r.unsaved = true;
     hint_title(windows.current);
 }
 
 void window_set_unmodified(int w)
 {
-    if (!in_table(w) || !windows.table[w].modified)
+    if (!in_table(w) || (!windows.table[w].modified && !windows.table[w].unsaved))
         return;
     windows.table[w].modified = false;
+    windows.table[w].unsaved = false;
     hint_title(w);
 }
 

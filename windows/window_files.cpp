@@ -52,7 +52,15 @@ int window_save(int w, const char* name, const text_block* chosen)
         request.cursor_offset = view.cursor_offset;
     }
     request.disk = &r->disk;
-    return save_buffer(request);
+    bool whole = !chosen && !request.range_line && (!name || window_is_own_file(w, name));
+    int written = save_buffer(request);
+    // The file now holds the buffer: the title's mark goes (the buffer
+    // stays "modified", which EXIT and SHOW go by).
+    if (written >= 0 && whole && r->unsaved) {
+        r->unsaved = false;
+        hint_title(w);
+    }
+    return written;
 }
 
 bool window_changed_on_disk(int w, const char* name)

@@ -44,6 +44,8 @@ struct window_record {
     window_view saved_view;    // its view while another window is current (stale
                                // while it is current: `view` holds it)
     bool modified;             // buffer changed since the window was made
+    bool unsaved;              // changed since it was last written whole to its own
+                               // file (the title's [modified])
     bool is_directory;         // buffer is a directory listing
     bool hidden;               // the screen is too small to show it: it keeps its
                                // place in the table but has no rows
