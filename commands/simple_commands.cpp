@@ -272,6 +272,7 @@ command_outcome file_command(const command_args& args)
         if (view.current_line == windows.current_head) {
             note_failure();
             ring_bell();
+            msg_show_text("The cursor is on no entry of the listing.");
             return COMMAND_GOES_ON;
         }
         int offset = listing_name_offset();

@@ -372,12 +372,14 @@ TEST(Dispatcher, FileInAListingTakesTheEntryUnderTheCursor)
         f.run(std::string("\x1a") + c.command + "\r\x1aquit\r", {}, "/work/d/");
         EXPECT_EQ(paste_text(), c.text) << c.command;
     }
-    // At the end of the listing: the bell, and the paste buffer emptied.
+    // At the end of the listing: the bell and why (a key ends the message),
+    // and the paste buffer emptied.
     command_fixture f({entry}, true);
     set_paste_text("old", 3);
-    f.run("\x1a" "file\r\x1aquit\r", {{KEY_MOVE_DOWN, 1}}, "/work/d/");
+    f.run("\x1a" "file\r \x1aquit\r", {{KEY_MOVE_DOWN, 1}}, "/work/d/");
     EXPECT_EQ(paste_text(), "<none>");
     EXPECT_EQ(bells_sent(), 1);
+    EXPECT_TRUE(shown_anywhere("The cursor is on no entry of the listing.")) << shadow_text();
 }
 
 TEST(Dispatcher, DateAndTimeBecomeThePasteText)

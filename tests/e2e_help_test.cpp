@@ -66,6 +66,18 @@ std::string big_text(void)
     return text;
 }
 
+// The editor on a two-line file, then a line at the Command prompt (the
+// HELP command); false when it did not start.
+bool start_with(e2e::session& s, const std::string& command)
+{
+    s.write_file("a.txt", TEXT);
+    if (!s.start({"-1", "a.txt"}))
+        return false;
+    if (!command.empty())
+        e2e::type_command(s, command);
+    return true;
+}
+
 void quit(e2e::session& s)
 {
     s.send_keys("^Z \"quit\" return");
@@ -77,9 +89,7 @@ void quit(e2e::session& s)
 TEST(E2eHelp, HelpAloneShowsTheRootAndLeavesWithARepaint)
 {
     e2e::session s(shipped());
-    s.write_file("a.txt", TEXT);
-    ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    e2e::type_command(s, "help");
+    ASSERT_TRUE(start_with(s, "help"));
     EXPECT_TRUE(e2e::on_screen(s, "The KQ help library.")) << s.screen_picture();
     EXPECT_TRUE(e2e::on_screen(s, "Additional information available:"));
     EXPECT_TRUE(e2e::on_screen(s, "  START       KEYBOARD    KEYS        COMMANDS"));
@@ -100,9 +110,7 @@ TEST(E2eHelp, HelpAloneShowsTheRootAndLeavesWithARepaint)
 TEST(E2eHelp, HelpSetWrapGoesStraightThereAndUpByLevels)
 {
     e2e::session s(shipped());
-    s.write_file("a.txt", TEXT);
-    ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    e2e::type_command(s, "help set wrap");
+    ASSERT_TRUE(start_with(s, "help set wrap"));
     EXPECT_TRUE(e2e::on_screen(s, "Default: 80")) << s.screen_picture();
     // Only WRAP's text: the root's and SET's are not shown on the way.
     EXPECT_FALSE(shows_now(s, "The KQ help library."));
@@ -118,9 +126,7 @@ TEST(E2eHelp, HelpSetWrapGoesStraightThereAndUpByLevels)
 TEST(E2eHelp, AmbiguousAndUnknownWordsListTheChoices)
 {
     e2e::session s(shipped());
-    s.write_file("a.txt", TEXT);
-    ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    e2e::type_command(s, "help");
+    ASSERT_TRUE(start_with(s, "help"));
     // SET, SHOW, SCREEN and START all begin with s.
     e2e::type_text(s, "s");
     e2e::type_keys(s, "return");
@@ -149,9 +155,7 @@ TEST(E2eHelp, AmbiguousAndUnknownWordsListTheChoices)
 TEST(E2eHelp, ALongTextPausesAndGoesBack)
 {
     e2e::session s(shipped());
-    s.write_file("a.txt", TEXT);
-    ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    e2e::type_command(s, "help keys motion");
+    ASSERT_TRUE(start_with(s, "help keys motion"));
     const std::string pause = " ==<space> to continue,b to back up,q to quit==>";
     ASSERT_TRUE(e2e::on_screen(s, pause)) << s.screen_picture();
     EXPECT_EQ(bottom(s), pause);
@@ -184,8 +188,7 @@ TEST(E2eHelp, ALongTextPausesAndGoesBack)
 TEST(E2eHelp, FOneTwiceOpensTheRoot)
 {
     e2e::session s(shipped());
-    s.write_file("a.txt", TEXT);
-    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    ASSERT_TRUE(start_with(s, ""));
     // The first screen's hint names the key.
     EXPECT_EQ(bottom(s).rfind("Help: F1 F1", 0), 0u) << s.screen_picture();
     s.send_keys("gold gold");
