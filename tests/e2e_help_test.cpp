@@ -28,9 +28,10 @@ e2e::launch_options shipped(void)
 
 const std::string TEXT = "first line\nsecond line\n";
 
-// The bottom row, where the help's prompts are.
+// The bottom row, where the help's prompts are, once the screen settled.
 std::string bottom(e2e::session& s)
 {
+    s.settle();
     return s.row_text(-1);
 }
 
@@ -260,4 +261,32 @@ TEST(E2eHelp, ABadHelpFileIsReportedOrReadAsFarAsItGoes)
         s.expect_screen_matches_shadow();
         quit(s);
     }
+}
+
+// At the File prompt of "kq" alone F1 F1 is the help library too; leaving
+// it asks for the file again instead of ending the program.
+TEST(E2eHelp, FOneTwiceAtTheFilePrompt)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", TEXT);
+    ASSERT_TRUE(s.start());
+    EXPECT_EQ(bottom(s), "File>") << s.screen_picture();
+    s.send_keys("gold gold");
+    EXPECT_TRUE(e2e::on_screen(s, "The KQ help library.")) << s.screen_picture();
+    e2e::type_text(s, "start");
+    e2e::type_keys(s, "return");
+    EXPECT_TRUE(e2e::on_screen(s, "Getting started")) << s.screen_picture();
+    leave_help(s);
+    for (int i = 0; i < 4 && bottom(s).find("==<space>") != std::string::npos; i++)
+        e2e::type_text(s, "q");
+    leave_help(s);
+    EXPECT_EQ(bottom(s), "File>") << s.screen_picture();
+    EXPECT_TRUE(s.running());
+    e2e::type_text(s, "a.txt");
+    e2e::run_steps(s, {{"return", {{1, "a.txt", true}, {2, "first line"}}, 2, 1}});
+    // quit, then Return alone at the File prompt ends the program.
+    s.send_keys("^Z \"quit\" return");
+    s.settle();
+    s.send_keys("return");
+    EXPECT_EQ(s.wait_exit(), 0);
 }
