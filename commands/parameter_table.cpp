@@ -57,7 +57,7 @@ constexpr keyword_choice text_choice = {text_words, 3, -1, text_shown, text_sett
 
 // Value k is KEY_HINT_OFF, KEY_HINT_ON, KEY_HINT_FIRST.
 constexpr const char* hint_words[] = {"off", "on", "first"};
-constexpr const char* hint_shown[] = {"off", "on", "on the first screen"};
+constexpr const char* hint_shown[] = {"off", "on", "on each file's first screen"};
 constexpr keyword_choice hint_choice = {hint_words, 3, -1, hint_shown, hint_words, 3, false};
 
 // ---------------------------------------------------------------------------

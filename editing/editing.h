@@ -80,8 +80,8 @@ struct editing_state {
     kept_listing kept_listings[128]; // listings kept per depth (filled by match windows)
     char* loop_file_name;           // the loop's writable name of the file or directory
                                     // edited (NAME_SIZE bytes); null outside the loop
-    bool key_hint_dropped;          // a command key ended the run's first screen
-                                    // (the "first" key hint is gone for the run)
+    bool key_hint_dropped;          // a command key ended the file's first screen
+                                    // (the "first" key hint is gone for this file)
 };
 
 // ---------------------------------------------------------------------------
@@ -103,8 +103,8 @@ enum : int {
     OPEN_UNREADABLE = -2, // the file could not be read
 };
 
-// When the key hint is shown: never, always, or on the first screen of a
-// run until the first command key.
+// When the key hint is shown: never, always, or on the first screen of
+// each file until the first command key.
 enum : int { KEY_HINT_OFF = 0, KEY_HINT_ON = 1, KEY_HINT_FIRST = 2 };
 
 // Case change modes: what "change-case" makes of a letter.
@@ -159,8 +159,8 @@ void show_position_indicator(void);
 
 // key_hint.cpp: the key hint row (the display shows it).  apply_key_hint
 // puts the "hint" and "hintline" settings in force; note_key_for_hint is
-// told every key the loop reads: the first command key of a run (one that
-// types no text) ends a "first" hint.
+// told every key the loop reads: the first command key of a file's editing
+// (one that types no text) ends a "first" hint.
 void apply_key_hint(void);
 void note_key_for_hint(signed char key);
 

@@ -1,9 +1,11 @@
 // When the key hint is shown: for good ("hint on"), on the first screen of
-// a run until the first command key ("hint first"), or never.  The display
-// keeps the row; this file decides whether it is wanted and what it says
-// (the "hintline" setting).  A key that types text (a character, Tab,
-// Return, Backspace, a special insert or a paste) is no command key: a
-// newcomer may type before reaching for the keys the hint names.
+// each file until the first command key ("hint first"), or never.  The
+// display keeps the row; this file decides whether it is wanted and what
+// it says (the "hintline" setting).  A key that types text (a character,
+// Tab, Return, Backspace, a special insert or a paste) is no command key:
+// a newcomer may type before reaching for the keys the hint names.  Each
+// file starts with the hint as the settings say, so the replay of a
+// file's journal lays the windows out as the edit did.
 #include "editing/editing.h"
 #include "display/display.h"
 #include "keyboard/keyboard.h"

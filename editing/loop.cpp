@@ -61,6 +61,7 @@ void reset_loop_state(void)
     editing.box_cut_pending = false;
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
+    editing.key_hint_dropped = false;
     editing.line_number.valid = false;
     memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
     free_kept_listings();
@@ -226,7 +227,6 @@ void reset_editing_state(void)
     reset_loop_state();
     editing.line_number_steps = 0;
     editing.loop_file_name = nullptr;
-    editing.key_hint_dropped = false;
     set_initial_line(0);
     set_initial_offset(0);
 }

@@ -353,7 +353,7 @@ TEST(E2eKeys, TheFirstScreenNamesTheKeysToBeginWith)
         {"", {{1, title_row("a.txt", ">Rec 1,Byt 1,Col 1")}, {23, "line 22"}, {24, HINT}}, 2, 1},
         {"\"ab\"", {{1, "a.txt [modified]", true}, {2, "abline 1"}, {24, HINT}}, 2, 3},
         {"move-down", {{23, "line 22"}, {24, "line 23"}}, 3, 3},
-        // Once gone, it stays gone for the run.
+        // Once gone, it stays gone for the file.
         {"move-to-top-of-file move-up", {{24, "line 23"}}},
     });
     EXPECT_TRUE(s.cell_reverse(1, 1));
