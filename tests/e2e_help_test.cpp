@@ -108,20 +108,27 @@ TEST(E2eHelp, HelpAloneShowsTheRootAndLeavesWithARepaint)
     quit(s);
 }
 
+// In PC mode (the shipped pc.kq) and in terminal mode (the test
+// configuration, which scrolls with the terminal's own newlines).
 TEST(E2eHelp, HelpSetWrapGoesStraightThereAndUpByLevels)
 {
-    e2e::session s(shipped());
-    ASSERT_TRUE(start_with(s, "help set wrap"));
-    EXPECT_TRUE(e2e::on_screen(s, "Default: 80")) << s.screen_picture();
-    // Only WRAP's text: the root's and SET's are not shown on the way.
-    EXPECT_FALSE(shows_now(s, "The KQ help library."));
-    EXPECT_FALSE(shows_now(s, "Additional information available:"));
-    // WRAP has no subtopics: its parent's prompt.
-    EXPECT_EQ(bottom(s), "HELP SET subtopic? >") << s.screen_picture();
-    e2e::type_keys(s, "return");
-    EXPECT_EQ(bottom(s), "HELP subtopic? >") << s.screen_picture();
-    e2e::run_steps(s, {{"return", {{2, "first line"}}}});
-    quit(s);
+    e2e::launch_options terminal_mode;
+    for (const e2e::launch_options& options : {shipped(), terminal_mode}) {
+        SCOPED_TRACE(options.configuration);
+        e2e::session s(options);
+        ASSERT_TRUE(start_with(s, "help set wrap"));
+        EXPECT_TRUE(e2e::on_screen(s, "Default: 80")) << s.screen_picture();
+        // Only WRAP's text: the root's and SET's are not shown on the way.
+        EXPECT_FALSE(shows_now(s, "The KQ help library."));
+        EXPECT_FALSE(shows_now(s, "Additional information available:"));
+        // WRAP has no subtopics: its parent's prompt.
+        EXPECT_EQ(bottom(s), "HELP SET subtopic? >") << s.screen_picture();
+        s.expect_screen_matches_shadow();
+        e2e::type_keys(s, "return");
+        EXPECT_EQ(bottom(s), "HELP subtopic? >") << s.screen_picture();
+        e2e::run_steps(s, {{"return", {{1, "a.txt", true}, {2, "first line"}}}});
+        quit(s);
+    }
 }
 
 TEST(E2eHelp, AmbiguousAndUnknownWordsListTheChoices)
