@@ -61,7 +61,9 @@ enum : int {
     FORMAT_NO_FINAL_END = 0x400, // the last line has no line end
     FORMAT_UTF16 = 0x800,        // UTF-16LE with a byte-order mark, every
                                  // high byte zero: held as its low bytes
-    FORMAT_FLAGS = 0xF00,
+    FORMAT_NOT_UTF8 = 0x1000,    // the text read holds bytes of no UTF-8 character
+                                 // (shown in the title; saving does not look at it)
+    FORMAT_FLAGS = 0x1F00,
 };
 
 enum : int {
@@ -144,6 +146,8 @@ int next_tab_stop(int position);
 // The bytes of the valid UTF-8 sequence at bytes (its code through code),
 // 0 when none starts there.
 int utf8_sequence(const unsigned char* bytes, int available, unsigned* code);
+// Whether every byte of the text belongs to a valid UTF-8 sequence.
+bool is_utf8_text(const char* text, size_t size);
 int utf8_encode(unsigned code, char* out); // 1..4 bytes, out needs 4
 // Columns of a character as the terminal shows it: 0 a combining mark, 2
 // a wide character, -1 not printable.

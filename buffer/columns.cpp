@@ -23,6 +23,7 @@
 #include "buffer/buffer.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -485,6 +486,35 @@ int utf8_sequence(const unsigned char* bytes, int available, unsigned* code)
         return 0;
     *code = value;
     return length;
+}
+
+bool is_utf8_text(const char* text, size_t size)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + size;
+    while (p < end) {
+        // Plain ASCII, eight bytes at a time, is most text.
+        uint64_t eight;
+        while (end - p >= 8) {
+            memcpy(&eight, p, sizeof eight);
+            if (eight & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        if (*p < 0x80) {
+            p++;
+            continue;
+        }
+        unsigned code = 0;
+        long left = end - p;
+        int n = utf8_sequence(p, left > 8 ? 8 : static_cast<int>(left), &code);
+        if (n <= 0)
+            return false;
+        p += n;
+    }
+    return true;
 }
 
 int utf8_encode(unsigned code, char* out)

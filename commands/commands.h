@@ -221,7 +221,9 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
                   const char* const* table, int entries, const char* kind);
 int command_number(const char* keyword); // the row holding exactly keyword; -1: none
 int skip_to_argument(const char* text, int length); // past the word and its blanks
-int argument_number(const char* text, int length);  // 0 for none; bell + 0 when not a number
+// 0 for none; when the argument is not a number: the bell, "'x' is not a
+// number." queued, *number_given false (when asked for) and 0.
+int argument_number(const char* text, int length, bool* number_given = nullptr);
 void set_paste_text(const char* text, int length); // the paste buffer holds just this text
 // The subsystem as the program starts: an empty command line, every
 // parameter at its default (which puts the NORMAL ruler and the default word
@@ -370,12 +372,6 @@ int grep_command(bool perg, const char* argument);
 // settings_store.cpp: STORE of every parameter (-1) or one, through an
 // exclusive temporary file renamed over the settings file.
 void store_settings(int number);
-
-// unbuilt.cpp: the work of line-mode commands whose features come later.
-// Until each is built it only calls note_failure (the dispatcher has read
-// and checked the command line already).  Replace a stub by removing it
-// here and defining it where it belongs.
-void show_help(const char* topics);      // the words after "help", maybe none
 
 // ---------------------------------------------------------------------------
 // Globals

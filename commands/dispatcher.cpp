@@ -307,8 +307,10 @@ int skip_to_argument(const char* text, int length)
     return at;
 }
 
-int argument_number(const char* text, int length)
+int argument_number(const char* text, int length, bool* number_given)
 {
+    if (number_given)
+        *number_given = true;
     int at = skip_to_argument(text, length);
     if (at >= length || !text[at])
         return 0;
@@ -320,6 +322,10 @@ int argument_number(const char* text, int length)
     long value = strtol(start, &stop, 10);
     if (stop == start) {
         ring_bell();
+        size_t word = strcspn(start, " \t");
+        msg_queuef("'%.*s' is not a number.", static_cast<int>(word < 60 ? word : 60), start);
+        if (number_given)
+            *number_given = false;
         return 0;
     }
     if (value > INT_MAX)

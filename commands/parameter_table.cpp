@@ -55,6 +55,11 @@ constexpr const char* text_shown[] = {"off (bytes)", "on", "as the locale says"}
 constexpr const char* text_setting[] = {"off", "on", "locale"};
 constexpr keyword_choice text_choice = {text_words, 3, -1, text_shown, text_setting, 3, false};
 
+// Value k is KEY_HINT_OFF, KEY_HINT_ON, KEY_HINT_FIRST.
+constexpr const char* hint_words[] = {"off", "on", "first"};
+constexpr const char* hint_shown[] = {"off", "on", "on each file's first screen"};
+constexpr keyword_choice hint_choice = {hint_words, 3, -1, hint_shown, hint_words, 3, false};
+
 // ---------------------------------------------------------------------------
 // Hooks
 
@@ -231,6 +236,15 @@ constexpr parameter_row rows[] = {
     hooked(choice_row("utf8", "UTF-8 text", &p.text_encoding, TEXT_AS_LOCALE, &text_choice,
                       "text display", "utf8="),
            apply_text_encoding),
+    switch_row("indi", "Position indicator", &e.show_position, false, "position indicator",
+               "indicator="),
+    hooked(choice_row("hint", "Key hint", &e.key_hint, KEY_HINT_OFF, &hint_choice, "key hint",
+                      "hint="),
+           apply_key_hint),
+    hooked(text_row("hlin", "Key hint text", e.key_hint_text, nullptr, "", "hintline="),
+           apply_key_hint),
+    switch_row("retu", "Return starts a search", &e.return_searches, false,
+               "Return at Search for", "searchreturn="),
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);

@@ -34,16 +34,8 @@ static char settings_file[NAME_SIZE];
 
 namespace {
 
-// The directory of the running program, with its final "/".
-std::string program_directory(void)
-{
-    std::string path = get_program_path();
-    size_t cut = path.find_last_of('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-// Creates a missing settings file as a copy of the pc.set beside the
-// program (or empty when there is none).  The file is created exclusively,
+// Creates a missing settings file as a copy of the program's pc.set (or
+// empty when there is none).  The file is created exclusively,
 // so a name that appeared meanwhile, or a dangling symbolic link, is never
 // written through.  A file that cannot be created is left to the settings
 // reader to report.
@@ -57,7 +49,7 @@ void create_settings_file(const char* path)
         close(descriptor);
         return;
     }
-    std::string model = program_directory() + "pc.set";
+    std::string model = program_file("pc.set");
     const char* why_not = nullptr;
     FILE* source = open_regular_stream(model.c_str(), false, &why_not);
     if (source) {

@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "editing/editing.h"
 #include "files/files.h"
+#include "help/help.h"
 #include "keyboard/keyboard.h"
 
 #include <cctype>
@@ -32,10 +33,15 @@ std::string first_word(const char* argument)
     return std::string(argument, static_cast<size_t>(end - argument));
 }
 
-// The number after the command word; 0 for none.
-int argument_of_line(const command_args& args)
+// The number after the command word; 0 for none.  An argument that is no
+// number is refused: false, with the message shown.
+bool argument_of_line(const command_args& args, int* number)
 {
-    return argument_number(args.text + args.scan, args.length - args.scan);
+    bool given = true;
+    *number = argument_number(args.text + args.scan, args.length - args.scan, &given);
+    if (!given)
+        msg_show_queued();
+    return given;
 }
 
 time_t clock_now(void)
@@ -59,7 +65,9 @@ void date_text(char* out, size_t size)
 // BIGGER and SMALLER: no argument (or 0) counts as 1.
 void resize(bool bigger, const command_args& args)
 {
-    int n = argument_of_line(args);
+    int n = 0;
+    if (!argument_of_line(args, &n))
+        return;
     if (n == 0)
         n = 1;
     if (bigger)
@@ -227,7 +235,10 @@ command_outcome perg_window_command(const command_args& args)
 
 command_outcome byte_command(const command_args& args)
 {
-    int value = argument_of_line(args);
+    int value = 0;
+    // A word that is no number inserts no byte nobody asked for.
+    if (!argument_of_line(args, &value))
+        return COMMAND_GOES_ON;
     if (value < 0)
         value = 0;
     if (value > 255)
@@ -259,6 +270,7 @@ command_outcome file_command(const command_args& args)
         if (view.current_line == windows.current_head) {
             note_failure();
             ring_bell();
+            msg_show_text("The cursor is on no entry of the listing.");
             return COMMAND_GOES_ON;
         }
         int offset = listing_name_offset();

@@ -13,7 +13,11 @@
 //   Both modes:
 //     CSI ? 1035 $ p, CSI c   at the first con_begin: how xterm's mode 1035
 //                         stands (the answer CSI ? 1035 ; n $ y), and a
-//                         device attributes request whose answer ends the wait
+//                         device attributes request, answered after it by
+//                         every terminal that answers at all.  Nothing
+//                         waits for the answers: they are taken out of the
+//                         keys read while they are awaited (until the
+//                         device attributes come, for ANSWER_WINDOW_MS)
 //     CSI ? 2004 h        bracketed paste on, at con_begin
 //     CSI ? 2004 l        bracketed paste off, at con_end (and on every way out)
 //     CSI ? 1035 h / l    at con_end: mode 1035 as it was found (when not
@@ -57,6 +61,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -70,7 +75,8 @@ const char PASTE_OFF[] = "\033[?2004l";
 const char ASK_MODES[] = "\033[?1035$p\033[c";
 const char NUMLOCK_SET[] = "\033[?1035h";
 const char NUMLOCK_RESET[] = "\033[?1035l";
-constexpr int ANSWER_WAIT_MS = 300; // longest wait for the terminal's answers
+constexpr int ANSWER_WINDOW_MS = 2000; // how long keys are looked through for the answers
+constexpr int ANSWER_REST_MS = 20;      // wait for the rest of an answer cut short
 
 struct console_state {
     bool opened;            // the terminal was looked for
@@ -93,10 +99,12 @@ struct console_state {
     volatile sig_atomic_t continued;  // SIGCONT came
     struct termios raw_settings;      // the raw mode, set again after a stop
     bool asked;             // the terminal was asked how its modes stand
+    bool awaiting;          // its answers may still come among the keys
+    long long asked_at;     // when it was asked (ms of the monotonic clock)
     int numlock_mode;       // mode 1035 as found: 1 or 3 set, 2 or 4 reset, 0 unknown
-    unsigned char typed[256]; // bytes that came while the answers were awaited
-    int typed_next;
-    int typed_count;
+    unsigned char typed[512]; // bytes read from the terminal, not yet handed out
+    int typed_next;         // next byte of typed to hand out
+    int typed_count;        // bytes of typed in use
 };
 
 console_state initial_console(void)
@@ -313,70 +321,106 @@ int answer_length(const unsigned char* bytes, int count, unsigned char* final)
     return -1;
 }
 
-// Takes the answers out of what was read: the mode report gives mode
-// 1035's state, the device attributes end the wait (true); every other
-// byte was typed and is kept for con_read_key.
-bool take_answers(unsigned char* bytes, int* count)
+long long now_ms(void)
 {
-    bool done = false;
-    int kept = 0;
-    for (int i = 0; i < *count;) {
-        unsigned char final = 0;
-        int length = answer_length(bytes + i, *count - i, &final);
-        if (length < 0 && bytes[i] == 0x1b) {
-            memmove(bytes + kept, bytes + i, static_cast<size_t>(*count - i));
-            *count = kept + *count - i;
-            return false; // an answer cut short: read on
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void keep_typed(const unsigned char* bytes, int count)
+{
+    if (console.typed_next == console.typed_count)
+        console.typed_next = console.typed_count = 0;
+    int room = static_cast<int>(sizeof console.typed) - console.typed_count;
+    if (count > room)
+        count = room; // never more than was asked for by read_terminal
+    memcpy(console.typed + console.typed_count, bytes, static_cast<size_t>(count));
+    console.typed_count += count;
+}
+
+// Room left in typed for a read.
+int typed_room(void)
+{
+    if (console.typed_next == console.typed_count)
+        console.typed_next = console.typed_count = 0;
+    return static_cast<int>(sizeof console.typed) - console.typed_count;
+}
+
+// Takes the answers out of bytes read: the mode report gives mode 1035's
+// state, the device attributes end the awaiting; every other byte was
+// typed and is kept for con_read_key.  An answer cut short at the end
+// waits a moment for its rest, as long as typed has room for it.
+void take_answers(const unsigned char* bytes, int count)
+{
+    unsigned char joined[sizeof console.typed];
+    int room = typed_room();
+    int length = count < room ? count : room;
+    memcpy(joined, bytes, static_cast<size_t>(length));
+    int i = 0;
+    while (i < length) {
+        if (!console.awaiting) {
+            keep_typed(joined + i, length - i);
+            return;
         }
-        if (length > 0 && (final == 'y' || final == 'c')) {
+        unsigned char final = 0;
+        int answer = answer_length(joined + i, length - i, &final);
+        if (answer < 0 && length < room) {
+            struct pollfd wanted = {console.input, POLLIN, 0};
+            if (poll(&wanted, 1, ANSWER_REST_MS) > 0) {
+                ssize_t got = read(console.input, joined + length,
+                                   static_cast<size_t>(room - length));
+                if (got > 0) {
+                    length += static_cast<int>(got);
+                    continue;
+                }
+            }
+            answer = 0; // nothing more came: it was typed
+        }
+        if (answer > 0 && (final == 'y' || final == 'c')) {
             int mode = 0, state = 0;
-            if (final == 'y' && sscanf(reinterpret_cast<char*>(bytes + i + 3), "%d;%d", &mode,
+            if (final == 'y' && sscanf(reinterpret_cast<char*>(joined + i + 3), "%d;%d", &mode,
                                        &state) == 2 && mode == 1035)
                 console.numlock_mode = state;
             if (final == 'c')
-                done = true;
-            i += length;
+                console.awaiting = false;
+            i += answer;
             continue;
         }
-        if (console.typed_count < static_cast<int>(sizeof console.typed))
-            console.typed[console.typed_count++] = bytes[i];
+        keep_typed(joined + i, 1);
         i++;
     }
-    *count = 0;
-    return done;
+}
+
+// Reads what the terminal has (waiting for one byte at least) into typed,
+// the answers taken out while they are awaited: the bytes read, 0 at the
+// end of the terminal, -1 with errno on an error.
+ssize_t read_terminal(void)
+{
+    unsigned char bytes[sizeof console.typed];
+    ssize_t got = read(console.input, bytes, static_cast<size_t>(typed_room()));
+    if (got <= 0)
+        return got;
+    if (console.awaiting && now_ms() - console.asked_at > ANSWER_WINDOW_MS)
+        console.awaiting = false; // a terminal that answers does so at once
+    if (console.awaiting)
+        take_answers(bytes, static_cast<int>(got));
+    else
+        keep_typed(bytes, static_cast<int>(got));
+    return got;
 }
 
 // Asks once how mode 1035 stands, so that it can be left as it was found.
-// A terminal that answers neither question costs ANSWER_WAIT_MS once.
+// The answers come among the keys; nothing waits for them, so a terminal
+// that answers nothing costs nothing.
 void ask_terminal(void)
 {
     if (console.asked || console.input < 0 || console.output < 0)
         return;
     console.asked = true;
+    console.awaiting = true;
+    console.asked_at = now_ms();
     write_all(ASK_MODES, sizeof ASK_MODES - 1);
-    unsigned char bytes[128];
-    int count = 0;
-    int waited = 0;
-    while (waited < ANSWER_WAIT_MS) {
-        struct pollfd wanted = {console.input, POLLIN, 0};
-        int ready = poll(&wanted, 1, 20);
-        if (ready < 0 && errno != EINTR)
-            return;
-        if (ready <= 0) {
-            waited += 20;
-            continue;
-        }
-        if (count == static_cast<int>(sizeof bytes))
-            count = 0; // no answer is that long: it was typed
-        ssize_t got = read(console.input, bytes + count, sizeof bytes - static_cast<size_t>(count));
-        if (got <= 0)
-            return;
-        count += static_cast<int>(got);
-        if (take_answers(bytes, &count))
-            return;
-    }
-    // No answer: whatever came was typed.
-    take_answers(bytes, &count);
 }
 
 [[noreturn]] void no_keys(const char* message)
@@ -534,11 +578,10 @@ int con_read_key(void)
             console.resized = 0;
             return CON_SCREEN_CHANGED;
         }
-        unsigned char byte;
-        ssize_t count = read(console.input, &byte, 1);
+        ssize_t count = read_terminal();
         wait_armed = 0;
-        if (count == 1)
-            return byte;
+        if (count > 0)
+            continue; // typed bytes are handed out above (answers are not)
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         no_keys("The terminal has gone: no more keys can be read.\r\n");
@@ -558,12 +601,21 @@ bool con_key_waiting(int milliseconds)
     if (console.input < 0)
         return false;
     struct pollfd wanted = {console.input, POLLIN, 0};
+    long long until = now_ms() + (milliseconds > 0 ? milliseconds : 0);
     for (;;) {
-        int ready = poll(&wanted, 1, milliseconds);
-        if (ready >= 0)
-            return ready > 0;
-        if (errno != EINTR)
+        long long left = until - now_ms();
+        int ready = poll(&wanted, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (ready < 0 && errno != EINTR)
             return false;
+        if (ready <= 0) {
+            if (ready == 0 && left <= 0)
+                return false;
+            continue;
+        }
+        // The terminal's answers are no keys: only typed bytes count.  An
+        // end or an error is for the next read to report.
+        if (read_terminal() <= 0 || console.typed_next < console.typed_count)
+            return true;
     }
 }
 

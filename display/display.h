@@ -183,6 +183,13 @@ void msg_show_text(const char* text); // queues text and shows the queue
 bool show_search_message(void);
 void msg_show_queued(void);           // shows the queue when it holds anything
 void msg_set_key_wait(void (*wait)(void));
+// A message that waits for nothing ("'x' not found."): shown in reverse
+// video on the current window's last row from the next update until the
+// editing loop reads its next key (msg_flash_done), when the row is drawn
+// from its window again.
+void msg_flash(const char* text);
+void msg_flash_done(void);
+void draw_flash(void); // for the update
 void set_message_wait(bool flag); // messages shown with no window wait for a key
 
 // update.cpp: the update, and what the display shows besides the windows.
@@ -252,6 +259,19 @@ void prompt_put(int column, const char* text, bool reverse);
 void prompt_clear_rest(void); // from the cursor to the row's end
 int prompt_columns(void);
 
+// text_view.cpp: the whole screen as a scrolling terminal (the help
+// viewer's).  While it is open the update leaves every row alone and
+// prompts read their answers on the bottom row.
+void text_view_open(void);   // the screen held, a newline, the cursor at the bottom row's start
+bool text_view_is_open(void);
+// Text at the cursor on the bottom row (a tab as blanks to the next
+// multiple of 8, cut at the screen's edge), in reverse video when asked.
+void text_view_put(const char* text, int length, bool reverse);
+void text_view_newline(void);  // the screen up one row, the cursor at the new row's start
+void text_view_clear_row(void); // the bottom row cleared, the cursor at its start
+void text_view_close(void);    // the rows given back, the whole screen painted anew
+void reset_text_view(void);
+
 // draw.cpp: drawing a window into the shadow screen, for the update.
 const char* win_title(int window);
 void draw_window_rows(int window, int first, int last);
@@ -291,9 +311,20 @@ int win_open(const char* title, line_record* head, int kind);
 void win_close(int window);
 void win_grow(int n);
 void win_shrink(int n);
+// The last window grows down to row last (rows given back to the windows).
+void win_extend_last(int last);
 // Rows the windows could give a new one: over all windows, their rows less
 // three where that is positive.  More than three are needed to open one.
 int spare_window_rows(void);
+
+// key_hint.cpp: the key hint row at the bottom of the screen.  While a
+// hint is shown the windows end on the row above it.
+void win_set_key_hint(const char* text); // null or "": none; the windows follow
+int key_hint_rows(int screen_rows);      // rows a screen of that size gives the hint: 0 or 1
+int windows_bottom_row(void);            // the last row the windows may take
+int key_hint_row(void);                  // the hint's row; 0: none shown
+void draw_key_hint(void);                // for the update
+void reset_key_hint(void);               // no hint
 
 // placement.cpp: scrolling a window and placing the cursor.  A scroll
 // records the rows moved and the rows coming into view as hints.

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -87,19 +88,45 @@ void draw_end_row(int w, const line_record* head, int left, int row)
 
 } // namespace
 
+// What the title says after the name: that the buffer was changed, and how
+// the file is laid out when that is not LF line ends and UTF-8 text.
+std::string title_marks(const window_record& r)
+{
+    std::string marks;
+    if (r.unsaved)
+        marks += " [modified]";
+    if (r.is_directory)
+        return marks;
+    if (r.buffer_kind == KIND_BINARY)
+        return marks + " [binary]";
+    if (r.buffer_kind == KIND_HEX)
+        return marks + " [hex]";
+    int format = r.head ? buffer_format(r.head) : 0;
+    if (format & FORMAT_CRLF)
+        marks += " [CRLF]";
+    else if (format & FORMAT_MIXED)
+        marks += " [CRLF+LF]";
+    if (format & FORMAT_UTF16)
+        marks += " [UTF-16]";
+    else if (format & FORMAT_NOT_UTF8)
+        marks += " [bytes]";
+    return marks;
+}
+
 const char* win_title(int window)
 {
     if (window == defining_window())
         return DEFINING_TITLE;
     if (window < 0 || window >= windows.count || !windows.table[window].file_name)
         return "";
-    if (!journal_off())
-        return windows.table[window].file_name;
+    const window_record& r = windows.table[window];
     // The keys typed now would be lost in a crash: every title says so
     // first, where a long name cannot push it off the screen.
-    static char title[NAME_SIZE + sizeof JOURNAL_OFF_TITLE];
-    snprintf(title, sizeof title, "%s%s", JOURNAL_OFF_TITLE, windows.table[window].file_name);
-    return title;
+    static std::string title;
+    title = journal_off() ? JOURNAL_OFF_TITLE : "";
+    title += r.file_name;
+    title += title_marks(r);
+    return title.c_str();
 }
 
 void draw_window_rows(int w, int r1, int r2)

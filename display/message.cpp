@@ -9,6 +9,8 @@
 #include "display/display.h"
 #include "search/search.h"
 
+#include <string>
+
 namespace {
 
 const char PRESS_ANY_KEY[] = "Press any key to continue...";
@@ -20,6 +22,15 @@ struct message_display_state {
 };
 
 message_display_state shown;
+
+// The message that waits for nothing, while it is shown.
+struct flash_state {
+    std::string text; // empty: none
+    int window;       // the window whose last row shows it
+    int row;          // that row; 0: not drawn yet
+};
+
+flash_state flash = {std::string(), -1, 0};
 
 void wait_for_key(void)
 {
@@ -76,6 +87,8 @@ void restore_rows(int first, int prompt_row)
     for (int w = holder + 1; w < windows.count; w++)
         if (view_of_window(w)->first_row <= prompt_row)
             hint_window(w);
+    if (key_hint_row() > 0 && prompt_row >= key_hint_row())
+        hint_screen_row(key_hint_row());
 }
 
 // Windows: the messages over the bottom rows of the current window (more
@@ -155,6 +168,34 @@ void msg_show_queued(void)
 {
     if (msg_queued_count() > 0)
         msg_show();
+}
+
+void msg_flash(const char* text)
+{
+    msg_flash_done();
+    flash.text = text ? text : "";
+}
+
+void msg_flash_done(void)
+{
+    if (flash.row > 0)
+        hint_rows(flash.window, flash.row, flash.row);
+    flash = flash_state{std::string(), -1, 0};
+}
+
+void draw_flash(void)
+{
+    if (flash.text.empty() || windows.current < 0)
+        return;
+    if (flash.row > 0 && (flash.window != windows.current || flash.row != view.last_row))
+        hint_rows(flash.window, flash.row, flash.row); // the windows moved meanwhile
+    flash.window = windows.current;
+    flash.row = view.last_row;
+    term_move_screen(flash.row, 1);
+    term_reverse_on();
+    term_put(flash.text.c_str());
+    term_reverse_off();
+    term_clear_eol();
 }
 
 void msg_set_key_wait(void (*wait)(void))

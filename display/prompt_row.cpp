@@ -1,6 +1,6 @@
 // The prompt row: where a prompt and the answer being typed are shown, the
 // last row of the current window (the screen's last row while no window is
-// open).  While a prompt is open its row is the prompt's: the display's
+// open, or while the text view holds the screen).  While a prompt is open its row is the prompt's: the display's
 // update leaves it alone and keeps the cursor where the prompt put it.  The
 // input line editor draws through these operations only; columns here are
 // screen columns, 1-based, whatever the window's sideways scroll.
@@ -13,6 +13,8 @@ row_hold outer_hold = {}; // what held rows before the prompt
 
 int shown_row(void)
 {
+    if (text_view_is_open())
+        return display.rows;
     if (windows.count > 0 && windows.current >= 0)
         return view.last_row;
     return display.rows;

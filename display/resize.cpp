@@ -136,9 +136,10 @@ void win_fit_screen(int rows, int columns)
         return;
     }
     set_pending_rows(0, 0); // everything is drawn again
+    int total = rows - key_hint_rows(rows); // the windows' rows
     // Windows coming back share the rows equally with the others: the
     // rows they had before say nothing about this screen.
-    bool returning = choose_shown(rows);
+    bool returning = choose_shown(total);
     int shown[MAX_WINDOWS], old[MAX_WINDOWS], h[MAX_WINDOWS];
     int count = 0;
     for (int w = 0; w < windows.count; w++) {
@@ -148,7 +149,7 @@ void win_fit_screen(int rows, int columns)
         old[count] = returning ? 1 : rows_with_title(view_of_window(w));
         count++;
     }
-    share_rows(old, count, rows, h);
+    share_rows(old, count, total, h);
     int row = 1; // the title row of the next window
     for (int i = 0; i < count; i++) {
         place_window(shown[i], row + 1, row + h[i] - 1, columns);

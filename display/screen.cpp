@@ -714,6 +714,9 @@ void reset_display_state(void)
     display.columns = 80;
     set_pending_rows(0, 0);
     reset_update_state();
+    reset_key_hint();
+    reset_text_view();
+    msg_flash_done();
     set_message_wait(false);
 }
 

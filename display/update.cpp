@@ -160,7 +160,11 @@ void display_update(void)
             state.indicator_start = display.columns + 1; // the title cleared the row
         }
     }
+    if (key_hint_row() > 0 && dirty(key_hint_row()))
+        draw_key_hint();
     forget_drawn_hints();
+    if (!state.cursor_held)
+        draw_flash();
     if (!state.cursor_held && windows.select_line)
         show_select_range();
     int partner_column = state.partner_window >= 0 && state.partner_window < windows.count

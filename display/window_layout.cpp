@@ -3,7 +3,8 @@
 // one gives its rows to its neighbours, growing and shrinking the current
 // one moves rows between it and the others.  The windows follow each other
 // without a gap: each title row is the row after the last text row of the
-// window above, and the last window ends on the screen's last row.
+// window above, and the last window ends on the screen's last row (the row
+// above the key hint while one is shown).
 //
 // The window table is the windows subsystem's; this file decides rows and
 // scrolls, on each window's view (view_of_window), and records what the
@@ -132,7 +133,7 @@ int make_room(int last)
         if (g <= 0)
             continue;
         window_view* v = view_of_window(w);
-        hint_move(v->last_row - g + 1, display.rows, g);
+        hint_move(v->last_row - g + 1, windows_bottom_row(), g);
         v->last_row -= g;
         refit(w);
         for (int below = w + 1; below <= last; below++)
@@ -168,7 +169,7 @@ bool win_can_open(void)
 
 int win_open_first(line_record* head, const char* name, int kind, bool is_directory)
 {
-    window_spec spec = {head, name, kind, is_directory, 2, display.rows};
+    window_spec spec = {head, name, kind, is_directory, 2, windows_bottom_row()};
     int w = window_create(spec);
     if (w < 0)
         return -1;
@@ -191,7 +192,7 @@ int win_open(const char* title, line_record* head, int kind)
     int a = make_room(last);
     if (a == 4)
         shown_to = lv->last_row;
-    lv->last_row = display.rows - a;
+    lv->last_row = windows_bottom_row() - a;
     refit(last);
     // Rows taken from above beyond what the new window needs are the last
     // window's own now: they came up blank.
@@ -200,7 +201,8 @@ int win_open(const char* title, line_record* head, int kind)
     if (lv->cursor_row > lv->zone_bottom)
         lv->cursor_row -= scroll_window_up(last, lv->cursor_row - lv->zone_bottom);
 
-    window_spec spec = {head, title, kind, false, display.rows - a + 2, display.rows};
+    window_spec spec = {head, title, kind, false, windows_bottom_row() - a + 2,
+                        windows_bottom_row()};
     int index = window_create(spec);
     if (index < 0)
         return -1;
@@ -229,7 +231,7 @@ void win_close(int window)
     window_close(window); // the bookmark written, the window freed, the later ones up one
 
     if (window == last) {
-        extend_to(window - 1, display.rows);
+        extend_to(window - 1, windows_bottom_row());
     } else {
         int m = (first + final_row) / 2;
         extend_to(window - 1, m - 1);
@@ -237,6 +239,12 @@ void win_close(int window)
     }
     if (windows.current < 0)
         load_window_state(was_current >= window ? was_current - 1 : was_current);
+}
+
+void win_extend_last(int last)
+{
+    if (windows.count > 0 && view_of_window(windows.count - 1)->last_row < last)
+        extend_to(windows.count - 1, last);
 }
 
 void win_grow(int n)

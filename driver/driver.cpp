@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "editing/editing.h"
 #include "files/files.h"
+#include "help/help.h"
 #include "journal/journal.h"
 #include "keyboard/keyboard.h"
 #include "search/search.h"
@@ -61,6 +62,7 @@ void connect_layers(void)
     set_bell(term_bell);
     msg_set_key_wait(any_key);
     set_command_prompt(run_line_command);
+    set_help_viewer(show_help_root);
 }
 
 } // namespace
@@ -76,6 +78,7 @@ void reset_all_state(void)
     reset_display_state();
     reset_keyboard_state();
     reset_editing_state();
+    reset_help_state();
     reset_command_state();
     reset_driver_state();
     connect_layers();

@@ -4,6 +4,7 @@
 
 #include "base/base.h"
 
+#include <cstdio>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -57,12 +58,25 @@ struct driver_state {
                               // said again when a "-1" run ends
 };
 
+// What check_command_line answers.
+enum : int {
+    COMMAND_LINE_EDITS = 0,   // the arguments are files and options: edit them
+    COMMAND_LINE_USAGE = 1,   // print the usage text and end
+    COMMAND_LINE_REFUSED = 2, // an unknown option: refuse it with the usage text
+};
+
 // ---------------------------------------------------------------------------
 // Operations
 
 // startup.cpp: decisions taken once, before any file is read.
 bool wants_version(int argc, char** argv);
 void print_version(void);
+// What the command line asks for before anything starts: the usage text
+// ("--help" anywhere, or "-h" as the only file specification), editing, or
+// nothing, because an argument from `first` on begins with "-" and is no
+// option (the argument in *refused).
+int check_command_line(int argc, char** argv, int first, std::string* refused);
+void print_usage(FILE* out); // every form and option of the command line
 bool find_largest_char(signed char* out);
 std::string program_directory_path(const char* argv0);
 startup_plan plan_startup(int argc, char** argv, const std::string& program);
@@ -86,10 +100,10 @@ void clear_multi_window(void);
 // reset.
 void reset_driver_state(void);
 // Every subsystem as the program starts, bottom layer first: buffer,
-// search, files, journal, display, keyboard, editing, commands, driver;
-// then each layer hands down what the layers below call back (the
+// search, files, journal, display, keyboard, editing, help, commands,
+// driver; then each layer hands down what the layers below call back (the
 // terminal restore, the bell, the key that ends messages, the Command
-// prompt).  Window buffers are not freed: their owners free them before.
+// prompt, the help viewer).  Window buffers are not freed: their owners free them before.
 void reset_all_state(void);
 
 // spec_parser.cpp: the file-specification parser and the File prompt.

@@ -227,6 +227,18 @@ int main(int argc, char** argv)
     }
     set_program_path(program_directory_path(argc > 0 ? argv[0] : nullptr).c_str());
     startup_plan plan = plan_startup(argc, argv, get_program_path());
+    std::string refused;
+    int asked = check_command_line(argc, argv, plan.first_specification, &refused);
+    if (asked == COMMAND_LINE_USAGE) {
+        print_usage(stdout);
+        return 0;
+    }
+    if (asked == COMMAND_LINE_REFUSED) {
+        fprintf(stderr, "kq: unknown option '%s' (a file of that name: ./%s)\n\n",
+                refused.c_str(), refused.c_str());
+        print_usage(stderr);
+        return 2;
+    }
     char settings_file[NAME_SIZE];
     start_display(plan.configuration_file.c_str(), plan.settings_file.c_str(),
                   plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);

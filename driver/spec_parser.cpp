@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "editing/editing.h"
 #include "files/files.h"
+#include "help/help.h"
 #include "journal/journal.h"
 #include "keyboard/keyboard.h"
 
@@ -496,6 +497,15 @@ bool next_file_specification(char* spec, int size, char* name, file_spec_options
             msg_show();
         }
         read_input_line("File", spec, size, true);
+        // F1 twice (gold-gold) is the help library here too, and then the
+        // question again (Up brings back what was typed).
+        while (input_end_key() == KEY_GOLD_GOLD) {
+            show_help_root();
+            term_set_region(1, display.rows);
+            term_move(display.rows, 1);
+            term_newline();
+            read_input_line("File", spec, size, true);
+        }
         // An answer that names nothing ends the program, as cancelling
         // does: asking again would leave no way out but a keypad key.
         if (input_end_key() != KEY_RETURN || names_nothing(spec)) {

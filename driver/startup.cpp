@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "keyboard/keyboard.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,99 @@ void print_version(void)
            "Usage: kq [CONFIG SETTINGS ROWS COLUMNS] [FILE-SPECIFICATION ...]\n",
            version_string);
     fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The usage text and the options the command line may hold
+
+namespace {
+
+const char USAGE[] =
+    "Usage: kq [OPTION ...] [FILE ...]\n"
+    "       kq CONFIGURATION SETTINGS ROWS COLUMNS [OPTION ...] [FILE ...]\n"
+    "       kq -v | -h | --help\n"
+    "\n"
+    "KQ edits the files one after another; when they are used up (or none is\n"
+    "given) it asks for more at the \"File\" prompt, where Return alone ends it.\n"
+    "\n"
+    "Files:\n"
+    "  FILE          a file to edit (a new one if it does not exist), or a\n"
+    "                directory to list\n"
+    "  -             standard input; saving writes standard output\n"
+    "  PATTERN       every file that matches: * and ? within a name, ... for\n"
+    "                any depth of directories (src/.../*.c)\n"
+    "  -fLIST        the files named in LIST, one a line (-f alone: standard input)\n"
+    "  ./-NAME       a file whose name begins with \"-\"\n"
+    "\n"
+    "Options may stand anywhere among the files: -b, -h and -i apply to the next\n"
+    "file read, the others to the rest of the run.\n"
+    "  -1            edit the files given, then end without asking for more\n"
+    "  -m            open the further files in windows of their own (up to eight)\n"
+    "  -b            read the next file as binary records of 32 bytes\n"
+    "  -h            read the next file as hexadecimal records (with a file)\n"
+    "  -iN           start the next file on line N\n"
+    "  -k            keep the old file as NAME.BAK at its first save; -kDIR in DIR\n"
+    "  -u            show the position indicator\n"
+    "  -r            recover an edit that a crash ended: replay its journal (the\n"
+    "                settings file's first line names it) and go on editing;\n"
+    "                -rJOURNAL replays JOURNAL\n"
+    "  -t            replay the journal silently, without a screen (-tJOURNAL)\n"
+    "  -sTEXT        start with TEXT in the search buffer (-p paste, -l line,\n"
+    "                -w word, -c char buffer: -pTEXT, -lTEXT, -wTEXT, -cTEXT)\n"
+    "  -z            make a terminal configuration file by pressing each key\n"
+    "                (the wizard; it offers the terminal's own strings)\n"
+    "  -v            print the version and end\n"
+    "  -h, --help    print this text and end (-h with no file)\n"
+    "\n"
+    "CONFIGURATION SETTINGS ROWS COLUMNS: the terminal configuration file, the\n"
+    "settings file and the screen size (0 0: the terminal's own size).  Without\n"
+    "them KQ reads pc.kq and pc.set from beside the program, or from\n"
+    "../share/kq/ beside it.\n"
+    "\n"
+    "Keys to begin with: F1 twice shows the help library; Ctrl-Z opens the\n"
+    "Command prompt, where \"exit\" saves and leaves, \"quit\" leaves without\n"
+    "saving and \"help\" is the help library too.  See also: man kq.\n";
+
+// The option letters of a file specification: those that stand alone and
+// those that may carry a value written right after them.
+const char ALONE_LETTERS[] = "1umbhvz";
+const char VALUE_LETTERS[] = "tkfrispwlc";
+
+// Whether a command-line argument is a file specification's option (or a
+// name): a word that begins with "-" and is not "-" itself must be an
+// option the parser takes.  A word holding white space is a quoted name.
+bool known_argument(const char* word)
+{
+    if (word[0] != '-' || word[1] == '\0' || strpbrk(word, " \t\n\r\v\f"))
+        return true;
+    char letter = static_cast<char>(tolower(static_cast<unsigned char>(word[1])));
+    if (strchr(VALUE_LETTERS, letter))
+        return true;
+    return strchr(ALONE_LETTERS, letter) && word[2] == '\0';
+}
+
+} // namespace
+
+void print_usage(FILE* out)
+{
+    fputs(USAGE, out);
+    fflush(out);
+}
+
+int check_command_line(int argc, char** argv, int first, std::string* refused)
+{
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--help") == 0)
+            return COMMAND_LINE_USAGE;
+    if (argc == first + 1 && strcmp(argv[first], "-h") == 0)
+        return COMMAND_LINE_USAGE;
+    for (int i = first; i < argc; i++) {
+        if (!known_argument(argv[i])) {
+            *refused = argv[i];
+            return COMMAND_LINE_REFUSED;
+        }
+    }
+    return COMMAND_LINE_EDITS;
 }
 
 // The character that no one-character string compares greater than, under
@@ -75,15 +169,6 @@ bool is_decimal_text(const char* text)
     return true;
 }
 
-// Replaces the file-name part of the program path with name.
-static std::string beside_program(const std::string& program, const char* name)
-{
-    size_t cut = program.find_last_of("/\\:");
-    if (cut == std::string::npos)
-        return name;
-    return program.substr(0, cut + 1) + name;
-}
-
 startup_plan plan_startup(int argc, char** argv, const std::string& program)
 {
     startup_plan plan;
@@ -94,8 +179,8 @@ startup_plan plan_startup(int argc, char** argv, const std::string& program)
         plan.columns_text = argv[4];
         plan.first_specification = 5;
     } else {
-        plan.configuration_file = beside_program(program, "pc.kq");
-        plan.settings_file = beside_program(program, "pc.set");
+        plan.configuration_file = program_file_of(program, "pc.kq");
+        plan.settings_file = program_file_of(program, "pc.set");
         plan.rows_text = "0";
         plan.columns_text = "0";
         plan.first_specification = 1;

@@ -2,8 +2,8 @@
 // control key, saying what the key does, whether it leaves a pending
 // "set-copy" for itself and whether a directory listing accepts it.  Every
 // other character is typed into the text; a gold letter or extra key that
-// reaches the loop (no key definition took it) rings the bell.  Each
-// command takes its repeat count.
+// reaches the loop (no key definition took it), and a control key typed
+// without a command, ring the bell.  Each command takes its repeat count.
 #include "editing/editing.h"
 #include "display/display.h"
 #include "keyboard/keyboard.h"
@@ -262,6 +262,18 @@ int enter_command(int)
     return 0;
 }
 
+// "gold-gold" (F1 twice on a PC keyboard): the help library's root, through
+// the viewer handed down (it sits above).  A key definition of gold-gold
+// takes its place, an empty one gives back a key that does nothing.
+void (*help_viewer)(void);
+
+int help_key(int)
+{
+    if (help_viewer)
+        help_viewer();
+    return 0;
+}
+
 // "^Z" is another way to the Command prompt.
 int control_z(int n)
 {
@@ -310,7 +322,7 @@ constexpr command_entry keypad_commands[KEYPAD_KEYS] = {
     {KEY_UNDELETE_CHARACTER, do_undelete_character, 0},
     {KEY_UNSELECT, unselect, IN_LISTING},
     {KEY_SUBSTITUTE, do_substitute, 0},
-    {KEY_GOLD_GOLD, nothing, IN_LISTING},
+    {KEY_GOLD_GOLD, help_key, IN_LISTING},
     {KEY_WINDOW_COMMAND, do_window_command, IN_LISTING},
     {KEY_FIND, do_find, IN_LISTING},
     {KEY_UNDELETE_LINE, do_undelete_line, 0},
@@ -380,6 +392,11 @@ void set_command_prompt(bool (*run)(void))
     command_prompt = run;
 }
 
+void set_help_viewer(void (*show)(void))
+{
+    help_viewer = show;
+}
+
 bool dispatch_key(signed char key, int n)
 {
     const command_entry* entry = entry_of(key);
@@ -398,6 +415,14 @@ bool dispatch_key(signed char key, int n)
     // command: it changes nothing (typing the byte of its code would put
     // into the text what nobody typed).
     if (key < -KEYPAD_KEYS) {
+        ring_bell();
+        return false;
+    }
+    // A control key typed with no command of its own (^C, ^Q, ^S, ESC ...)
+    // is no character either: it changes nothing.  Its byte is still typed
+    // by "special-insert" (the Command prompt's BYTE), or by a key
+    // definition that holds it.
+    if (key >= 0 && key < KEY_SPACE && key != KEY_TAB && last_key_typed()) {
         ring_bell();
         return false;
     }

@@ -33,9 +33,13 @@ struct editing_settings {
     bool paren_matching;             // "paren matching": a typed bracket shows its partner
     char parens[16];                 // "parenthesis pairs": opener, closer, opener, ...
     int parens_length;               // bytes in parens
-    bool show_position;              // "-u": the position indicator is shown
+    bool show_position;              // "indicator", "-u": the position indicator is shown
     char shell[256];                 // "shell": the program the window command's Spawn runs
     int case_change;                 // "casechange": CASE_UPPER .. CASE_CAPITALIZE
+    int key_hint;                    // "hint": KEY_HINT_OFF, KEY_HINT_ON or KEY_HINT_FIRST
+    char key_hint_text[256];         // "hintline": the key hint's text; "": no hint
+    bool return_searches;            // "searchreturn": Return at "Search for" starts
+                                     // the search (^J types a line break there)
 };
 
 // A directory listing kept for a directory depth, to be shown again
@@ -77,6 +81,8 @@ struct editing_state {
     char* loop_file_name;           // the loop's writable name of the file or directory
                                     // edited (NAME_SIZE bytes); null outside the loop
     bool matching_display_off;      // "substitute" has the matching-character display off
+    bool key_hint_dropped;          // a command key ended the file's first screen
+                                    // (the "first" key hint is gone for this file)
 };
 
 // ---------------------------------------------------------------------------
@@ -97,6 +103,10 @@ enum : int {
     OPEN_NO_ROOM = -1,    // the windows cannot spare the rows, or eight are open
     OPEN_UNREADABLE = -2, // the file could not be read
 };
+
+// When the key hint is shown: never, always, or on the first screen of
+// each file until the first command key.
+enum : int { KEY_HINT_OFF = 0, KEY_HINT_ON = 1, KEY_HINT_FIRST = 2 };
 
 // Case change modes: what "change-case" makes of a letter.
 enum : int { CASE_UPPER = 0, CASE_LOWER = 1, CASE_OPPOSITE = 2, CASE_CAPITALIZE = 3 };
@@ -148,6 +158,13 @@ void note_lines_inserted(const line_record* after, int count); // after linking
 void note_lines_removing(const line_record* first, int count); // before unlinking
 void show_position_indicator(void);
 
+// key_hint.cpp: the key hint row (the display shows it).  apply_key_hint
+// puts the "hint" and "hintline" settings in force; note_key_for_hint is
+// told every key the loop reads: the first command key of a file's editing
+// (one that types no text) ends a "first" hint.
+void apply_key_hint(void);
+void note_key_for_hint(signed char key);
+
 // checks.cpp: the invariants the editing loop keeps between keys (null
 // when sound, else what is wrong; see check_line_list).  A checking build
 // (KQ_CHECKS) runs check_editing_state before every key.
@@ -174,6 +191,9 @@ bool dispatch_key(signed char key, int n);
 // What "enter-command" runs: the Command prompt of the line-mode commands,
 // which sit above; it answers true when the command ends editing of the file.
 void set_command_prompt(bool (*run)(void));
+// What "gold-gold" opens: the help library's root (the help viewer sits
+// above); null: nothing.
+void set_help_viewer(void (*show)(void));
 bool accepted_in_directory(signed char key);
 
 // window_command.cpp: "window-command", the "Open,Close,Move,Spawn" prompt.

@@ -3,20 +3,23 @@
 // the cursor that "kill", "append" and "change-case" take without a select
 // range.  User searches go by the user's search mode letters, internal
 // ones ("move-by-page") by Exact, Beginning and nothing else.  A search
-// that finds nothing rings the bell; what the engine has to report (a
-// regular expression it cannot use) is shown after the search.
+// that finds nothing rings the bell and says so until the next key; what
+// the engine has to report (a regular expression it cannot use) is shown
+// after the search.
 #include "editing/editing.h"
 #include "display/display.h"
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 
 #include <climits>
+#include <string>
 
 namespace {
 
 constexpr int SEARCH_ANSWER_SIZE = 513; // "Search for" takes up to 512 characters
 const char SEARCH_PROMPT[] = "Search for";
 const char EMBEDDED_RETURNS[] = "Embedded <cr>s don't work when SET SEARCH WORD is in effect.";
+constexpr size_t NOT_FOUND_SHOWN = 60; // bytes of the search string a "not found" shows
 
 int fail(void)
 {
@@ -57,9 +60,31 @@ int user_match_at_cursor(void)
     return m;
 }
 
+// "'x' not found.", x the search string (its line breaks as "<cr>", a long
+// one cut), shown until the next key.
+void say_not_found(void)
+{
+    std::string text;
+    for (const line_record* line = model.search_buffer.lines.next;
+         line != &model.search_buffer.lines; line = line->next) {
+        if (line != model.search_buffer.lines.next)
+            text += "<cr>";
+        text.append(line->text ? line->text : "", static_cast<size_t>(line->length));
+        if (text.size() > NOT_FOUND_SHOWN)
+            break;
+    }
+    if (text.size() > NOT_FOUND_SHOWN)
+        text = text.substr(0, NOT_FOUND_SHOWN) + "...";
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ')
+            c = '?';
+    msg_flash(("'" + text + "' not found.").c_str());
+}
+
 int not_found_with_bell(void)
 {
     ring_bell();
+    say_not_found();
     return fail();
 }
 
@@ -73,7 +98,9 @@ int search_match_length_at_cursor(void)
 int do_find(int n)
 {
     char answer[SEARCH_ANSWER_SIZE];
-    int length = read_input_line(SEARCH_PROMPT, answer, sizeof answer, false);
+    int length = editing_setup.return_searches
+                     ? read_search_line(SEARCH_PROMPT, answer, sizeof answer)
+                     : read_input_line(SEARCH_PROMPT, answer, sizeof answer, false);
     hint_rows(windows.current, view.last_row, view.last_row);
     if (length <= 0)
         return 0;

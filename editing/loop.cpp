@@ -37,6 +37,9 @@ void reset_settings(void)
     s.show_position = false;
     memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
     s.case_change = CASE_OPPOSITE;
+    s.key_hint = KEY_HINT_OFF;
+    s.key_hint_text[0] = '\0';
+    s.return_searches = false;
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -59,6 +62,7 @@ void reset_loop_state(void)
     editing.box_paste_pending = false;
     editing.skip_adjust_once = false;
     editing.matching_display_off = false;
+    editing.key_hint_dropped = false;
     editing.line_number.valid = false;
     memset(editing.remembered_lines, 0, sizeof editing.remembered_lines);
     free_kept_listings();
@@ -179,6 +183,8 @@ bool run_once(void)
     signed char key = 0;
     int n = read_key(&key);
     clear_matching(); // the partner the previous key showed
+    msg_flash_done();
+    note_key_for_hint(key);
     if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         ring_bell();
         return false;
@@ -200,6 +206,7 @@ void editing_loop(char* file_name, bool (*further_file)(char* name))
     }
     win_bottom_line(windows.current);
     hint_repaint();
+    apply_key_hint();
 
     open_further_windows(further_file);
     // What the loader had to say about the files (a short read, a UTF-16

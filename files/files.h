@@ -304,6 +304,12 @@ bool next_match(match_list* list, char* path);
 void close_matches(match_list* list);
 void set_program_path(const char* path);
 const char* get_program_path(void);
+// One of the program's own files (pc.kq, pc.set, kq.hlp ...): beside the
+// program, else in ../share/kq/ from the program's directory (an installed
+// program); beside it when neither holds it, and the bare name for a
+// program path without a directory.
+std::string program_file_of(const std::string& program, const char* name);
+std::string program_file(const char* name); // for the program running
 
 // directory.cpp: directory listings.  A directory that cannot be read is
 // listed with its ".." entry alone (so the user can go back up) and the

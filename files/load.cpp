@@ -370,6 +370,8 @@ int split_text(char* image, size_t size, line_record* head)
         size = size / 2 - 1;
         format |= FORMAT_UTF16;
     }
+    else if (!is_utf8_text(image, size))
+        format |= FORMAT_NOT_UTF8;
     if (size == 0) {
         set_buffer_format(head, format);
         return 0;
@@ -555,6 +557,12 @@ int read_stdin_text(char* name, line_record* head)
     int format = unended ? FORMAT_NO_FINAL_END : 0;
     if (cr_ends > 0)
         format |= cr_ends == count - unended ? FORMAT_CRLF : FORMAT_MIXED;
+    for (const line_record* line = head->next; line != head; line = line->next) {
+        if (!is_utf8_text(line->text, static_cast<size_t>(line->length))) {
+            format |= FORMAT_NOT_UTF8;
+            break;
+        }
+    }
     set_buffer_format(head, format);
     if (ferror(stdin))
         msg_queuef("Unable to read standard input. %s", strerror(errno));

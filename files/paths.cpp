@@ -495,3 +495,25 @@ const char* get_program_path(void)
 {
     return program_path ? program_path : "";
 }
+
+std::string program_file_of(const std::string& program, const char* name)
+{
+    size_t cut = program.find_last_of("/\\:");
+    if (cut == std::string::npos)
+        return name;
+    std::string directory = program.substr(0, cut + 1);
+    std::string beside = directory + name;
+    struct stat status;
+    if (stat(beside.c_str(), &status) == 0)
+        return beside;
+    // Installed: the program in PREFIX/bin, its files in PREFIX/share/kq.
+    std::string shared = directory + "../share/kq/" + name;
+    if (stat(shared.c_str(), &status) == 0)
+        return shared;
+    return beside;
+}
+
+std::string program_file(const char* name)
+{
+    return program_file_of(get_program_path(), name);
+}

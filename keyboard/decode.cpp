@@ -748,6 +748,7 @@ static int decode_keyboard(signed char* key)
 
 int read_key(signed char* key)
 {
+    keyboard.typed = false; // pushed and played keys were not typed
     for (;;) {
         if (keyboard.queue_read < keyboard.queue_write) {
             *key = keyboard.queue_keys[keyboard.queue_read];
@@ -771,12 +772,14 @@ int read_key(signed char* key)
                 if (*key == KEY_SPECIAL_INSERT &&
                     static_cast<unsigned>(count) == JOURNAL_TEXT_BEGIN) {
                     replay_paste();
+                    keyboard.typed = true;
                     return PASTE_COUNT;
                 }
                 if (def_start(*key, count)) {
                     keyboard.playing = true;
                     continue;
                 }
+                keyboard.typed = true;
                 return count;
             }
             if (journal.test) {
@@ -793,6 +796,7 @@ int read_key(signed char* key)
             // A paste is text, never a key a definition could start with.
             journal_put_text(code, keyboard.paste, keyboard.paste_length);
             *key = code;
+            keyboard.typed = true;
             return count;
         }
         journal_put(code, count);
@@ -801,8 +805,14 @@ int read_key(signed char* key)
             continue;
         }
         *key = code;
+        keyboard.typed = true;
         return count;
     }
+}
+
+bool last_key_typed(void)
+{
+    return keyboard.typed;
 }
 
 void show_journal_notices(void)

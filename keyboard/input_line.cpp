@@ -38,6 +38,7 @@ struct prompt_record {
 struct input_line_state {
     prompt_record* prompts; // one record per distinct prompt text
     int end_key;            // key code that ended the last input
+    bool search_answer;     // the next input is read_search_line's
 };
 
 input_line_state input;
@@ -50,6 +51,7 @@ struct line_edit {
     int cursor;            // cursor index, 0..length
     int anchor;            // select anchor index; -1: none
     bool line_mode;        // Return ends the input, direction keys set the direction
+    bool search_answer;    // so too, but ^J types a line break (read_search_line)
     const char* prompt;    // the prompt text
     prompt_record* record; // the prompt's history
     int answer_column;     // screen column of the answer's first byte
@@ -490,7 +492,7 @@ bool edit_key(line_edit* edit, signed char key, int n)
         return false;
     case KEY_SET_DIRECTION_FORWARD:
     case KEY_SET_DIRECTION_BACKWARD:
-        if (!edit->line_mode)
+        if (!edit->line_mode && !edit->search_answer)
             return true;
         windows.direction = key == KEY_SET_DIRECTION_FORWARD ? 1 : -1;
         return false;
@@ -517,6 +519,10 @@ bool edit_key(line_edit* edit, signed char key, int n)
                       KEEP_FIRST);
         return false;
     case KEY_CONTROL_J: {
+        if (edit->search_answer) { // a line break in the search string
+            insert_repeated(edit, '\r', 1);
+            return false;
+        }
         int start = word_offset_in_text(n, edit->text, edit->length, edit->cursor, -1);
         delete_before(edit, edit->cursor - start, &model.word_buffer, KEEP_ALL);
         return false;
@@ -581,7 +587,7 @@ bool edit_key(line_edit* edit, signed char key, int n)
         ring_bell();
         return false;
     }
-    if (key < 0 || (key == KEY_RETURN && edit->line_mode))
+    if (key < 0 || (key == KEY_RETURN && (edit->line_mode || edit->search_answer)))
         return true;
     insert_repeated(edit, static_cast<unsigned char>(key), n);
     return false;
@@ -601,6 +607,8 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     edit.capacity = capacity;
     edit.anchor = -1;
     edit.line_mode = line_mode;
+    edit.search_answer = input.search_answer;
+    input.search_answer = false; // a prompt opened meanwhile is an ordinary one
     edit.prompt = prompt;
     edit.record = prompt_of(prompt);
     edit.answer_column = static_cast<int>(strlen(prompt)) + 2;
@@ -640,6 +648,14 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     return edit.length;
 }
 
+int read_search_line(const char* prompt, char* buffer, int capacity)
+{
+    input.search_answer = true;
+    int length = read_input_line(prompt, buffer, capacity, false);
+    input.search_answer = false;
+    return length;
+}
+
 int input_end_key(void)
 {
     return input.end_key;
@@ -671,4 +687,5 @@ void reset_input_line_state(void)
         release(record);
     }
     input.end_key = 0;
+    input.search_answer = false;
 }

@@ -74,6 +74,8 @@ struct keyboard_state {
     char* paste;                 // text of the last bracketed paste (own, growing)
     int paste_length;            // bytes in paste
     int paste_capacity;          // room in paste
+    bool typed;                  // the key read_key gave last was typed (or replayed
+                                 // from the journal), not pushed nor played back
 };
 
 // One key definition: the keys, each with its repeat count, that are
@@ -266,6 +268,10 @@ void set_screen_change_handler(void (*handler)(void));
 // The next key (pushed, played back, replayed or typed) into *key; answers
 // its repeat count.
 int read_key(signed char* key);
+// Whether the key read_key gave last was typed on the keyboard (or is
+// replayed from the journal as typed): false for a pushed key and for the
+// keys of a key definition.
+bool last_key_typed(void);
 // The text of the paste read_key last gave as "special-insert" with
 // PASTE_COUNT, valid until the next key is read.
 const char* pasted_text(int* length);
@@ -351,6 +357,11 @@ void show_key_definitions(void);          // SHOW KEYS: one message per definiti
 // capacity - 1 bytes and is left NUL-terminated in buffer; the result is its
 // length (negative when there is no room even for the NUL).
 int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mode);
+// The answer to "Search for" as a PC user types it: Return ends it, the
+// direction keys set the direction without ending it, and ^J types a line
+// break into it (not in line mode otherwise: a hex buffer's answer is
+// shown in hex).
+int read_search_line(const char* prompt, char* buffer, int capacity);
 int input_end_key(void); // key code that ended the last input
 void add_prompt_history(const char* prompt, const char* text);
 void reset_input_line_state(void); // forgets every prompt's history

@@ -159,7 +159,7 @@ TEST(KeyDefinitions, RecordThenPlayWithACount)
     f.run(keys + GOLD + "3" + GOLD + "a" + QUIT);
     EXPECT_EQ(f.title_before(chosen), "Press the key you want to define.");
     EXPECT_EQ(f.title_before(recording), "Defining key 'gold-A'...");
-    EXPECT_EQ(f.title_before(ended), "t.txt");
+    EXPECT_EQ(f.title_before(ended), "t.txt [modified]"); // "ab" was typed while recording
     EXPECT_EQ(f.text(), std::vector<std::string>({"abababab"}));
     ASSERT_NE(def_of(KEY_GOLD_A), nullptr);
     EXPECT_EQ(described(def_of(KEY_GOLD_A)), "key:gold-A = [1]a [1]b");

@@ -287,17 +287,20 @@ TEST(Dispatcher, ArgumentHelpers)
 // ---------------------------------------------------------------------------
 // Commands carried out by the dispatcher
 
+// A word that is no number inserts nothing: the bell and the message (a
+// key ends it) instead of a byte 0 nobody typed.
 TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
 {
     command_fixture f({"ab"});
     f.run("\x1a" "byte 300\r"
           "\x1a" "byte -5\r"
           "\x1a" "byte\r"
-          "\x1a" "byte x\r"
+          "\x1a" "byte x\r" " "
           "\x1a" "quit\r");
     EXPECT_EQ(lines_of(windows.table[0].head),
-              std::vector<std::string>({std::string("\xff\0\0\0ab", 6)}));
-    EXPECT_EQ(view_of_window(0)->cursor_offset, 4);
+              std::vector<std::string>({std::string("\xff\0\0ab", 5)}));
+    EXPECT_EQ(view_of_window(0)->cursor_offset, 3);
+    EXPECT_TRUE(shown_anywhere("'x' is not a number.")) << shadow_text();
     EXPECT_EQ(windows.table[0].modified, 1);
     EXPECT_EQ(bells_sent(), 1);
 }
@@ -369,12 +372,14 @@ TEST(Dispatcher, FileInAListingTakesTheEntryUnderTheCursor)
         f.run(std::string("\x1a") + c.command + "\r\x1aquit\r", {}, "/work/d/");
         EXPECT_EQ(paste_text(), c.text) << c.command;
     }
-    // At the end of the listing: the bell, and the paste buffer emptied.
+    // At the end of the listing: the bell and why (a key ends the message),
+    // and the paste buffer emptied.
     command_fixture f({entry}, true);
     set_paste_text("old", 3);
-    f.run("\x1a" "file\r\x1aquit\r", {{KEY_MOVE_DOWN, 1}}, "/work/d/");
+    f.run("\x1a" "file\r \x1aquit\r", {{KEY_MOVE_DOWN, 1}}, "/work/d/");
     EXPECT_EQ(paste_text(), "<none>");
     EXPECT_EQ(bells_sent(), 1);
+    EXPECT_TRUE(shown_anywhere("The cursor is on no entry of the listing.")) << shadow_text();
 }
 
 TEST(Dispatcher, DateAndTimeBecomeThePasteText)

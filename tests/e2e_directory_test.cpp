@@ -130,11 +130,11 @@ TEST(E2eDirectory, OpeningFilesAsTextBinaryAndHex)
     s.expect_rows({{13, top + "/a.txt"}, {14, "alpha"}, {15, "[EOB]"}});
     window_command(s, "m");
     e2e::type_keys(s, "move-down h");
-    s.expect_rows({{13, top + "/a.txt"}, {19, top + "/b.bin"}, {20, "<41><42><0a>"}});
+    s.expect_rows({{13, top + "/a.txt"}, {19, top + "/b.bin [hex]"}, {20, "<41><42><0a>"}});
     window_command(s, "c");
     window_command(s, "c");
     e2e::type_keys(s, "move-down*5 B");
-    s.expect_rows({{13, top + "/n $HOME *"}, {14, "literal<0a>"}, {15, "[EOB]"}});
+    s.expect_rows({{13, top + "/n $HOME * [binary]"}, {14, "literal<0a>"}, {15, "[EOB]"}});
     window_command(s, "c");
     e2e::type_keys(s, "move-up*6 return");
     s.expect_rows({{13, top + "/a.txt"}, {14, "alpha"}});

@@ -191,7 +191,7 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
         s.write_file("b.txt", "bbb\n");
         ASSERT_TRUE(s.start({"-1", "-k", "-m", "a.txt", "b.txt"}));
         e2e::type_command(s, "byte 66");
-        s.expect_rows({{13, "b.txt"}, {14, "Bbbb"}});
+        s.expect_rows({{13, "b.txt [modified]"}, {14, "Bbbb"}});
         exit_with(s, "exit", "a.txt, unmodifed, not saved.");
         EXPECT_EQ(s.read_file("b.txt"), "Bbbb\n");
         EXPECT_EQ(s.read_file("b.BAK"), "bbb\n");

@@ -84,3 +84,36 @@ TEST(E2eJournal, JournalsThatEndTooSoonOrAreDamagedEndTheProgram)
     e2e::program_result run = run_silently(s.directory(), s.home(), {"-t" + s.path("test.journal")});
     EXPECT_EQ(run.status, 0);
 }
+
+// With the shipped settings, an edit that visits the help library (its
+// pages and prompts read keys too), drops the first screen's key hint and
+// keeps it with SET HINT ON (the windows then end a row higher, which
+// move-by-page's placing of the cursor goes by) replays to the same file.
+TEST(E2eJournal, HelpAndTheKeyHintReplayAsTyped)
+{
+    e2e::launch_options options;
+    options.configuration = std::string(KQ_SOURCE_DIR) + "/data/pc.kq";
+    options.settings = std::string(KQ_SOURCE_DIR) + "/data/pc.set";
+    e2e::session s(options);
+    std::string original;
+    for (int i = 1; i <= 120; i++)
+        original += (i % 30 == 0 ? "\f" : "") + std::string("line ") + std::to_string(i) + "\n";
+    s.write_file("notes.txt", original);
+    ASSERT_TRUE(s.start({"-1", "notes.txt"}));
+    s.send_keys("\"x\" gold gold");
+    s.settle();
+    s.send_keys("\"keys motion\" return space return return");
+    s.settle();
+    s.send_keys("^Z \"set hint on\" return move-by-page move-by-page \"y\"");
+    s.send_keys("^Z \"exit\" return");
+    ASSERT_EQ(s.wait_exit(), 0);
+    std::string edited = s.read_file("notes.txt");
+    ASSERT_EQ(edited.rfind("xline 1\n", 0), 0u);
+    ASSERT_NE(edited.find("\nyline 67\n"), std::string::npos) << edited;
+
+    s.write_file("notes.txt", original);
+    e2e::program_result replay =
+        run_silently(s.directory(), s.home(), {"-t" + s.home() + "/.kq.journal", "notes.txt"});
+    EXPECT_EQ(replay.status, 0) << replay.output << replay.errors;
+    EXPECT_EQ(s.read_file("notes.txt"), edited);
+}

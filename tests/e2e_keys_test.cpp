@@ -111,16 +111,20 @@ TEST(E2eKeys, ArrowsKeypadPagesDeleteAndBackspace)
         {"\"\\x1bOr\"", {at(">Rec 2,Byt 7,Col 7")}, 3, 7},
         {"\"\\x1bOu\\x1bOq\"", {at("<Rec 2,Byt 6,Col 6")}, 3, 6},
         {"\"\\x1bOt\\x1bOp\"", {at(">Rec 3,Byt 1,Col 1")}, 4, 1},
-        // Page Down and Page Up: a section of 18 lines each way.
-        {"\"\\x1b[6~\"", {at(">Rec 21,Byt 1,Col 1")}},
+        // Page Down and Page Up: 18 lines each way, the direction left
+        // as it is (backward here, as KP5 set it).
+        {"\"\\x1bOu\\x1b[6~\"", {at("<Rec 21,Byt 1,Col 1")}},
         {"\"\\x1b[6~\\x1b[5~\"", {at("<Rec 21,Byt 1,Col 1")}},
-        {"\"\\x1b[5~\"", {at("<Rec 3,Byt 1,Col 1")}},
+        {"\"\\x1bOt\\x1b[5~\"", {at(">Rec 3,Byt 1,Col 1")}},
         // gold Page Down and gold Page Up: the ends of the file.
-        {"\"\\x1bOP\\x1b[6~\"", {at("<Rec 61,Byt 1,Col 1")}},
-        {"\"\\x1bOP\\x1b[5~\"", {at("<Rec 1,Byt 1,Col 1")}},
+        {"\"\\x1bOP\\x1b[6~\"", {at(">Rec 61,Byt 1,Col 1")}},
+        {"\"\\x1bOP\\x1b[5~\"", {at(">Rec 1,Byt 1,Col 1")}},
         // Delete takes the character under the cursor, Backspace the one before.
-        {"\"\\x1bOt\\x1b[C\\x1b[C\\x1b[3~\"", {{2, "lie 1"}, at(">Rec 1,Byt 3,Col 3")}, 2, 3},
-        {"\"\\x7f\"", {{2, "le 1"}, at(">Rec 1,Byt 2,Col 2")}, 2, 2},
+        {"\"\\x1b[C\\x1b[C\\x1b[3~\"", {{2, "lie 1"},
+                                          {1, title_row("a.txt [modified]", ">Rec 1,Byt 3,Col 3")}},
+         2, 3},
+        {"\"\\x7f\"", {{2, "le 1"}, {1, title_row("a.txt [modified]", ">Rec 1,Byt 2,Col 2")}},
+         2, 2},
     });
     s.send_bytes("\x1a" "quit\r");
     EXPECT_EQ(s.wait_exit(), 0);
@@ -171,16 +175,26 @@ TEST(E2eKeys, UnknownSequencesAndGoldLettersTypeNothing)
     EXPECT_EQ(s.row_text(2), "abc");
     EXPECT_EQ(s.cursor_column(), 1);
     s.expect_screen_matches_shadow();
-    // ESC alone, with nothing after it, is the ESC key: it types the byte 27.
+    // ESC alone, with nothing after it, is the ESC key, and ^C, ^Q, ^S,
+    // ^V and ^\ are control keys: none has a command, so each rings the
+    // bell and types nothing.  Its byte is still typed by its code.
     s.send_bytes(ESC);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.settle();
+    for (const char* control : {"\x03", "\x11", "\x13", "\x16", "\x1c"}) {
+        s.send_bytes(control);
+        s.settle();
+    }
     s.send_bytes("!");
     s.settle();
-    EXPECT_EQ(s.row_text(2), "<1b>!abc");
+    EXPECT_EQ(s.bells(), sent + 6);
+    EXPECT_EQ(s.row_text(2), "!abc");
+    s.send_bytes(GOLD + "3" + GOLD + ESC + "[19~");
+    s.settle();
+    EXPECT_EQ(s.row_text(2), "!<03>abc");
     s.send_bytes("\x1a" "exit\r");
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(s.read_file("a.txt"), "\x1b!abc\n");
+    EXPECT_EQ(s.read_file("a.txt"), "!\x03" "abc\n");
 }
 
 // Every key string of the shipped configuration, alone and after gold, in
@@ -193,10 +207,12 @@ TEST(E2eKeys, NoKeyAloneOrAfterGoldTypesAByte)
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     std::vector<std::string> strings;
     ASSERT_TRUE(e2e::read_key_strings(DATA + "pc.kq", &strings));
-    // Find, the window command and the Command prompt, alone or after gold.
+    // Find, the window command, the Command prompt and the help library,
+    // alone or after gold.
     const std::vector<std::string> prompts = {
         GOLD + ESC + "[15~", GOLD + ESC + "Ow", GOLD + ESC + "OQ", GOLD + ESC + "OR",
         GOLD + ESC + "[19~", "\x06", "\x07", GOLD + "\x06", GOLD + "\x07",
+        GOLD + GOLD, GOLD + GOLD + GOLD,
     };
     auto opens_prompt = [&](const std::string& bytes) {
         for (const std::string& p : prompts)
@@ -230,9 +246,9 @@ TEST(E2eKeys, DefineAKeyAndPlayItWithACount)
     for (int i = 0; i < 26; i++)
         played += "ab";
     e2e::run_steps(s, {
-        {"^K", {{1, "Press the key you want to define."}}},
-        {"\"\\x1bOPq\"", {{1, "Defining key 'gold-Q'..."}}},
-        {"\"ab\" ^K", {{1, "a.txt"}, {2, "ab"}}, 2, 3},
+        {"^K", {{1, "Press the key you want to define.", true}}},
+        {"\"\\x1bOPq\"", {{1, "Defining key 'gold-Q'...", true}}},
+        {"\"ab\" ^K", {{1, "a.txt [modified]", true}, {2, "ab"}}, 2, 3},
         {"\"\\x1bOP25\\x1bOPq\"", {{2, played}}, 2, 53},
     });
     s.send_bytes("\x1a" "exit\r");
@@ -308,4 +324,110 @@ TEST(E2eKeys, EmptyScreenSizesMeanTheTerminalsSize)
     EXPECT_EQ(shadow.columns, 100);
     s.send_keys("^Z \"quit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+namespace {
+
+std::string numbered_lines(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; i++)
+        text += "line " + std::to_string(i) + "\n";
+    return text;
+}
+
+const std::string HINT = "Help: F1 F1  Command: ^Z  Find: ^F  Save and leave: ^Z exit  Leave: ^Z quit";
+
+} // namespace
+
+// The shipped settings name the keys to begin with on the first screen's
+// bottom row, which is the hint's: the window ends above it.  Typing text
+// keeps it; the first command key gives the row back to the window.  SET
+// HINT ON keeps it for good, SET HINT OFF takes it away.
+TEST(E2eKeys, TheFirstScreenNamesTheKeysToBeginWith)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", numbered_lines(40));
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::run_steps(s, {
+        {"", {{1, title_row("a.txt", ">Rec 1,Byt 1,Col 1")}, {23, "line 22"}, {24, HINT}}, 2, 1},
+        {"\"ab\"", {{1, "a.txt [modified]", true}, {2, "abline 1"}, {24, HINT}}, 2, 3},
+        {"move-down", {{23, "line 22"}, {24, "line 23"}}, 3, 3},
+        // Once gone, it stays gone for the file.
+        {"move-to-top-of-file move-up", {{24, "line 23"}}},
+    });
+    EXPECT_TRUE(s.cell_reverse(1, 1));
+    e2e::type_command(s, "set hint on");
+    e2e::run_steps(s, {{"", {{23, "line 22"}, {24, HINT}}}});
+    e2e::type_command(s, "set hint off");
+    e2e::run_steps(s, {{"", {{24, "line 23"}}}});
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Return at "Search for" starts the search; ^J types a line break into the
+// search string; a direction key there sets the direction and the answer
+// goes on.  A search that finds nothing rings the bell and says so on the
+// bottom row until the next key.
+TEST(E2eKeys, ReturnStartsTheSearchAndAFailedOneSaysSo)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "the quick fox\njumps over\nthe lazy dog\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    auto at = [](const char* indicator) { return e2e::expected_row{1, title_row("a.txt", indicator)}; };
+    e2e::run_steps(s, {
+        {"^F \"lazy\" return", {at(">Rec 3,Byt 5,Col 5")}, 4, 5},
+        // Backward, set at the prompt: the fox of line 1.
+        {"^F \"fox\" ^B return", {at("<Rec 1,Byt 11,Col 11")}, 2, 11},
+        // Over a line end: "fox", a line break, "jumps".
+        {"^A move-to-top-of-file ^F \"fox\" ^J \"jumps\" return",
+         {at(">Rec 1,Byt 11,Col 11")}, 2, 11},
+        {"^F \"zebra\" return", {{-1, "'zebra' not found."}, at(">Rec 1,Byt 11,Col 11")}, 2, 11},
+        {"move-right", {{-1, ""}}, 2, 12},
+        // find-next says it too.
+        {"^F \"lazy\" return find-next", {{-1, "'lazy' not found."}}, 4, 5},
+    });
+    EXPECT_EQ(s.bells(), 2);
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), "the quick fox\njumps over\nthe lazy dog\n");
+}
+
+// ^L paints the screen again, as in every terminal program.
+TEST(E2eKeys, ControlLRepaints)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", numbered_lines(30));
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    s.send_keys("move-down");
+    s.settle();
+    s.disturb_screen("\033[5;1Hsomething else wrote here\033[H\033[7mand here");
+    EXPECT_EQ(s.row_text(5), "something else wrote here");
+    e2e::run_steps(s, {{"\"\\x0c\"", {{1, "a.txt", true}, {5, "line 4"}, {24, "line 23"}}, 3, 1}});
+    EXPECT_EQ(s.bells(), 0);
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), numbered_lines(30));
+}
+
+// The title's [modified] goes once the buffer is written whole to its own
+// file, and comes back with the next change.
+TEST(E2eKeys, TheModifiedMarkGoesWithASave)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "one\r\ntwo\r\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    e2e::run_steps(s, {
+        {"", {{1, "a.txt [CRLF]", true}}},
+        {"\"x\"", {{1, "a.txt [modified] [CRLF]", true}}},
+    });
+    e2e::type_command(s, "write other.txt");
+    e2e::run_steps(s, {{"", {{1, "a.txt [modified] [CRLF]", true}}}});
+    e2e::type_command(s, "write");
+    e2e::run_steps(s, {{"", {{1, "a.txt [CRLF]", true}}},
+                       {"\"y\"", {{1, "a.txt [modified] [CRLF]", true}}}});
+    s.send_keys("^Z \"quit\" return");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), "xone\r\ntwo\r\n");
+    EXPECT_EQ(s.read_file("other.txt"), "xone\r\ntwo\r\n");
 }

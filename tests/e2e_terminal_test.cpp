@@ -260,6 +260,36 @@ TEST(E2eTerminal, Mode1035IsLeftAsItWasFound)
     }
 }
 
+// The editor asks the terminal how mode 1035 stands but never waits for
+// the answer: a terminal that does not answer gets the first screen at
+// once (the program waits for a key in a read of the terminal, not in a
+// wait for the answer), and answers that come late, between keys, are
+// taken out of the keys: nothing of them is typed, nothing rings, and
+// the mode they report is left as it was found.
+TEST(E2eTerminal, TheTerminalsAnswersAreNeverAwaited)
+{
+    e2e::launch_options options;
+    options.configuration = "e2e-pc.kq";
+    options.answer = false;
+    options.mode_1035 = 2;
+    e2e::session s(options);
+    s.write_file("a.txt", "one\n");
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    EXPECT_EQ(s.row_text(2), "one") << s.screen_picture();
+    std::string answers = s.take_held_answers();
+    EXPECT_NE(answers.find("\033[?1035;2$y"), std::string::npos);
+    e2e::run_steps(s, {{"\"x\"", {{2, "xone"}}, 2, 2}});
+    s.send_bytes(answers + "y");
+    s.settle();
+    EXPECT_EQ(s.row_text(2), "xyone") << s.screen_picture();
+    EXPECT_EQ(s.bells(), 0);
+    exit_editor(s);
+    EXPECT_EQ(s.read_file("a.txt"), "xyone\n");
+    size_t reset = s.output().rfind("\033[?1035l");
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_EQ(s.output().find("\033[?1035h", reset), std::string::npos);
+}
+
 namespace {
 
 // Latin, Greek, a wide CJK character, e with a combining acute, a wide

@@ -105,7 +105,7 @@ TEST(E2eText, BoxSelectKillAndUnkill)
     EXPECT_EQ(highlight(s, 2, 9, 8), plain);
     e2e::type_command(s, "set over on");
     e2e::run_steps(s, {
-        {"", {{1, title_row("b.txt", ">Rec 5,Byt 1,Col 1,Ovr,Box")}}, 6, 1},
+        {"", {{1, title_row("b.txt [modified]", ">Rec 5,Byt 1,Col 1,Ovr,Box")}}, 6, 1},
         {"move-to-top-of-file move-right*3 select move-down move-left kill",
          {{2, "a   efgh"}, {3, "i"}, {4, "qrstuvwx"}}, 2, 2},
         // The rectangle is written over the lines below, each padded to

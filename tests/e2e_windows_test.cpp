@@ -229,7 +229,7 @@ TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
     s.expect_rows({{2, "abc"}, {14, "XYabc"}});
     window_command(s, "m");
     open_window(s, "", " -h");
-    s.expect_rows({{2, "abc"}, {13, "a.txt"}, {14, "XYabc"}, {19, "a.txt"},
+    s.expect_rows({{2, "abc"}, {13, "a.txt [modified]"}, {14, "XYabc"}, {19, "a.txt [hex]"},
                    {20, "<61><62><63><0a>"}});
     window_command(s, "c");
     window_command(s, "c");
@@ -237,10 +237,10 @@ TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
     s.expect_rows({{13, "n.txt"}});
     EXPECT_EQ(s.row_text(s.cursor_row()), "line 40");
     open_window(s, "a.txt", " -b");
-    s.expect_rows({{19, "a.txt"}, {20, "abc<0a>"}, {21, "[EOB]"}});
+    s.expect_rows({{19, "a.txt [binary]"}, {20, "abc<0a>"}, {21, "[EOB]"}});
     window_command(s, "c");
     open_window(s, "a.txt -b"); // a "-b" word typed in the name does the same
-    s.expect_rows({{19, "a.txt"}, {20, "abc<0a>"}, {21, "[EOB]"}});
+    s.expect_rows({{19, "a.txt [binary]"}, {20, "abc<0a>"}, {21, "[EOB]"}});
     leave(s);
     EXPECT_EQ(s.read_file("a.txt"), "abc\n");
 }
@@ -359,7 +359,8 @@ TEST(E2eWindows, ASecondViewKeepsTheFilesLayout)
     s.write_file("d.txt", "one\r\ntwo");
     ASSERT_TRUE(s.start({"-1", "d.txt"}));
     open_window(s, "", " -h");
-    s.expect_rows({{13, "d.txt"}, {14, "<6f><6e><65><0d><0a><74><77><6f>"}, {15, "[EOB]"}});
+    s.expect_rows({{1, "d.txt [CRLF]"}, {13, "d.txt [hex]"},
+                   {14, "<6f><6e><65><0d><0a><74><77><6f>"}, {15, "[EOB]"}});
     window_command(s, "c");
     open_window(s, "");
     e2e::type_text(s, "X");

@@ -214,12 +214,15 @@ TEST_F(ShippedKeys, TheThreeConfigurationsSendTheSameKeys)
         free_terminal_configuration(&other);
     }
     // Every extra key the configurations send has a definition, made only
-    // of keypad commands and "^H", so no extra key types a byte.
+    // of keypad commands, "^H" and "^W" (the repaint of ^L), so no extra
+    // key types a byte.
     for (int i = KEYPAD_KEYS; i < pc.key_count; i++) {
         const key_definition* d = def_of(static_cast<signed char>(-(i + 1)));
         ASSERT_NE(d, nullptr) << key_name(-(i + 1));
         for (int k = 0; k < d->length; k++)
-            EXPECT_TRUE(d->keys[k] < 0 || d->keys[k] == KEY_CONTROL_H) << key_name(-(i + 1));
+            EXPECT_TRUE(d->keys[k] < 0 || d->keys[k] == KEY_CONTROL_H ||
+                        d->keys[k] == KEY_CONTROL_W)
+                << key_name(-(i + 1));
     }
     free_terminal_configuration(&pc);
 }

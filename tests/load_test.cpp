@@ -109,6 +109,7 @@ TEST_F(Load, TextFilesSplitAtLineEnds)
 {
     using lines = std::vector<std::string>;
     const int NONE = FORMAT_NO_FINAL_END;
+    const int BYTES = FORMAT_NOT_UTF8;
     struct {
         std::string bytes;
         lines expected;
@@ -133,11 +134,15 @@ TEST_F(Load, TextFilesSplitAtLineEnds)
         {std::string("\xff\xfe" "A\0B\0\n\0", 8), {"AB"}, FORMAT_UTF16},
         {std::string("\xff\xfe" "A\0\r\0\n\0" "\xe9\0", 10), {"A", "\xe9"},
          FORMAT_UTF16 | FORMAT_CRLF | NONE},
-        {std::string("\xff\xfe" "A\0B", 5), {std::string("\xff\xfe" "A\0B", 5)}, NONE},
+        {std::string("\xff\xfe" "A\0B", 5), {std::string("\xff\xfe" "A\0B", 5)}, NONE | BYTES},
         {std::string("\xff\xfe" "A\x01\n\0", 6), {std::string("\xff\xfe" "A\x01", 4),
-                                                   std::string(1, '\0')}, NONE},
+                                                   std::string(1, '\0')}, NONE | BYTES},
         {"\xff\xfe", {}, FORMAT_UTF16},
-        {"\xff", {"\xff"}, NONE},
+        {"\xff", {"\xff"}, NONE | BYTES},
+        // Text of UTF-8 characters (one cut short at the end is not).
+        {"caf\xc3\xa9 \xe4\xb8\xad\n", {"caf\xc3\xa9 \xe4\xb8\xad"}, 0},
+        {"plain ascii text, longer than eight\n\xe4\xb8", {"plain ascii text, longer than eight",
+                                                          "\xe4\xb8"}, NONE | BYTES},
         {"", {}, 0},
     };
     int index = 0;

@@ -58,6 +58,10 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         {"grepmode=", "verbose"},
         {"wildcard=", "?"},
         {"utf8=", "locale"},
+        {"indicator=", "n"},
+        {"hint=", "off"},
+        {"hintline=", ""},
+        {"searchreturn=", "n"},
     };
     int keyed = 0;
     for (int i = 0; i < parameter_count; i++) {
@@ -74,7 +78,7 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         }
         EXPECT_TRUE(listed) << row.setting_key;
     }
-    EXPECT_EQ(keyed, 20);
+    EXPECT_EQ(keyed, 24);
 }
 
 TEST_F(ParameterText, ValuesReadFromSettingsText)

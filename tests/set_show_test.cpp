@@ -330,6 +330,10 @@ TEST(SetShow, ShowAllWithTheDefaults)
         "Buffer modified: No",
         "KQ version number: 1.6",
         "UTF-8 text: as the locale says",
+        "Position indicator: off",
+        "Key hint: off",
+        "Key hint text:",
+        "Return starts a search: off",
         "Press any key to continue...",
     };
     std::vector<std::string> screen = screen_with_show_all();

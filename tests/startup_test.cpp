@@ -112,3 +112,57 @@ TEST(Startup, VersionAnywherePrintsBannerAndExits)
         EXPECT_EQ(result.output.rfind("\nThis is KQ version 1.6\n", 0), 0u) << args;
     }
 }
+
+// "--help" anywhere and "-h" alone print the usage text and end at once;
+// an argument that begins with "-" and is no option is refused with it
+// instead of being edited as a file of that name.
+TEST(Startup, UsageTextAndUnknownOptions)
+{
+    struct {
+        std::vector<std::string> args;
+        int answer;
+        std::string refused;
+    } cases[] = {
+        {{"kq", "--help"}, COMMAND_LINE_USAGE, ""},
+        {{"kq", "a.txt", "--help"}, COMMAND_LINE_USAGE, ""},
+        {{"kq", "-h"}, COMMAND_LINE_USAGE, ""},
+        {{"kq", "-h", "a.bin"}, COMMAND_LINE_EDITS, ""},
+        {{"kq", "-1", "-m", "-b", "-u", "-", "-i20", "-kbak", "-r", "-tj", "-fl", "-sx", "a"},
+         COMMAND_LINE_EDITS, ""},
+        {{"kq", "-report.txt", "-Iten", "-z"}, COMMAND_LINE_EDITS, ""},
+        {{"kq", "-x"}, COMMAND_LINE_REFUSED, "-x"},
+        {{"kq", "a.txt", "--verbose"}, COMMAND_LINE_REFUSED, "--verbose"},
+        {{"kq", "-mb"}, COMMAND_LINE_REFUSED, "-mb"},
+        {{"kq", "-my file"}, COMMAND_LINE_EDITS, ""}, // a quoted name
+        {{"kq", "c.kq", "s.set", "0", "0", "-h"}, COMMAND_LINE_USAGE, ""},
+        {{"kq", "c.kq", "s.set", "0", "0", "-q"}, COMMAND_LINE_REFUSED, "-q"},
+    };
+    for (auto& c : cases) {
+        auto argv = argv_of(c.args);
+        int argc = static_cast<int>(c.args.size());
+        std::string refused;
+        int first = plan_startup(argc, argv.data(), "/opt/kq/kq").first_specification;
+        EXPECT_EQ(check_command_line(argc, argv.data(), first, &refused), c.answer)
+            << c.args.back();
+        EXPECT_EQ(refused, c.refused);
+    }
+
+    for (const char* asked : {"--help", "-h"}) {
+        e2e::program_run run;
+        run.argv = {KQ_BINARY, asked};
+        e2e::program_result result = e2e::run_program(run);
+        EXPECT_EQ(result.status, 0) << asked;
+        EXPECT_EQ(result.output.rfind("Usage: kq ", 0), 0u) << asked;
+        for (const char* form : {"CONFIGURATION SETTINGS ROWS COLUMNS", " -1 ", " -m ", " -b ",
+                                 " -h ", " -iN ", " -k ", " -u ", " -r ", " -t ", " -fLIST ",
+                                 " -sTEXT ", " -v ", " - ", "...", "--help"})
+            EXPECT_NE(result.output.find(form), std::string::npos) << form;
+    }
+    e2e::program_run unknown;
+    unknown.argv = {KQ_BINARY, "-x"};
+    e2e::program_result result = e2e::run_program(unknown);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("kq: unknown option '-x'", 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find("Usage: kq "), std::string::npos);
+}

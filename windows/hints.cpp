@@ -96,6 +96,11 @@ void hint_all_rows(void)
     hints.indicator = true;
 }
 
+void hint_screen_row(int row)
+{
+    mark(row, row);
+}
+
 void hint_repaint(void)
 {
     hints.repaint = true;

@@ -121,6 +121,7 @@ void window_replace_buffer(int w, line_record* head, const char* name)
     free_origin(r); // another buffer: no longer the matches it was made of
     window_view* v = view_of_window(w);
     *v = fresh_view(head, v->first_row, v->last_row);
+    hint_title(w); // the title names the new buffer and its layout
     if (w == windows.current) {
         windows.current_head = head;
         windows.select_line = nullptr;
@@ -172,20 +173,29 @@ void window_rename(int w, const char* file_name, const char* bookmark_file)
     r->bookmark_file = bookmark;
 }
 
+// The title says whether the buffer was changed: it is drawn again when
+// that changes.
 void window_set_modified(void)
 {
     if (!in_table(windows.current))
         return;
-    window_record* r = &windows.table[windows.current];
-    r->modified = true;
-    if (r->made_from)
-        r->made_from->edited = true;
+    window_record& r = windows.table[windows.current];
+    if (r.made_from)
+        r.made_from->edited = true;
+    if (r.modified && r.unsaved)
+        return;
+    r.modified = true;
+    r.unsaved = true;
+    hint_title(windows.current);
 }
 
 void window_set_unmodified(int w)
 {
-    if (in_table(w))
-        windows.table[w].modified = false;
+    if (!in_table(w) || (!windows.table[w].modified && !windows.table[w].unsaved))
+        return;
+    windows.table[w].modified = false;
+    windows.table[w].unsaved = false;
+    hint_title(w);
 }
 
 void window_set_hidden(int w, bool hidden)

@@ -29,6 +29,7 @@ void window_take_file(int w, const window_file* file)
     r->bookmark_file = file->bookmark[0] ? copy_string(file->bookmark) : nullptr;
     if (w == windows.current)
         model.hex_display = r->buffer_kind == KIND_HEX;
+    hint_title(w); // the title says how the file is laid out
 }
 
 int window_save(int w, const char* name, const text_block* chosen)
@@ -51,7 +52,15 @@ int window_save(int w, const char* name, const text_block* chosen)
         request.cursor_offset = view.cursor_offset;
     }
     request.disk = &r->disk;
-    return save_buffer(request);
+    bool whole = !chosen && !request.range_line && (!name || window_is_own_file(w, name));
+    int written = save_buffer(request);
+    // The file now holds the buffer: the title's mark goes (the buffer
+    // stays "modified", which EXIT and SHOW go by).
+    if (written >= 0 && whole && r->unsaved) {
+        r->unsaved = false;
+        hint_title(w);
+    }
+    return written;
 }
 
 bool window_changed_on_disk(int w, const char* name)

@@ -57,6 +57,8 @@ struct window_record {
     window_view saved_view;    // its view while another window is current (stale
                                // while it is current: `view` holds it)
     bool modified;             // buffer changed since the window was made
+    bool unsaved;              // changed since it was last written whole to its own
+                               // file (the title's [modified])
     bool is_directory;         // buffer is a directory listing
     bool hidden;               // the screen is too small to show it: it keeps its
                                // place in the table but has no rows
@@ -217,6 +219,7 @@ void hint_rows(int w, int first, int last); // text rows first..last of window w
 void hint_title(int w);                     // window w's title row
 void hint_window(int w);                    // its title and every text row
 void hint_all_rows(void);                   // every row of the screen
+void hint_screen_row(int row);              // a row that is no window's (the key hint)
 void hint_repaint(void);                    // the screen cleared and every row drawn
 void hint_indicator(void);                  // the position indicator
 // Rows top..bottom of the screen moved up n rows (down -n): the dirty

@@ -435,7 +435,15 @@ void session::on_output(const char* s, size_t len, void* user)
     size_t at = answer.find("?1035;");
     if (self->options_.mode_1035 >= 0 && at != std::string::npos && at + 6 < answer.size())
         answer[at + 6] = static_cast<char>('0' + self->options_.mode_1035);
-    self->answers_ += answer;
+    (self->options_.answer ? self->answers_ : self->held_answers_) += answer;
+}
+
+std::string session::take_held_answers()
+{
+    pump(0);
+    std::string held;
+    held.swap(held_answers_);
+    return held;
 }
 
 int session::on_bell(void* user)

@@ -115,6 +115,8 @@ struct launch_options {
                                           // 2 reset); -1: libvterm's own answer
     long long address_space = 0;          // the program's address-space limit in bytes
                                           // (RLIMIT_AS, set in the child); 0: inherited
+    bool answer = true;                   // the emulator's replies to the program's queries go
+                                          // back to it; false: held (take_held_answers)
 };
 
 // The screen the program believes it shows, as read from its dump file.
@@ -165,6 +167,9 @@ public:
     void send_text(const std::string& text);   // typed as it is
     void send_keys(const std::string& keys);   // key string (see the top of this file)
     std::string key_bytes(const std::string& keys) const; // what send_keys would send
+    // The emulator's replies held back (launch_options::answer false) since
+    // the last call; sent as they are, they come late.
+    std::string take_held_answers();
     // Bytes written on the terminal by someone else (another program sharing
     // it): they reach the emulated screen, and the program knows nothing.
     void write_to_terminal(const std::string& bytes);
@@ -259,6 +264,7 @@ private:
     int64_t last_activity_ = 0;            // ms clock of the last output or input
     std::string output_;
     std::string answers_;                  // the emulator's replies, still to be sent
+    std::string held_answers_;             // replies held back (launch_options::answer)
     int bells_ = 0;
     int quiet_settles_ = 0;
     VTerm* vt_ = nullptr;
