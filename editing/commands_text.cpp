@@ -39,10 +39,11 @@ int refuse(const char* text)
 // journal and a replay takes the recorded decision.
 bool insertion_fits(long long longest_line, long long line_ends, long long bytes)
 {
-    if (longest_line > loader.line_limit) {
+    // A line grows up to what the loader reads and a length can hold.
+    int limit = loader.line_limit < MAX_LINE_LENGTH ? loader.line_limit : MAX_LINE_LENGTH;
+    if (longest_line > limit) {
         char text[96];
-        snprintf(text, sizeof text, "That would make a line longer than %d bytes.",
-                 loader.line_limit);
+        snprintf(text, sizeof text, "That would make a line longer than %d bytes.", limit);
         refuse(text);
         return false;
     }
@@ -316,9 +317,12 @@ bool wrap_before_key(signed char key, int count)
         return false;
     const line_record* line = view.current_line;
     const char* text = line->text;
+    // The last blank at or before the margin: the search starts there, so
+    // that typing on a long line costs the margin, not the line.
     int b = view.cursor_offset;
-    while (b >= 1 && !(is_white_space(static_cast<unsigned char>(text[b - 1])) &&
-                       b <= editing_setup.wrap_margin + 1))
+    if (b > editing_setup.wrap_margin + 1LL)
+        b = editing_setup.wrap_margin + 1;
+    while (b >= 1 && !is_white_space(static_cast<unsigned char>(text[b - 1])))
         b--;
     if (b < 1)
         return false;

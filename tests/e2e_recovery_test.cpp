@@ -549,7 +549,7 @@ TEST(E2eRecovery, AHugeCountFailsAsACommand)
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     s.send_keys("gold 2 1 4 7 4 8 3 6 4 7 a");
-    EXPECT_TRUE(e2e::on_screen(s, "That would make a line longer than 2147483646 bytes."));
+    EXPECT_TRUE(e2e::on_screen(s, "That would make a line longer than 2147483583 bytes."));
     s.send_keys("space gold 2 0 0 0 0 0 0 0 0 0 return");
     EXPECT_TRUE(e2e::on_screen(s, "There is not enough memory for that."));
     s.send_keys(std::string("space \"ok \" ") + EXIT);
