@@ -108,7 +108,9 @@ journal_content examine(int fd, std::string* edited, bool keep_bases = false)
     if (s->version2)
         *edited = journal_unescape(edited->data(), edited->size());
     bool unfinished = !s->clean && s->keys_total > 0;
-    if (unfinished && keep_bases)
+    // An edit that has not ended keeps its originals, whether a key has
+    // reached it yet or not (its editor may still be running).
+    if (!s->clean && keep_bases)
         keep_bases_of(*s);
     clear_replay_items(s);
     clear_journal_files(&s->files);
@@ -312,6 +314,13 @@ void journal_open(const char* default_path, const char* edited_name, const text_
             journal_notice(("Another editor is using the journal " + base + ".").c_str());
         journal_notice(("This edit is journalled in " + path + ".").c_str());
     }
+}
+
+void journal_keep_other_bases(const char* except)
+{
+    std::string base = clean_path(journal.default_name);
+    if (!base.empty())
+        keep_other_bases(base, except ? except : "");
 }
 
 void journal_note_file(int window, const char* name, int kind, int start_line, int start_offset,

@@ -189,6 +189,10 @@ bool journal_off(void);
 char* journal_take_notice(void);
 // The notices of journals J, J.2 .. that hold unfinished edits.
 void journal_note_unfinished(const char* default_path, const char* except);
+// The originals that the unfinished journals J, J.2 .. of the default
+// journal (but except) keep become kept links of this run, so that its
+// saves neither count them nor write through them.
+void journal_keep_other_bases(const char* except);
 void journal_notice(const char* text);
 // Writes text to the journal; a failure turns the journal off.
 void journal_write(const std::string& text);

@@ -609,3 +609,66 @@ TEST(E2eRecovery, ADamagedJournalReplaysUpToTheDamage)
     again.send_keys(EXIT_RECOVERED);
     EXPECT_EQ(again.wait_exit(), 255); // it ended cleanly: nothing to recover
 }
+
+// A window opened on a named file by the window command, with no "-m": the
+// recovery opens it again with its own keys, and no replayed key is taken
+// for a further file name.
+TEST(E2eRecovery, AWindowOpenedByNameIsOpenedAgainByItsOwnKeys)
+{
+    world w;
+    w.write("a.txt", "alpha\nbeta\n");
+    w.write("b.txt", "second\n");
+    crash_after(w, {"-1", "a.txt"},
+                "\"XY\" window-command \"o\" return \"b.txt\" return \"QQ\"");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "QQsecond"));
+    s.send_keys("enter-command \"exit\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "XYalpha"));
+    s.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("a.txt"), "XYalpha\nbeta\n");
+    EXPECT_EQ(w.read("b.txt"), "QQsecond\n");
+}
+
+// Two editors on one file, both killed: each journal keeps the original
+// through the other's recovery (a recovery counts the other journal's link
+// as no link of the user's), so both recover, in either order; the second
+// asks before it writes over the first one's result.
+TEST(E2eRecovery, TwoCrashedEditorsOnOneFileRecoverInEitherOrder)
+{
+    for (bool second_first : {false, true}) {
+        SCOPED_TRACE(second_first ? "J.2 first" : "J first");
+        world w;
+        w.write("f.txt", "base\n");
+        {
+            e2e::session one(w.options());
+            ASSERT_TRUE(one.start({"-1", "f.txt"}));
+            one.send_keys("\"one \"");
+            one.settle();
+            e2e::session two(w.options());
+            ASSERT_TRUE(two.start({"-1", "f.txt"}));
+            EXPECT_TRUE(e2e::on_screen(two, "This edit is journalled in " + w.journal(".2") + "."));
+            two.send_keys("space \"two \"");
+            two.settle();
+            kill_now(one);
+            kill_now(two);
+        }
+        std::vector<std::string> order = {"-r", "-r" + w.journal(".2")};
+        if (second_first)
+            std::swap(order[0], order[1]);
+        for (size_t i = 0; i < order.size(); i++) {
+            e2e::session s(w.options());
+            ASSERT_TRUE(s.start({"-1", order[i]}));
+            s.send_keys(EXIT);
+            if (i == 1) {
+                EXPECT_TRUE(e2e::on_screen(s, "f.txt' changed on disk"));
+                s.send_keys("\"y\" return");
+            }
+            s.send_keys("return");
+            ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+            bool was_second = (order[i] != "-r");
+            EXPECT_EQ(w.read("f.txt"), was_second ? "two base\n" : "one base\n");
+        }
+    }
+}
