@@ -672,3 +672,35 @@ TEST(E2eRecovery, TwoCrashedEditorsOnOneFileRecoverInEitherOrder)
         }
     }
 }
+
+// A recovery runs no program again: a command that Spawn ran is shown, not
+// run (log.txt holds one line), and where the recorded run showed a
+// message after Spawn (a shell that cannot be started), the replay shows
+// one too and takes the key that ended it, so no key lands elsewhere.
+TEST(E2eRecovery, ASpawnedCommandIsNotRunAgain)
+{
+    world w;
+    w.write("a.txt", "base\n");
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        s.send_keys("enter-command \"set shell /no/such/shell\" return window-command \"s\" return");
+        EXPECT_TRUE(e2e::on_screen(s, "Unable to run /no/such/shell.")) << s.screen_picture();
+        s.send_keys("\"q\" \"X\" window-command \"s echo RAN >> log.txt\" return return \"Y\"");
+        // The command runs, and the display comes back a second later.
+        bool typed = false;
+        for (int wait = 0; wait < 5 && !typed; wait++)
+            typed = e2e::on_screen(s, "XYbase");
+        EXPECT_TRUE(typed) << s.screen_picture();
+        EXPECT_EQ(w.read("log.txt"), "RAN\n");
+        kill_now(s);
+    }
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "Not run again by the recovery: echo RAN >> log.txt"));
+    EXPECT_TRUE(e2e::on_screen(s, "Not run again by the recovery: the shell /no/such/shell"));
+    s.send_keys(std::string("space ") + EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("log.txt"), "RAN\n");
+    EXPECT_EQ(w.read("a.txt"), "XYbase\n");
+}
