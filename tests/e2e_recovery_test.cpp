@@ -704,3 +704,26 @@ TEST(E2eRecovery, ASpawnedCommandIsNotRunAgain)
     EXPECT_EQ(w.read("log.txt"), "RAN\n");
     EXPECT_EQ(w.read("a.txt"), "XYbase\n");
 }
+
+// Names printed after the screen is gone (the fatal journal messages) take
+// the screen's form: a name holding an escape sequence never reaches the
+// terminal as one.
+TEST(E2eRecovery, NamesInFatalMessagesReachTheTerminalInTheScreensForm)
+{
+    const std::string evil = "x\033]0;PWNED\007\033[31m.txt";
+    world w;
+    w.write(evil, "first\n");
+    crash_after(w, {"-1", evil}, "\"typed \"");
+    unlink((w.journal() + ".base0").c_str());
+    w.write(evil, "changed by another program\n");
+    for (const std::string& option : {std::string("-r"), "-r" + w.home + "/" + evil}) {
+        e2e::launch_options o = w.options();
+        o.capture_stdout = true;
+        e2e::session s(o);
+        s.start({"-1", option});
+        EXPECT_EQ(s.wait_exit(), 255);
+        std::string printed = s.captured_stdout();
+        EXPECT_NE(printed.find("x?]0;PWNED??[31m.txt"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find_first_of("\033\007"), std::string::npos) << printed;
+    }
+}
