@@ -143,8 +143,8 @@ constexpr const char* STDIN_NAME = " Standard Input ";
 constexpr int LISTING_NAME_OFFSET = 40;             // name column of a listing
 constexpr int STDIN_LINE_BUFFER = 2048;
 constexpr const char* BACKUP_EXTENSION = ".BAK";
-constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // temporary names: this, ".",
-                                                       // 12 hexadecimal digits
+constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // temporary names: this, ".", the
+                                                       // process id, ".", 8 hexadecimal digits
 
 // Moments of a save at which a test may have the process end.
 enum : int {

@@ -11,7 +11,10 @@
 // so that every name sees the new text and the owner stays: not atomic,
 // but room is reserved first, so that a full disk is met before the old
 // text is touched.  A temporary file that an editor which died left behind
-// is no longer locked; the next save in its directory removes it.
+// is no longer locked; the next save in its directory removes it: at once
+// when the process id in its name belongs to no process any more, else once
+// it has not been written to for a while (it may have been made a moment
+// ago, before its lock).
 #include "files/files.h"
 
 #include "buffer/buffer.h"
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -35,18 +39,46 @@ constexpr int MAX_LINK_DEPTH = 40;   // links followed before giving up (as the 
 constexpr int TEMP_ATTEMPTS = 100;   // unique names tried before giving up
 constexpr time_t STALE_SECONDS = 10; // an unlocked temporary file younger than this
                                      // may have been created a moment ago
-constexpr int TEMP_DIGITS = 12;      // hexadecimal digits after SAVE_TEMP_NAME "."
+constexpr int OLD_TEMP_DIGITS = 12;  // hexadecimal digits after SAVE_TEMP_NAME "." (an
+                                     // older editor's name, without its process id)
+constexpr int TEMP_DIGITS = 8;       // hexadecimal digits after the process id
 
-bool is_temporary_name(const char* name)
+bool hex_digits(const char* text, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
+            return false;
+    return true;
+}
+
+// How a name is a save's temporary file: TEMP_NONE, TEMP_OF_PROCESS (with
+// the process id of the editor that made it) or TEMP_OLD_FORM.
+enum temporary_form { TEMP_NONE, TEMP_OF_PROCESS, TEMP_OLD_FORM };
+
+temporary_form temporary_name_form(const char* name, pid_t* process)
 {
     size_t prefix = strlen(SAVE_TEMP_NAME);
     if (strncmp(name, SAVE_TEMP_NAME, prefix) != 0 || name[prefix] != '.')
-        return false;
-    const char* digits = name + prefix + 1;
-    for (int i = 0; i < TEMP_DIGITS; i++)
-        if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f')))
-            return false;
-    return digits[TEMP_DIGITS] == '\0';
+        return TEMP_NONE;
+    const char* rest = name + prefix + 1;
+    if (hex_digits(rest, OLD_TEMP_DIGITS) && rest[OLD_TEMP_DIGITS] == '\0')
+        return TEMP_OLD_FORM;
+    long long id = 0;
+    const char* p = rest;
+    while (*p >= '0' && *p <= '9' && p - rest < 10)
+        id = id * 10 + (*p++ - '0');
+    if (p == rest || *rest == '0' || *p != '.' || id > INT_MAX || !hex_digits(p + 1, TEMP_DIGITS) ||
+        p[1 + TEMP_DIGITS] != '\0')
+        return TEMP_NONE;
+    *process = static_cast<pid_t>(id);
+    return TEMP_OF_PROCESS;
+}
+
+// Whether the editor that made a temporary file is known to have ended:
+// no process of that id is left on this system.
+bool maker_ended(pid_t process)
+{
+    return process != getpid() && kill(process, 0) != 0 && errno == ESRCH;
 }
 
 // Follows the symbolic links of a path to the file they name (which need
@@ -290,9 +322,9 @@ std::string temporary_name(const char* directory)
     mix ^= mix >> 31;
     mix *= 0xBF58476D1CE4E5B9ull;
     mix ^= mix >> 29;
-    char suffix[24];
-    snprintf(suffix, sizeof suffix, ".%012llx",
-             static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
+    char suffix[48];
+    snprintf(suffix, sizeof suffix, ".%ld.%08llx", static_cast<long>(getpid()),
+             static_cast<unsigned long long>(mix & 0xFFFFFFFFull));
     return std::string(directory) + SAVE_TEMP_NAME + suffix;
 }
 
@@ -304,18 +336,22 @@ void remove_stale_temporaries(const char* directory)
         return;
     time_t now = time(nullptr);
     while (dirent* entry = readdir(listing)) {
-        if (!is_temporary_name(entry->d_name))
+        pid_t maker = 0;
+        temporary_form form = temporary_name_form(entry->d_name, &maker);
+        if (form == TEMP_NONE)
             continue;
         std::string path = where + entry->d_name;
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat status, named;
-        // Ours, not written to for a while, and no editor holds it.
+        // Ours, no editor holds it, and its editor has ended (or, when that
+        // cannot be told, it was not written to for a while).
         if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-            now - status.st_mtime >= STALE_SECONDS && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            lstat(path.c_str(), &named) == 0 && named.st_ino == status.st_ino &&
-            named.st_dev == status.st_dev)
+            ((form == TEMP_OF_PROCESS && maker_ended(maker)) ||
+             now - status.st_mtime >= STALE_SECONDS) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+            named.st_ino == status.st_ino && named.st_dev == status.st_dev)
             unlink(path.c_str());
         close(fd);
     }
