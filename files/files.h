@@ -202,6 +202,11 @@ int read_stdin_binary(char* name, line_record* head);
 // A 64-bit hash of the bytes: equal texts give equal hashes, a change
 // almost surely another; it reads eight bytes at a time.
 uint64_t content_hash(const char* bytes, size_t length);
+// Copies the file at from into a new file at to (owner-only, created
+// exclusively, never through a link, flushed to disk) and says what it
+// copied: the copy's device and inode, the bytes and their content_hash.
+// False (nothing left at to, errno the reason) when it could not be made.
+bool copy_file_hashed(const char* from, const char* to, content_identity* copied);
 void reset_loader_state(void);
 
 // How load_for_window takes the name it is given.

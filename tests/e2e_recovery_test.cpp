@@ -10,6 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -18,22 +22,34 @@
 
 namespace {
 
-// A working directory and a HOME that outlive the sessions run in them.
+// A working directory and a HOME that outlive the sessions run in them;
+// the working directory may lie under another directory (another file
+// system).
 struct world {
-    std::string root, work, home;
-    world()
+    std::string root, work, home, work_root;
+    explicit world(const std::string& work_parent = "")
     {
         char pattern[] = "/tmp/kq-recovery-XXXXXX";
         root = mkdtemp(pattern) ? pattern : "";
-        work = root + "/work";
         home = root + "/home";
-        mkdir(work.c_str(), 0700);
         mkdir(home.c_str(), 0700);
+        if (work_parent.empty()) {
+            work = root + "/work";
+            mkdir(work.c_str(), 0700);
+            return;
+        }
+        std::string other = work_parent + "/kq-recovery-XXXXXX";
+        std::vector<char> name(other.begin(), other.end());
+        name.push_back('\0');
+        work_root = mkdtemp(name.data()) ? name.data() : "";
+        work = work_root;
     }
     ~world()
     {
         if (!root.empty())
             remove_tree(root);
+        if (!work_root.empty())
+            remove_tree(work_root);
     }
     std::string journal(const std::string& suffix = "") const { return home + "/kq.journal" + suffix; }
     e2e::launch_options options() const
@@ -257,7 +273,7 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         EXPECT_EQ(crashed.read("b.txt"), typed.read("b.txt"));
         EXPECT_EQ(crashed.read("c.txt"), typed.read("c.txt"));
         // The recovered edit ended cleanly: its links to the originals are gone.
-        EXPECT_FALSE(access((crashed.journal() + ".base0").c_str(), F_OK) == 0);
+        EXPECT_FALSE(access((crashed.journal() + ".base").c_str(), F_OK) == 0);
     }
 }
 
@@ -397,7 +413,7 @@ TEST(E2eRecovery, ASaveOfTheSameFileBeforeTheRecoveryKeepsTheOriginal)
         ASSERT_EQ(s.wait_exit(), 0);
     }
     ASSERT_EQ(w.read("a.txt"), "later first\n");
-    EXPECT_EQ(read_whole_file(w.journal(".base0")), "first\n");
+    EXPECT_EQ(read_whole_file(w.journal(".base/0")), "first\n");
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
     EXPECT_TRUE(e2e::on_screen(s, "crashed first"));
@@ -470,7 +486,7 @@ TEST(E2eRecovery, AChangedFileWithoutItsOriginalIsRefused)
     world w;
     w.write("a.txt", "first\n");
     crash_after(w, {"-1", "a.txt"}, "\"typed \"");
-    unlink((w.journal() + ".base0").c_str());
+    unlink((w.journal() + ".base/0").c_str());
     w.write("a.txt", "changed by another program\n");
     e2e::launch_options o = w.options();
     o.capture_stdout = true;
@@ -714,7 +730,7 @@ TEST(E2eRecovery, NamesInFatalMessagesReachTheTerminalInTheScreensForm)
     world w;
     w.write(evil, "first\n");
     crash_after(w, {"-1", evil}, "\"typed \"");
-    unlink((w.journal() + ".base0").c_str());
+    unlink((w.journal() + ".base/0").c_str());
     w.write(evil, "changed by another program\n");
     for (const std::string& option : {std::string("-r"), "-r" + w.home + "/" + evil}) {
         e2e::launch_options o = w.options();
@@ -726,4 +742,175 @@ TEST(E2eRecovery, NamesInFatalMessagesReachTheTerminalInTheScreensForm)
         EXPECT_NE(printed.find("x?]0;PWNED??[31m.txt"), std::string::npos) << printed;
         EXPECT_EQ(printed.find_first_of("\033\007"), std::string::npos) << printed;
     }
+}
+
+namespace {
+
+// Every regular file under path (path itself included).
+void files_under(const std::string& path, std::vector<std::string>* found)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISREG(status.st_mode))
+        found->push_back(path);
+    if (!S_ISDIR(status.st_mode))
+        return;
+    DIR* listing = opendir(path.c_str());
+    if (!listing)
+        return;
+    while (dirent* entry = readdir(listing))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            files_under(path + "/" + entry->d_name, found);
+    closedir(listing);
+}
+
+// The files another user (a child that has dropped to nobody) can read.
+std::vector<std::string> readable_by_others(const std::vector<std::string>& files)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {"(no pipe)"};
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        for (const std::string& path : files) {
+            int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                std::string line = path + "\n";
+                if (write(channel[1], line.data(), line.size()) < 0)
+                    _exit(3);
+                close(fd);
+            }
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string text;
+    char piece[4096];
+    ssize_t n;
+    while ((n = read(channel[0], piece, sizeof piece)) > 0)
+        text.append(piece, static_cast<size_t>(n));
+    close(channel[0]);
+    EXPECT_EQ(e2e::wait_for_child(child), 0);
+    std::vector<std::string> readable;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        readable.push_back(text.substr(at, end - at));
+    return readable;
+}
+
+} // namespace
+
+// A file that its directory keeps from other users (private/, 0700) is not
+// exposed by the journal's original of it, in a HOME that others may enter,
+// while it is edited nor after a crash: the originals lie in a directory of
+// the journal's own that only its owner may enter.  The recovery still
+// replays onto the original.
+TEST(E2eRecovery, TheJournalsOriginalsExposeNothingTheirDirectoryProtects)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user is played by a child of root";
+    world w;
+    ASSERT_EQ(chmod(w.root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(w.home.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(w.work.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((w.work + "/private").c_str(), 0700), 0);
+    w.write("private/secret.txt", "secret\n");
+    ASSERT_EQ(chmod((w.work + "/private/secret.txt").c_str(), 0644), 0);
+    std::vector<std::string> secret = {w.work + "/private/secret.txt"};
+    ASSERT_TRUE(readable_by_others(secret).empty()); // the directory protects it
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "private/secret.txt"}));
+        s.send_keys("\"more \" enter-command \"write\" return \"text \"");
+        s.settle();
+        std::vector<std::string> kept;
+        files_under(w.home, &kept);
+        EXPECT_GE(kept.size(), 2u); // the journal and the original
+        EXPECT_EQ(readable_by_others(kept), std::vector<std::string>{}) << "while edited";
+        kill_now(s);
+    }
+    std::vector<std::string> kept;
+    files_under(w.home, &kept);
+    EXPECT_EQ(readable_by_others(kept), std::vector<std::string>{}) << "after the crash";
+    struct stat directory;
+    ASSERT_EQ(stat(w.journal(".base").c_str(), &directory), 0);
+    EXPECT_EQ(directory.st_mode & 0777, 0700u);
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    s.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("private/secret.txt"), "more text secret\n");
+    EXPECT_NE(access(w.journal(".base").c_str(), F_OK), 0); // the originals went with the edit
+}
+
+// A file on another file system than the journal: no hard link can keep
+// its original, so the journal keeps a copy, and a WRITE during the edit
+// (which replaces the file) leaves the edit recoverable.
+TEST(E2eRecovery, AFileOnAnotherFileSystemKeepsItsOriginalInACopy)
+{
+    world w("/dev/shm");
+    struct stat work, home;
+    if (w.work_root.empty() || stat(w.work.c_str(), &work) != 0 ||
+        stat(w.home.c_str(), &home) != 0 || work.st_dev == home.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    w.write("a.txt", "base\n");
+    crash_after(w, {"-1", "a.txt"}, "\"abc\" enter-command \"write\" return \"def\"");
+    ASSERT_EQ(w.read("a.txt"), "abcbase\n");
+    struct stat original;
+    ASSERT_EQ(lstat(w.journal(".base/0").c_str(), &original), 0);
+    EXPECT_EQ(original.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_whole_file(w.journal(".base/0")), "base\n");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "abcdefbase"));
+    s.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("a.txt"), "abcdefbase\n");
+}
+
+// Where the journal can keep no original (its directory of originals is
+// taken by a file), the edit says so as it starts.
+TEST(E2eRecovery, AnOriginalThatCannotBeKeptIsToldAtTheStart)
+{
+    world w;
+    w.write("a.txt", "base\n");
+    FILE* taken = fopen(w.journal(".base").c_str(), "wb");
+    ASSERT_NE(taken, nullptr);
+    fclose(taken);
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    EXPECT_TRUE(e2e::on_screen(s, "The journal cannot keep the original of " + w.work + "/a.txt")) << s.screen_picture();
+    EXPECT_TRUE(e2e::on_screen(s, w.journal(".base") + " is not a directory of your own."));
+    EXPECT_TRUE(e2e::on_screen(s, "A crash after it is saved or changed could not be recovered."));
+    s.send_keys(std::string("space ") + EXIT);
+    ASSERT_EQ(s.wait_exit(), 0);
+}
+
+// The originals of an edit left unfinished for 30 days go: the next edit
+// removes them and says so; the journal itself stays.
+TEST(E2eRecovery, OriginalsOfAnEditAbandonedFor30DaysAreRemoved)
+{
+    world w;
+    w.write("a.txt", "first\n");
+    w.write("c.txt", "other\n");
+    crash_after(w, {"-1", "a.txt"}, "\"crashed \"");
+    ASSERT_EQ(access(w.journal(".base/0").c_str(), F_OK), 0);
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 31L * 24 * 60 * 60;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, w.journal().c_str(), times, 0), 0);
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "c.txt"}));
+    EXPECT_TRUE(e2e::on_screen(s, "The originals of an edit left unfinished 30 days ago are removed"))
+        << s.screen_picture();
+    EXPECT_TRUE(e2e::on_screen(s, "(its journal: " + w.journal() + ")."));
+    s.send_keys(std::string("space ") + EXIT);
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(access(w.journal(".base").c_str(), F_OK), 0);
+    EXPECT_EQ(access(w.journal().c_str(), F_OK), 0);
 }
