@@ -42,6 +42,9 @@ constexpr time_t STALE_SECONDS = 10; // an unlocked temporary file younger than 
 constexpr int OLD_TEMP_DIGITS = 12;  // hexadecimal digits after SAVE_TEMP_NAME "." (an
                                      // older editor's name, without its process id)
 constexpr int TEMP_DIGITS = 8;       // hexadecimal digits after the process id
+constexpr const char* OLD_TEXT_EXTENSION = ".KQold"; // the copy of a file's old text made
+                                     // before it is written in place
+constexpr int OLD_TEXT_NAMES = 20;   // names tried for that copy (.KQold, .KQold.2 ..)
 
 bool hex_digits(const char* text, int count)
 {
@@ -204,8 +207,39 @@ void note_identity(const std::string& path, disk_identity* identity)
     identity->mtime_ns = identity->existed ? modification_ns(status) : 0;
 }
 
+// The old text of a file about to be written in place, copied beside it
+// (or, where no file can be made there, into the temporary directory):
+// its name, or "" (errno the reason) when no copy could be made.
+std::string copy_old_text(const std::string& path)
+{
+    content_identity copied;
+    for (int n = 1; n <= OLD_TEXT_NAMES; n++) {
+        std::string name = path + OLD_TEXT_EXTENSION + (n > 1 ? "." + std::to_string(n) : "");
+        if (copy_file_hashed(path.c_str(), name.c_str(), &copied))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    if (errno != EACCES && errno != EPERM && errno != EROFS)
+        return "";
+    const char* tmp = getenv("TMPDIR");
+    std::string directory = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    for (int n = 1; n <= OLD_TEXT_NAMES; n++) {
+        std::string name = directory + "/" + file_name_part(path.c_str()) + OLD_TEXT_EXTENSION +
+                           "." + std::to_string(getpid()) + "." + std::to_string(n);
+        if (copy_file_hashed(path.c_str(), name.c_str(), &copied))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return "";
+}
+
 // Writes the file where it is: every name of it sees the new text, and
-// owner and mode stay.  A backup, if one is due, is a copy.
+// owner and mode stay.  A backup, if one is due, is a copy.  The old text
+// stays recoverable while the write is under way: in the backup, or in a
+// copy that goes once the write is whole, and a write cut short by an
+// error says where it is.
 int write_in_place(const std::string& path, const struct stat& old, const save_content* content,
                    const char* backup, long long* reported)
 {
@@ -213,6 +247,16 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         return -1;
     // The journal's link would see the new text too: it gets a copy first.
     keep_original_before_writing(&old);
+    std::string old_text = backup ? backup : copy_old_text(path);
+    if (old_text.empty()) {
+        msg_queuef("Unable to keep a copy of '%s' before writing it in place: %s. Nothing was "
+                   "written.", path.c_str(), strerror(errno));
+        return -1;
+    }
+    auto drop_copy = [&]() {
+        if (!backup)
+            unlink(old_text.c_str());
+    };
     int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat now;
     if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino)) {
@@ -221,7 +265,9 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         errno = EAGAIN; // replaced meanwhile: start again
     }
     if (fd < 0) {
-        msg_queuef("Unable to write '%s' in place: %s.", path.c_str(), strerror(errno));
+        int error = errno;
+        drop_copy();
+        msg_queuef("Unable to write '%s' in place: %s.", path.c_str(), strerror(error));
         return -1;
     }
     long long size = content_size(content);
@@ -229,6 +275,7 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         int error = errno;
         close(fd);
+        drop_copy();
         report_write_failure(path, error);
         return -1;
     }
@@ -245,8 +292,10 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
     if (!ok) {
         report_write_failure(path, error);
         msg_queuef("'%s' was being written in place and may now be incomplete.", path.c_str());
+        msg_queuef("Its old text is in '%s'.", old_text.c_str());
         return -1;
     }
+    drop_copy();
     return 0;
 }
 

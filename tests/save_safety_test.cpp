@@ -183,6 +183,35 @@ TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
     EXPECT_EQ(read_whole_file("disk/h2"), "small\n");
 }
 
+// An I/O error in the middle of a write in place leaves the file part new,
+// part old under every name: its old text is in a copy made first, and the
+// message says where.  A write in place that goes through leaves no copy.
+TEST_F(SaveSafety, AnErrorWritingInPlaceLeavesTheOldTextInACopy)
+{
+    std::string old_text;
+    for (int i = 0; i < 2000; i++)
+        old_text += "old line " + std::to_string(i) + "\n";
+    write_test_file("f.txt", old_text);
+    ASSERT_EQ(link("f.txt", "other-name"), 0);
+    set_buffer(texts(2000, std::string(40, 'n')));
+    save_fault.buffer_size = 4096;
+    save_fault.fail_write = 3;
+    EXPECT_EQ(window_save(0, nullptr, nullptr), -1);
+    save_fault = save_fault_plan{};
+    EXPECT_EQ(queued_messages(),
+              (texts{"I am unable to write the output file 'f.txt': No space left on device.",
+                     "'f.txt' was being written in place and may now be incomplete.",
+                     "Its old text is in 'f.txt.KQold'."}));
+    EXPECT_EQ(read_whole_file("f.txt.KQold"), old_text);
+    EXPECT_NE(read_whole_file("other-name"), old_text);
+    msg_clear();
+
+    set_buffer({"new"});
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    EXPECT_EQ(read_whole_file("other-name"), "new\n");
+    EXPECT_EQ(directory_entries("."), (texts{"f.txt", "f.txt.KQold", "other-name"}));
+}
+
 // The owner stays: where the new file cannot be given it, the file is
 // written in place; where neither can be done, the user is told.  A file
 // in a directory where no new file can be made is written in place, after
