@@ -125,8 +125,12 @@ int journal_keys(const std::string& path)
     return tokens / 2;
 }
 
-// One action of a random edit: keys that each reach the journal as one pair.
+// One action of a random edit: its elements, each a key (a key string
+// that reaches the journal as one pair) or a bracketed paste (PASTE and the
+// text pasted, which reaches the journal as several pairs at once).
 typedef std::vector<std::string> action;
+
+const char PASTE = '\x01';
 
 action text_keys(const std::string& text)
 {
@@ -145,17 +149,63 @@ action command_keys(const std::string& line)
     return keys;
 }
 
+// The window command with an answer, and (for Open) a file name: empty
+// for a copy of the current buffer.
+action window_keys(const std::string& answer, const char* name = nullptr)
+{
+    action keys = {"window-command"};
+    action typed = text_keys(answer);
+    keys.insert(keys.end(), typed.begin(), typed.end());
+    keys.push_back("return");
+    if (name) {
+        typed = text_keys(name);
+        keys.insert(keys.end(), typed.begin(), typed.end());
+        keys.push_back("return");
+    }
+    return keys;
+}
+
+// The journal pairs an element makes: a paste its text three bytes to a
+// pair, between a first and a last pair.
+int pairs_of(const std::string& element)
+{
+    if (element.empty() || element[0] != PASTE)
+        return 1;
+    return static_cast<int>((element.size() - 1 + 2) / 3) + 2;
+}
+
+int pairs_of(const action& a)
+{
+    int pairs = 0;
+    for (const std::string& element : a)
+        pairs += pairs_of(element);
+    return pairs;
+}
+
 // A random edit: typing, line breaks, motions with counts, cuts of every
-// kind, a select range killed and pasted back, SET, WRITE, moving to
-// another window and (once) opening one on a third file.
-std::vector<action> random_edit(unsigned seed, int actions)
+// kind, a select range killed and pasted back, bracketed pastes, SET,
+// WRITE, the window command (open by name, copies, close, move) and, now
+// and then, Spawn of a command that leaves a line in log.txt.
+std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn)
 {
     std::mt19937 random(seed);
     const char* words[] = {"alpha ", "be ", "gamma\t", "d ", "{x} "};
+    const char* pastes[] = {"pasted", "two\nlines ", "\tindented\n  text\n", "}{"};
+    const char* names[] = {"b.txt", "c.txt", "d.txt"};
+    const char* moves[] = {"m", "mn", "ml", "mnn"};
+    const char* closes[] = {"c", "cn", "cl"};
+    const char* settings[] = {"set over toggle", "set box toggle", "set auto toggle",
+                              "set wrap 30", "set awrp toggle"};
     std::vector<action> edit;
-    bool opened = false;
+    int spawn_at = with_spawn ? static_cast<int>(random() % static_cast<unsigned>(actions)) : -1;
     for (int i = 0; i < actions; i++) {
-        switch (random() % 16) {
+        if (i == spawn_at) {
+            action spawn = window_keys("s echo " + std::to_string(i) + " >> log.txt");
+            spawn.push_back("return"); // the prompt is asked again: nothing more
+            edit.push_back(spawn);
+            continue;
+        }
+        switch (random() % 20) {
         case 0: case 1: case 2:
             edit.push_back(text_keys(words[random() % 5]));
             break;
@@ -168,112 +218,177 @@ std::vector<action> random_edit(unsigned seed, int actions)
         case 9: edit.push_back({"delete-line"}); break;
         case 10: edit.push_back({"select", "move-right", "move-right", "move-down", "kill"}); break;
         case 11: edit.push_back({"unkill"}); break;
-        case 12:
-            edit.push_back(command_keys(random() % 2 ? "set over toggle" : "set box toggle"));
-            break;
+        case 12: edit.push_back(command_keys(settings[random() % 5])); break;
         case 13: edit.push_back(command_keys("write")); break;
-        case 14: edit.push_back({"window-command", e2e::quoted("m"), "return"}); break;
-        case 15:
-            if (!opened) {
-                action open = {"window-command", e2e::quoted("o"), "return"};
-                action name = text_keys("c.txt");
-                open.insert(open.end(), name.begin(), name.end());
-                open.push_back("return");
-                edit.push_back(open);
-                opened = true;
-            }
-            break;
+        case 14: edit.push_back(window_keys(moves[random() % 4])); break;
+        case 15: edit.push_back(window_keys("o", names[random() % 3])); break;
+        case 16: edit.push_back(window_keys("o", "")); break;
+        case 17: edit.push_back(window_keys(closes[random() % 3])); break;
+        case 18: edit.push_back({std::string(1, PASTE) + pastes[random() % 4]}); break;
+        case 19: edit.push_back({"move-to-end-of-file", "gold 2 move-up"}); break;
         }
     }
     return edit;
 }
 
-std::string keys_of(const std::vector<action>& edit, size_t from_action, size_t to_action)
+bool spawn_action(const action& a)
+{
+    return a.size() > 2 && a[0] == "window-command" && a[1] == e2e::quoted("s");
+}
+
+// Sends the elements of actions [from_action, to_action), from element
+// from_element of the first.
+void send_actions(e2e::session& s, const std::vector<action>& edit, size_t from_action,
+                  size_t to_action, size_t from_element = 0)
 {
     std::string keys;
-    for (size_t a = from_action; a < to_action && a < edit.size(); a++)
-        for (const std::string& key : edit[a])
-            keys += key + " ";
-    return keys;
+    for (size_t a = from_action; a < to_action && a < edit.size(); a++) {
+        for (size_t i = a == from_action ? from_element : 0; i < edit[a].size(); i++) {
+            const std::string& element = edit[a][i];
+            if (element.empty() || element[0] != PASTE) {
+                keys += element + " ";
+                continue;
+            }
+            if (!keys.empty())
+                s.send_keys(keys);
+            keys.clear();
+            s.send_bytes("\033[200~" + element.substr(1) + "\033[201~");
+        }
+    }
+    if (!keys.empty())
+        s.send_keys(keys);
+}
+
+// Ends an edit the same way in every run: back to the main window, EXIT,
+// and an answer to the prompt the cursor is on then (a file that another
+// window's save changed on disk: overwrite it; the File prompt after a
+// recovery: none).
+void end_edit(e2e::session& s)
+{
+    s.send_keys("window-command \"mllllllll\" return enter-command \"exit\" return");
+    for (int round = 0; round < 6 && s.running(); round++) {
+        s.settle();
+        if (!s.running())
+            break;
+        bool asked = s.row_text(s.cursor_row()).find("changed on disk") != std::string::npos;
+        s.send_keys(asked ? "\"y\" return" : "return");
+    }
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
 }
 
 const char FIRST[] = "one two three\n\tfour five\nsix\n\nseven eight nine ten\n";
 const char SECOND[] = "the second window's file\n";
 const char THIRD[] = "a third file,\nopened by the window command\n";
 
+void set_up(const world& w)
+{
+    w.write("a.txt", FIRST);
+    w.write("b.txt", SECOND);
+    w.write("c.txt", THIRD);
+}
+
+// The seeds a run tries: KQ_CRASH_SEEDS=N asks for N (the default keeps the
+// test command short).
+int crash_seeds(void)
+{
+    const char* asked = getenv("KQ_CRASH_SEEDS");
+    int n = asked ? atoi(asked) : 0;
+    return n > 0 ? n : 24;
+}
+
 } // namespace
 
-// SIGKILL at random points of random edits (a second window open with
-// "-m", a third opened by the window command): the recovered files equal
+// SIGKILL at random points of random edits (with "-m" and a second window
+// or on one file alone; windows opened by name and as copies, closed and
+// moved between; WRITE, SET, pastes, Spawn): the recovered files equal
 // the files the same keys give typed without interruption, up to the key
 // the kill came after; the keys the killed run had not read yet are typed
-// after the recovery.
+// after the recovery.  Spawn ran its command once in both.
 TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
 {
-    const int trials = 20;
+    const int trials = crash_seeds();
+    int first = 1000;
+    if (const char* from = getenv("KQ_CRASH_FIRST_SEED"))
+        first = atoi(from);
     for (int trial = 0; trial < trials; trial++) {
-        unsigned seed = 1000 + static_cast<unsigned>(trial);
+        unsigned seed = static_cast<unsigned>(first + trial);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::vector<action> edit = random_edit(seed, 60);
         std::mt19937 random(seed * 7);
+        bool multi = random() % 2 == 0;
+        bool with_spawn = random() % 6 == 0;
+        std::vector<action> edit = random_edit(seed, 60, with_spawn);
         size_t sent_actions = 1 + random() % edit.size();
+        std::vector<std::string> arguments = {"-1", "a.txt"};
+        if (multi)
+            arguments = {"-1", "-m", "a.txt", "b.txt"};
 
         world crashed;
-        crashed.write("a.txt", FIRST);
-        crashed.write("b.txt", SECOND);
-        crashed.write("c.txt", THIRD);
+        set_up(crashed);
         {
             e2e::session s(crashed.options());
-            ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
-            s.send_keys(keys_of(edit, 0, sent_actions));
+            ASSERT_TRUE(s.start(arguments));
+            send_actions(s, edit, 0, sent_actions);
             // The kill comes while the editor is busy with the keys, once
             // the journal holds a random number of them (or at the end).
-            int sent_keys = 0;
+            int sent_pairs = 0;
             for (size_t i = 0; i < sent_actions; i++)
-                sent_keys += static_cast<int>(edit[i].size());
-            int target = 1 + static_cast<int>(random() % static_cast<unsigned>(sent_keys));
+                sent_pairs += pairs_of(edit[i]);
+            int target = 1 + static_cast<int>(random() % static_cast<unsigned>(sent_pairs));
             int64_t give_up = e2e::now_ms() + e2e::scaled_ms(3000);
             while (journal_keys(crashed.journal()) < target && e2e::now_ms() < give_up)
                 usleep(200);
             kill_now(s);
         }
 
-        // Where the journal stops: key k of action a.
+        // Where the journal stops: element k of action a.
         int journalled = journal_keys(crashed.journal());
         size_t a = 0;
         int before = 0;
-        while (a < edit.size() && before + static_cast<int>(edit[a].size()) <= journalled)
-            before += static_cast<int>(edit[a++].size());
-        size_t k = static_cast<size_t>(journalled - before);
+        while (a < edit.size() && before + pairs_of(edit[a]) <= journalled)
+            before += pairs_of(edit[a++]);
+        size_t k = 0;
+        while (a < edit.size() && k < edit[a].size() && before < journalled)
+            before += pairs_of(edit[a][k++]);
+        ASSERT_EQ(before, journalled) << "the journal stops inside a paste";
         ASSERT_LE(a, sent_actions);
-
-        std::string rest;
-        if (a < edit.size())
-            for (size_t i = k; i < edit[a].size(); i++)
-                rest += edit[a][i] + " ";
         {
             e2e::session s(crashed.options());
             ASSERT_TRUE(s.start({"-1", "-r"}));
-            s.send_keys(rest + EXIT_RECOVERED);
-            ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+            // What the recovery has to say (the commands it did not run
+            // again) is seen and put away, as a user would, before typing
+            // on; that key is no key of the edit.
+            if (shows_now(s, "Not run again by the recovery")) {
+                s.send_keys("space");
+                s.settle();
+            }
+            send_actions(s, edit, a, a + 1, k);
+            end_edit(s);
         }
 
         world typed;
-        typed.write("a.txt", FIRST);
-        typed.write("b.txt", SECOND);
-        typed.write("c.txt", THIRD);
+        set_up(typed);
         {
             e2e::session s(typed.options());
-            ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
-            s.send_keys(keys_of(edit, 0, a + 1) + EXIT);
-            ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+            ASSERT_TRUE(s.start(arguments));
+            send_actions(s, edit, 0, a + 1);
+            end_edit(s);
         }
-        EXPECT_EQ(crashed.read("a.txt"), typed.read("a.txt"))
-            << "journalled " << journalled << " keys, action " << a << " key " << k;
-        EXPECT_EQ(crashed.read("b.txt"), typed.read("b.txt"));
-        EXPECT_EQ(crashed.read("c.txt"), typed.read("c.txt"));
-        // The recovered edit ended cleanly: its links to the originals are gone.
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            EXPECT_EQ(crashed.read(name), typed.read(name))
+                << name << ": journalled " << journalled << " pairs, action " << a << " key " << k;
+        // A Spawn runs at most once: killed after its Return reached the
+        // journal and before the prompt came back, the command may not
+        // have run, and the recovery does not run it.
+        std::string log = typed.read("log.txt");
+        bool cut_in_spawn = a < edit.size() && spawn_action(edit[a]) && k == edit[a].size() - 1;
+        std::string without = log.substr(0, log.rfind('\n', log.size() - 2) + 1);
+        if (!(cut_in_spawn && crashed.read("log.txt") == without)) {
+            EXPECT_EQ(crashed.read("log.txt"), log) << "action " << a << " key " << k;
+        }
+        // The recovered edit ended cleanly: its originals are gone.
         EXPECT_FALSE(access((crashed.journal() + ".base").c_str(), F_OK) == 0);
+        if (HasFailure())
+            break;
     }
 }
 
