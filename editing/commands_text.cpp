@@ -53,9 +53,13 @@ bool insertion_fits(long long longest_line, long long line_ends, long long bytes
     }
     if (bytes < CHECKED_BYTES)
         return true;
+    // A limit a harness gives the editor (base.memory_limit) holds in a
+    // replay too: the journals it makes record no refusal.
     recorded_question recorded = journal_recorded_question();
-    bool short_of_memory = recorded != QUESTION_NOT_REPLAYED ? recorded == QUESTION_ASKED
-                                                             : !memory_allows(bytes);
+    bool short_of_memory = recorded != QUESTION_NOT_REPLAYED
+                               ? recorded == QUESTION_ASKED ||
+                                     (base.memory_limit > 0 && bytes > base.memory_limit)
+                               : !memory_allows(bytes);
     if (recorded == QUESTION_NOT_REPLAYED && short_of_memory)
         journal_note_question();
     if (short_of_memory) {

@@ -1029,3 +1029,27 @@ TEST(E2eRecovery, OriginalsOfAnEditAbandonedFor30DaysAreRemoved)
     EXPECT_NE(access(w.journal(".base").c_str(), F_OK), 0);
     EXPECT_EQ(access(w.journal().c_str(), F_OK), 0);
 }
+
+// A harness that gives the editor less memory (KQ_MEMORY_LIMIT) has that
+// limit hold in a silent replay too, whose journal records no refusal: a
+// count whose text would need more fails as a command (its message takes
+// the next key) and the replay goes on.
+TEST(E2eRecovery, AHarnessMemoryLimitHoldsInAReplay)
+{
+    world w;
+    w.write("a.txt", "first\n");
+    std::string pairs, error;
+    ASSERT_TRUE(e2e::journal_pairs("gold 9 9 9 9 9 9 9 9 ^V space \"ok \" enter-command \"exit\" return",
+                                   &pairs, &error))
+        << error;
+    w.write("case.journal", "a.txt\nsearch=\npaste=\nline=\nword=\nchar=\n" + pairs + "\n");
+    e2e::program_run run;
+    run.argv = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
+                std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80",
+                "-tcase.journal", "a.txt"};
+    run.directory = w.work;
+    run.environment = {"HOME=" + w.home, "KQ_SCREEN_DUMP", "KQ_MEMORY_LIMIT=10000000"};
+    e2e::program_result result = e2e::run_program(run);
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_EQ(w.read("a.txt"), "ok first\n");
+}
