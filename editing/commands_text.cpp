@@ -182,6 +182,7 @@ int counted_cut(int n, unit_length length_of, unit_length before_last, text_bloc
 
 // Copies a block holds at most per insertion of a repeated block.
 constexpr long long REPEAT_CHUNK = 1 << 20;
+constexpr int STAYING_CHUNKS = 8; // chunks at most of copies that leave the cursor before them
 
 long long block_bytes(const text_block* block)
 {
@@ -228,18 +229,6 @@ void build_repeated(const text_block* block, int copies, bool rectangle, text_bl
     into->line_count = count + 1;
 }
 
-// No piece holds a tab or a byte shown in code form.
-bool plain_pieces(const text_block* block)
-{
-    for (const line_record* line = block->lines.next; line != &block->lines; line = line->next)
-        for (int i = 0; i < line->length; i++) {
-            unsigned char byte = static_cast<unsigned char>(line->text[i]);
-            if (byte == '\t' || is_coded_byte(byte))
-                return false;
-        }
-    return true;
-}
-
 void insert_once(text_block* block, bool box)
 {
     if (box)
@@ -260,14 +249,10 @@ int insert_repeatedly(text_block* block, int n, bool box)
     if (n > 1 && !block_fits(block, n))
         return -1;
     // A block of one line goes into the cursor's line whatever the mode.
+    // Rectangles go in together too: each copy lands at the column where
+    // the one before it begins, so the copies' lines side by side are what
+    // the copies one by one make, tabs and coded bytes included.
     bool rectangle = box && block->line_count > 1;
-    if (rectangle && !plain_pieces(block)) {
-        // Each rectangle gives the text it lands in its display form
-        // first, which turns the tabs of the copies before it into blanks.
-        for (int i = 0; i < n; i++)
-            insert_once(block, box);
-        return 0;
-    }
     bool stays = rectangle || block->direction < 0;
     if (n == 1 || (editing_setup.overstrike && stays)) {
         insert_once(block, box);
@@ -275,6 +260,10 @@ int insert_repeatedly(text_block* block, int n, bool box)
     }
     long long bytes = block_bytes(block);
     int per_chunk = static_cast<int>(REPEAT_CHUNK / (bytes > 0 ? bytes : 1));
+    // Chunks that leave the cursor before them each push the ones before
+    // aside: a few large ones keep that linear in the text.
+    if (stays && per_chunk < (n + STAYING_CHUNKS - 1) / STAYING_CHUNKS)
+        per_chunk = (n + STAYING_CHUNKS - 1) / STAYING_CHUNKS;
     if (per_chunk < 1)
         per_chunk = 1;
     if (per_chunk > n)
