@@ -146,6 +146,13 @@ void set_fatal_handler(void (*handler)(const char* message));
 // escape.cpp: the byte escape of configuration lines (bytes 0-32 and
 // 128-255 as BYTE_ESCAPE and "%03d").
 std::string escape_bytes(const char* bytes, size_t length);
+// What is printed outside the screen (the messages of the ways out) in
+// the form the screen shows text in, so that no name or text from outside
+// reaches the terminal as control bytes: its line ends ("\n", "\r\n")
+// stay, every line goes through the form the display hands down
+// (set_printable_form); until it does, every byte but 32-126 is "?".
+std::string printable_text(const char* text);
+void set_printable_form(std::string (*form)(const char* text, size_t length));
 
 // write_bytes.cpp: every byte to a descriptor, retrying partial writes and
 // interruptions; false when the system refuses (errno says why, EIO when a

@@ -59,7 +59,7 @@ void fatal_exit(const char* message, int status)
 {
     note_fatal();
     restore_terminal();
-    fputs(message, stdout);
+    fputs(printable_text(message).c_str(), stdout);
     fflush(stdout);
     exit(status);
 }
@@ -68,7 +68,7 @@ void fatal_abort(const char* message)
 {
     note_fatal();
     restore_terminal();
-    fputs(message, stdout);
+    fputs(printable_text(message).c_str(), stdout);
     fflush(stdout);
     abort();
 }

@@ -12,7 +12,7 @@ namespace {
 [[noreturn]] void print_and_abort(const char* message)
 {
     fflush(stdout);
-    fprintf(stderr, "%s\n", message);
+    fprintf(stderr, "%s\n", printable_text(message).c_str());
     abort();
 }
 

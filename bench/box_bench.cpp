@@ -6,7 +6,9 @@
 // 20,000 and 200,000 bytes; each figure is nanoseconds per byte of the
 // rectangle's lines, the time of an empty session taken off.  The figures
 // must not grow with the line length: a rectangle costs the length of its
-// lines.
+// lines.  Then the rectangle of 2,000-byte lines put back with counts of
+// 10, 100 and 1,000: nanoseconds per byte put back, which must not grow
+// with the count.
 //
 //   box_bench
 #include "bench/bench_support.h"
@@ -42,8 +44,8 @@ std::string mixed_line(int length, int shift)
 enum task { NOTHING, CUT_AND_UNKILL, OVERSTRIKE_CUT_AND_UNKILL, COPY };
 
 // One session: the rectangle from the fifth byte of the first line to the
-// middle of the last line is cut and put back, or copied.
-double run_session(int length, task what)
+// middle of the last line is cut and put back (count times), or copied.
+double run_session(int length, task what, int count = 1)
 {
     bench::start_vt100_screen();
     line_record* head = new_head();
@@ -63,7 +65,7 @@ double run_session(int length, task what)
             push_key(KEY_SET_COPY, 1);
         push_key(KEY_KILL, 1);
         if (what != COPY)
-            push_key(KEY_UNKILL, 1);
+            push_key(KEY_UNKILL, count);
     }
     console_memory_queue_keys("\x1aquit\r"); // "^Z" and QUIT at the Command prompt
     char name[NAME_SIZE] = "box.txt";
@@ -76,11 +78,11 @@ double run_session(int length, task what)
     return seconds;
 }
 
-double best_of(int length, task what)
+double best_of(int length, task what, int count = 1)
 {
     double best = 1e9;
     for (int run = 0; run < RUNS; run++) {
-        double t = run_session(length, what);
+        double t = run_session(length, what, count);
         if (t < best)
             best = t;
     }
@@ -101,6 +103,13 @@ int main()
         double copy = best_of(length, COPY) - empty;
         printf("%10d %16.1f %16.1f %16.1f\n", length, cut * 1e9 / bytes, over * 1e9 / bytes,
                copy * 1e9 / bytes);
+    }
+    printf("%10s %16s   (ns per byte put back, lines of 2000 bytes)\n", "count", "cut + unkill");
+    double empty = best_of(2000, CUT_AND_UNKILL);
+    for (int count : {10, 100, 1000}) {
+        double bytes = static_cast<double>(count - 1) * 1000 * LINES;
+        double put_back = best_of(2000, CUT_AND_UNKILL, count) - empty;
+        printf("%10d %16.1f\n", count, put_back * 1e9 / bytes);
     }
     return 0;
 }

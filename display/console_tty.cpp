@@ -426,7 +426,7 @@ void ask_terminal(void)
 [[noreturn]] void no_keys(const char* message)
 {
     restore_terminal();
-    fputs(message, stdout);
+    fputs(printable_text(message).c_str(), stdout);
     terminate(-1);
 }
 

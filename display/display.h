@@ -111,6 +111,10 @@ unsigned char glyph_byte(uint32_t glyph);         // its byte, or '?'
 // The cells of a whole text, at most columns (a wide character that would
 // not fit becomes a blank); answers the cells filled.
 int glyphs_of(const char* text, uint32_t* out, int columns);
+// The text as the screen would show it, for printing outside the screen:
+// every unit the screen shows as "?" (a control byte, a byte of no valid
+// sequence, a character that cannot be shown) is "?", the rest as it is.
+std::string shown_form(const char* text, size_t length);
 void reset_glyphs(void); // forgets the clusters (with the shadow screen)
 
 // screen.cpp: shadow screen and terminal output.

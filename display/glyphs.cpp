@@ -88,6 +88,28 @@ glyph_unit next_glyph(const unsigned char* text)
     return {glyph, width, bytes};
 }
 
+std::string shown_form(const char* text, size_t length)
+{
+    std::string own(text, length); // NUL-terminated, as next_glyph reads
+    std::string shown;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(own.c_str());
+    const unsigned char* end = p + length;
+    while (p < end) {
+        if (*p == '\0') {
+            shown += '?';
+            p++;
+            continue;
+        }
+        glyph_unit unit = next_glyph(p);
+        if (unit.glyph == '?' && *p != '?')
+            shown += '?';
+        else
+            shown.append(reinterpret_cast<const char*>(p), static_cast<size_t>(unit.bytes));
+        p += unit.bytes;
+    }
+    return shown;
+}
+
 int glyph_text(uint32_t glyph, char* out)
 {
     if (glyph == GLYPH_RIGHT_HALF)

@@ -23,7 +23,7 @@ void end_with_report(const std::string& text, int status)
     fflush(stdout);
     con_end();
     if (!text.empty()) {
-        fputs(text.c_str(), stderr);
+        fputs(printable_text(text.c_str()).c_str(), stderr);
         fflush(stderr);
     }
     exit(status);
@@ -51,8 +51,8 @@ void any_key(void)
 }
 
 // The layers below call up only through what is handed down here: the
-// display's terminal restore and bell to the bottom layer's exit path and
-// message queue, the journal's mark of a fatal key to the exit path, the
+// display's terminal restore, bell and printable form to the bottom
+// layer's exit path and message queue, the journal's mark of a fatal key to the exit path, the
 // keyboard's key read to the message display, and the Command prompt to
 // the editing loop.
 void connect_layers(void)
@@ -61,6 +61,7 @@ void connect_layers(void)
     set_fatal_note(journal_note_fatal);
     set_bell(term_bell);
     msg_set_key_wait(any_key);
+    set_printable_form(shown_form);
     set_command_prompt(run_line_command);
     set_help_viewer(show_help_root);
 }

@@ -9,6 +9,7 @@
 #include "journal/journal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -212,6 +213,11 @@ static bool edit_file(char* name, file_spec_options* flags, char* spec, int spec
 int main(int argc, char** argv)
 {
     reset_all_state();
+    // A harness may give the editor less memory than the system has (its
+    // own limit on the process): a count whose text would need more fails
+    // as a command.
+    if (const char* limit = getenv("KQ_MEMORY_LIMIT"))
+        base.memory_limit = atoll(limit);
     parameters.locale_utf8 = locale_is_utf8();
     apply_text_encoding();
     // A closed output pipe is a failed save, not the end of the edit.

@@ -280,8 +280,10 @@ void prepare_recovery(char* name, bool name_given, bool test, bool* multi)
     const journal_file* first = journal_recorded_file(0);
     if (!name_given && first)
         copy_name(name, first->name);
-    for (int w = 1; w < MAX_WINDOWS; w++)
-        if (journal_recorded_file(w))
+    // Only the further windows of "-m" make a recovery open further
+    // windows; a window opened by a key is opened again by its keys.
+    for (int i = 1; const journal_file* f = journal_recorded_file(i); i++)
+        if (f->further)
             *multi = true;
 }
 

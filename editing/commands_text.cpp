@@ -39,10 +39,11 @@ int refuse(const char* text)
 // journal and a replay takes the recorded decision.
 bool insertion_fits(long long longest_line, long long line_ends, long long bytes)
 {
-    if (longest_line > loader.line_limit) {
+    // A line grows up to what the loader reads and a length can hold.
+    int limit = loader.line_limit < MAX_LINE_LENGTH ? loader.line_limit : MAX_LINE_LENGTH;
+    if (longest_line > limit) {
         char text[96];
-        snprintf(text, sizeof text, "That would make a line longer than %d bytes.",
-                 loader.line_limit);
+        snprintf(text, sizeof text, "That would make a line longer than %d bytes.", limit);
         refuse(text);
         return false;
     }
@@ -52,9 +53,13 @@ bool insertion_fits(long long longest_line, long long line_ends, long long bytes
     }
     if (bytes < CHECKED_BYTES)
         return true;
+    // A limit a harness gives the editor (base.memory_limit) holds in a
+    // replay too: the journals it makes record no refusal.
     recorded_question recorded = journal_recorded_question();
-    bool short_of_memory = recorded != QUESTION_NOT_REPLAYED ? recorded == QUESTION_ASKED
-                                                             : !memory_allows(bytes);
+    bool short_of_memory = recorded != QUESTION_NOT_REPLAYED
+                               ? recorded == QUESTION_ASKED ||
+                                     (base.memory_limit > 0 && bytes > base.memory_limit)
+                               : !memory_allows(bytes);
     if (recorded == QUESTION_NOT_REPLAYED && short_of_memory)
         journal_note_question();
     if (short_of_memory) {
@@ -177,6 +182,7 @@ int counted_cut(int n, unit_length length_of, unit_length before_last, text_bloc
 
 // Copies a block holds at most per insertion of a repeated block.
 constexpr long long REPEAT_CHUNK = 1 << 20;
+constexpr int STAYING_CHUNKS = 8; // chunks at most of copies that leave the cursor before them
 
 long long block_bytes(const text_block* block)
 {
@@ -223,18 +229,6 @@ void build_repeated(const text_block* block, int copies, bool rectangle, text_bl
     into->line_count = count + 1;
 }
 
-// No piece holds a tab or a byte shown in code form.
-bool plain_pieces(const text_block* block)
-{
-    for (const line_record* line = block->lines.next; line != &block->lines; line = line->next)
-        for (int i = 0; i < line->length; i++) {
-            unsigned char byte = static_cast<unsigned char>(line->text[i]);
-            if (byte == '\t' || is_coded_byte(byte))
-                return false;
-        }
-    return true;
-}
-
 void insert_once(text_block* block, bool box)
 {
     if (box)
@@ -255,14 +249,10 @@ int insert_repeatedly(text_block* block, int n, bool box)
     if (n > 1 && !block_fits(block, n))
         return -1;
     // A block of one line goes into the cursor's line whatever the mode.
+    // Rectangles go in together too: each copy lands at the column where
+    // the one before it begins, so the copies' lines side by side are what
+    // the copies one by one make, tabs and coded bytes included.
     bool rectangle = box && block->line_count > 1;
-    if (rectangle && !plain_pieces(block)) {
-        // Each rectangle gives the text it lands in its display form
-        // first, which turns the tabs of the copies before it into blanks.
-        for (int i = 0; i < n; i++)
-            insert_once(block, box);
-        return 0;
-    }
     bool stays = rectangle || block->direction < 0;
     if (n == 1 || (editing_setup.overstrike && stays)) {
         insert_once(block, box);
@@ -270,6 +260,10 @@ int insert_repeatedly(text_block* block, int n, bool box)
     }
     long long bytes = block_bytes(block);
     int per_chunk = static_cast<int>(REPEAT_CHUNK / (bytes > 0 ? bytes : 1));
+    // Chunks that leave the cursor before them each push the ones before
+    // aside: a few large ones keep that linear in the text.
+    if (stays && per_chunk < (n + STAYING_CHUNKS - 1) / STAYING_CHUNKS)
+        per_chunk = (n + STAYING_CHUNKS - 1) / STAYING_CHUNKS;
     if (per_chunk < 1)
         per_chunk = 1;
     if (per_chunk > n)
@@ -316,9 +310,12 @@ bool wrap_before_key(signed char key, int count)
         return false;
     const line_record* line = view.current_line;
     const char* text = line->text;
+    // The last blank at or before the margin: the search starts there, so
+    // that typing on a long line costs the margin, not the line.
     int b = view.cursor_offset;
-    while (b >= 1 && !(is_white_space(static_cast<unsigned char>(text[b - 1])) &&
-                       b <= editing_setup.wrap_margin + 1))
+    if (b > editing_setup.wrap_margin + 1LL)
+        b = editing_setup.wrap_margin + 1;
+    while (b >= 1 && !is_white_space(static_cast<unsigned char>(text[b - 1])))
         b--;
     if (b < 1)
         return false;

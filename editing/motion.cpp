@@ -163,8 +163,11 @@ int character_steps(int n, bool* all)
     return n > 0 ? static_cast<int>(steps) : -static_cast<int>(steps);
 }
 
+// A count of 0 or less moves nothing (and -n of the least int has no value).
 int move_right_characters(int n)
 {
+    if (n <= 0)
+        return 0;
     bool all = true;
     int steps = character_steps(n, &all);
     // Short of n: one step more runs into the end and fails there.
@@ -173,6 +176,8 @@ int move_right_characters(int n)
 
 int move_left_characters(int n)
 {
+    if (n <= 0)
+        return 0;
     bool all = true;
     int steps = -character_steps(-n, &all);
     return move_left(all || steps == MOVE_ALL ? steps : steps + 1);

@@ -159,6 +159,13 @@ void insert_one_line(text_block* block)
     editing.box_paste_pending = false;
     if (m == 0)
         return;
+    // A line that would outgrow what a length holds takes nothing, and the
+    // cursor stays.
+    long long length = on_end_of_buffer() ? 0 : view.current_line->length;
+    if (length + m > MAX_LINE_LENGTH) {
+        note_failure();
+        return;
+    }
     if (on_end_of_buffer())
         make_last_line();
     write_bytes(&view.current_line, view.cursor_offset, piece, editing_setup.overstrike);

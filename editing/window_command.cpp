@@ -9,6 +9,11 @@
 // one index up); a program run by Spawn gets the command exactly as typed,
 // handed to the system's command interpreter, and afterwards the whole
 // screen is drawn again, as the program may have written anywhere on it.
+// A recovery never runs a program again: what it did lies outside the
+// text, and it is done already.  The user is told, once the replay is
+// over, what was not run again.  Whether a message followed a run depends
+// on the world outside, so it is recorded in the journal like a question,
+// and a replay shows one there too, taking the key that ended it.
 #include "editing/editing.h"
 #include "display/display.h"
 #include "files/files.h"
@@ -18,6 +23,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -235,9 +241,33 @@ void report_start_failure(const char* program, int error)
         msg_queuef("Unable to run %s. %s", program, strerror(error));
 }
 
+// What a run left to say, shown; the journal records that it was shown.
+void show_after_run(void)
+{
+    if (msg_queued_count() == 0)
+        return;
+    journal_note_question();
+    msg_show();
+}
+
+// A replayed Spawn: nothing runs; the user hears of it after the replay,
+// and where the recorded run showed a message, so does the replay.
+void pass_over_in_replay(const std::string& what)
+{
+    journal_notice(("Not run again by the recovery: " + what).c_str());
+    if (journal_recorded_question() == QUESTION_ASKED) {
+        msg_queuef("Not run again by the recovery: %s", what.c_str());
+        msg_show();
+    }
+}
+
 // The command as the user typed it, run by the command interpreter.
 void run_command(const char* command)
 {
+    if (journal_replaying()) {
+        pass_over_in_replay(command);
+        return;
+    }
     display_leave_clearing(0);
     const char* const argv[] = {COMMAND_INTERPRETER, "-c", command, nullptr};
     int error = 0;
@@ -245,7 +275,7 @@ void run_command(const char* command)
     sleep(1);
     display_return();
     report_start_failure(COMMAND_INTERPRETER, error);
-    msg_show_queued();
+    show_after_run();
 }
 
 // The shell of the "shell" setting in a "Subprocess" window of its own,
@@ -272,6 +302,13 @@ void run_shell(void)
         ring_bell();
         return;
     }
+    if (journal_replaying()) {
+        win_close(subprocess);
+        drop_marks_of_window(subprocess, true);
+        note_lines_changed();
+        pass_over_in_replay(std::string("the shell ") + shell);
+        return;
+    }
     // The shell starts on the new window's rows, cleared.
     display_leave_clearing(view.first_row);
     const char* const argv[] = {shell, nullptr};
@@ -282,7 +319,7 @@ void run_shell(void)
     drop_marks_of_window(subprocess, true);
     note_lines_changed();
     report_start_failure(shell, error);
-    msg_show_queued();
+    show_after_run();
 }
 
 // "S" and a command after its first word runs the command; "S" alone (or

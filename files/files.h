@@ -143,8 +143,8 @@ constexpr const char* STDIN_NAME = " Standard Input ";
 constexpr int LISTING_NAME_OFFSET = 40;             // name column of a listing
 constexpr int STDIN_LINE_BUFFER = 2048;
 constexpr const char* BACKUP_EXTENSION = ".BAK";
-constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // temporary names: this, ".",
-                                                       // 12 hexadecimal digits
+constexpr const char* SAVE_TEMP_NAME = "__out__.tmp"; // temporary names: this, ".", the
+                                                       // process id, ".", 8 hexadecimal digits
 
 // Moments of a save at which a test may have the process end.
 enum : int {
@@ -202,6 +202,11 @@ int read_stdin_binary(char* name, line_record* head);
 // A 64-bit hash of the bytes: equal texts give equal hashes, a change
 // almost surely another; it reads eight bytes at a time.
 uint64_t content_hash(const char* bytes, size_t length);
+// Copies the file at from into a new file at to (owner-only, created
+// exclusively, never through a link, flushed to disk) and says what it
+// copied: the copy's device and inode, the bytes and their content_hash.
+// False (nothing left at to, errno the reason) when it could not be made.
+bool copy_file_hashed(const char* from, const char* to, content_identity* copied);
 void reset_loader_state(void);
 
 // How load_for_window takes the name it is given.

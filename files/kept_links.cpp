@@ -5,10 +5,7 @@
 // content, so that the original survives the save.
 #include "files/files.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -22,40 +19,6 @@ kept_link* find_kept(long long device, long long inode)
         if (link.path[0] && link.device == device && link.inode == inode)
             return &link;
     return nullptr;
-}
-
-// Copies the file at from into a new file at to (owner-only, exclusive).
-bool copy_file(const char* from, const std::string& to)
-{
-    int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return false;
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    char piece[65536];
-    for (;;) {
-        ssize_t n = read(in, piece, sizeof piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        if (!write_every_byte(out, piece, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
-    ok = fsync(out) == 0 && ok;
-    ok = close(out) == 0 && ok;
-    close(in);
-    if (!ok)
-        unlink(to.c_str());
-    return ok;
 }
 
 } // namespace
@@ -99,11 +62,11 @@ bool keep_original_before_writing(const struct stat* status)
             return kept;
         std::string copy = std::string(link->path) + ".copy";
         unlink(copy.c_str());
-        struct stat copied;
-        if (copy_file(link->path, copy) && rename(copy.c_str(), link->path) == 0 &&
-            stat(link->path, &copied) == 0) {
-            link->device = static_cast<long long>(copied.st_dev);
-            link->inode = static_cast<long long>(copied.st_ino);
+        content_identity copied;
+        if (copy_file_hashed(link->path, copy.c_str(), &copied) &&
+            rename(copy.c_str(), link->path) == 0) {
+            link->device = copied.device;
+            link->inode = copied.inode;
         } else {
             unlink(copy.c_str());
             kept = false;

@@ -632,6 +632,71 @@ int read_stdin_binary(char* name, line_record* head)
 // ---------------------------------------------------------------------------
 // Loader flags
 
+bool copy_file_hashed(const char* from, const char* to, content_identity* copied)
+{
+    *copied = content_identity{};
+    int in = open(from, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat status;
+    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(in);
+        errno = EINVAL;
+        return false;
+    }
+    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (out < 0) {
+        int error = errno;
+        close(in);
+        errno = error;
+        return false;
+    }
+    constexpr size_t PIECE = 65536; // a multiple of the hash's groups
+    char* piece = static_cast<char*>(allocate(PIECE + 32));
+    content_hasher hasher;
+    size_t held = 0; // bytes read but not yet hashed (less than a group)
+    long long total = 0;
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, piece + held, PIECE);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!write_every_byte(out, piece + held, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+        total += n;
+        held += static_cast<size_t>(n);
+        size_t groups = held / 32 * 32;
+        hasher.add(piece, groups);
+        memmove(piece, piece + groups, held - groups);
+        held -= groups;
+    }
+    int error = errno;
+    ok = ok && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    close(in);
+    if (ok) {
+        copied->present = true;
+        copied->size = total;
+        copied->hash = hasher.finish(piece, held, static_cast<size_t>(total));
+        struct stat made;
+        if (stat(to, &made) == 0) {
+            copied->device = static_cast<long long>(made.st_dev);
+            copied->inode = static_cast<long long>(made.st_ino);
+        }
+    } else {
+        unlink(to);
+        errno = error;
+    }
+    release(piece);
+    return ok;
+}
+
 uint64_t content_hash(const char* bytes, size_t length)
 {
     content_hasher hasher;

@@ -11,7 +11,10 @@
 // so that every name sees the new text and the owner stays: not atomic,
 // but room is reserved first, so that a full disk is met before the old
 // text is touched.  A temporary file that an editor which died left behind
-// is no longer locked; the next save in its directory removes it.
+// is no longer locked; the next save in its directory removes it: at once
+// when the process id in its name belongs to no process any more, else once
+// it has not been written to for a while (it may have been made a moment
+// ago, before its lock).
 #include "files/files.h"
 
 #include "buffer/buffer.h"
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -35,18 +39,49 @@ constexpr int MAX_LINK_DEPTH = 40;   // links followed before giving up (as the 
 constexpr int TEMP_ATTEMPTS = 100;   // unique names tried before giving up
 constexpr time_t STALE_SECONDS = 10; // an unlocked temporary file younger than this
                                      // may have been created a moment ago
-constexpr int TEMP_DIGITS = 12;      // hexadecimal digits after SAVE_TEMP_NAME "."
+constexpr int OLD_TEMP_DIGITS = 12;  // hexadecimal digits after SAVE_TEMP_NAME "." (an
+                                     // older editor's name, without its process id)
+constexpr int TEMP_DIGITS = 8;       // hexadecimal digits after the process id
+constexpr const char* OLD_TEXT_EXTENSION = ".KQold"; // the copy of a file's old text made
+                                     // before it is written in place
+constexpr int OLD_TEXT_NAMES = 20;   // names tried for that copy (.KQold, .KQold.2 ..)
 
-bool is_temporary_name(const char* name)
+bool hex_digits(const char* text, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
+            return false;
+    return true;
+}
+
+// How a name is a save's temporary file: TEMP_NONE, TEMP_OF_PROCESS (with
+// the process id of the editor that made it) or TEMP_OLD_FORM.
+enum temporary_form { TEMP_NONE, TEMP_OF_PROCESS, TEMP_OLD_FORM };
+
+temporary_form temporary_name_form(const char* name, pid_t* process)
 {
     size_t prefix = strlen(SAVE_TEMP_NAME);
     if (strncmp(name, SAVE_TEMP_NAME, prefix) != 0 || name[prefix] != '.')
-        return false;
-    const char* digits = name + prefix + 1;
-    for (int i = 0; i < TEMP_DIGITS; i++)
-        if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f')))
-            return false;
-    return digits[TEMP_DIGITS] == '\0';
+        return TEMP_NONE;
+    const char* rest = name + prefix + 1;
+    if (hex_digits(rest, OLD_TEMP_DIGITS) && rest[OLD_TEMP_DIGITS] == '\0')
+        return TEMP_OLD_FORM;
+    long long id = 0;
+    const char* p = rest;
+    while (*p >= '0' && *p <= '9' && p - rest < 10)
+        id = id * 10 + (*p++ - '0');
+    if (p == rest || *rest == '0' || *p != '.' || id > INT_MAX || !hex_digits(p + 1, TEMP_DIGITS) ||
+        p[1 + TEMP_DIGITS] != '\0')
+        return TEMP_NONE;
+    *process = static_cast<pid_t>(id);
+    return TEMP_OF_PROCESS;
+}
+
+// Whether the editor that made a temporary file is known to have ended:
+// no process of that id is left on this system.
+bool maker_ended(pid_t process)
+{
+    return process != getpid() && kill(process, 0) != 0 && errno == ESRCH;
 }
 
 // Follows the symbolic links of a path to the file they name (which need
@@ -172,8 +207,39 @@ void note_identity(const std::string& path, disk_identity* identity)
     identity->mtime_ns = identity->existed ? modification_ns(status) : 0;
 }
 
+// The old text of a file about to be written in place, copied beside it
+// (or, where no file can be made there, into the temporary directory):
+// its name, or "" (errno the reason) when no copy could be made.
+std::string copy_old_text(const std::string& path)
+{
+    content_identity copied;
+    for (int n = 1; n <= OLD_TEXT_NAMES; n++) {
+        std::string name = path + OLD_TEXT_EXTENSION + (n > 1 ? "." + std::to_string(n) : "");
+        if (copy_file_hashed(path.c_str(), name.c_str(), &copied))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    if (errno != EACCES && errno != EPERM && errno != EROFS)
+        return "";
+    const char* tmp = getenv("TMPDIR");
+    std::string directory = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    for (int n = 1; n <= OLD_TEXT_NAMES; n++) {
+        std::string name = directory + "/" + file_name_part(path.c_str()) + OLD_TEXT_EXTENSION +
+                           "." + std::to_string(getpid()) + "." + std::to_string(n);
+        if (copy_file_hashed(path.c_str(), name.c_str(), &copied))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return "";
+}
+
 // Writes the file where it is: every name of it sees the new text, and
-// owner and mode stay.  A backup, if one is due, is a copy.
+// owner and mode stay.  A backup, if one is due, is a copy.  The old text
+// stays recoverable while the write is under way: in the backup, or in a
+// copy that goes once the write is whole, and a write cut short by an
+// error says where it is.
 int write_in_place(const std::string& path, const struct stat& old, const save_content* content,
                    const char* backup, long long* reported)
 {
@@ -181,6 +247,16 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         return -1;
     // The journal's link would see the new text too: it gets a copy first.
     keep_original_before_writing(&old);
+    std::string old_text = backup ? backup : copy_old_text(path);
+    if (old_text.empty()) {
+        msg_queuef("Unable to keep a copy of '%s' before writing it in place: %s. Nothing was "
+                   "written.", path.c_str(), strerror(errno));
+        return -1;
+    }
+    auto drop_copy = [&]() {
+        if (!backup)
+            unlink(old_text.c_str());
+    };
     int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat now;
     if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino)) {
@@ -189,7 +265,9 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         errno = EAGAIN; // replaced meanwhile: start again
     }
     if (fd < 0) {
-        msg_queuef("Unable to write '%s' in place: %s.", path.c_str(), strerror(errno));
+        int error = errno;
+        drop_copy();
+        msg_queuef("Unable to write '%s' in place: %s.", path.c_str(), strerror(error));
         return -1;
     }
     long long size = content_size(content);
@@ -197,6 +275,7 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         int error = errno;
         close(fd);
+        drop_copy();
         report_write_failure(path, error);
         return -1;
     }
@@ -213,8 +292,10 @@ int write_in_place(const std::string& path, const struct stat& old, const save_c
     if (!ok) {
         report_write_failure(path, error);
         msg_queuef("'%s' was being written in place and may now be incomplete.", path.c_str());
+        msg_queuef("Its old text is in '%s'.", old_text.c_str());
         return -1;
     }
+    drop_copy();
     return 0;
 }
 
@@ -290,9 +371,9 @@ std::string temporary_name(const char* directory)
     mix ^= mix >> 31;
     mix *= 0xBF58476D1CE4E5B9ull;
     mix ^= mix >> 29;
-    char suffix[24];
-    snprintf(suffix, sizeof suffix, ".%012llx",
-             static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
+    char suffix[48];
+    snprintf(suffix, sizeof suffix, ".%ld.%08llx", static_cast<long>(getpid()),
+             static_cast<unsigned long long>(mix & 0xFFFFFFFFull));
     return std::string(directory) + SAVE_TEMP_NAME + suffix;
 }
 
@@ -304,18 +385,22 @@ void remove_stale_temporaries(const char* directory)
         return;
     time_t now = time(nullptr);
     while (dirent* entry = readdir(listing)) {
-        if (!is_temporary_name(entry->d_name))
+        pid_t maker = 0;
+        temporary_form form = temporary_name_form(entry->d_name, &maker);
+        if (form == TEMP_NONE)
             continue;
         std::string path = where + entry->d_name;
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat status, named;
-        // Ours, not written to for a while, and no editor holds it.
+        // Ours, no editor holds it, and its editor has ended (or, when that
+        // cannot be told, it was not written to for a while).
         if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-            now - status.st_mtime >= STALE_SECONDS && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            lstat(path.c_str(), &named) == 0 && named.st_ino == status.st_ino &&
-            named.st_dev == status.st_dev)
+            ((form == TEMP_OF_PROCESS && maker_ended(maker)) ||
+             now - status.st_mtime >= STALE_SECONDS) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+            named.st_ino == status.st_ino && named.st_dev == status.st_dev)
             unlink(path.c_str());
         close(fd);
     }

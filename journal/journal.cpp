@@ -6,6 +6,14 @@
 // where it is and the user is told how to recover it.  The file is created
 // readable by its owner only (it holds everything typed), never through a
 // symbolic link, and every key reaches it as it is typed.
+//
+// The originals of the files an edit started on are kept in a directory of
+// the journal's own (J.base, owner-only, so that a file its own directory
+// protects is not exposed there): a hard link to the very text read, or,
+// where no link can be made (another file system), a copy checked against
+// the text read.  They go when the edit ends cleanly; those of an edit left
+// unfinished go when its journal has not been written to for
+// ORIGINALS_DAYS days (the next edit removes them and says so).
 #include "journal/journal.h"
 #include "buffer/buffer.h"
 #include "files/files.h"
@@ -13,6 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -22,6 +32,8 @@
 journal_state journal = {-1, "", 0, 0, 0, false, false, {}, {}, "", false};
 
 namespace {
+
+constexpr int ORIGINALS_DAYS = 30; // an unfinished journal's originals are kept this long
 
 // What a file at a journal's name holds.
 enum journal_content : int {
@@ -108,7 +120,9 @@ journal_content examine(int fd, std::string* edited, bool keep_bases = false)
     if (s->version2)
         *edited = journal_unescape(edited->data(), edited->size());
     bool unfinished = !s->clean && s->keys_total > 0;
-    if (unfinished && keep_bases)
+    // An edit that has not ended keeps its originals, whether a key has
+    // reached it yet or not (its editor may still be running).
+    if (!s->clean && keep_bases)
         keep_bases_of(*s);
     clear_replay_items(s);
     clear_journal_files(&s->files);
@@ -117,6 +131,16 @@ journal_content examine(int fd, std::string* edited, bool keep_bases = false)
     clear_text_block(&s->definitions);
     release(s);
     return unfinished ? CONTENT_UNFINISHED : CONTENT_REUSABLE;
+}
+
+// The user hears at the start of the edit that a recovery could not have
+// the original of a file once it is saved or changed.
+void note_original_not_kept(const char* name, const std::string& why)
+{
+    journal_notice((std::string("The journal cannot keep the original of ") + name + ".").c_str());
+    if (!why.empty())
+        journal_notice((why + ".").c_str());
+    journal_notice("A crash after it is saved or changed could not be recovered.");
 }
 
 // Two short lines: a message row holds what fits the screen.
@@ -171,6 +195,60 @@ int take_candidate(const std::string& name, const struct stat* edited, bool* in_
     return -1;
 }
 
+// The directory of a journal's originals.
+std::string originals_directory(const std::string& journal_path)
+{
+    return journal_path + ".base";
+}
+
+// Removes the originals a journal keeps: what its directory holds (it is
+// the editor's own, nothing else is put there), the directory, and the
+// links an older layout kept beside the journal (J.base0 ..).
+void remove_originals(const std::string& journal_path)
+{
+    std::string directory = originals_directory(journal_path);
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat status;
+        DIR* listing = fstat(fd, &status) == 0 && status.st_uid == geteuid() ? fdopendir(fd)
+                                                                             : nullptr;
+        if (listing) {
+            while (dirent* entry = readdir(listing))
+                if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                    unlinkat(dirfd(listing), entry->d_name, 0);
+            closedir(listing);
+            rmdir(directory.c_str());
+        } else {
+            close(fd);
+        }
+    }
+    for (int n = 0; n < MAX_KEPT_LINKS; n++)
+        unlink((journal_path + ".base" + std::to_string(n)).c_str());
+}
+
+// The journal's directory of originals, made owner-only when it is not
+// there; "" (with *why) when there is none to be had: it is not a
+// directory, or not the user's own.
+std::string private_directory(const std::string& journal_path, std::string* why)
+{
+    std::string directory = originals_directory(journal_path);
+    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = strerror(errno);
+        return "";
+    }
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    bool own = fd >= 0 && fstat(fd, &status) == 0 && status.st_uid == geteuid() &&
+               ((status.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
+    if (fd >= 0)
+        close(fd);
+    if (!own) {
+        *why = directory + " is not a directory of your own";
+        return "";
+    }
+    return directory;
+}
+
 // Another journal of the candidates, open for reading: -1 when it is not
 // there or is not a regular file (a link is not followed).
 int open_other_journal(const std::string& name)
@@ -187,8 +265,20 @@ int open_other_journal(const std::string& name)
     return fd;
 }
 
+// Whether no editor holds the journal at fd and it has not been written
+// to for ORIGINALS_DAYS days.
+bool long_abandoned(int fd)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 ||
+        time(nullptr) - status.st_mtime < static_cast<time_t>(ORIGINALS_DAYS) * 24 * 60 * 60)
+        return false;
+    return flock(fd, LOCK_SH | LOCK_NB) == 0;
+}
+
 // The originals that the other journals J, J.2 .. (but except) keep for
-// their unfinished edits, whether another editor holds them or not.
+// their unfinished edits, whether another editor holds them or not; those
+// of an edit abandoned for ORIGINALS_DAYS days are removed instead.
 void keep_other_bases(const std::string& base, const std::string& except)
 {
     for (int n = 1; n <= JOURNAL_CANDIDATES; n++) {
@@ -197,7 +287,19 @@ void keep_other_bases(const std::string& base, const std::string& except)
         if (fd < 0)
             continue;
         std::string edited;
-        examine(fd, &edited, true);
+        if (long_abandoned(fd) && examine(fd, &edited) == CONTENT_UNFINISHED) {
+            struct stat kept;
+            if (lstat(originals_directory(name).c_str(), &kept) == 0 ||
+                lstat((name + ".base0").c_str(), &kept) == 0) {
+                remove_originals(name);
+                journal_notice(("The originals of an edit left unfinished " +
+                                std::to_string(ORIGINALS_DAYS) + " days ago are removed")
+                                   .c_str());
+                journal_notice(("(its journal: " + name + ").").c_str());
+            }
+        } else {
+            examine(fd, &edited, true);
+        }
         close(fd);
     }
 }
@@ -223,11 +325,36 @@ std::string block_value(const text_block& block)
 
 void remove_bases(void)
 {
-    for (int i = 0; i < journal.files.count; i++)
-        if (journal.files.entries[i].base[0])
-            unlink(journal.files.entries[i].base);
+    remove_originals(journal.path);
     clear_journal_files(&journal.files);
     forget_kept_links();
+}
+
+// Keeps the text just read from f.name (as the loader read it) at base: a
+// hard link to the very inode read, else a copy that holds exactly that
+// text.  False when neither could be made.
+bool keep_original(const journal_file& f, const content_identity& read, const std::string& base)
+{
+    unlink(base.c_str());
+    struct stat status;
+    if (linkat(AT_FDCWD, f.name, AT_FDCWD, base.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (stat(base.c_str(), &status) == 0 &&
+            static_cast<long long>(status.st_dev) == read.device &&
+            static_cast<long long>(status.st_ino) == read.inode) {
+            note_kept_link(base.c_str(), read.device, read.inode);
+            return true;
+        }
+        unlink(base.c_str()); // replaced since it was read: no link to the text read
+        return false;
+    }
+    content_identity copied;
+    if (copy_file_hashed(f.name, base.c_str(), &copied) && copied.size == read.size &&
+        copied.hash == read.hash) {
+        note_kept_link(base.c_str(), copied.device, copied.inode);
+        return true;
+    }
+    unlink(base.c_str());
+    return false;
 }
 
 // The header: the file's name, the five buffers, the working directory,
@@ -299,9 +426,8 @@ void journal_open(const char* default_path, const char* edited_name, const text_
     }
     std::string path = candidate_name(base, chosen);
     copy_name(journal.path, path.c_str());
-    // Links an earlier edit under this name left are not needed any more.
-    for (int n = 0; n < MAX_KEPT_LINKS; n++)
-        unlink((path + ".base" + std::to_string(n)).c_str());
+    // Originals an earlier edit under this name left are not needed any more.
+    remove_originals(path);
     journal.line_length = 0;
     journal.keys = 0;
     journal.key_busy = 0;
@@ -312,6 +438,13 @@ void journal_open(const char* default_path, const char* edited_name, const text_
             journal_notice(("Another editor is using the journal " + base + ".").c_str());
         journal_notice(("This edit is journalled in " + path + ".").c_str());
     }
+}
+
+void journal_keep_other_bases(const char* except)
+{
+    std::string base = clean_path(journal.default_name);
+    if (!base.empty())
+        keep_other_bases(base, except ? except : "");
 }
 
 void journal_note_file(int window, const char* name, int kind, int start_line, int start_offset,
@@ -338,21 +471,17 @@ void journal_note_file(int window, const char* name, int kind, int start_line, i
         f.size = read.size;
         f.mtime_ns = read.mtime_ns;
         f.hash = read.hash;
-        // The link keeps the text that was read whatever a save does to the
-        // name; it must be the very inode that was read.
-        std::string base = std::string(journal.path) + ".base" + std::to_string(journal.files.count);
-        unlink(base.c_str());
-        if (base.size() < static_cast<size_t>(NAME_SIZE) &&
-            linkat(AT_FDCWD, f.name, AT_FDCWD, base.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            if (stat(base.c_str(), &status) == 0 &&
-                static_cast<long long>(status.st_dev) == read.device &&
-                static_cast<long long>(status.st_ino) == read.inode) {
-                copy_name(f.base, base.c_str());
-                note_kept_link(f.base, read.device, read.inode);
-            } else {
-                unlink(base.c_str());
-            }
-        }
+        // The original keeps the text that was read whatever a save or
+        // another program does to the name.
+        content_identity text_read = read;
+        std::string why;
+        std::string directory = private_directory(journal.path, &why);
+        std::string base = directory + "/" + std::to_string(journal.files.count);
+        if (!directory.empty() && base.size() < static_cast<size_t>(NAME_SIZE) &&
+            keep_original(f, text_read, base))
+            copy_name(f.base, base.c_str());
+        else
+            note_original_not_kept(f.name, why);
     }
     add_journal_file(&journal.files, f);
     std::string line = "file=" + std::to_string(window) + " kind=" + std::to_string(kind) +

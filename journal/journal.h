@@ -18,7 +18,7 @@
 //                              force, the numbers of the settings file's
 //                              "ndefined=" section on one line
 //   file=<window> kind=<k> start=<line>,<offset> [absent] [size=<n> time=<ns>
-//        hash=<hex> [base=<link>]] name=<name>    a file a window started on
+//        hash=<hex> [base=<original>]] name=<name>    a file a window started on
 //   key pairs "%x %x ", a line end after a line reaches 115 characters; "? "
 //        where a question that depends on the world outside was asked
 //   fatal=<n>     the program ended while key n was carried out
@@ -52,7 +52,8 @@ struct journal_file {
     long long size;          // bytes read
     long long mtime_ns;      // its modification time then
     uint64_t hash;           // content_hash of the bytes read
-    char base[NAME_SIZE];    // a link to the text read; "": none
+    char base[NAME_SIZE];    // the original kept (a link to the text read, or a
+                             // copy of it); "": none
     char name[NAME_SIZE];    // the absolute name it was read under
 };
 
@@ -157,7 +158,7 @@ void set_journal_test(int flag);
 // created leaves the journal off (journal_off), with a notice.
 void journal_open(const char* default_path, const char* edited_name, const text_block* settings);
 // Records the file window w started on, right after it was read (the
-// loader's last_content is its text), and keeps a link to its original;
+// loader's last_content is its text), and keeps its original;
 // further: a window of "-m".  Nothing is recorded while a journal is
 // replayed: its files are recorded already.
 void journal_note_file(int window, const char* name, int kind, int start_line,
@@ -189,6 +190,10 @@ bool journal_off(void);
 char* journal_take_notice(void);
 // The notices of journals J, J.2 .. that hold unfinished edits.
 void journal_note_unfinished(const char* default_path, const char* except);
+// The originals that the unfinished journals J, J.2 .. of the default
+// journal (but except) keep become kept links of this run, so that its
+// saves neither count them nor write through them.
+void journal_keep_other_bases(const char* except);
 void journal_notice(const char* text);
 // Writes text to the journal; a failure turns the journal off.
 void journal_write(const std::string& text);

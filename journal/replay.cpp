@@ -200,7 +200,10 @@ void journal_start_replay(const char* path, char* edited_name, int preset_blocks
     for (int i = 0; i < NAMED_BLOCK_COUNT; i++)
         if (!(preset_blocks & named_blocks[i].bit))
             set_block_from_journal(i, values[i]);
-    // Saves during the replay must not count or overwrite the originals.
+    // Saves during the replay must not count or overwrite the originals,
+    // this journal's or those other unfinished edits keep.
+    if (!test)
+        journal_keep_other_bases(replay.path);
     for (int i = 0; i < replay.files.count; i++)
         if (const journal_file& f = replay.files.entries[i]; f.base[0]) {
             struct stat base;

@@ -817,6 +817,10 @@ bool last_key_typed(void)
 
 void show_journal_notices(void)
 {
+    // A message shown now would take a replayed key: the notices wait
+    // until the replay is over.
+    if (journal_replaying())
+        return;
     char* text = journal_take_notice();
     if (!text)
         return;

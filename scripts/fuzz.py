@@ -54,6 +54,9 @@ GROWING = {"open-line", "unkill", "undelete-word", "undelete-character", "undele
 # Keys that end a prompt when no text follows.
 RETURN = 13
 
+RSS_LIMIT_MB = 2500            # a case that grows beyond this is a fault
+MEMORY_GRANTED = 400 * 2**20   # what the editor is told it may use
+
 INT_MAX = 2**31 - 1
 INT_MIN = -2**31
 
@@ -359,9 +362,13 @@ def run_case(kq, case, timeout, keep_dir=None):
             f.write(journal_text(case["pairs"]))
         argv = [kq, CONFIG, os.path.join(root, "kq.set"), str(case["rows"]), str(case["columns"]),
                 "-t" + journal] + case["options"] + case["names"]
+        # The editor is told the memory it may count on (counts whose text
+        # would need more fail as commands), well within the limit at which
+        # a case is taken for a fault.
         env = {"HOME": home, "PATH": os.path.join(root, "no-programs"),
-               "ASAN_OPTIONS": "allocator_may_return_null=1:hard_rss_limit_mb=2500:"
-                               "detect_leaks=1:abort_on_error=0",
+               "KQ_MEMORY_LIMIT": str(MEMORY_GRANTED),
+               "ASAN_OPTIONS": "allocator_may_return_null=1:hard_rss_limit_mb=%d:"
+                               "detect_leaks=1:abort_on_error=0" % RSS_LIMIT_MB,
                "UBSAN_OPTIONS": "print_stacktrace=1"}
         start = time.time()
         proc = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,

@@ -10,6 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -18,22 +22,34 @@
 
 namespace {
 
-// A working directory and a HOME that outlive the sessions run in them.
+// A working directory and a HOME that outlive the sessions run in them;
+// the working directory may lie under another directory (another file
+// system).
 struct world {
-    std::string root, work, home;
-    world()
+    std::string root, work, home, work_root;
+    explicit world(const std::string& work_parent = "")
     {
         char pattern[] = "/tmp/kq-recovery-XXXXXX";
         root = mkdtemp(pattern) ? pattern : "";
-        work = root + "/work";
         home = root + "/home";
-        mkdir(work.c_str(), 0700);
         mkdir(home.c_str(), 0700);
+        if (work_parent.empty()) {
+            work = root + "/work";
+            mkdir(work.c_str(), 0700);
+            return;
+        }
+        std::string other = work_parent + "/kq-recovery-XXXXXX";
+        std::vector<char> name(other.begin(), other.end());
+        name.push_back('\0');
+        work_root = mkdtemp(name.data()) ? name.data() : "";
+        work = work_root;
     }
     ~world()
     {
         if (!root.empty())
             remove_tree(root);
+        if (!work_root.empty())
+            remove_tree(work_root);
     }
     std::string journal(const std::string& suffix = "") const { return home + "/kq.journal" + suffix; }
     e2e::launch_options options() const
@@ -109,8 +125,12 @@ int journal_keys(const std::string& path)
     return tokens / 2;
 }
 
-// One action of a random edit: keys that each reach the journal as one pair.
+// One action of a random edit: its elements, each a key (a key string
+// that reaches the journal as one pair) or a bracketed paste (PASTE and the
+// text pasted, which reaches the journal as several pairs at once).
 typedef std::vector<std::string> action;
+
+const char PASTE = '\x01';
 
 action text_keys(const std::string& text)
 {
@@ -129,17 +149,63 @@ action command_keys(const std::string& line)
     return keys;
 }
 
+// The window command with an answer, and (for Open) a file name: empty
+// for a copy of the current buffer.
+action window_keys(const std::string& answer, const char* name = nullptr)
+{
+    action keys = {"window-command"};
+    action typed = text_keys(answer);
+    keys.insert(keys.end(), typed.begin(), typed.end());
+    keys.push_back("return");
+    if (name) {
+        typed = text_keys(name);
+        keys.insert(keys.end(), typed.begin(), typed.end());
+        keys.push_back("return");
+    }
+    return keys;
+}
+
+// The journal pairs an element makes: a paste its text three bytes to a
+// pair, between a first and a last pair.
+int pairs_of(const std::string& element)
+{
+    if (element.empty() || element[0] != PASTE)
+        return 1;
+    return static_cast<int>((element.size() - 1 + 2) / 3) + 2;
+}
+
+int pairs_of(const action& a)
+{
+    int pairs = 0;
+    for (const std::string& element : a)
+        pairs += pairs_of(element);
+    return pairs;
+}
+
 // A random edit: typing, line breaks, motions with counts, cuts of every
-// kind, a select range killed and pasted back, SET, WRITE, moving to
-// another window and (once) opening one on a third file.
-std::vector<action> random_edit(unsigned seed, int actions)
+// kind, a select range killed and pasted back, bracketed pastes, SET,
+// WRITE, the window command (open by name, copies, close, move) and, now
+// and then, Spawn of a command that leaves a line in log.txt.
+std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn)
 {
     std::mt19937 random(seed);
     const char* words[] = {"alpha ", "be ", "gamma\t", "d ", "{x} "};
+    const char* pastes[] = {"pasted", "two\nlines ", "\tindented\n  text\n", "}{"};
+    const char* names[] = {"b.txt", "c.txt", "d.txt"};
+    const char* moves[] = {"m", "mn", "ml", "mnn"};
+    const char* closes[] = {"c", "cn", "cl"};
+    const char* settings[] = {"set over toggle", "set box toggle", "set auto toggle",
+                              "set wrap 30", "set awrp toggle"};
     std::vector<action> edit;
-    bool opened = false;
+    int spawn_at = with_spawn ? static_cast<int>(random() % static_cast<unsigned>(actions)) : -1;
     for (int i = 0; i < actions; i++) {
-        switch (random() % 16) {
+        if (i == spawn_at) {
+            action spawn = window_keys("s echo " + std::to_string(i) + " >> log.txt");
+            spawn.push_back("return"); // the prompt is asked again: nothing more
+            edit.push_back(spawn);
+            continue;
+        }
+        switch (random() % 20) {
         case 0: case 1: case 2:
             edit.push_back(text_keys(words[random() % 5]));
             break;
@@ -152,112 +218,177 @@ std::vector<action> random_edit(unsigned seed, int actions)
         case 9: edit.push_back({"delete-line"}); break;
         case 10: edit.push_back({"select", "move-right", "move-right", "move-down", "kill"}); break;
         case 11: edit.push_back({"unkill"}); break;
-        case 12:
-            edit.push_back(command_keys(random() % 2 ? "set over toggle" : "set box toggle"));
-            break;
+        case 12: edit.push_back(command_keys(settings[random() % 5])); break;
         case 13: edit.push_back(command_keys("write")); break;
-        case 14: edit.push_back({"window-command", e2e::quoted("m"), "return"}); break;
-        case 15:
-            if (!opened) {
-                action open = {"window-command", e2e::quoted("o"), "return"};
-                action name = text_keys("c.txt");
-                open.insert(open.end(), name.begin(), name.end());
-                open.push_back("return");
-                edit.push_back(open);
-                opened = true;
-            }
-            break;
+        case 14: edit.push_back(window_keys(moves[random() % 4])); break;
+        case 15: edit.push_back(window_keys("o", names[random() % 3])); break;
+        case 16: edit.push_back(window_keys("o", "")); break;
+        case 17: edit.push_back(window_keys(closes[random() % 3])); break;
+        case 18: edit.push_back({std::string(1, PASTE) + pastes[random() % 4]}); break;
+        case 19: edit.push_back({"move-to-end-of-file", "gold 2 move-up"}); break;
         }
     }
     return edit;
 }
 
-std::string keys_of(const std::vector<action>& edit, size_t from_action, size_t to_action)
+bool spawn_action(const action& a)
+{
+    return a.size() > 2 && a[0] == "window-command" && a[1] == e2e::quoted("s");
+}
+
+// Sends the elements of actions [from_action, to_action), from element
+// from_element of the first.
+void send_actions(e2e::session& s, const std::vector<action>& edit, size_t from_action,
+                  size_t to_action, size_t from_element = 0)
 {
     std::string keys;
-    for (size_t a = from_action; a < to_action && a < edit.size(); a++)
-        for (const std::string& key : edit[a])
-            keys += key + " ";
-    return keys;
+    for (size_t a = from_action; a < to_action && a < edit.size(); a++) {
+        for (size_t i = a == from_action ? from_element : 0; i < edit[a].size(); i++) {
+            const std::string& element = edit[a][i];
+            if (element.empty() || element[0] != PASTE) {
+                keys += element + " ";
+                continue;
+            }
+            if (!keys.empty())
+                s.send_keys(keys);
+            keys.clear();
+            s.send_bytes("\033[200~" + element.substr(1) + "\033[201~");
+        }
+    }
+    if (!keys.empty())
+        s.send_keys(keys);
+}
+
+// Ends an edit the same way in every run: back to the main window, EXIT,
+// and an answer to the prompt the cursor is on then (a file that another
+// window's save changed on disk: overwrite it; the File prompt after a
+// recovery: none).
+void end_edit(e2e::session& s)
+{
+    s.send_keys("window-command \"mllllllll\" return enter-command \"exit\" return");
+    for (int round = 0; round < 6 && s.running(); round++) {
+        s.settle();
+        if (!s.running())
+            break;
+        bool asked = s.row_text(s.cursor_row()).find("changed on disk") != std::string::npos;
+        s.send_keys(asked ? "\"y\" return" : "return");
+    }
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
 }
 
 const char FIRST[] = "one two three\n\tfour five\nsix\n\nseven eight nine ten\n";
 const char SECOND[] = "the second window's file\n";
 const char THIRD[] = "a third file,\nopened by the window command\n";
 
+void set_up(const world& w)
+{
+    w.write("a.txt", FIRST);
+    w.write("b.txt", SECOND);
+    w.write("c.txt", THIRD);
+}
+
+// The seeds a run tries: KQ_CRASH_SEEDS=N asks for N (the default keeps the
+// test command short).
+int crash_seeds(void)
+{
+    const char* asked = getenv("KQ_CRASH_SEEDS");
+    int n = asked ? atoi(asked) : 0;
+    return n > 0 ? n : 24;
+}
+
 } // namespace
 
-// SIGKILL at random points of random edits (a second window open with
-// "-m", a third opened by the window command): the recovered files equal
+// SIGKILL at random points of random edits (with "-m" and a second window
+// or on one file alone; windows opened by name and as copies, closed and
+// moved between; WRITE, SET, pastes, Spawn): the recovered files equal
 // the files the same keys give typed without interruption, up to the key
 // the kill came after; the keys the killed run had not read yet are typed
-// after the recovery.
+// after the recovery.  Spawn ran its command once in both.
 TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
 {
-    const int trials = 20;
+    const int trials = crash_seeds();
+    int first = 1000;
+    if (const char* from = getenv("KQ_CRASH_FIRST_SEED"))
+        first = atoi(from);
     for (int trial = 0; trial < trials; trial++) {
-        unsigned seed = 1000 + static_cast<unsigned>(trial);
+        unsigned seed = static_cast<unsigned>(first + trial);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::vector<action> edit = random_edit(seed, 60);
         std::mt19937 random(seed * 7);
+        bool multi = random() % 2 == 0;
+        bool with_spawn = random() % 6 == 0;
+        std::vector<action> edit = random_edit(seed, 60, with_spawn);
         size_t sent_actions = 1 + random() % edit.size();
+        std::vector<std::string> arguments = {"-1", "a.txt"};
+        if (multi)
+            arguments = {"-1", "-m", "a.txt", "b.txt"};
 
         world crashed;
-        crashed.write("a.txt", FIRST);
-        crashed.write("b.txt", SECOND);
-        crashed.write("c.txt", THIRD);
+        set_up(crashed);
         {
             e2e::session s(crashed.options());
-            ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
-            s.send_keys(keys_of(edit, 0, sent_actions));
+            ASSERT_TRUE(s.start(arguments));
+            send_actions(s, edit, 0, sent_actions);
             // The kill comes while the editor is busy with the keys, once
             // the journal holds a random number of them (or at the end).
-            int sent_keys = 0;
+            int sent_pairs = 0;
             for (size_t i = 0; i < sent_actions; i++)
-                sent_keys += static_cast<int>(edit[i].size());
-            int target = 1 + static_cast<int>(random() % static_cast<unsigned>(sent_keys));
+                sent_pairs += pairs_of(edit[i]);
+            int target = 1 + static_cast<int>(random() % static_cast<unsigned>(sent_pairs));
             int64_t give_up = e2e::now_ms() + e2e::scaled_ms(3000);
             while (journal_keys(crashed.journal()) < target && e2e::now_ms() < give_up)
                 usleep(200);
             kill_now(s);
         }
 
-        // Where the journal stops: key k of action a.
+        // Where the journal stops: element k of action a.
         int journalled = journal_keys(crashed.journal());
         size_t a = 0;
         int before = 0;
-        while (a < edit.size() && before + static_cast<int>(edit[a].size()) <= journalled)
-            before += static_cast<int>(edit[a++].size());
-        size_t k = static_cast<size_t>(journalled - before);
+        while (a < edit.size() && before + pairs_of(edit[a]) <= journalled)
+            before += pairs_of(edit[a++]);
+        size_t k = 0;
+        while (a < edit.size() && k < edit[a].size() && before < journalled)
+            before += pairs_of(edit[a][k++]);
+        ASSERT_EQ(before, journalled) << "the journal stops inside a paste";
         ASSERT_LE(a, sent_actions);
-
-        std::string rest;
-        if (a < edit.size())
-            for (size_t i = k; i < edit[a].size(); i++)
-                rest += edit[a][i] + " ";
         {
             e2e::session s(crashed.options());
             ASSERT_TRUE(s.start({"-1", "-r"}));
-            s.send_keys(rest + EXIT_RECOVERED);
-            ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+            // What the recovery has to say (the commands it did not run
+            // again) is seen and put away, as a user would, before typing
+            // on; that key is no key of the edit.
+            if (shows_now(s, "Not run again by the recovery")) {
+                s.send_keys("space");
+                s.settle();
+            }
+            send_actions(s, edit, a, a + 1, k);
+            end_edit(s);
         }
 
         world typed;
-        typed.write("a.txt", FIRST);
-        typed.write("b.txt", SECOND);
-        typed.write("c.txt", THIRD);
+        set_up(typed);
         {
             e2e::session s(typed.options());
-            ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
-            s.send_keys(keys_of(edit, 0, a + 1) + EXIT);
-            ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+            ASSERT_TRUE(s.start(arguments));
+            send_actions(s, edit, 0, a + 1);
+            end_edit(s);
         }
-        EXPECT_EQ(crashed.read("a.txt"), typed.read("a.txt"))
-            << "journalled " << journalled << " keys, action " << a << " key " << k;
-        EXPECT_EQ(crashed.read("b.txt"), typed.read("b.txt"));
-        EXPECT_EQ(crashed.read("c.txt"), typed.read("c.txt"));
-        // The recovered edit ended cleanly: its links to the originals are gone.
-        EXPECT_FALSE(access((crashed.journal() + ".base0").c_str(), F_OK) == 0);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            EXPECT_EQ(crashed.read(name), typed.read(name))
+                << name << ": journalled " << journalled << " pairs, action " << a << " key " << k;
+        // A Spawn runs at most once: killed after its Return reached the
+        // journal and before the prompt came back, the command may not
+        // have run, and the recovery does not run it.
+        std::string log = typed.read("log.txt");
+        bool cut_in_spawn = a < edit.size() && spawn_action(edit[a]) && k == edit[a].size() - 1;
+        std::string without = log.substr(0, log.rfind('\n', log.size() - 2) + 1);
+        if (!(cut_in_spawn && crashed.read("log.txt") == without)) {
+            EXPECT_EQ(crashed.read("log.txt"), log) << "action " << a << " key " << k;
+        }
+        // The recovered edit ended cleanly: its originals are gone.
+        EXPECT_FALSE(access((crashed.journal() + ".base").c_str(), F_OK) == 0);
+        if (HasFailure())
+            break;
     }
 }
 
@@ -397,7 +528,7 @@ TEST(E2eRecovery, ASaveOfTheSameFileBeforeTheRecoveryKeepsTheOriginal)
         ASSERT_EQ(s.wait_exit(), 0);
     }
     ASSERT_EQ(w.read("a.txt"), "later first\n");
-    EXPECT_EQ(read_whole_file(w.journal(".base0")), "first\n");
+    EXPECT_EQ(read_whole_file(w.journal(".base/0")), "first\n");
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
     EXPECT_TRUE(e2e::on_screen(s, "crashed first"));
@@ -470,7 +601,7 @@ TEST(E2eRecovery, AChangedFileWithoutItsOriginalIsRefused)
     world w;
     w.write("a.txt", "first\n");
     crash_after(w, {"-1", "a.txt"}, "\"typed \"");
-    unlink((w.journal() + ".base0").c_str());
+    unlink((w.journal() + ".base/0").c_str());
     w.write("a.txt", "changed by another program\n");
     e2e::launch_options o = w.options();
     o.capture_stdout = true;
@@ -549,7 +680,7 @@ TEST(E2eRecovery, AHugeCountFailsAsACommand)
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     s.send_keys("gold 2 1 4 7 4 8 3 6 4 7 a");
-    EXPECT_TRUE(e2e::on_screen(s, "That would make a line longer than 2147483646 bytes."));
+    EXPECT_TRUE(e2e::on_screen(s, "That would make a line longer than 2147483583 bytes."));
     s.send_keys("space gold 2 0 0 0 0 0 0 0 0 0 return");
     EXPECT_TRUE(e2e::on_screen(s, "There is not enough memory for that."));
     s.send_keys(std::string("space \"ok \" ") + EXIT);
@@ -608,4 +739,317 @@ TEST(E2eRecovery, ADamagedJournalReplaysUpToTheDamage)
     ASSERT_TRUE(again.start({"-1", "-r"}));
     again.send_keys(EXIT_RECOVERED);
     EXPECT_EQ(again.wait_exit(), 255); // it ended cleanly: nothing to recover
+}
+
+// A window opened on a named file by the window command, with no "-m": the
+// recovery opens it again with its own keys, and no replayed key is taken
+// for a further file name.
+TEST(E2eRecovery, AWindowOpenedByNameIsOpenedAgainByItsOwnKeys)
+{
+    world w;
+    w.write("a.txt", "alpha\nbeta\n");
+    w.write("b.txt", "second\n");
+    crash_after(w, {"-1", "a.txt"},
+                "\"XY\" window-command \"o\" return \"b.txt\" return \"QQ\"");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "QQsecond"));
+    s.send_keys("enter-command \"exit\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "XYalpha"));
+    s.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("a.txt"), "XYalpha\nbeta\n");
+    EXPECT_EQ(w.read("b.txt"), "QQsecond\n");
+}
+
+// Two editors on one file, both killed: each journal keeps the original
+// through the other's recovery (a recovery counts the other journal's link
+// as no link of the user's), so both recover, in either order; the second
+// asks before it writes over the first one's result.
+TEST(E2eRecovery, TwoCrashedEditorsOnOneFileRecoverInEitherOrder)
+{
+    for (bool second_first : {false, true}) {
+        SCOPED_TRACE(second_first ? "J.2 first" : "J first");
+        world w;
+        w.write("f.txt", "base\n");
+        {
+            e2e::session one(w.options());
+            ASSERT_TRUE(one.start({"-1", "f.txt"}));
+            one.send_keys("\"one \"");
+            one.settle();
+            e2e::session two(w.options());
+            ASSERT_TRUE(two.start({"-1", "f.txt"}));
+            EXPECT_TRUE(e2e::on_screen(two, "This edit is journalled in " + w.journal(".2") + "."));
+            two.send_keys("space \"two \"");
+            two.settle();
+            kill_now(one);
+            kill_now(two);
+        }
+        std::vector<std::string> order = {"-r", "-r" + w.journal(".2")};
+        if (second_first)
+            std::swap(order[0], order[1]);
+        for (size_t i = 0; i < order.size(); i++) {
+            e2e::session s(w.options());
+            ASSERT_TRUE(s.start({"-1", order[i]}));
+            s.send_keys(EXIT);
+            if (i == 1) {
+                EXPECT_TRUE(e2e::on_screen(s, "f.txt' changed on disk"));
+                s.send_keys("\"y\" return");
+            }
+            s.send_keys("return");
+            ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+            bool was_second = (order[i] != "-r");
+            EXPECT_EQ(w.read("f.txt"), was_second ? "two base\n" : "one base\n");
+        }
+    }
+}
+
+// A recovery runs no program again: a command that Spawn ran is shown, not
+// run (log.txt holds one line), and where the recorded run showed a
+// message after Spawn (a shell that cannot be started), the replay shows
+// one too and takes the key that ended it, so no key lands elsewhere.
+TEST(E2eRecovery, ASpawnedCommandIsNotRunAgain)
+{
+    world w;
+    w.write("a.txt", "base\n");
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        s.send_keys("enter-command \"set shell /no/such/shell\" return window-command \"s\" return");
+        EXPECT_TRUE(e2e::on_screen(s, "Unable to run /no/such/shell.")) << s.screen_picture();
+        s.send_keys("\"q\" \"X\" window-command \"s echo RAN >> log.txt\" return return \"Y\"");
+        // The command runs, and the display comes back a second later.
+        bool typed = false;
+        for (int wait = 0; wait < 5 && !typed; wait++)
+            typed = e2e::on_screen(s, "XYbase");
+        EXPECT_TRUE(typed) << s.screen_picture();
+        EXPECT_EQ(w.read("log.txt"), "RAN\n");
+        kill_now(s);
+    }
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "Not run again by the recovery: echo RAN >> log.txt"));
+    EXPECT_TRUE(e2e::on_screen(s, "Not run again by the recovery: the shell /no/such/shell"));
+    s.send_keys(std::string("space ") + EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("log.txt"), "RAN\n");
+    EXPECT_EQ(w.read("a.txt"), "XYbase\n");
+}
+
+// Names printed after the screen is gone (the fatal journal messages) take
+// the screen's form: a name holding an escape sequence never reaches the
+// terminal as one.
+TEST(E2eRecovery, NamesInFatalMessagesReachTheTerminalInTheScreensForm)
+{
+    const std::string evil = "x\033]0;PWNED\007\033[31m.txt";
+    world w;
+    w.write(evil, "first\n");
+    crash_after(w, {"-1", evil}, "\"typed \"");
+    unlink((w.journal() + ".base/0").c_str());
+    w.write(evil, "changed by another program\n");
+    for (const std::string& option : {std::string("-r"), "-r" + w.home + "/" + evil}) {
+        e2e::launch_options o = w.options();
+        o.capture_stdout = true;
+        e2e::session s(o);
+        s.start({"-1", option});
+        EXPECT_EQ(s.wait_exit(), 255);
+        std::string printed = s.captured_stdout();
+        EXPECT_NE(printed.find("x?]0;PWNED??[31m.txt"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find_first_of("\033\007"), std::string::npos) << printed;
+    }
+}
+
+namespace {
+
+// Every regular file under path (path itself included).
+void files_under(const std::string& path, std::vector<std::string>* found)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISREG(status.st_mode))
+        found->push_back(path);
+    if (!S_ISDIR(status.st_mode))
+        return;
+    DIR* listing = opendir(path.c_str());
+    if (!listing)
+        return;
+    while (dirent* entry = readdir(listing))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            files_under(path + "/" + entry->d_name, found);
+    closedir(listing);
+}
+
+// The files another user (a child that has dropped to nobody) can read.
+std::vector<std::string> readable_by_others(const std::vector<std::string>& files)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {"(no pipe)"};
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        for (const std::string& path : files) {
+            int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                std::string line = path + "\n";
+                if (write(channel[1], line.data(), line.size()) < 0)
+                    _exit(3);
+                close(fd);
+            }
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string text;
+    char piece[4096];
+    ssize_t n;
+    while ((n = read(channel[0], piece, sizeof piece)) > 0)
+        text.append(piece, static_cast<size_t>(n));
+    close(channel[0]);
+    EXPECT_EQ(e2e::wait_for_child(child), 0);
+    std::vector<std::string> readable;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        readable.push_back(text.substr(at, end - at));
+    return readable;
+}
+
+} // namespace
+
+// A file that its directory keeps from other users (private/, 0700) is not
+// exposed by the journal's original of it, in a HOME that others may enter,
+// while it is edited nor after a crash: the originals lie in a directory of
+// the journal's own that only its owner may enter.  The recovery still
+// replays onto the original.
+TEST(E2eRecovery, TheJournalsOriginalsExposeNothingTheirDirectoryProtects)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user is played by a child of root";
+    world w;
+    ASSERT_EQ(chmod(w.root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(w.home.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(w.work.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((w.work + "/private").c_str(), 0700), 0);
+    w.write("private/secret.txt", "secret\n");
+    ASSERT_EQ(chmod((w.work + "/private/secret.txt").c_str(), 0644), 0);
+    std::vector<std::string> secret = {w.work + "/private/secret.txt"};
+    ASSERT_TRUE(readable_by_others(secret).empty()); // the directory protects it
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "private/secret.txt"}));
+        s.send_keys("\"more \" enter-command \"write\" return \"text \"");
+        s.settle();
+        std::vector<std::string> kept;
+        files_under(w.home, &kept);
+        EXPECT_GE(kept.size(), 2u); // the journal and the original
+        EXPECT_EQ(readable_by_others(kept), std::vector<std::string>{}) << "while edited";
+        kill_now(s);
+    }
+    std::vector<std::string> kept;
+    files_under(w.home, &kept);
+    EXPECT_EQ(readable_by_others(kept), std::vector<std::string>{}) << "after the crash";
+    struct stat directory;
+    ASSERT_EQ(stat(w.journal(".base").c_str(), &directory), 0);
+    EXPECT_EQ(directory.st_mode & 0777, 0700u);
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    s.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("private/secret.txt"), "more text secret\n");
+    EXPECT_NE(access(w.journal(".base").c_str(), F_OK), 0); // the originals went with the edit
+}
+
+// A file on another file system than the journal: no hard link can keep
+// its original, so the journal keeps a copy, and a WRITE during the edit
+// (which replaces the file) leaves the edit recoverable.
+TEST(E2eRecovery, AFileOnAnotherFileSystemKeepsItsOriginalInACopy)
+{
+    world w("/dev/shm");
+    struct stat work, home;
+    if (w.work_root.empty() || stat(w.work.c_str(), &work) != 0 ||
+        stat(w.home.c_str(), &home) != 0 || work.st_dev == home.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    w.write("a.txt", "base\n");
+    crash_after(w, {"-1", "a.txt"}, "\"abc\" enter-command \"write\" return \"def\"");
+    ASSERT_EQ(w.read("a.txt"), "abcbase\n");
+    struct stat original;
+    ASSERT_EQ(lstat(w.journal(".base/0").c_str(), &original), 0);
+    EXPECT_EQ(original.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_whole_file(w.journal(".base/0")), "base\n");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "abcdefbase"));
+    s.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("a.txt"), "abcdefbase\n");
+}
+
+// Where the journal can keep no original (its directory of originals is
+// taken by a file), the edit says so as it starts.
+TEST(E2eRecovery, AnOriginalThatCannotBeKeptIsToldAtTheStart)
+{
+    world w;
+    w.write("a.txt", "base\n");
+    FILE* taken = fopen(w.journal(".base").c_str(), "wb");
+    ASSERT_NE(taken, nullptr);
+    fclose(taken);
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "a.txt"}));
+    EXPECT_TRUE(e2e::on_screen(s, "The journal cannot keep the original of " + w.work + "/a.txt")) << s.screen_picture();
+    EXPECT_TRUE(e2e::on_screen(s, w.journal(".base") + " is not a directory of your own."));
+    EXPECT_TRUE(e2e::on_screen(s, "A crash after it is saved or changed could not be recovered."));
+    s.send_keys(std::string("space ") + EXIT);
+    ASSERT_EQ(s.wait_exit(), 0);
+}
+
+// The originals of an edit left unfinished for 30 days go: the next edit
+// removes them and says so; the journal itself stays.
+TEST(E2eRecovery, OriginalsOfAnEditAbandonedFor30DaysAreRemoved)
+{
+    world w;
+    w.write("a.txt", "first\n");
+    w.write("c.txt", "other\n");
+    crash_after(w, {"-1", "a.txt"}, "\"crashed \"");
+    ASSERT_EQ(access(w.journal(".base/0").c_str(), F_OK), 0);
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 31L * 24 * 60 * 60;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, w.journal().c_str(), times, 0), 0);
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "c.txt"}));
+    EXPECT_TRUE(e2e::on_screen(s, "The originals of an edit left unfinished 30 days ago are removed"))
+        << s.screen_picture();
+    EXPECT_TRUE(e2e::on_screen(s, "(its journal: " + w.journal() + ")."));
+    s.send_keys(std::string("space ") + EXIT);
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(access(w.journal(".base").c_str(), F_OK), 0);
+    EXPECT_EQ(access(w.journal().c_str(), F_OK), 0);
+}
+
+// A harness that gives the editor less memory (KQ_MEMORY_LIMIT) has that
+// limit hold in a silent replay too, whose journal records no refusal: a
+// count whose text would need more fails as a command (its message takes
+// the next key) and the replay goes on.
+TEST(E2eRecovery, AHarnessMemoryLimitHoldsInAReplay)
+{
+    world w;
+    w.write("a.txt", "first\n");
+    std::string pairs, error;
+    ASSERT_TRUE(e2e::journal_pairs("gold 9 9 9 9 9 9 9 9 \"z\" space \"ok \" enter-command \"exit\" return",
+                                   &pairs, &error))
+        << error;
+    w.write("case.journal", "a.txt\nsearch=\npaste=\nline=\nword=\nchar=\n" + pairs + "\n");
+    e2e::program_run run;
+    run.argv = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
+                std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80",
+                "-tcase.journal", "a.txt"};
+    run.directory = w.work;
+    run.environment = {"HOME=" + w.home, "KQ_SCREEN_DUMP", "KQ_MEMORY_LIMIT=10000000"};
+    e2e::program_result result = e2e::run_program(run);
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_EQ(w.read("a.txt"), "ok first\n");
 }

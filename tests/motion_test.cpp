@@ -62,7 +62,7 @@ struct buffer_fixture {
     }
 };
 
-enum motion { RIGHT, LEFT, DOWN, UP, LINE_END, BY_LINE, WORD };
+enum motion { RIGHT, LEFT, DOWN, UP, LINE_END, BY_LINE, WORD, CHARACTERS_RIGHT, CHARACTERS_LEFT };
 
 int run(motion m, int n)
 {
@@ -74,13 +74,16 @@ int run(motion m, int n)
     case LINE_END: return move_to_line_end(n);
     case BY_LINE: return move_by_line(n);
     case WORD: return move_by_word(n);
+    case CHARACTERS_RIGHT: return move_right_characters(n);
+    case CHARACTERS_LEFT: return move_left_characters(n);
     }
     return 0;
 }
 
 const char* name_of(motion m)
 {
-    static const char* names[] = {"right", "left", "down", "up", "line-end", "by-line", "word"};
+    static const char* names[] = {"right", "left", "down", "up", "line-end", "by-line", "word",
+                                  "characters right", "characters left"};
     return names[m];
 }
 
@@ -138,6 +141,13 @@ TEST(Motion, MotionsStopAtTheEndsAndCountLineEnds)
         {{"foo, bar", "  baz"}, 2, 2, WORD, -1, 1, 2, 0, 1, true},
         {{"foo, bar", "baz"}, 2, 0, WORD, -1, 1, 1, 8, 9, true},
         {{"foo, bar", "baz"}, 2, 2, WORD, -1, 3, 1, 5, 6, true},
+        // The keypad's character motions: a count of 0 or less (the least
+        // int too) moves nothing.
+        {{"abc"}, 1, 1, CHARACTERS_RIGHT, 1, 2, 1, 3, 4, true},
+        {{"abc"}, 1, 1, CHARACTERS_LEFT, 1, 1, 1, 0, 1, true},
+        {{"abc"}, 1, 1, CHARACTERS_LEFT, 1, -2147483647 - 1, 1, 1, 2, true},
+        {{"abc"}, 1, 1, CHARACTERS_RIGHT, 1, -2147483647 - 1, 1, 1, 2, true},
+        {{"abc"}, 1, 1, CHARACTERS_LEFT, 1, -3, 1, 1, 2, true},
     };
     for (auto& c : cases) {
         buffer_fixture b(c.lines);

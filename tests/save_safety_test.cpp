@@ -183,6 +183,35 @@ TEST_F(SaveSafety, HardLinkedFilesAreWrittenInPlace)
     EXPECT_EQ(read_whole_file("disk/h2"), "small\n");
 }
 
+// An I/O error in the middle of a write in place leaves the file part new,
+// part old under every name: its old text is in a copy made first, and the
+// message says where.  A write in place that goes through leaves no copy.
+TEST_F(SaveSafety, AnErrorWritingInPlaceLeavesTheOldTextInACopy)
+{
+    std::string old_text;
+    for (int i = 0; i < 2000; i++)
+        old_text += "old line " + std::to_string(i) + "\n";
+    write_test_file("f.txt", old_text);
+    ASSERT_EQ(link("f.txt", "other-name"), 0);
+    set_buffer(texts(2000, std::string(40, 'n')));
+    save_fault.buffer_size = 4096;
+    save_fault.fail_write = 3;
+    EXPECT_EQ(window_save(0, nullptr, nullptr), -1);
+    save_fault = save_fault_plan{};
+    EXPECT_EQ(queued_messages(),
+              (texts{"I am unable to write the output file 'f.txt': No space left on device.",
+                     "'f.txt' was being written in place and may now be incomplete.",
+                     "Its old text is in 'f.txt.KQold'."}));
+    EXPECT_EQ(read_whole_file("f.txt.KQold"), old_text);
+    EXPECT_NE(read_whole_file("other-name"), old_text);
+    msg_clear();
+
+    set_buffer({"new"});
+    ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
+    EXPECT_EQ(read_whole_file("other-name"), "new\n");
+    EXPECT_EQ(directory_entries("."), (texts{"f.txt", "f.txt.KQold", "other-name"}));
+}
+
 // The owner stays: where the new file cannot be given it, the file is
 // written in place; where neither can be done, the user is told.  A file
 // in a directory where no new file can be made is written in place, after
@@ -358,10 +387,8 @@ TEST_F(SaveSafety, ACrashAtAnyMomentLeavesTheFile)
             EXPECT_EQ(read_whole_file("f.BAK"), "old\n");
         }
 
-        // What the crash left is removed once it is old and unlocked.
-        for (const std::string& name : directory_entries("."))
-            if (name.compare(0, 11, "__out__.tmp") == 0)
-                age(name);
+        // What the crash left is removed by the next save at once: the
+        // editor that made it has ended.
         set_buffer({"after"});
         ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
         EXPECT_EQ(directory_entries("."), (texts{"f.BAK", "f.txt"}));
@@ -371,10 +398,18 @@ TEST_F(SaveSafety, ACrashAtAnyMomentLeavesTheFile)
     }
 }
 
-// Only temporary files that are old, unlocked, ours and named exactly as
-// the saver names them are removed.
+// Only temporary files that are unlocked, ours, named exactly as the saver
+// names them, and either old or made by a process that has ended, are
+// removed; one just made by a live editor (this one, or another) stays.
 TEST_F(SaveSafety, OnlyStaleTemporaryFilesAreRemoved)
 {
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_EQ(e2e::wait_for_child(ended), 0);
+    std::string of_ended = "__out__.tmp." + std::to_string(ended) + ".0123abcd";
+    std::string of_self = "__out__.tmp." + std::to_string(getpid()) + ".0123abcd";
+    std::string of_other = "__out__.tmp." + std::to_string(getppid()) + ".0123abcd";
     write_test_file("__out__.tmp.0123456789ab", "stale\n");
     age("__out__.tmp.0123456789ab");
     write_test_file("__out__.tmp.00000000000a", "in use\n");
@@ -384,10 +419,15 @@ TEST_F(SaveSafety, OnlyStaleTemporaryFilesAreRemoved)
     write_test_file("__out__.tmp.00000000000b", "just made\n");
     write_test_file("__out__.tmp.keep", "not ours\n");
     age("__out__.tmp.keep");
+    write_test_file(of_ended, "left by an editor that was killed\n");
+    write_test_file(of_self, "just made here\n");
+    write_test_file(of_other, "just made by a live editor\n");
     set_buffer({"text"});
     ASSERT_EQ(window_save(0, nullptr, nullptr), 1) << (queued_messages().empty() ? "" : queued_messages()[0]);
-    EXPECT_EQ(directory_entries("."), (texts{"__out__.tmp.00000000000a", "__out__.tmp.00000000000b",
-                                   "__out__.tmp.keep", "f.txt"}));
+    texts left = {"__out__.tmp.00000000000a", "__out__.tmp.00000000000b", "__out__.tmp.keep",
+                  of_self, of_other, "f.txt"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(directory_entries("."), left);
     close(held);
 }
 

@@ -191,6 +191,26 @@ TEST_F(ScreenTest, ControlBytesAreShownAsQuestionMarks)
     EXPECT_EQ(row_trimmed(4), "a?]0;x??b");
 }
 
+// What is printed outside the screen (the messages of the ways out) takes
+// the screen's form: a control byte, a C1 control or a byte of no valid
+// sequence is "?", the message's own line ends stay, the text as it is.
+TEST_F(ScreenTest, PrintedMessagesTakeTheScreensForm)
+{
+    set_printable_form(shown_form);
+    const char* evil = "Unable to open \033]0;PWNED\007\033[31m\x9b" "x.\r\n";
+    for (bool utf8 : {false, true}) {
+        model.utf8_text = utf8;
+        EXPECT_EQ(printable_text(evil), "Unable to open ?]0;PWNED??[31m?x.\r\n") << utf8;
+        EXPECT_EQ(printable_text("a\nb\r\n\rc\t"), "a\nb\r\n?c?") << utf8;
+    }
+    model.utf8_text = true;
+    EXPECT_EQ(printable_text("caf\xc3\xa9 \xc2\x9b \xe9"), "caf\xc3\xa9 ? ?");
+    model.utf8_text = false;
+    EXPECT_EQ(printable_text("caf\xe9"), "caf\xe9");
+    set_printable_form(nullptr);
+    EXPECT_EQ(printable_text("caf\xe9\033\n"), "caf??\n");
+}
+
 TEST_F(ScreenTest, ClearToEndOfLineOnlyWhenSomethingShows)
 {
     term_move(5, 10);
