@@ -270,6 +270,10 @@ command_outcome delete_command(const command_args& args);
 command_outcome perg_window_command(const command_args& args);
 command_outcome subst_command(const command_args& args);
 
+// history_commands.cpp: UNDO and REDO, with the number of steps.
+command_outcome undo_command(const command_args& args);
+command_outcome redo_command(const command_args& args);
+
 // directory_commands.cpp: the work of CD, PWD and DELETE.
 void change_directory(const char* argument); // argument "": ask for it
 void show_current_directory(void);

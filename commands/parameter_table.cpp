@@ -231,6 +231,8 @@ constexpr parameter_row rows[] = {
     hooked(choice_row("utf8", "UTF-8 text", &p.text_encoding, TEXT_AS_LOCALE, &text_choice,
                       "text display", "utf8="),
            apply_text_encoding),
+    hooked(text_row("undo", "Undo limit", e.undo_limit, nullptr, DEFAULT_UNDO_LIMIT, "undo="),
+           apply_undo_limit),
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);

@@ -37,6 +37,8 @@ void reset_settings(void)
     s.show_position = false;
     memcpy(s.shell, DEFAULT_SHELL, sizeof DEFAULT_SHELL);
     s.case_change = CASE_OPPOSITE;
+    memcpy(s.undo_limit, DEFAULT_UNDO_LIMIT, sizeof DEFAULT_UNDO_LIMIT);
+    apply_undo_limit();
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -179,11 +181,19 @@ bool run_once(void)
     signed char key = 0;
     int n = read_key(&key);
     clear_matching(); // the partner the previous key showed
+    // A key taken from the keyboard or the journal begins a step of the
+    // history; the keys it pushes or plays back belong to it.
+    bool fresh = keyboard.keys_taken != recorder.keys_seen;
+    recorder.keys_seen = keyboard.keys_taken;
+    history_key(key, n, fresh, keyboard.taken_directly);
     if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         ring_bell();
         return false;
     }
-    return dispatch_key(key, n);
+    bool ends = dispatch_key(key, n);
+    if (!ends)
+        show_history_notices();
+    return ends;
 }
 
 } // namespace
@@ -218,6 +228,7 @@ void reset_editing_state(void)
 {
     reset_settings();
     reset_loop_state();
+    reset_history_state();
     editing.line_number_steps = 0;
     editing.loop_file_name = nullptr;
     set_initial_line(0);

@@ -150,6 +150,11 @@ int current_line_number(void)
     return number;
 }
 
+void note_current_line_number(int number)
+{
+    remember(view.current_line, number);
+}
+
 void note_lines_changed(void)
 {
     cache.valid = false;

@@ -58,6 +58,7 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         {"grepmode=", "verbose"},
         {"wildcard=", "?"},
         {"utf8=", "locale"},
+        {"undo=", "256M"},
     };
     int keyed = 0;
     for (int i = 0; i < parameter_count; i++) {
@@ -74,7 +75,7 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         }
         EXPECT_TRUE(listed) << row.setting_key;
     }
-    EXPECT_EQ(keyed, 20);
+    EXPECT_EQ(keyed, 21);
 }
 
 TEST_F(ParameterText, ValuesReadFromSettingsText)

@@ -368,7 +368,7 @@ TEST_F(SettingsFile, StoreOfOneParameterChangesOnlyItsLine)
                           "013\nsearch=gbnnn\nstable=~/categories.st\nparens=(){}[]\n"
                           "defext=c h f\nauto=n\ncfriendly=n\nboxmode=n\nwraparound=n\n"
                           "casechange=Opposite\noverstrike=n\ngrepmode=verbose\nwildcard=?\nutf8=locale\n"
-                          "ndefined=1\ne2 2 41 1 ff 3 \nafter the definitions\n");
+                          "undo=256M\nndefined=1\ne2 2 41 1 ff 3 \nafter the definitions\n");
     // The switch keeps the rest of its line; the definitions are rewritten.
     store_settings(PARAMETER_CLOSE);
     EXPECT_NE(read().find("\nclose=nes please\n"), std::string::npos);
@@ -396,7 +396,7 @@ TEST_F(SettingsFile, StoreFillsInTheMissingKeys)
     int lines = 0;
     for (char c : file)
         lines += c == '\n';
-    EXPECT_EQ(lines, 1 + 20 + 2);
+    EXPECT_EQ(lines, 1 + 21 + 2);
     for (int number : {-1, static_cast<int>(PARAMETER_WRAP)}) {
         write("~/.kq.journal\nndefined=0\n");
         store_settings(number);

@@ -51,7 +51,12 @@ int window_save(int w, const char* name, const text_block* chosen)
         request.cursor_offset = view.cursor_offset;
     }
     request.disk = &r->disk;
-    return save_buffer(request);
+    int result = save_buffer(request);
+    // The whole buffer in its own file: the history knows that state as saved.
+    bool whole = !chosen && !request.range_line;
+    if (result >= 0 && whole && (!name || is_own_file(name, r->file_name)))
+        history_note_saved(r->history);
+    return result;
 }
 
 bool window_changed_on_disk(int w, const char* name)
