@@ -218,6 +218,7 @@ void history_mark_redone(change_history* history); // the next undone step is do
 // answers how many went.
 int history_drop_oldest(change_history* history, long long max_steps, long long max_bytes);
 void history_note_saved(change_history* history); // the buffer's file holds the present state
+void history_note_unsaved(change_history* history); // no file holds any state of it
 bool history_at_saved(const change_history* history);
 // The line whose number is known, and forgetting it (a line freed); a
 // line rebuilt in another record keeps its number.

@@ -187,6 +187,11 @@ void history_note_saved(change_history* h)
     h->saved_id = history_state(h);
 }
 
+void history_note_unsaved(change_history* h)
+{
+    h->saved_id = -1;
+}
+
 bool history_at_saved(const change_history* h)
 {
     return h->saved_id == history_state(h);

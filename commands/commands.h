@@ -166,6 +166,7 @@ enum : int {
     PARAMETER_POSITION = 20, PARAMETER_MODIFIED = 21, PARAMETER_VERSION = 22,
     PARAMETER_KEYS = 23, // the key definitions: only STORE and RESTORE
     PARAMETER_UTF8 = 24,
+    PARAMETER_UNDO_LIMIT = 25,
 };
 
 constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 characters

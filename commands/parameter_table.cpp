@@ -265,7 +265,7 @@ constexpr bool named_rows_in_place(void)
         {PARAMETER_CASE, "case"}, {PARAMETER_OVERSTRIKE, "over"}, {PARAMETER_GREP, "grep"},
         {PARAMETER_WILDCARD, "wild"}, {PARAMETER_POSITION, "posi"},
         {PARAMETER_MODIFIED, "modi"}, {PARAMETER_VERSION, "vers"}, {PARAMETER_KEYS, "keys"},
-        {PARAMETER_UTF8, "utf8"},
+        {PARAMETER_UTF8, "utf8"}, {PARAMETER_UNDO_LIMIT, "undo"},
     };
     for (const named& n : names)
         if (n.number >= ROW_COUNT || !same_text(rows[n.number].keyword, n.keyword))

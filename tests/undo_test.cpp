@@ -16,11 +16,13 @@
 #include "editing/editing.h"
 #include "keyboard/keyboard.h"
 #include "tests/support/buffer_model.h"
+#include "tests/support/console_memory.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,10 +197,15 @@ std::string random_edit(run_context& c)
         // Typing, sometimes at another place first.
         if (random() % 3 == 0)
             move_to(random_position(random, text));
+        c.typed = true;
+        if (random() % 6 == 0) {
+            // A character of two bytes, typed as its UTF-8 form.
+            press(static_cast<signed char>(KEY_SPECIAL_INSERT), CHARACTER_COUNT + 0xE9);
+            return "type e-acute";
+        }
         static const char typed[] = "aab  {}x\t";
         char ch = typed[random() % (sizeof typed - 1)];
         press(static_cast<signed char>(ch));
-        c.typed = true;
         return std::string("type ") + ch;
     }
     case 3: {
@@ -338,6 +345,7 @@ TEST_F(UndoModel, RandomEditsUndoAndRedoAgreeWithTheModel)
         for (int i = 0; i < lines; i++)
             start.push_back(random_text(c.random, 10));
         model_start(start, 10, 30);
+        set_text_utf8(seed % 3 == 0); // characters of several bytes in a third of the runs
         for (line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
             if (c.random() % 3 == 0)
                 l->flags |= LINE_CR_END;
@@ -423,3 +431,217 @@ TEST_F(UndoModel, RandomEditsUndoAndRedoAgreeWithTheModel)
 }
 
 } // namespace
+
+namespace {
+
+class UndoHistory : public ::testing::Test {
+protected:
+    void TearDown() override { model_finish(); }
+};
+
+std::string flat(void)
+{
+    return model_flatten(buffer_text());
+}
+
+void set_undo(const char* value)
+{
+    store_parameter_text(PARAMETER_UNDO_LIMIT, value, static_cast<int>(strlen(value)));
+}
+
+} // namespace
+
+// A definition's playback is one step; an undo it plays takes back what it
+// did so far, and what it does afterwards is a step of its own.
+TEST_F(UndoHistory, AnUndoInsideADefinitionEndsItsStep)
+{
+    model_start({"one", "two"});
+    play({{'a', 1}, {'b', 1}, {static_cast<signed char>(KEY_MOVE_DOWN), 1}, {'c', 1}});
+    EXPECT_EQ(flat(), "abone\ntwco\n");
+    press(static_cast<signed char>(KEY_UNDO));
+    EXPECT_EQ(flat(), "one\ntwo\n");
+    EXPECT_EQ(cursor_position().line, 0);
+    play({{'x', 1}, {static_cast<signed char>(KEY_UNDO), 1}, {'y', 1}, {'z', 1}});
+    EXPECT_EQ(flat(), "yzone\ntwo\n");
+    press(static_cast<signed char>(KEY_UNDO));
+    EXPECT_EQ(flat(), "one\ntwo\n");
+    // The x the playback undid, and the first playback, were dropped by
+    // the changes made after them.
+    EXPECT_EQ(undo_steps(1), 0);
+    EXPECT_FALSE(windows.table[0].modified);
+}
+
+// SET UNDO 3: the fourth step drops the oldest, and the user is told once.
+TEST_F(UndoHistory, AStepLimitDropsTheOldestStepsAndSaysSoOnce)
+{
+    model_start({"line"});
+    set_undo("3");
+    EXPECT_STREQ(editing_setup.undo_limit, "3");
+    bool told = false;
+    for (char ch : std::string("abcde")) {
+        press(static_cast<signed char>(KEY_SET_DIRECTION_FORWARD)); // a step each
+        press(static_cast<signed char>(ch));
+        if (recorder.tell_dropped) {
+            EXPECT_FALSE(told) << ch;
+            told = true;
+            recorder.tell_dropped = false;
+        }
+    }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(flat(), "abcdeline\n");
+    EXPECT_EQ(undo_steps(5), 3);
+    EXPECT_EQ(flat(), "abline\n");
+    // Going back to the oldest state kept is no return to the text read.
+    EXPECT_TRUE(windows.table[0].modified);
+    EXPECT_EQ(redo_steps(5), 3);
+    EXPECT_EQ(flat(), "abcdeline\n");
+}
+
+// A step that alone exceeds the memory limit cannot be kept: the text
+// changes, and nothing before it can be undone any more.
+TEST_F(UndoHistory, AStepBeyondTheMemoryLimitCannotBeUndone)
+{
+    model_start({std::string(3 << 20, 'x'), "short"});
+    set_undo("1M");
+    EXPECT_EQ(editing_setup.undo_max_bytes, 1LL << 20);
+    press('a');
+    press(static_cast<signed char>(KEY_MOVE_TO_TOP_OF_FILE));
+    press(static_cast<signed char>(KEY_DELETE_LINE));
+    EXPECT_TRUE(recorder.tell_lost);
+    EXPECT_EQ(flat(), "short\n");
+    EXPECT_EQ(undo_steps(1), 0);
+    // What comes after is recorded again.
+    press('b');
+    press(static_cast<signed char>(KEY_UNDO));
+    EXPECT_EQ(flat(), "short\n");
+    EXPECT_TRUE(windows.table[0].modified);
+}
+
+// The setting's forms: steps, megabytes ("M" or "MB"), 0 for none; any
+// other text puts the limit back as it was.
+TEST_F(UndoHistory, TheLimitSettingTakesStepsOrMegabytes)
+{
+    model_start({"text"});
+    struct {
+        const char* typed;
+        const char* shown;
+        long long steps;
+        long long bytes;
+    } cases[] = {
+        {"500", "500", 500, -1},   {"64m", "64M", -1, 64LL << 20}, {" 2 MB ", "2M", -1, 2 << 20},
+        {"0", "0", 0, -1},         {"abc", "0", 0, -1},           {"12x", "0", 0, -1},
+        {"256M", "256M", -1, 256LL << 20},
+    };
+    for (const auto& c : cases) {
+        set_undo(c.typed);
+        EXPECT_STREQ(editing_setup.undo_limit, c.shown) << c.typed;
+        EXPECT_EQ(editing_setup.undo_max_steps, c.steps) << c.typed;
+        EXPECT_EQ(editing_setup.undo_max_bytes, c.bytes) << c.typed;
+    }
+    set_undo("0");
+    press('a');
+    EXPECT_EQ(history_done_count(window_history(0)), 0);
+    EXPECT_EQ(undo_steps(1), 0);
+    EXPECT_EQ(flat(), "atext\n");
+}
+
+// SUBST over many lines, with replacements that remove and add line ends:
+// one step whose undo gives every byte back and whose history holds the
+// replaced text and positions, far less than the buffer.
+TEST_F(UndoHistory, ASubstOfManyOccurrencesIsOneStepOfItsReplacements)
+{
+    std::mt19937 random(7);
+    model_text lines;
+    for (int i = 0; i < 4000; i++)
+        lines.push_back(random_text(random, 40));
+    model_start(lines);
+    std::string original = flat();
+    struct {
+        const char* line;
+        std::string found; // string1 as the flat text holds it
+    } cases[] = {{"/ab/X/", "ab"}, {"/a\rb/Y/", "a\nb"}, {"/x/\r/", "x"}, {"/c//", "c"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        long long occurrences = 0;
+        for (size_t at = original.find(c.found); at != std::string::npos;
+             at = original.find(c.found, at + c.found.size()))
+            occurrences++;
+        size_t before = window_history(0)->bytes;
+        command([&] { substitute_command(c.line); });
+        std::string substituted = flat();
+        ASSERT_NE(substituted, original);
+        // Positions and the replaced bytes: a few bytes an occurrence.
+        EXPECT_LT(static_cast<long long>(window_history(0)->bytes - before), 32 * occurrences);
+        press(static_cast<signed char>(KEY_UNDO));
+        EXPECT_EQ(flat(), original);
+        EXPECT_FALSE(windows.table[0].modified);
+        press(static_cast<signed char>(KEY_REDO));
+        EXPECT_EQ(flat(), substituted);
+        press(static_cast<signed char>(KEY_UNDO));
+        EXPECT_EQ(check_buffer(), "");
+    }
+}
+
+// SORT is kept as the order it gave the lines; its undo puts every line
+// back with its line end and the spots remembered on it.
+TEST_F(UndoHistory, ASortUndoneGivesTheLinesBackWithTheirSpots)
+{
+    model_start({"pear", "apple", "fig", "banana"});
+    line_at(0)->flags |= LINE_CR_END;
+    move_cursor_to({1, 1});
+    press(static_cast<signed char>(KEY_MARK_SPOT));
+    move_cursor_to({0, 0});
+    command([] { sort_command(args_of("sort")); });
+    EXPECT_EQ(flat(), "apple\nbanana\nfig\npear\n");
+    EXPECT_EQ(index_of(editing.marks[0].line), 0);
+    EXPECT_EQ(line_at(3)->flags & LINE_CR_END, LINE_CR_END);
+    press(static_cast<signed char>(KEY_UNDO));
+    EXPECT_EQ(flat(), "pear\napple\nfig\nbanana\n");
+    EXPECT_EQ(line_at(0)->flags & LINE_CR_END, LINE_CR_END);
+    EXPECT_EQ(line_at(3)->flags & LINE_CR_END, 0);
+    EXPECT_EQ(index_of(editing.marks[0].line), 1);
+    EXPECT_EQ(editing.marks[0].offset, 1);
+    command([] { sort_command(args_of("sort r")); });
+    press(static_cast<signed char>(KEY_UNDO));
+    press(static_cast<signed char>(KEY_REDO));
+    EXPECT_EQ(flat(), "pear\nfig\nbanana\napple\n");
+    EXPECT_EQ(check_buffer(), "");
+}
+
+// Bytes that are line ends elsewhere (a line feed, a carriage return)
+// inside a line are text like any other to the history.
+TEST_F(UndoHistory, LineFeedBytesInsideALineAreText)
+{
+    model_start({std::string("a\nb\rc"), "d\n", ""});
+    std::string original = flat();
+    move_cursor_to({0, 2});
+    press(static_cast<signed char>(KEY_DELETE_CHARACTER), 7);
+    press(static_cast<signed char>(KEY_SPECIAL_INSERT), '\n');
+    press(static_cast<signed char>(KEY_UNDO), 2);
+    EXPECT_EQ(flat(), original);
+    EXPECT_EQ(check_buffer(), "");
+}
+
+// UNDO and REDO at the Command prompt: a number of steps, one when none is
+// given; too many undo what there is and say so, as does a count that is
+// no number.
+TEST_F(UndoHistory, TheLineCommandsTakeACount)
+{
+    model_start({"text"});
+    for (char ch : std::string("abcd")) {
+        press(static_cast<signed char>(KEY_SET_DIRECTION_FORWARD)); // a step each
+        press(static_cast<signed char>(ch));
+    }
+    EXPECT_EQ(flat(), "abcdtext\n");
+    command([] { undo_command(args_of("undo 3")); });
+    EXPECT_EQ(flat(), "atext\n");
+    command([] { redo_command(args_of("redo")); });
+    EXPECT_EQ(flat(), "abtext\n");
+    console_memory_queue_keys("  "); // the keys that end the two messages below
+    command([] { undo_command(args_of("undo 9")); });
+    EXPECT_EQ(flat(), "text\n");
+    command([] { undo_command(args_of("undo two")); });
+    EXPECT_EQ(console_memory_keys_left(), 0);
+    command([] { redo_command(args_of("redo 4")); });
+    EXPECT_EQ(flat(), "abcdtext\n");
+}

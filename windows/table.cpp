@@ -81,6 +81,10 @@ int window_create(const window_spec& spec)
     w->saved_view = fresh_view(spec.head, spec.first_row, spec.last_row);
     w->serial_number = ++serials_given;
     w->history = new_history();
+    // Text read from standard input is in no file: going back to it is a
+    // change still to be written.
+    if (strcmp(w->file_name, STDIN_NAME) == 0)
+        history_note_unsaved(w->history);
     windows.count++;
     return index;
 }

@@ -4,6 +4,8 @@
 // writes the record.
 #include "windows/windows.h"
 
+#include <cstring>
+
 namespace {
 
 bool in_table(int w)
@@ -53,7 +55,7 @@ int window_save(int w, const char* name, const text_block* chosen)
     request.disk = &r->disk;
     int result = save_buffer(request);
     // The whole buffer in its own file: the history knows that state as saved.
-    bool whole = !chosen && !request.range_line;
+    bool whole = !chosen && !request.range_line && strcmp(r->file_name, STDIN_NAME) != 0;
     if (result >= 0 && whole && (!name || is_own_file(name, r->file_name)))
         history_note_saved(r->history);
     return result;
