@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -141,6 +142,43 @@ inline long long load_window(const std::string& path)
     show_first_window(head, "bench.txt", KIND_TEXT, 24);
     window_take_file(0, &file);
     return lines;
+}
+
+// The bytes of the current buffer's lines, line ends not counted.
+inline long long buffer_bytes()
+{
+    long long total = 0;
+    for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
+        total += l->length;
+    return total;
+}
+
+// What work() answers, worked out in a child process of its own, so that
+// whatever it changes (a buffer substituted throughout) stays in the child;
+// the program ends when the child gives no answer.
+template <typename T, typename F> T in_child(F work)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        exit(1);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        T answer = work();
+        ssize_t ignored = write(channel[1], &answer, sizeof answer);
+        (void)ignored;
+        _exit(0);
+    }
+    close(channel[1]);
+    T answer{};
+    ssize_t got = read(channel[0], &answer, sizeof answer);
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    if (got != static_cast<ssize_t>(sizeof answer)) {
+        fprintf(stderr, "a child process of the benchmark failed\n");
+        exit(1);
+    }
+    return answer;
 }
 
 // After a run of the editing loop: every window closed and freed, the

@@ -22,8 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,49 +45,27 @@ uint64_t text_hash(void)
     return h;
 }
 
-long long total_bytes(void)
-{
-    long long total = 0;
-    for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
-        total += l->length;
-    return total;
-}
-
 // SUBST with the history off, in a child process (the buffer stays).
 double subst_unrecorded(void)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        exit(1);
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        store_parameter_text(parameter_number("undo"), "0", 1);
+    return bench::in_child<double>([] {
+        store_parameter_text(PARAMETER_UNDO_LIMIT, "0", 1);
         double start = bench::now_seconds();
         substitute_command("/q/QQ/");
-        double seconds = bench::now_seconds() - start;
-        ssize_t ignored = write(channel[1], &seconds, sizeof seconds);
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    double seconds = 0;
-    ssize_t got = read(channel[0], &seconds, sizeof seconds);
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return got == static_cast<ssize_t>(sizeof seconds) ? seconds : -1;
+        return bench::now_seconds() - start;
+    });
 }
 
 void subst_figures(void)
 {
     double unrecorded = subst_unrecorded();
     uint64_t original = text_hash();
-    long long before_bytes = total_bytes();
+    long long before_bytes = bench::buffer_bytes();
     history_key(static_cast<signed char>(KEY_ENTER_COMMAND), 1, true, true);
     double start = bench::now_seconds();
     substitute_command("/q/QQ/");
     double subst = bench::now_seconds() - start;
-    long long occurrences = total_bytes() - before_bytes;
+    long long occurrences = bench::buffer_bytes() - before_bytes;
     uint64_t substituted = text_hash();
     size_t history = window_history(0)->bytes;
     start = bench::now_seconds();

@@ -207,6 +207,8 @@ int history_done_count(const change_history* history);
 history_step* history_add_step(change_history* history);
 void history_append(change_history* history, history_step* step, const void* bytes,
                     size_t count);
+// The same for a step of no history (its bytes counted nowhere).
+void step_append(history_step* step, const void* bytes, size_t count);
 // The step's records are replaced by `changes` (own, length bytes in use
 // of room).
 void history_take_changes(change_history* history, history_step* step, unsigned char* changes,

@@ -121,7 +121,7 @@ history_step* history_add_step(change_history* h)
     return step;
 }
 
-void history_append(change_history* h, history_step* step, const void* bytes, size_t count)
+void step_append(history_step* step, const void* bytes, size_t count)
 {
     if (count == 0)
         return;
@@ -138,6 +138,11 @@ void history_append(change_history* h, history_step* step, const void* bytes, si
     }
     memcpy(step->changes + step->length, bytes, count);
     step->length += count;
+}
+
+void history_append(change_history* h, history_step* step, const void* bytes, size_t count)
+{
+    step_append(step, bytes, count);
     h->bytes += count;
 }
 

@@ -181,6 +181,10 @@ void note_lines_inserted(const line_record* after, int count); // after linking
 void note_lines_removing(const line_record* first, int count); // before unlinking
 // The cursor's line is known to have this number (the history placed it).
 void note_current_line_number(int number);
+// The number of target found by walking both ways at once from `from`
+// (which has `number`), at most limit steps each way (-1: no limit), in the
+// current buffer; 0 when it is not met.
+int walk_to_line(const line_record* from, int number, const line_record* target, long long limit);
 void show_position_indicator(void);
 
 // checks.cpp: the invariants the editing loop keeps between keys (null

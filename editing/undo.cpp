@@ -54,53 +54,26 @@ const char BROKEN[] = "The undo history no longer fits the text and has been dro
 // ---------------------------------------------------------------------------
 // Record bytes
 
-// A growing byte string of its own: the records a revert writes.
-struct record_bytes {
-    unsigned char* bytes;
-    size_t length;
-    size_t room;
-};
-
-void grow_to(record_bytes* b, size_t wanted)
-{
-    if (wanted <= b->room)
-        return;
-    size_t room = b->room < 256 ? 256 : b->room;
-    while (room < wanted)
-        room *= 2;
-    unsigned char* grown = static_cast<unsigned char*>(allocate(room));
-    if (b->length > 0)
-        memcpy(grown, b->bytes, b->length);
-    release(b->bytes);
-    b->bytes = grown;
-    b->room = room;
-}
-
-// Where a record goes: a step of a history (recording) or a byte string
-// of its own (reverting).
+// Where a record goes: a step of a history (recording, the history
+// counting its bytes), or a step of its own (the records a revert writes,
+// which then replace the step's).
 struct record_writer {
-    change_history* history;
+    change_history* history; // null: a step of its own
     history_step* step;
-    record_bytes* own;
-    size_t start; // where the record began
+    size_t start;            // where the record began
 };
 
 size_t written(const record_writer& w)
 {
-    return w.own ? w.own->length : w.step->length;
+    return w.step->length;
 }
 
 void put(record_writer& w, const void* bytes, size_t count)
 {
-    if (count == 0)
-        return;
-    if (w.own) {
-        grow_to(w.own, w.own->length + count);
-        memcpy(w.own->bytes + w.own->length, bytes, count);
-        w.own->length += count;
-    } else {
+    if (w.history)
         history_append(w.history, w.step, bytes, count);
-    }
+    else
+        step_append(w.step, bytes, count);
 }
 
 void put_number(record_writer& w, unsigned long long value)
@@ -258,37 +231,6 @@ bool cache_usable(void)
     return c.valid && c.line && c.window == windows.current && c.head == windows.current_head;
 }
 
-// Walks both ways from `from` (number `number`) for target, at most limit
-// steps each way; 0 when not met.
-int walk_to(const line_record* from, int number, const line_record* target, long long limit)
-{
-    const line_record* forward = from;
-    const line_record* backward = from;
-    int forward_number = number, backward_number = number;
-    bool forward_alive = !is_head(from);
-    bool backward_alive = true;
-    for (long long step = 0; step < limit && (forward_alive || backward_alive); step++) {
-        if (forward_alive) {
-            forward = forward->next;
-            forward_number++;
-            if (forward == target)
-                return forward_number;
-            forward_alive = !is_head(forward);
-        }
-        if (backward_alive) {
-            if (backward->prev == windows.current_head) {
-                backward_alive = false;
-            } else {
-                backward = backward->prev;
-                backward_number--;
-                if (backward == target)
-                    return backward_number;
-            }
-        }
-    }
-    return 0;
-}
-
 // The 1-based number of a line of the current buffer (its head: the
 // number after the last line's); 0 when it is none of its lines.
 int number_of(const line_record* line)
@@ -303,9 +245,9 @@ int number_of(const line_record* line)
         return c.number;
     int number = 0;
     if (numbered_usable())
-        number = walk_to(model.numbered.line, model.numbered.number, line, WALK_LIMIT);
+        number = walk_to_line(model.numbered.line, model.numbered.number, line, WALK_LIMIT);
     if (!number && cache_usable())
-        number = walk_to(c.line, c.number, line, WALK_LIMIT);
+        number = walk_to_line(c.line, c.number, line, WALK_LIMIT);
     if (number)
         return number;
     int lines = buffer_line_count();
@@ -518,11 +460,6 @@ void lose_history(change_history* h)
     model.numbered.line = nullptr;
 }
 
-record_writer writer_for(change_history* h, history_step* step)
-{
-    return record_writer{h, step, nullptr, 0};
-}
-
 void put_text_header(record_writer& w, long long line, long long offset, long long inserted,
                      long long line_ends)
 {
@@ -545,27 +482,47 @@ void put_flags(record_writer& w, int flags)
     put(w, &byte, 1);
 }
 
+// A change about to be recorded: where its record goes and the number of
+// the line it names.
+struct change_start {
+    record_writer w;
+    int number;
+};
+
+// The step for a change at (line, offset), opened or joined (one_line: a
+// change inside the line, which a typed character may be); false when the
+// change is not recorded.  The head stands for the end of the buffer.
+bool start_change(const line_record* line, int offset, bool one_line, change_start* c)
+{
+    change_history* h = recording_history();
+    if (!h)
+        return false;
+    c->number = number_of(line);
+    if (c->number == 0) {
+        lose_history(h);
+        return false;
+    }
+    c->w = {h, step_for(h, c->number, offset, one_line), 0};
+    return true;
+}
+
+void finish(change_start& c, const line_record* known, int number, long long join_offset)
+{
+    finish_change(c.w.history, c.w.step, known, number, c.number, join_offset);
+}
+
 // A change inside one line: `removed` bytes (given) at offset, `inserted`
 // bytes in their place.
 void record_in_line(const line_record* line, int offset, const char* removed, int removed_length,
                     int inserted)
 {
-    if (removed_length <= 0 && inserted <= 0)
+    change_start c;
+    if ((removed_length <= 0 && inserted <= 0) || !start_change(line, offset, true, &c))
         return;
-    change_history* h = recording_history();
-    if (!h)
-        return;
-    int number = number_of(line);
-    if (number == 0) {
-        lose_history(h);
-        return;
-    }
-    history_step* step = step_for(h, number, offset, true);
-    record_writer w = writer_for(h, step);
-    put_text_header(w, number, offset, inserted, 0);
-    put_piece(w, removed, removed_length);
-    end_record(w);
-    finish_change(h, step, line, number, number, static_cast<long long>(offset) + inserted);
+    put_text_header(c.w, c.number, offset, inserted, 0);
+    put_piece(c.w, removed, removed_length);
+    end_record(c.w);
+    finish(c, line, c.number, static_cast<long long>(offset) + inserted);
 }
 
 // ---------------------------------------------------------------------------
@@ -637,6 +594,31 @@ line_record* remove_characters(line_record* x, int offset, long long count, reco
     return x;
 }
 
+// `count` pieces of a removed text read into new lines linked after
+// `after`, each with the flags of its line end; answers the last of them
+// (`after` itself for none), or null when the record is short.
+line_record* link_pieces(const unsigned char*& p, const unsigned char* end, long long count,
+                         line_record* after)
+{
+    line_record* before = after;
+    long long linked = 0;
+    bool sound = true;
+    for (; linked < count; linked++) {
+        text_piece piece;
+        if (!read_piece(p, end, false, &piece)) {
+            sound = false;
+            break;
+        }
+        line_record* line = new_line_text(piece.bytes, static_cast<int>(piece.length));
+        line->flags |= piece.flags;
+        insert_line_after(line, after);
+        after = line;
+    }
+    if (linked > 0)
+        note_lines_inserted(before, static_cast<int>(linked));
+    return sound ? after : nullptr;
+}
+
 // Inserts the removed text of r at (x, offset); answers the line that now
 // has x's number, or null when the text cannot go there.
 line_record* insert_removed(line_record* x, int offset, const change_record& r)
@@ -656,38 +638,19 @@ line_record* insert_removed(line_record* x, int offset, const change_record& r)
     if (is_head(x)) {
         // New last lines, each with its line end.
         line_record* last = x->prev;
-        line_record* first = nullptr;
-        for (long long i = 0; i < r.line_ends; i++) {
-            if (!read_piece(p, r.end, false, &piece))
-                return nullptr;
-            line_record* line = new_line_text(piece.bytes, static_cast<int>(piece.length));
-            line->flags |= piece.flags;
-            insert_line_after(line, x->prev);
-            if (!first)
-                first = line;
-        }
-        note_lines_inserted(last, static_cast<int>(r.line_ends));
+        if (!link_pieces(p, r.end, r.line_ends, last))
+            return nullptr;
         if (!read_piece(p, r.end, true, &piece) || piece.length != 0)
             return nullptr;
-        return first;
+        return last->next;
     }
     if (!read_piece(p, r.end, false, &piece))
         return nullptr;
     split_line(&x, offset);
     insert_bytes(&x, offset, piece.bytes, static_cast<int>(piece.length));
     x->flags = (x->flags & ~LINE_END_FLAGS) | piece.flags;
-    line_record* after = x;
-    for (long long i = 1; i < r.line_ends; i++) {
-        if (!read_piece(p, r.end, false, &piece))
-            return nullptr;
-        line_record* line = new_line_text(piece.bytes, static_cast<int>(piece.length));
-        line->flags |= piece.flags;
-        insert_line_after(line, after);
-        after = line;
-    }
-    if (r.line_ends > 1)
-        note_lines_inserted(x, static_cast<int>(r.line_ends - 1));
-    if (!read_piece(p, r.end, true, &piece))
+    line_record* after = link_pieces(p, r.end, r.line_ends - 1, x);
+    if (!after || !read_piece(p, r.end, true, &piece))
         return nullptr;
     line_record* rest = after->next;
     insert_bytes(&rest, 0, piece.bytes, static_cast<int>(piece.length));
@@ -715,7 +678,7 @@ struct revert_result {
     bool lines_moved;    // line ends came or went, or lines were reordered
 };
 
-bool revert_text(const change_record& r, record_bytes* out, revert_result* result)
+bool revert_text(const change_record& r, history_step* out, revert_result* result)
 {
     line_record* x = line_at(r.line);
     if (!x || r.offset < 0 || r.offset > (is_head(x) ? 0 : x->length))
@@ -724,7 +687,7 @@ bool revert_text(const change_record& r, record_bytes* out, revert_result* resul
     if (inserted < 0)
         return false;
     remember_line(x, static_cast<int>(r.line));
-    record_writer w = {nullptr, nullptr, out, 0};
+    record_writer w = {nullptr, out, 0};
     int offset = static_cast<int>(r.offset);
     long long removed_ends = 0;
     if (r.inserted > 0) {
@@ -752,7 +715,7 @@ bool revert_text(const change_record& r, record_bytes* out, revert_result* resul
 
 // A reordering of count lines undone: the contents now at place i go back
 // to place order[i]; the record of that is the inverse order.
-bool revert_order(const change_record& r, record_bytes* out, revert_result* result)
+bool revert_order(const change_record& r, history_step* out, revert_result* result)
 {
     if (r.count <= 0 || r.count > 0x7FFFFFFF)
         return false;
@@ -812,7 +775,7 @@ bool revert_order(const change_record& r, record_bytes* out, revert_result* resu
     for (int m = 0; m < editing.mark_count; m++)
         if (places[m] >= 0)
             editing.marks[m].line = lines[order[places[m]]];
-    record_writer w = {nullptr, nullptr, out, 0};
+    record_writer w = {nullptr, out, 0};
     begin_record(w, LINE_ORDER);
     put_number(w, static_cast<unsigned long long>(r.line));
     put_number(w, count);
@@ -840,7 +803,7 @@ bool revert_order(const change_record& r, record_bytes* out, revert_result* resu
 // Reverts the records of step, newest first, into out (the records of the
 // reverting, in the order it made them).  False on a record that does not
 // fit the text.
-bool revert_changes(const history_step* step, record_bytes* out, revert_result* result)
+bool revert_changes(const history_step* step, history_step* out, revert_result* result)
 {
     const unsigned char* base = step->changes;
     const unsigned char* end = base + step->length;
@@ -898,13 +861,13 @@ bool revert_step(change_history* h, history_step* step, bool undoing)
     // back the one the step began with.
     bool selecting = windows.select_line != nullptr;
     mark_remove();
-    record_bytes out = {nullptr, 0, 0};
+    history_step out = history_step();
     revert_result result = {0, 0, false};
     recorder.quiet++;
     bool sound = revert_changes(step, &out, &result);
     recorder.quiet--;
     if (!sound) {
-        release(out.bytes);
+        release(out.changes);
         clear_history(h, false);
         model.numbered.line = nullptr;
         recorder.tell_broken = true;
@@ -914,7 +877,7 @@ bool revert_step(change_history* h, history_step* step, bool undoing)
 #endif
         return false;
     }
-    history_take_changes(h, step, out.bytes, out.length, out.room);
+    history_take_changes(h, step, out.changes, out.length, out.room);
     if (undoing)
         history_mark_undone(h);
     else
@@ -1200,108 +1163,69 @@ void record_line_text(const line_record* line, const char* text, int length)
 
 void record_line_end_removed(const line_record* line)
 {
-    change_history* h = recording_history();
-    if (!h)
+    change_start c;
+    if (is_head(line) || !start_change(line, line->length, false, &c))
         return;
-    int number = number_of(line);
-    if (number == 0 || is_head(line)) {
-        lose_history(h);
-        return;
-    }
-    history_step* step = step_for(h, number, line->length, false);
-    record_writer w = writer_for(h, step);
-    put_text_header(w, number, line->length, 0, 1);
-    put_piece(w, "", 0);
-    put_flags(w, line->flags);
-    put_piece(w, "", 0);
-    end_record(w);
-    finish_change(h, step, line, number, number, -1);
+    put_text_header(c.w, c.number, line->length, 0, 1);
+    put_piece(c.w, "", 0);
+    put_flags(c.w, line->flags);
+    put_piece(c.w, "", 0);
+    end_record(c.w);
+    finish(c, line, c.number, -1);
 }
 
 void record_line_end_inserted(const line_record* line, int offset)
 {
-    change_history* h = recording_history();
-    if (!h)
-        return;
-    int number = number_of(line);
-    if (number == 0) {
-        lose_history(h);
-        return;
-    }
     if (is_head(line))
         offset = 0;
     else
         offset = offset < 0 ? 0 : offset > line->length ? line->length : offset;
-    history_step* step = step_for(h, number, offset, false);
-    record_writer w = writer_for(h, step);
-    put_text_header(w, number, offset, 1, 0);
-    put_piece(w, "", 0);
-    end_record(w);
-    finish_change(h, step, line, number, number, -1);
+    change_start c;
+    if (!start_change(line, offset, false, &c))
+        return;
+    put_text_header(c.w, c.number, offset, 1, 0);
+    put_piece(c.w, "", 0);
+    end_record(c.w);
+    finish(c, line, c.number, -1);
 }
 
 void record_lines_removed(const line_record* first, int count)
 {
-    if (count <= 0)
+    change_start c;
+    if (count <= 0 || is_head(first) || !start_change(first, 0, false, &c))
         return;
-    change_history* h = recording_history();
-    if (!h)
-        return;
-    int number = number_of(first);
-    if (number == 0 || is_head(first)) {
-        lose_history(h);
-        return;
-    }
-    history_step* step = step_for(h, number, 0, false);
-    record_writer w = writer_for(h, step);
-    put_text_header(w, number, 0, 0, count);
+    put_text_header(c.w, c.number, 0, 0, count);
     const line_record* line = first;
     for (int i = 0; i < count && !is_head(line); i++, line = line->next) {
-        put_piece(w, text_from(line, 0), line->length);
-        put_flags(w, line->flags);
+        put_piece(c.w, text_from(line, 0), line->length);
+        put_flags(c.w, line->flags);
     }
-    put_piece(w, "", 0);
-    end_record(w);
+    put_piece(c.w, "", 0);
+    end_record(c.w);
     // The lines go: the one before them keeps its number.
-    finish_change(h, step, first->prev, number - 1, number, -1);
+    finish(c, first->prev, c.number - 1, -1);
 }
 
 void record_lines_inserted(const line_record* after, long long characters)
 {
-    if (characters <= 0)
+    // The lines go in where the line after `after` begins.
+    change_start c;
+    if (characters <= 0 || !start_change(after->next, 0, false, &c))
         return;
-    change_history* h = recording_history();
-    if (!h)
-        return;
-    int number = is_head(after) ? 0 : number_of(after);
-    if (!is_head(after) && number == 0) {
-        lose_history(h);
-        return;
-    }
-    history_step* step = step_for(h, number + 1, 0, false);
-    record_writer w = writer_for(h, step);
-    put_text_header(w, number + 1, 0, characters, 0);
-    put_piece(w, "", 0);
-    end_record(w);
-    finish_change(h, step, after, number, number + 1, -1);
+    put_text_header(c.w, c.number, 0, characters, 0);
+    put_piece(c.w, "", 0);
+    end_record(c.w);
+    finish(c, after, c.number - 1, -1);
 }
 
 void record_lines_reordered(const line_record* first, const int* order, int count)
 {
-    if (count <= 0)
+    change_start c;
+    if (count <= 0 || is_head(first) || !start_change(first, 0, false, &c))
         return;
-    change_history* h = recording_history();
-    if (!h)
-        return;
-    int number = number_of(first);
-    if (number == 0 || is_head(first)) {
-        lose_history(h);
-        return;
-    }
-    history_step* step = step_for(h, number, 0, false);
-    record_writer w = writer_for(h, step);
+    record_writer& w = c.w;
     begin_record(w, LINE_ORDER);
-    put_number(w, static_cast<unsigned long long>(number));
+    put_number(w, static_cast<unsigned long long>(c.number));
     put_number(w, static_cast<unsigned long long>(count));
     unsigned char bytes[4096];
     size_t filled = 0;
@@ -1318,5 +1242,5 @@ void record_lines_reordered(const line_record* first, const int* order, int coun
     }
     put(w, bytes, filled);
     end_record(w);
-    finish_change(h, step, first, number, number, -1);
+    finish(c, first, c.number, -1);
 }

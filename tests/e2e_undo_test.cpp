@@ -16,57 +16,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-const std::string DATA = std::string(KQ_SOURCE_DIR) + "/data/";
-const std::string ESC = "\x1b";
-const std::string GOLD = ESC + "OP";
-const std::string UNDO = "\x1f";  // Ctrl-_ (Ctrl-/)
-const std::string REDO = "\x1e";  // Ctrl-^ (Ctrl-6)
-
-e2e::launch_options shipped(void)
-{
-    e2e::launch_options options;
-    options.configuration = DATA + "pc.kq";
-    options.settings = DATA + "pc.set";
-    return options;
-}
-
-void keys_then_rows(e2e::session& s, const std::string& bytes,
-                    const std::vector<e2e::expected_row>& rows, int row, int column)
-{
-    SCOPED_TRACE(e2e::quoted(bytes));
-    s.send_bytes(bytes);
-    s.settle();
-    s.expect_rows(rows);
-    EXPECT_EQ(s.cursor_row(), row) << s.screen_picture();
-    EXPECT_EQ(s.cursor_column(), column) << s.screen_picture();
-    s.expect_screen_matches_shadow();
-}
-
-} // namespace
-
 // Typed characters in a row are one step; Ctrl-_ undoes, Ctrl-^ redoes,
 // gold U and gold R do the same, gold and a count undo that many steps, and
 // with nothing left the bell rings and nothing changes.
 TEST(E2eUndo, TheShippedKeysUndoAndRedo)
 {
-    e2e::session s(shipped());
+    e2e::session s(e2e::shipped_options());
     s.write_file("a.txt", "one two\nthree\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    keys_then_rows(s, "abc", {{2, "abcone two"}}, 2, 4);
-    keys_then_rows(s, UNDO, {{2, "one two"}}, 2, 1);
-    keys_then_rows(s, REDO, {{2, "abcone two"}}, 2, 4);
-    keys_then_rows(s, GOLD + "U", {{2, "one two"}}, 2, 1);
-    keys_then_rows(s, GOLD + "R", {{2, "abcone two"}}, 2, 4);
-    // A second step (a line break) and a third (a cut line), undone in one.
-    keys_then_rows(s, "\r" + ESC + "[B" + ESC + "OS", {{2, "abc"}, {3, "one two"}, {4, "[EOB]"}},
-                   4, 1);
-    keys_then_rows(s, GOLD + "2" + UNDO, {{2, "abcone two"}, {3, "three"}}, 2, 4);
+    e2e::run_steps(s, {
+        {"\"abc\"", {{2, "abcone two"}}, 2, 4},
+        {"undo", {{2, "one two"}}, 2, 1}, // Ctrl-_ (Ctrl-/)
+        {"redo", {{2, "abcone two"}}, 2, 4}, // Ctrl-^ (Ctrl-6)
+        {"gold-U", {{2, "one two"}}, 2, 1},
+        {"gold-R", {{2, "abcone two"}}, 2, 4},
+        // A second step (a line break) and a third (a line cut), undone in one.
+        {"return move-down delete-line", {{2, "abc"}, {3, "one two"}, {4, "[EOB]"}}, 4, 1},
+        {"gold 2 undo", {{2, "abcone two"}, {3, "three"}}, 2, 4},
+    });
     int bells = s.bells();
-    keys_then_rows(s, GOLD + "5" + UNDO, {{2, "one two"}, {3, "three"}}, 2, 1);
+    e2e::run_steps(s, {{"gold 5 undo", {{2, "one two"}, {3, "three"}}, 2, 1}});
     EXPECT_EQ(s.bells(), bells + 1);
-    keys_then_rows(s, GOLD + "9" + REDO, {{2, "abc"}, {3, "one two"}, {4, "[EOB]"}}, 4, 1);
+    e2e::run_steps(s, {{"gold 9 redo", {{2, "abc"}, {3, "one two"}, {4, "[EOB]"}}, 4, 1}});
     s.send_keys("enter-command \"exit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "abc\none two\n");
@@ -75,7 +46,7 @@ TEST(E2eUndo, TheShippedKeysUndoAndRedo)
 // UNDO and REDO at the Command prompt take a number of steps.
 TEST(E2eUndo, UndoAndRedoWithACountAtTheCommandPrompt)
 {
-    e2e::session s(shipped());
+    e2e::session s(e2e::shipped_options());
     s.write_file("a.txt", "text\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     // Four steps: each character after a key that moves nothing.
@@ -101,7 +72,7 @@ TEST(E2eUndo, UndoBackToTheTextWriteSaved)
 {
     for (bool past : {false, true}) {
         SCOPED_TRACE(past ? "past the save" : "back to the save");
-        e2e::session s(shipped());
+        e2e::session s(e2e::shipped_options());
         s.write_file("a.txt", "base\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
         e2e::type_keys(s, "\"abc\"");
@@ -125,7 +96,7 @@ TEST(E2eUndo, UndoBackToTheTextWriteSaved)
 // back its own last step, never the other window's.
 TEST(E2eUndo, EachWindowUndoesItsOwnChanges)
 {
-    e2e::session s(shipped());
+    e2e::session s(e2e::shipped_options());
     s.write_file("a.txt", "alpha\n");
     s.write_file("b.txt", "beta\n");
     ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
@@ -162,7 +133,7 @@ TEST(E2eUndo, RecoveryReplaysUndoAndRedo)
     std::string work = root + "/work", home = root + "/home";
     mkdir(work.c_str(), 0700);
     mkdir(home.c_str(), 0700);
-    e2e::launch_options options = shipped();
+    e2e::launch_options options = e2e::shipped_options();
     options.directory = work;
     options.environment = {"HOME=" + home};
     write_test_file(work + "/a.txt", "first line\nsecond line\n");

@@ -138,12 +138,7 @@ command_args args_of(const std::string& line)
 
 std::string random_text(std::mt19937& random, int most)
 {
-    static const char bytes[] = "abcab xy  \t{}Q\x01";
-    std::string text;
-    int length = static_cast<int>(random() % static_cast<unsigned>(most + 1));
-    for (int i = 0; i < length; i++)
-        text += bytes[random() % (sizeof bytes - 1)];
-    return text;
+    return model_random_text(random, "abcab xy  \t{}Q\x01", most);
 }
 
 // A motion: a key of its own, which ends the step before it.
@@ -151,15 +146,6 @@ void move_to(model_position at)
 {
     history_key(static_cast<signed char>(KEY_MOVE_RIGHT), 1, true, true);
     move_cursor_to(at);
-}
-
-model_position random_position(std::mt19937& random, const model_text& text)
-{
-    int line = static_cast<int>(random() % (text.size() + 1));
-    if (line == static_cast<int>(text.size()))
-        return {line, 0};
-    int length = static_cast<int>(text[static_cast<size_t>(line)].size());
-    return {line, static_cast<int>(random() % static_cast<unsigned>(length + 1))};
 }
 
 signed char random_delete(std::mt19937& random)
@@ -196,7 +182,7 @@ std::string random_edit(run_context& c)
     case 2: {
         // Typing, sometimes at another place first.
         if (random() % 3 == 0)
-            move_to(random_position(random, text));
+            move_to(model_random_position(random, text));
         c.typed = true;
         if (random() % 6 == 0) {
             // A character of two bytes, typed as its UTF-8 form.
@@ -209,7 +195,7 @@ std::string random_edit(run_context& c)
         return std::string("type ") + ch;
     }
     case 3: {
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         signed char key = random_delete(random);
         int n = static_cast<int>(random() % 4);
         press(key, n);
@@ -217,21 +203,21 @@ std::string random_edit(run_context& c)
     }
     case 4: {
         // A select range killed, then perhaps put back elsewhere.
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         press(static_cast<signed char>(KEY_SELECT));
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         bool append = random() % 4 == 0;
         press(static_cast<signed char>(append ? KEY_APPEND : KEY_KILL));
         return std::string(append ? "append" : "kill") + (editing_setup.box_cut ? " box" : "");
     }
     case 5: {
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         press(static_cast<signed char>(KEY_UNKILL), 1 + static_cast<int>(random() % 3));
         return std::string("unkill") + (editing_setup.box_cut ? " box" : "");
     }
     case 6: {
         // A counted character, or a count of line breaks.
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         press(random() % 2 ? 'z' : static_cast<signed char>(KEY_RETURN),
               2 + static_cast<int>(random() % 3));
         return "counted";
@@ -256,12 +242,12 @@ std::string random_edit(run_context& c)
                 break;
             }
         }
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         play(keys);
         return "definition of " + std::to_string(n) + " keys";
     }
     case 8: {
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         std::string pasted = random_text(random, 4) + (random() % 2 ? "\r\n" : "\n") +
                              random_text(random, 4) + (random() % 2 ? "\r" : "");
         key_begins(static_cast<signed char>(KEY_SPECIAL_INSERT), PASTE_COUNT, true);
@@ -277,9 +263,9 @@ std::string random_edit(run_context& c)
     case 10: {
         bool descending = random() % 2;
         if (random() % 2) {
-            move_to(random_position(random, text));
+            move_to(model_random_position(random, text));
             press(static_cast<signed char>(KEY_SELECT));
-            move_to(random_position(random, text));
+            move_to(model_random_position(random, text));
         }
         command([&] { sort_command(args_of(descending ? "sort r" : "sort")); });
         return std::string("sort") + (editing_setup.box_cut ? " box" : "");
@@ -289,22 +275,22 @@ std::string random_edit(run_context& c)
         return "trim";
     }
     case 12: {
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         command([&] { include_command(args_of("include " + c.include_path)); });
         return "include";
     }
     case 13: {
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         press(static_cast<signed char>(KEY_SELECT));
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         press(static_cast<signed char>(KEY_CHANGE_CASE));
         return "change case";
     }
     case 14: {
         editing_setup.box_cut = false;
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         press(static_cast<signed char>(KEY_SELECT));
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         editing_setup.wrap_margin = 4 + static_cast<int>(random() % 8);
         press(static_cast<signed char>(KEY_WORD_FILL));
         return "word fill";
@@ -312,7 +298,7 @@ std::string random_edit(run_context& c)
     default: {
         // Overstrike typing over a run of characters.
         editing_setup.overstrike = true;
-        move_to(random_position(random, text));
+        move_to(model_random_position(random, text));
         int n = 1 + static_cast<int>(random() % 3);
         press('O', n);
         c.typed = n == 1; // a character typed alone, in either mode
