@@ -209,6 +209,9 @@ void history_append(change_history* history, history_step* step, const void* byt
                     size_t count);
 // The same for a step of no history (its bytes counted nowhere).
 void step_append(history_step* step, const void* bytes, size_t count);
+// A step that takes no more records gives back the room it grew beyond
+// them (a large step only: the copy is paid once).
+void step_fit(history_step* step);
 // The step's records are replaced by `changes` (own, length bytes in use
 // of room).
 void history_take_changes(change_history* history, history_step* step, unsigned char* changes,

@@ -140,6 +140,18 @@ void step_append(history_step* step, const void* bytes, size_t count)
     step->length += count;
 }
 
+void step_fit(history_step* step)
+{
+    size_t slack = step->room - step->length;
+    if (step->room < (1 << 16) || slack < step->room / 4)
+        return;
+    unsigned char* fitted = static_cast<unsigned char*>(allocate(step->length));
+    memcpy(fitted, step->changes, step->length);
+    release(step->changes);
+    step->changes = fitted;
+    step->room = step->length;
+}
+
 void history_append(change_history* h, history_step* step, const void* bytes, size_t count)
 {
     step_append(step, bytes, count);

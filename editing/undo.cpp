@@ -56,36 +56,75 @@ const char BROKEN[] = "The undo history no longer fits the text and has been dro
 
 // Where a record goes: a step of a history (recording, the history
 // counting its bytes), or a step of its own (the records a revert writes,
-// which then replace the step's).
+// which then replace the step's).  Small pieces gather here first, so that
+// a record of a few bytes reaches its step in one append.
 struct record_writer {
-    change_history* history; // null: a step of its own
+    change_history* history;  // null: a step of its own
     history_step* step;
-    size_t start;            // where the record began
+    size_t start;             // where the record began
+    unsigned char staged[64]; // bytes not yet in the step
+    size_t staged_length;
 };
+
+record_writer writer_to(change_history* history, history_step* step)
+{
+    record_writer w;
+    w.history = history;
+    w.step = step;
+    w.start = 0;
+    w.staged_length = 0;
+    return w;
+}
 
 size_t written(const record_writer& w)
 {
-    return w.step->length;
+    return w.step->length + w.staged_length;
+}
+
+void flush(record_writer& w)
+{
+    if (w.staged_length == 0)
+        return;
+    if (w.history)
+        history_append(w.history, w.step, w.staged, w.staged_length);
+    else
+        step_append(w.step, w.staged, w.staged_length);
+    w.staged_length = 0;
 }
 
 void put(record_writer& w, const void* bytes, size_t count)
 {
-    if (w.history)
-        history_append(w.history, w.step, bytes, count);
-    else
-        step_append(w.step, bytes, count);
+    if (w.staged_length + count > sizeof w.staged) {
+        flush(w);
+        if (count > sizeof w.staged) {
+            if (w.history)
+                history_append(w.history, w.step, bytes, count);
+            else
+                step_append(w.step, bytes, count);
+            return;
+        }
+    }
+    memcpy(w.staged + w.staged_length, bytes, count);
+    w.staged_length += count;
+}
+
+// A number takes at most ten bytes.
+unsigned char* room_for_number(record_writer& w)
+{
+    if (w.staged_length + 10 > sizeof w.staged)
+        flush(w);
+    return w.staged + w.staged_length;
 }
 
 void put_number(record_writer& w, unsigned long long value)
 {
-    unsigned char bytes[10];
-    int n = 0;
+    unsigned char* out = room_for_number(w);
     do {
         unsigned char b = value & 0x7F;
         value >>= 7;
-        bytes[n++] = static_cast<unsigned char>(value ? b | 0x80 : b);
+        *out++ = static_cast<unsigned char>(value ? b | 0x80 : b);
     } while (value);
-    put(w, bytes, static_cast<size_t>(n));
+    w.staged_length = static_cast<size_t>(out - w.staged);
 }
 
 void begin_record(record_writer& w, unsigned char tag)
@@ -106,10 +145,11 @@ void end_record(record_writer& w)
         groups[n++] = length & 0x7F;
         length >>= 7;
     } while (length);
-    unsigned char bytes[10];
+    unsigned char* out = room_for_number(w);
     for (int i = 0; i < n; i++)
-        bytes[i] = static_cast<unsigned char>(groups[n - 1 - i] | (i == 0 ? 0 : 0x80));
-    put(w, bytes, static_cast<size_t>(n));
+        *out++ = static_cast<unsigned char>(groups[n - 1 - i] | (i == 0 ? 0 : 0x80));
+    w.staged_length = static_cast<size_t>(out - w.staged);
+    flush(w);
 }
 
 unsigned long long read_number(const unsigned char*& p, const unsigned char* end)
@@ -238,8 +278,17 @@ int number_of(const line_record* line)
     const line_record* head = windows.current_head;
     if (line == head->next)
         return 1;
-    if (numbered_usable() && model.numbered.line == line)
-        return model.numbered.number;
+    if (numbered_usable()) {
+        // The line last numbered or one beside it: SUBST going on to the
+        // next line, its undo coming back.
+        const numbered_line& known = model.numbered;
+        if (known.line == line)
+            return known.number;
+        if (known.line->next == line)
+            return known.number + 1;
+        if (known.line->prev == line && line != head)
+            return known.number - 1;
+    }
     const line_number_cache& c = editing.line_number;
     if (cache_usable() && c.line == line)
         return c.number;
@@ -502,7 +551,7 @@ bool start_change(const line_record* line, int offset, bool one_line, change_sta
         lose_history(h);
         return false;
     }
-    c->w = {h, step_for(h, c->number, offset, one_line), 0};
+    c->w = writer_to(h, step_for(h, c->number, offset, one_line));
     return true;
 }
 
@@ -687,7 +736,7 @@ bool revert_text(const change_record& r, history_step* out, revert_result* resul
     if (inserted < 0)
         return false;
     remember_line(x, static_cast<int>(r.line));
-    record_writer w = {nullptr, out, 0};
+    record_writer w = writer_to(nullptr, out);
     int offset = static_cast<int>(r.offset);
     long long removed_ends = 0;
     if (r.inserted > 0) {
@@ -775,7 +824,7 @@ bool revert_order(const change_record& r, history_step* out, revert_result* resu
     for (int m = 0; m < editing.mark_count; m++)
         if (places[m] >= 0)
             editing.marks[m].line = lines[order[places[m]]];
-    record_writer w = {nullptr, out, 0};
+    record_writer w = writer_to(nullptr, out);
     begin_record(w, LINE_ORDER);
     put_number(w, static_cast<unsigned long long>(r.line));
     put_number(w, count);
@@ -877,6 +926,7 @@ bool revert_step(change_history* h, history_step* step, bool undoing)
 #endif
         return false;
     }
+    step_fit(&out);
     history_take_changes(h, step, out.changes, out.length, out.room);
     if (undoing)
         history_mark_undone(h);
@@ -1035,6 +1085,10 @@ void history_key(signed char key, int count, bool fresh, bool direct)
             change_history* h = window_history(w);
             if (h && h->open_serial >= 0) {
                 const window_view* v = view_of_window(w);
+                // A typing step may grow again with the next character.
+                history_step* last = history_last_done(h);
+                if (last && !last->typing)
+                    step_fit(last);
                 h->open_serial = -1;
                 h->after_line = v->current_line;
                 h->after_offset = v->cursor_offset;
