@@ -3,7 +3,8 @@
 // select range as a stream and as a rectangle, overstrike, case change,
 // word fill, C-friendly braces, auto wrap, bracketed pastes, SUBST, SORT,
 // TRIM, INCLUDE, key definitions played back, counts) on random buffers
-// with mixed line ends, interleaved with undo and redo of random counts.
+// with mixed line ends (as text, UTF-8 text or binary records), interleaved
+// with undo and redo of random counts.
 // The model is the list of texts the steps lead to, with the cursor (and
 // select range) each step began from: every key that changes the text must
 // make a step (or, typing, join the one before), an undo must give back
@@ -331,7 +332,13 @@ TEST_F(UndoModel, RandomEditsUndoAndRedoAgreeWithTheModel)
         for (int i = 0; i < lines; i++)
             start.push_back(random_text(c.random, 10));
         model_start(start, 10, 30);
-        set_text_utf8(seed % 3 == 0); // characters of several bytes in a third of the runs
+        // Characters of several bytes in a third of the runs, records that
+        // are no lines (binary) in a fifth of the others.
+        set_text_utf8(seed % 3 == 0);
+        if (seed % 3 != 0 && seed % 5 == 4)
+            set_window_kind(0, KIND_BINARY);
+        // A command refused there says so, and waits for a key.
+        console_memory_on_empty([] { return static_cast<int>(' '); });
         for (line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
             if (c.random() % 3 == 0)
                 l->flags |= LINE_CR_END;
