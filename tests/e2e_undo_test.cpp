@@ -16,9 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Typed characters in a row are one step; Ctrl-_ undoes, Ctrl-^ redoes,
-// gold U and gold R do the same, gold and a count undo that many steps, and
-// with nothing left the bell rings and nothing changes.
+// Typed characters in a row are one step, and so is a bracketed paste;
+// Ctrl-_ undoes, Ctrl-^ redoes, gold U and gold R do the same, gold and a
+// count undo that many steps, and with nothing left the bell rings and
+// nothing changes.
 TEST(E2eUndo, TheShippedKeysUndoAndRedo)
 {
     e2e::session s(e2e::shipped_options());
@@ -37,7 +38,12 @@ TEST(E2eUndo, TheShippedKeysUndoAndRedo)
     int bells = s.bells();
     e2e::run_steps(s, {{"gold 5 undo", {{2, "one two"}, {3, "three"}}, 2, 1}});
     EXPECT_EQ(s.bells(), bells + 1);
-    e2e::run_steps(s, {{"gold 9 redo", {{2, "abc"}, {3, "one two"}, {4, "[EOB]"}}, 4, 1}});
+    e2e::run_steps(s, {
+        {"gold 9 redo", {{2, "abc"}, {3, "one two"}, {4, "[EOB]"}}, 4, 1},
+        // A bracketed paste of two lines is one step.
+        {"\"\\x1b[200~pa\\rste\\x1b[201~\"", {{4, "pa"}, {5, "ste"}, {6, "[EOB]"}}, 5, 4},
+        {"undo", {{4, "[EOB]"}}, 4, 1},
+    });
     s.send_keys("enter-command \"exit\" return");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "abc\none two\n");
