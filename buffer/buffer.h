@@ -33,17 +33,25 @@ struct text_block {
     line_record lines; // list head; only next and prev are ever used
 };
 
+// A piece of a step's change records; no record lies in two pieces.
+struct history_chunk {
+    history_chunk* older; // the piece before it; null: the step's first
+    unsigned char* bytes; // own: records, oldest first
+    size_t length;        // bytes in use
+    size_t room;          // bytes allocated
+};
+
 // One step of a buffer's history of changes: what one key did (a key with
 // its count, a key definition's playback, a paste, a line-mode command),
 // kept as the changes it made, in the order it made them, so that they can
-// be reverted.  The changes are records in a byte string whose form the
-// editing layer writes and reads (editing/undo.cpp).  A step that has been
-// undone holds the changes its undoing made instead, which redoing reverts
-// in turn.
+// be reverted.  The changes are records in byte strings whose form the
+// editing layer writes and reads (editing/undo.cpp), kept in pieces so that
+// a step that grows large is never copied.  A step that has been undone
+// holds the changes its undoing made instead, which redoing reverts in
+// turn.
 struct history_step {
-    unsigned char* changes; // own: the change records, oldest first
-    size_t length;          // bytes of changes in use
-    size_t room;            // bytes allocated for changes
+    history_chunk* newest;  // own chain of pieces, newest first; null: no record
+    size_t length;          // bytes of records in all its pieces
     long long id;           // the state of the buffer the step leads to (unique in its history)
     long long serial;       // the key that made it (its number among the keys taken)
     int before_line;        // the cursor before the step: its 1-based line number
@@ -209,13 +217,17 @@ void history_append(change_history* history, history_step* step, const void* byt
                     size_t count);
 // The same for a step of no history (its bytes counted nowhere).
 void step_append(history_step* step, const void* bytes, size_t count);
-// A step that takes no more records gives back the room it grew beyond
-// them (a large step only: the copy is paid once).
+// Room for a record of about `count` bytes in the step's newest piece (a
+// new piece when it lacks it), so that the record lies in one piece; a
+// record that turns out longer grows its piece.
+void step_reserve(history_step* step, size_t count);
+// A step that takes no more records gives back the room its newest piece
+// has beyond them (a large piece only: the copy is paid once).
 void step_fit(history_step* step);
-// The step's records are replaced by `changes` (own, length bytes in use
-// of room).
-void history_take_changes(change_history* history, history_step* step, unsigned char* changes,
-                          size_t length, size_t room);
+void step_release(history_step* step); // its pieces freed: no record
+// The step's records are replaced by those of `from` (a step of no
+// history), which is left with none.
+void history_take_changes(change_history* history, history_step* step, history_step* from);
 void history_mark_undone(change_history* history); // the last done step is undone
 void history_mark_redone(change_history* history); // the next undone step is done
 // The oldest done steps dropped, never the last done one, while more than

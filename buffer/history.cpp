@@ -1,6 +1,8 @@
 // A buffer's history of changes as storage: an array of steps, the done
 // ones oldest first and then the undone ones, each holding its change
-// records as one byte string of its own.  Dropping the oldest steps moves
+// records in pieces of its own that grow from a few hundred bytes to a
+// megabyte each (so a large step is written once, never copied, and holds
+// little room beyond its records).  Dropping the oldest steps moves
 // the start of the array on (it is moved down only when room is needed),
 // so a limit reached at every key costs nothing per key.  The ids of the
 // states are never given twice, so the state the file holds is recognised
@@ -14,12 +16,32 @@ namespace {
 
 // What a step costs besides its records.
 constexpr size_t STEP_COST = sizeof(history_step);
+// The room of a step's first piece, and the most a piece grows to (a
+// larger record gets a piece of its own size).
+constexpr size_t FIRST_PIECE = 256;
+constexpr size_t LARGEST_PIECE = 1 << 20;
 
 void free_step(change_history* h, history_step* step)
 {
     h->bytes -= step->length + STEP_COST;
-    release(step->changes);
+    step_release(step);
     *step = history_step();
+}
+
+// A new newest piece with room for at least `count` bytes.
+void add_piece(history_step* step, size_t count)
+{
+    size_t room = step->newest ? step->newest->room * 2 : FIRST_PIECE;
+    if (room > LARGEST_PIECE)
+        room = LARGEST_PIECE;
+    if (room < count)
+        room = count;
+    history_chunk* piece = static_cast<history_chunk*>(allocate(sizeof(history_chunk)));
+    piece->older = step->newest;
+    piece->bytes = static_cast<unsigned char*>(allocate(room));
+    piece->length = 0;
+    piece->room = room;
+    step->newest = piece;
 }
 
 // Room for one more entry at the end of the array.
@@ -69,7 +91,7 @@ void free_history(change_history* h)
     if (!h)
         return;
     for (int i = h->first; i < h->end; i++)
-        release(h->steps[i].changes);
+        step_release(&h->steps[i]);
     release(h->steps);
     release(h);
 }
@@ -121,35 +143,60 @@ history_step* history_add_step(change_history* h)
     return step;
 }
 
+void step_reserve(history_step* step, size_t count)
+{
+    history_chunk* piece = step->newest;
+    if (!piece || piece->room - piece->length < count)
+        add_piece(step, count);
+}
+
 void step_append(history_step* step, const void* bytes, size_t count)
 {
     if (count == 0)
         return;
-    if (step->length + count > step->room) {
-        size_t room = step->room < 64 ? 64 : step->room;
-        while (room < step->length + count)
+    history_chunk* piece = step->newest;
+    if (!piece) {
+        add_piece(step, count);
+        piece = step->newest;
+    }
+    if (piece->length + count > piece->room) {
+        // A record longer than its reservation: its piece grows, so that
+        // the record stays in one piece.
+        size_t room = piece->room * 2;
+        while (room < piece->length + count)
             room *= 2;
         unsigned char* grown = static_cast<unsigned char*>(allocate(room));
-        if (step->length > 0)
-            memcpy(grown, step->changes, step->length);
-        release(step->changes);
-        step->changes = grown;
-        step->room = room;
+        memcpy(grown, piece->bytes, piece->length);
+        release(piece->bytes);
+        piece->bytes = grown;
+        piece->room = room;
     }
-    memcpy(step->changes + step->length, bytes, count);
+    memcpy(piece->bytes + piece->length, bytes, count);
+    piece->length += count;
     step->length += count;
 }
 
 void step_fit(history_step* step)
 {
-    size_t slack = step->room - step->length;
-    if (step->room < (1 << 16) || slack < step->room / 4)
+    history_chunk* piece = step->newest;
+    if (!piece || piece->room < (1 << 16) || piece->room - piece->length < piece->room / 4)
         return;
-    unsigned char* fitted = static_cast<unsigned char*>(allocate(step->length));
-    memcpy(fitted, step->changes, step->length);
-    release(step->changes);
-    step->changes = fitted;
-    step->room = step->length;
+    unsigned char* fitted = static_cast<unsigned char*>(allocate(piece->length));
+    memcpy(fitted, piece->bytes, piece->length);
+    release(piece->bytes);
+    piece->bytes = fitted;
+    piece->room = piece->length;
+}
+
+void step_release(history_step* step)
+{
+    while (step->newest) {
+        history_chunk* piece = step->newest;
+        step->newest = piece->older;
+        release(piece->bytes);
+        release(piece);
+    }
+    step->length = 0;
 }
 
 void history_append(change_history* h, history_step* step, const void* bytes, size_t count)
@@ -158,15 +205,15 @@ void history_append(change_history* h, history_step* step, const void* bytes, si
     h->bytes += count;
 }
 
-void history_take_changes(change_history* h, history_step* step, unsigned char* changes,
-                          size_t length, size_t room)
+void history_take_changes(change_history* h, history_step* step, history_step* from)
 {
     h->bytes -= step->length;
-    release(step->changes);
-    step->changes = changes;
-    step->length = length;
-    step->room = room;
-    h->bytes += length;
+    step_release(step);
+    step->newest = from->newest;
+    step->length = from->length;
+    from->newest = nullptr;
+    from->length = 0;
+    h->bytes += step->length;
 }
 
 void history_mark_undone(change_history* h)

@@ -6,7 +6,7 @@
 // the change removes (a line end counting one character, with the line's
 // LINE_CR_END and LINE_MARKED flags) and the number of characters it
 // inserts.  A SORT is recorded as the order it gives the lines.  The
-// records of one step are kept oldest first in the step's byte string; to
+// records of one step are kept oldest first in the step's pieces; to
 // revert a step, its records are reverted newest first, each by removing
 // what it inserted and inserting what it removed, and what the reverting
 // removes is written as the records of the reverting itself, which is what
@@ -61,7 +61,7 @@ const char BROKEN[] = "The undo history no longer fits the text and has been dro
 struct record_writer {
     change_history* history;  // null: a step of its own
     history_step* step;
-    size_t start;             // where the record began
+    size_t record_length;     // bytes of the record written so far
     unsigned char staged[64]; // bytes not yet in the step
     size_t staged_length;
 };
@@ -71,14 +71,9 @@ record_writer writer_to(change_history* history, history_step* step)
     record_writer w;
     w.history = history;
     w.step = step;
-    w.start = 0;
+    w.record_length = 0;
     w.staged_length = 0;
     return w;
-}
-
-size_t written(const record_writer& w)
-{
-    return w.step->length + w.staged_length;
 }
 
 void flush(record_writer& w)
@@ -94,6 +89,7 @@ void flush(record_writer& w)
 
 void put(record_writer& w, const void* bytes, size_t count)
 {
+    w.record_length += count;
     if (w.staged_length + count > sizeof w.staged) {
         flush(w);
         if (count > sizeof w.staged) {
@@ -119,17 +115,22 @@ unsigned char* room_for_number(record_writer& w)
 void put_number(record_writer& w, unsigned long long value)
 {
     unsigned char* out = room_for_number(w);
+    unsigned char* start = out;
     do {
         unsigned char b = value & 0x7F;
         value >>= 7;
         *out++ = static_cast<unsigned char>(value ? b | 0x80 : b);
     } while (value);
-    w.staged_length = static_cast<size_t>(out - w.staged);
+    w.staged_length += static_cast<size_t>(out - start);
+    w.record_length += static_cast<size_t>(out - start);
 }
 
-void begin_record(record_writer& w, unsigned char tag)
+// A record of about `size` bytes begins: it is to lie in one piece of the
+// step.
+void begin_record(record_writer& w, unsigned char tag, size_t size)
 {
-    w.start = written(w);
+    step_reserve(w.step, size);
+    w.record_length = 0;
     put(w, &tag, 1);
 }
 
@@ -138,7 +139,7 @@ void begin_record(record_writer& w, unsigned char tag)
 // the last one.
 void end_record(record_writer& w)
 {
-    unsigned long long length = written(w) - w.start;
+    unsigned long long length = w.record_length;
     unsigned char groups[10];
     int n = 0;
     do {
@@ -148,7 +149,7 @@ void end_record(record_writer& w)
     unsigned char* out = room_for_number(w);
     for (int i = 0; i < n; i++)
         *out++ = static_cast<unsigned char>(groups[n - 1 - i] | (i == 0 ? 0 : 0x80));
-    w.staged_length = static_cast<size_t>(out - w.staged);
+    w.staged_length += static_cast<size_t>(n);
     flush(w);
 }
 
@@ -509,10 +510,13 @@ void lose_history(change_history* h)
     model.numbered.line = nullptr;
 }
 
+// The fields of a text record before its removed text, which holds
+// `removed` bytes in line_ends + 1 pieces.
 void put_text_header(record_writer& w, long long line, long long offset, long long inserted,
-                     long long line_ends)
+                     long long line_ends, long long removed)
 {
-    begin_record(w, TEXT_CHANGE);
+    size_t pieces = static_cast<size_t>(line_ends) + 1;
+    begin_record(w, TEXT_CHANGE, 64 + static_cast<size_t>(removed) + 11 * pieces);
     put_number(w, static_cast<unsigned long long>(line));
     put_number(w, static_cast<unsigned long long>(offset));
     put_number(w, static_cast<unsigned long long>(inserted));
@@ -568,7 +572,7 @@ void record_in_line(const line_record* line, int offset, const char* removed, in
     change_start c;
     if ((removed_length <= 0 && inserted <= 0) || !start_change(line, offset, true, &c))
         return;
-    put_text_header(c.w, c.number, offset, inserted, 0);
+    put_text_header(c.w, c.number, offset, inserted, 0, removed_length);
     put_piece(c.w, removed, removed_length);
     end_record(c.w);
     finish(c, line, c.number, static_cast<long long>(offset) + inserted);
@@ -606,7 +610,7 @@ line_record* remove_characters(line_record* x, int offset, long long count, reco
     if (is_head(end) && line_ends > 0 && offset > 0)
         return nullptr;
     *removed_ends = line_ends;
-    put_text_header(w, line, offset, inserted, line_ends);
+    put_text_header(w, line, offset, inserted, line_ends, count - line_ends);
     const line_record* piece = x;
     long long from = offset;
     for (long long i = 0; i < line_ends; i++) {
@@ -744,7 +748,7 @@ bool revert_text(const change_record& r, history_step* out, revert_result* resul
         if (!x)
             return false;
     } else {
-        put_text_header(w, r.line, offset, inserted, 0);
+        put_text_header(w, r.line, offset, inserted, 0, 0);
         put_piece(w, "", 0);
     }
     x = insert_removed(x, offset, r);
@@ -825,7 +829,7 @@ bool revert_order(const change_record& r, history_step* out, revert_result* resu
         if (places[m] >= 0)
             editing.marks[m].line = lines[order[places[m]]];
     record_writer w = writer_to(nullptr, out);
-    begin_record(w, LINE_ORDER);
+    begin_record(w, LINE_ORDER, 64 + 4 * count);
     put_number(w, static_cast<unsigned long long>(r.line));
     put_number(w, count);
     unsigned char* inverse = static_cast<unsigned char*>(allocate(4 * count));
@@ -854,18 +858,20 @@ bool revert_order(const change_record& r, history_step* out, revert_result* resu
 // fit the text.
 bool revert_changes(const history_step* step, history_step* out, revert_result* result)
 {
-    const unsigned char* base = step->changes;
-    const unsigned char* end = base + step->length;
-    while (end > base) {
-        const unsigned char* start = nullptr;
-        change_record r;
-        if (!read_record(base, end, &start, &r))
-            return false;
-        bool done = r.tag == TEXT_CHANGE ? revert_text(r, out, result)
-                                         : revert_order(r, out, result);
-        if (!done)
-            return false;
-        end = start;
+    for (const history_chunk* piece = step->newest; piece; piece = piece->older) {
+        const unsigned char* base = piece->bytes;
+        const unsigned char* end = base + piece->length;
+        while (end > base) {
+            const unsigned char* start = nullptr;
+            change_record r;
+            if (!read_record(base, end, &start, &r))
+                return false;
+            bool done = r.tag == TEXT_CHANGE ? revert_text(r, out, result)
+                                             : revert_order(r, out, result);
+            if (!done)
+                return false;
+            end = start;
+        }
     }
     return true;
 }
@@ -916,7 +922,7 @@ bool revert_step(change_history* h, history_step* step, bool undoing)
     bool sound = revert_changes(step, &out, &result);
     recorder.quiet--;
     if (!sound) {
-        release(out.changes);
+        step_release(&out);
         clear_history(h, false);
         model.numbered.line = nullptr;
         recorder.tell_broken = true;
@@ -927,7 +933,7 @@ bool revert_step(change_history* h, history_step* step, bool undoing)
         return false;
     }
     step_fit(&out);
-    history_take_changes(h, step, out.changes, out.length, out.room);
+    history_take_changes(h, step, &out);
     if (undoing)
         history_mark_undone(h);
     else
@@ -1220,7 +1226,7 @@ void record_line_end_removed(const line_record* line)
     change_start c;
     if (is_head(line) || !start_change(line, line->length, false, &c))
         return;
-    put_text_header(c.w, c.number, line->length, 0, 1);
+    put_text_header(c.w, c.number, line->length, 0, 1, 0);
     put_piece(c.w, "", 0);
     put_flags(c.w, line->flags);
     put_piece(c.w, "", 0);
@@ -1237,7 +1243,7 @@ void record_line_end_inserted(const line_record* line, int offset)
     change_start c;
     if (!start_change(line, offset, false, &c))
         return;
-    put_text_header(c.w, c.number, offset, 1, 0);
+    put_text_header(c.w, c.number, offset, 1, 0, 0);
     put_piece(c.w, "", 0);
     end_record(c.w);
     finish(c, line, c.number, -1);
@@ -1248,8 +1254,12 @@ void record_lines_removed(const line_record* first, int count)
     change_start c;
     if (count <= 0 || is_head(first) || !start_change(first, 0, false, &c))
         return;
-    put_text_header(c.w, c.number, 0, 0, count);
+    long long bytes = 0;
     const line_record* line = first;
+    for (int i = 0; i < count && !is_head(line); i++, line = line->next)
+        bytes += line->length;
+    put_text_header(c.w, c.number, 0, 0, count, bytes);
+    line = first;
     for (int i = 0; i < count && !is_head(line); i++, line = line->next) {
         put_piece(c.w, text_from(line, 0), line->length);
         put_flags(c.w, line->flags);
@@ -1266,7 +1276,7 @@ void record_lines_inserted(const line_record* after, long long characters)
     change_start c;
     if (characters <= 0 || !start_change(after->next, 0, false, &c))
         return;
-    put_text_header(c.w, c.number, 0, characters, 0);
+    put_text_header(c.w, c.number, 0, characters, 0, 0);
     put_piece(c.w, "", 0);
     end_record(c.w);
     finish(c, after, c.number - 1, -1);
@@ -1278,7 +1288,7 @@ void record_lines_reordered(const line_record* first, const int* order, int coun
     if (count <= 0 || is_head(first) || !start_change(first, 0, false, &c))
         return;
     record_writer& w = c.w;
-    begin_record(w, LINE_ORDER);
+    begin_record(w, LINE_ORDER, 64 + 4 * static_cast<size_t>(count));
     put_number(w, static_cast<unsigned long long>(c.number));
     put_number(w, static_cast<unsigned long long>(count));
     unsigned char bytes[4096];
