@@ -144,10 +144,20 @@ inline long long load_window(const std::string& path)
     return lines;
 }
 
+// The bytes of the current buffer's lines, line ends not counted.
+inline long long buffer_bytes()
+{
+    long long total = 0;
+    for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
+        total += l->length;
+    return total;
+}
+
 // Runs work() in a child process of its own, so that every measurement
 // starts from the same point, and answers the record it sends back through
 // a pipe; the benchmark ends when the child fails (what names it).
-template <class figures, class function> figures in_child(function work, const char* what)
+template <class figures, class function>
+figures in_child(function work, const char* what = "benchmark")
 {
     int channel[2];
     if (pipe(channel) != 0) {

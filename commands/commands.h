@@ -166,6 +166,7 @@ enum : int {
     PARAMETER_POSITION = 20, PARAMETER_MODIFIED = 21, PARAMETER_VERSION = 22,
     PARAMETER_KEYS = 23, // the key definitions: only STORE and RESTORE
     PARAMETER_UTF8 = 24,
+    PARAMETER_UNDO_LIMIT = 29, // after the indicator, the key hint, its text and Return searches
 };
 
 constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 characters
@@ -265,6 +266,10 @@ command_outcome book_command(const command_args& args);
 command_outcome delete_command(const command_args& args);
 command_outcome perg_window_command(const command_args& args);
 command_outcome subst_command(const command_args& args);
+
+// history_commands.cpp: UNDO and REDO, with the number of steps.
+command_outcome undo_command(const command_args& args);
+command_outcome redo_command(const command_args& args);
 
 // directory_commands.cpp: the work of CD, PWD and DELETE.
 void change_directory(const char* argument); // argument "": ask for it

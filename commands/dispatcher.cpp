@@ -153,6 +153,10 @@ constexpr command_row rows[] = {
     {"perg", perg_window_command, 0, nullptr, nullptr},
     {"subs", subst_command, COMMAND_NOT_IN_LISTING,
      "You cannot make substitutions in a directory listing.", nullptr},
+    {"undo", undo_command, COMMAND_NOT_IN_LISTING, "A directory listing has nothing to undo.",
+     nullptr},
+    {"redo", redo_command, COMMAND_NOT_IN_LISTING, "A directory listing has nothing to redo.",
+     nullptr},
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);

@@ -187,6 +187,7 @@ void substitute_by_lines(int length)
                 w.changed = true;
             }
             append(&w.out, w.line->text + w.consumed, at - w.consumed);
+            record_line_piece(w.line, w.out.length, w.line->text + at, length, piece->length);
             append(&w.out, piece->text, piece->length);
             w.consumed = at + length;
             last_line = w.line;

@@ -582,8 +582,9 @@ bool edit_key(line_edit* edit, signed char key, int n)
         edit->cursor = 0;
         return false;
     }
-    // A gold letter or extra key without a definition has no command.
-    if (key < -KEYPAD_KEYS) {
+    // A gold letter or extra key without a definition has no command, nor
+    // have "undo" and "redo" on one line.
+    if (key < -KEYPAD_KEYS || key == KEY_UNDO || key == KEY_REDO) {
         ring_bell();
         return false;
     }

@@ -74,8 +74,9 @@ struct keyboard_state {
     char* paste;                 // text of the last bracketed paste (own, growing)
     int paste_length;            // bytes in paste
     int paste_capacity;          // room in paste
-    bool typed;                  // the key read_key gave last was typed (or replayed
-                                 // from the journal), not pushed nor played back
+    long long keys_taken;        // keys taken from the keyboard or a journal so far
+    bool taken_directly;         // the key read_key gave last is itself one taken so
+                                 // (not pushed, not played back by a definition)
 };
 
 // One key definition: the keys, each with its repeat count, that are
@@ -205,6 +206,8 @@ enum : int {
     KEY_CONTROL_X = 24,
     KEY_CONTROL_Z = 26,
     KEY_ESCAPE = 27,
+    KEY_REDO = 30, // "^^" (Ctrl-^): the step last undone done again
+    KEY_UNDO = 31, // "^_" (Ctrl-_, Ctrl-/): the last step undone
     KEY_SPACE = 32,
     KEY_DELETE = 127,
 };

@@ -497,7 +497,7 @@ TEST_F(ConfigTest, ShippedFilesKeepTheirRules)
 
     // Bytes the editing loop and the input line read as their own keys,
     // and tab, which is text.
-    const std::string loop_bytes = "\x08\x09\x0a\x0b\x0d\x15\x17\x18\x1a\x7f";
+    const std::string loop_bytes = "\x08\x09\x0a\x0b\x0d\x15\x17\x18\x1a\x1e\x1f\x7f";
     std::vector<std::string> first_keys;
     for (const char* name : {"pc.kq", "vt100.kq", "xterm.kq"}) {
         std::string path = data + name;
@@ -550,7 +550,9 @@ TEST_F(ConfigTest, ShippedFilesKeepTheirRules)
                 EXPECT_EQ(defined.count(code & 0xff), 1u) << name << ": " << what;
             }
         }
-        EXPECT_EQ(defined.size(), keys.size() - KEYPAD_KEYS);
+        // Besides the extra keys, gold U and gold R (undo and redo).
+        EXPECT_EQ(defined.size(), keys.size() - KEYPAD_KEYS + 2);
+        EXPECT_EQ(defined.count(KEY_GOLD_U & 0xff) + defined.count(KEY_GOLD_R & 0xff), 2u);
         free_terminal_configuration(&config);
     }
 }

@@ -26,10 +26,7 @@ const std::string GOLD = ESC + "OP";
 
 e2e::launch_options shipped(void)
 {
-    e2e::launch_options options;
-    options.configuration = DATA + "pc.kq";
-    options.settings = DATA + "pc.set";
-    return options;
+    return e2e::shipped_options();
 }
 
 // Row 1 of a single window: the title at the left, the position indicator

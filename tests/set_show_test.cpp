@@ -299,7 +299,7 @@ TEST(SetShow, TabSetups)
     EXPECT_EQ(add_tab_setup("one too many", ruler, 32), -1);
 }
 
-// SHOW alone: the 24 lines in order with the default values, each on its
+// SHOW alone: the 25 lines in order with the default values, each on its
 // own row above "Press any key to continue...".
 TEST(SetShow, ShowAllWithTheDefaults)
 {
@@ -334,6 +334,7 @@ TEST(SetShow, ShowAllWithTheDefaults)
         "Key hint: off",
         "Key hint text:",
         "Return starts a search: off",
+        "Undo limit: 256M",
         "Press any key to continue...",
     };
     std::vector<std::string> screen = screen_with_show_all();

@@ -368,7 +368,7 @@ TEST_F(SettingsFile, StoreOfOneParameterChangesOnlyItsLine)
                           "013\nsearch=gbnnn\nstable=~/categories.st\nparens=(){}[]\n"
                           "defext=c h f\nauto=n\ncfriendly=n\nboxmode=n\nwraparound=n\n"
                           "casechange=Opposite\noverstrike=n\ngrepmode=verbose\nwildcard=?\nutf8=locale\n"
-                          "indicator=n\nhint=off\nhintline=\nsearchreturn=n\n"
+                          "indicator=n\nhint=off\nhintline=\nsearchreturn=n\nundo=256M\n"
                           "ndefined=1\ne2 2 41 1 ff 3 \nafter the definitions\n");
     // The switch keeps the rest of its line; the definitions are rewritten.
     store_settings(PARAMETER_CLOSE);
@@ -397,7 +397,7 @@ TEST_F(SettingsFile, StoreFillsInTheMissingKeys)
     int lines = 0;
     for (char c : file)
         lines += c == '\n';
-    EXPECT_EQ(lines, 1 + 24 + 2);
+    EXPECT_EQ(lines, 1 + 25 + 2);
     for (int number : {-1, static_cast<int>(PARAMETER_WRAP)}) {
         write("~/.kq.journal\nndefined=0\n");
         store_settings(number);

@@ -4,6 +4,8 @@
 // writes the record.
 #include "windows/windows.h"
 
+#include <cstring>
+
 namespace {
 
 bool in_table(int w)
@@ -55,7 +57,10 @@ int window_save(int w, const char* name, const text_block* chosen)
     bool whole = !chosen && !request.range_line && (!name || window_is_own_file(w, name));
     int written = save_buffer(request);
     // The file now holds the buffer: the title's mark goes (the buffer
-    // stays "modified", which EXIT and SHOW go by).
+    // stays "modified", which EXIT and SHOW go by), and the history knows
+    // this state as saved.
+    if (written >= 0 && whole && strcmp(r->file_name, STDIN_NAME) != 0)
+        history_note_saved(r->history);
     if (written >= 0 && whole && r->unsaved) {
         r->unsaved = false;
         hint_title(w);

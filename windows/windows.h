@@ -72,6 +72,8 @@ struct window_record {
     long long serial_number;   // unique in the run: tells a window from one made
                                // later in its place
     match_origin* made_from;   // a match window's origin (own); null: not a match window
+    change_history* history;   // the buffer's history of changes (own): it ends with the
+                               // buffer; null only while no window is in the record
 };
 
 // A window about to be made: its buffer, name, kind and rows.
@@ -166,6 +168,10 @@ void window_set_modified(void);
 void window_set_unmodified(int w);
 // Whether window w is hidden: laid out of a screen too small for it.
 void window_set_hidden(int w, bool hidden);
+// The history of window w's buffer (null: no such window).  The editing
+// layer records and reverts its steps through buffer/'s history
+// operations; the record itself is made and freed here, with the buffer.
+change_history* window_history(int w);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int w);

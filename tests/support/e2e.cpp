@@ -1283,6 +1283,14 @@ void type_keys(session& s, const std::string& keys)
     }
 }
 
+launch_options shipped_options(void)
+{
+    launch_options options;
+    options.configuration = std::string(KQ_SOURCE_DIR) + "/data/pc.kq";
+    options.settings = std::string(KQ_SOURCE_DIR) + "/data/pc.set";
+    return options;
+}
+
 bool on_screen(session& s, const std::string& text)
 {
     return s.wait_until([&]() {
