@@ -333,7 +333,7 @@ std::string numbered_lines(int count)
     return text;
 }
 
-const std::string HINT = "Help: F1 F1  Command: ^Z  Find: ^F  Save and leave: ^Z exit  Leave: ^Z quit";
+const std::string HINT = "Help: F1 F1  Command: ^Z  Find: ^F  Save and leave: ^Z exit  Undo: ^_";
 
 } // namespace
 
