@@ -65,11 +65,15 @@ enum command_outcome : int {
 };
 
 // One line-mode command: a row of command_table.  The row's number (its
-// index) is what match_keyword answers for its keyword.  Before the handler
+// index) is what match_keyword answers for its keyword; the word typed must
+// also be the beginning of the row's whole word ("qu" is QUIT, "qz" and
+// "quux" are no command).  Before the handler
 // runs, the dispatcher refuses the command as the flags say; afterwards it
 // draws the prompt row again unless the handler answers otherwise.
 struct command_row {
     const char* keyword; // the first four letters count; a shorter one ends with its NUL
+    const char* word;    // the command's whole word ("store"): a word typed for it must be
+                         // its beginning, every letter typed
     command_outcome (*handler)(const command_args& args); // what the command did
     unsigned flags;      // COMMAND_MAY_END, COMMAND_NOT_IN_LISTING, ... below
     const char* refusal; // COMMAND_NOT_IN_LISTING / COMMAND_ONLY_IN_LISTING: the message

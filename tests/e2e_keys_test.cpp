@@ -122,7 +122,7 @@ TEST(E2eKeys, ArrowsKeypadPagesDeleteAndBackspace)
         {"\"\\x1bOt\\x1b[C\\x1b[C\\x1b[3~\"", {{2, "lie 1"}, at(">Rec 1,Byt 3,Col 3")}, 2, 3},
         {"\"\\x7f\"", {{2, "le 1"}, at(">Rec 1,Byt 2,Col 2")}, 2, 2},
     });
-    s.send_bytes("\x1a" "quit\r");
+    s.send_bytes("\x1a" "quit\r" "y\r");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

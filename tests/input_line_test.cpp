@@ -361,8 +361,8 @@ TEST_F(InputLineTest, RowShowsPromptAndAnswer)
     EXPECT_EQ(row_before_last_key(), "Command>abdef");
 
     // A tab goes to the next stop after the answer's start; coded bytes
-    // take four columns.
-    EXPECT_EQ(type("a\tb\x01\r"), "a\tb\x01");
+    // (typed with special-insert) take four columns.
+    EXPECT_EQ(type("a\tb" + k("gold 1 special-insert") + "\r"), "a\tb\x01");
     EXPECT_EQ(row_before_last_key(), "Command>a       b<01>");
 }
 
