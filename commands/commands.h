@@ -305,12 +305,14 @@ void select_tab_setup(int index); // makes its ruler the one in force
 void apply_text_encoding(void);
 
 // subst.cpp: SUBST with its argument (the delimited strings; "": asked
-// for).  substitute_all replaces every occurrence of the search buffer,
-// `length` characters each, by the paste buffer from the start of the
-// buffer; one_at_a_time does it with the cursor at each occurrence (as in
-// binary and hex buffers) instead of building each changed line once.
+// for), which says how many substitutions it made.  substitute_all
+// replaces every occurrence of the search buffer (the text each matches;
+// in binary and hex buffers `length` characters) by the paste buffer from
+// the start of the buffer, and answers how many it replaced; one_at_a_time
+// does it with the cursor at each occurrence (as in binary and hex
+// buffers) instead of building each changed line once.
 void substitute_command(const char* argument);
-void substitute_all(int length, bool one_at_a_time);
+long long substitute_all(int length, bool one_at_a_time);
 
 // search_table.cpp: the search table file: 0 when it was read, -1 when it
 // cannot be (the table stays as it was).  name is brought into its unquoted
