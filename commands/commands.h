@@ -353,8 +353,15 @@ std::string unescape_setting(const char* text, int length);
 // bytes), and the file created as a copy of the shipped pc.set when it is
 // missing: 0, or -1 with the message (ending "\r\n") to end the program with.
 int prepare_settings_file(const char* settings_text, char* path, std::string* message);
+// The same for the user's own settings file (user_path, taken as it is):
+// its missing directories are made for the user alone first.
+int prepare_user_settings_file(const char* user_path, char* path, std::string* message);
 void set_settings_file(const char* path);
 const char* get_settings_file(void);
+// Whether STORE may write the settings file: not when it is the shipped
+// one, read for want of a home for the user's own.
+void set_settings_storable(bool storable);
+bool settings_file_storable(void);
 void read_settings_file(int argument);
 void restore_settings(int number);
 [[noreturn]] void settings_error(void);

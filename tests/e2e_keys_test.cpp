@@ -267,6 +267,10 @@ TEST(E2eKeys, StoreOnTheShippedSettingsThenRestore)
                                 "set search general", "restore"}) {
         s.send_bytes("\x1a" + std::string(command) + "\r");
         s.settle();
+        if (std::string(command) == "store") {
+            EXPECT_TRUE(e2e::on_screen(s, "Settings stored in ")) << s.screen_picture();
+            s.send_bytes(" ");
+        }
     }
     e2e::run_steps(s, {
         {"^Z \"show wrap\" return", {{-2, "Wrap margin: 66"}}},
