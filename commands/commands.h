@@ -354,7 +354,8 @@ std::string unescape_setting(const char* text, int length);
 // missing: 0, or -1 with the message (ending "\r\n") to end the program with.
 int prepare_settings_file(const char* settings_text, char* path, std::string* message);
 // The same for the user's own settings file (user_path, taken as it is):
-// its missing directories are made for the user alone first.
+// its missing directories are made for the user alone first.  -1 with the
+// reason (a notice, no line end) when the file cannot be had.
 int prepare_user_settings_file(const char* user_path, char* path, std::string* message);
 void set_settings_file(const char* path);
 const char* get_settings_file(void);

@@ -100,20 +100,21 @@ int prepare_user_settings_file(const char* user_path, char* path, std::string* m
 {
     char text[2 * NAME_SIZE + 80];
     if (!copy_name(path, user_path)) {
-        snprintf(text, sizeof text, "The settings file name %s is too long.\r\n", user_path);
+        snprintf(text, sizeof text, "The settings file name %s is too long.", user_path);
         *message = text;
         return -1;
     }
     struct stat status;
     if (stat(path, &status) == 0)
         return 0;
-    if (!make_directories_of(path)) {
-        snprintf(text, sizeof text, "Unable to make the directory of the settings file %s: %s.\r\n",
-                 path, strerror(errno));
+    if (make_directories_of(path))
+        create_settings_file(path);
+    if (stat(path, &status) != 0) {
+        snprintf(text, sizeof text, "Unable to make the settings file %s: %s.", path,
+                 strerror(errno));
         *message = text;
         return -1;
     }
-    create_settings_file(path);
     return 0;
 }
 

@@ -259,8 +259,8 @@ void store_settings(int number)
 {
     const char* path = get_settings_file();
     if (!settings_file_storable()) {
-        msg_queuef("Unable to store the settings: neither XDG_CONFIG_HOME nor HOME names a "
-                   "directory for them, and %s holds the shipped defaults.",
+        msg_queuef("Unable to store the settings: %s holds the shipped defaults, and there is "
+                   "no settings file of your own ($XDG_CONFIG_HOME/kq or ~/.config/kq).",
                    path);
         msg_show();
         return;

@@ -83,6 +83,8 @@ int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
 // sized and started, and the settings file of the plan made ready (created
 // when missing); its path (a named one unquoted and expanded) is left in
 // settings_file (NAME_SIZE bytes) for the caller to have the settings read.
+// When the user's own file cannot be made, the shipped one is taken, STORE
+// is refused, and a notice says so.
 void start_display(const startup_plan& plan, char* settings_file);
 
 // driver.cpp: the run as a whole.

@@ -227,9 +227,9 @@ int main(int argc, char** argv)
     set_program_path(program_directory_path(argc > 0 ? argv[0] : nullptr).c_str());
     startup_plan plan = plan_startup(argc, argv, get_program_path());
     char settings_file[NAME_SIZE];
+    set_settings_storable(plan.settings_storable);
     start_display(plan, settings_file);
     set_settings_file(settings_file);
-    set_settings_storable(plan.settings_storable);
     read_settings_file(-1);
     edit_each_file(join_arguments(argc, argv, plan.first_specification));
 }

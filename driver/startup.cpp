@@ -224,10 +224,19 @@ void start_display(const startup_plan& plan, char* settings_file)
     term_allocate_screen(rows, columns);
 
     std::string message;
-    int prepared = plan.user_settings
-                       ? prepare_user_settings_file(plan.settings_file.c_str(), settings_file,
-                                                    &message)
-                       : prepare_settings_file(plan.settings_file.c_str(), settings_file, &message);
-    if (prepared < 0)
+    if (plan.user_settings) {
+        if (prepare_user_settings_file(plan.settings_file.c_str(), settings_file, &message) == 0)
+            return;
+        // No file of the user's own can be had (a home that cannot be
+        // written): the shipped settings are read, and never stored into.
+        msg_queue(message.c_str());
+        msg_queue("The shipped settings are used; STORE cannot keep them.");
+        set_settings_storable(false);
+        std::string shipped = beside_program(get_program_path(), "pc.set");
+        if (prepare_settings_file(shipped.c_str(), settings_file, &message) < 0)
+            fatal_exit(message.c_str(), -1);
+        return;
+    }
+    if (prepare_settings_file(plan.settings_file.c_str(), settings_file, &message) < 0)
         fatal_exit(message.c_str(), -1);
 }

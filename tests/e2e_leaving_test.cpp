@@ -493,14 +493,36 @@ TEST(E2eLeaving, StoreWritesTheUsersOwnSettingsFile)
         e2e::type_command(s, "quit");
         EXPECT_EQ(s.wait_exit(), 0);
     }
-    // Without $XDG_CONFIG_HOME: ~/.config/kq/kq.set.
-    e2e::session s(short_form({}));
-    s.write_file("a.txt", "x\n");
-    ASSERT_TRUE(s.start({"-1", "a.txt"}));
-    e2e::type_command(s, "store");
-    expect_message(s, "Settings stored in " + s.home() + "/.config/kq/kq.set.");
-    e2e::type_command(s, "quit");
-    EXPECT_EQ(s.wait_exit(), 0);
+    {
+        // Without $XDG_CONFIG_HOME: ~/.config/kq/kq.set.
+        e2e::session s(short_form({}));
+        s.write_file("a.txt", "x\n");
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        e2e::type_command(s, "store");
+        expect_message(s, "Settings stored in " + s.home() + "/.config/kq/kq.set.");
+        e2e::type_command(s, "quit");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    // No home to keep one in, or one where nothing can be made: the shipped
+    // settings are read, and STORE refuses to write them.
+    write_test_file(config.path + "/not-a-directory", "");
+    for (const std::string& home : {std::string("HOME="), "HOME=" + config.path + "/not-a-directory"}) {
+        SCOPED_TRACE(home);
+        e2e::session s(short_form({home}));
+        s.write_file("a.txt", "x\n");
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        if (home != "HOME=") {
+            EXPECT_TRUE(on_screen(s, "The shipped settings are used; STORE cannot keep them."))
+                << s.screen_picture();
+            // That notice, and the journal's, which cannot be kept there either.
+            while (on_screen(s, "Press any key to continue..."))
+                e2e::type_keys(s, "space");
+        }
+        e2e::type_command(s, "store");
+        expect_message(s, "Unable to store the settings: " + shipped_file);
+        e2e::type_command(s, "quit");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
     EXPECT_EQ(read_whole_file(shipped_file), shipped_text);
 }
 
