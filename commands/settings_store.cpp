@@ -210,15 +210,20 @@ void store_end(store_state* s)
 // definitions when they are stored, after its last line.
 void store_at_end(store_state* s)
 {
-    if (s->last_byte != '\n')
-        put(s, "\n", 1);
+    std::string lines;
     for (int i = 0; i < parameter_count; i++) {
         const char* key = parameter_table[i].setting_key;
         if (!key || i == PARAMETER_TABS || i == PARAMETER_KEYS || s->met[i] || !selects(*s, i))
             continue;
-        put(s, std::string(key) + parameter_setting_text(i) + "\n");
+        lines += std::string(key) + parameter_setting_text(i) + "\n";
     }
-    if (selects(*s, PARAMETER_KEYS))
+    bool definitions = selects(*s, PARAMETER_KEYS);
+    if (lines.empty() && !definitions)
+        return; // the file stays as it was
+    if (s->last_byte != '\n')
+        put(s, "\n", 1);
+    put(s, lines);
+    if (definitions)
         store_definitions(s);
 }
 

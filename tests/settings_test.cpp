@@ -417,6 +417,10 @@ TEST_F(SettingsFile, StoreIntoAFileWithoutTheDefinitionsLine)
     EXPECT_TRUE(shown("Settings stored in " + path + "."));
     restore_settings(-1);
     EXPECT_EQ(parameter_setting_text(PARAMETER_WRAP), "61");
+    // Nothing to add: the last line keeps its missing line end.
+    write("~/.kq.journal\nwrap=5\n# the end");
+    store_settings(PARAMETER_WRAP);
+    EXPECT_EQ(read(), "~/.kq.journal\nwrap=61\n# the end");
 
     write("~/.kq.journal\nsection=9");
     define(KEY_GOLD_Z, {{'z', 1}});
