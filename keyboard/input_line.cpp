@@ -677,10 +677,12 @@ bool input_cancelled(void)
 
 question_answer ask_question(const char* prompt, bool needed)
 {
-    recorded_question recorded = journal_recorded_question();
-    if (!needed && recorded != QUESTION_ASKED)
+    // The edit's state, which a replay gives back, says whether it is
+    // asked; a question not asked must not take the mark of one that
+    // follows it.
+    if (!needed)
         return ANSWER_NOT_ASKED;
-    if (recorded == QUESTION_NOT_REPLAYED)
+    if (journal_recorded_question() == QUESTION_NOT_REPLAYED)
         journal_note_question();
     for (;;) {
         char answer[8];

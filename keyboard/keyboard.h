@@ -344,10 +344,9 @@ int input_end_key(void); // key code that ended the last input
 bool input_cancelled(void); // ^C or ESC ended the last input
 // A yes-or-no question, answered with "y" or "n" and Return; any other
 // answer rings the bell and asks again, ^C or ESC cancels.  It is asked
-// when `needed` (the edit's state calls for it), and recorded in the
-// journal where it is asked, so that a replay asks it at the same place
-// and its answer comes from the keys recorded after it; a replayed journal
-// that recorded it asks it there in any case.
+// when `needed` (the edit's state, which a replay gives back, calls for
+// it), and recorded in the journal where it is asked; a replay takes the
+// recorded mark there and the answer from the keys recorded after it.
 question_answer ask_question(const char* prompt, bool needed);
 void add_prompt_history(const char* prompt, const char* text);
 void reset_input_line_state(void); // forgets every prompt's history

@@ -174,6 +174,31 @@ TEST(E2eLeaving, ExitFromTheThirdWindowAsksForTheSecond)
     EXPECT_EQ(s.read_file("b.txt"), "bbb\n");
 }
 
+// Only the changed windows are asked about, and the replay gives each
+// recorded answer to its own question: window 1 unchanged, window 2
+// changed, EXIT typed in window 0.
+TEST(E2eLeaving, EachRecordedAnswerGoesToItsOwnQuestion)
+{
+    e2e::session s(shipped());
+    s.write_file("a.txt", "aaa\n");
+    s.write_file("b.txt", "bbb\n");
+    s.write_file("c.txt", "ccc\n");
+    ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt", "c.txt"}));
+    e2e::type_text(s, "C");
+    window_command(s, "m");
+    window_command(s, "m");
+    e2e::type_command(s, "exit");
+    answer(s, "Save 'c.txt'? (y/n)", "y");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("c.txt"), "Cccc\n");
+    EXPECT_EQ(questions_in(s.read_file(journal_of(s))), 1);
+
+    s.write_file("c.txt", "ccc\n");
+    EXPECT_EQ(replay_silently(s, {"a.txt"}), 0);
+    EXPECT_EQ(s.read_file("c.txt"), "Cccc\n");
+    EXPECT_EQ(s.read_file("b.txt"), "bbb\n");
+}
+
 // Close of a changed window asks the same question: ^C keeps the window
 // open, "y" saves it (with its report) and closes it, "n" closes it
 // without a save.  "o" alone still asks for the file.
