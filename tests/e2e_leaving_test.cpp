@@ -146,57 +146,58 @@ TEST(E2eLeaving, ExitAsksForTheOtherWindowsChangedFile)
     EXPECT_EQ(s.read_file("a.txt"), "aaa\n");
 }
 
-// Three windows of "-m", EXIT typed in window 2 with window 1 changed:
-// "n" drops window 1's change, the current window's own change is saved
-// unasked.
-TEST(E2eLeaving, ExitFromTheThirdWindowAsksForTheSecond)
+// Three windows of "-m", the cursor in window 2.  EXIT asks only for the
+// changed windows other than the current one, whose own change is saved
+// unasked; "n" drops a change.  The replay gives each recorded answer to
+// its own question and comes to the same files.
+TEST(E2eLeaving, ExitAsksOnlyForTheOtherChangedWindows)
 {
-    e2e::session s(shipped());
-    s.write_file("a.txt", "aaa\n");
-    s.write_file("b.txt", "bbb\n");
-    s.write_file("c.txt", "ccc\n");
-    ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt", "c.txt"}));
-    window_command(s, "m");
-    e2e::type_text(s, "B");
-    window_command(s, "mn");
-    e2e::type_text(s, "C");
-    e2e::type_command(s, "exit");
-    answer(s, "Save 'b.txt'? (y/n)", "n");
-    EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_NE(s.output().find("c.txt, 1 records."), std::string::npos);
-    EXPECT_EQ(s.read_file("c.txt"), "Cccc\n");
-    EXPECT_EQ(s.read_file("b.txt"), "bbb\n");
-    EXPECT_EQ(s.read_file("a.txt"), "aaa\n");
+    struct {
+        const char* what;
+        void (*edit)(e2e::session& s);
+        const char* question;
+        const char* typed;
+        const char* b;
+        const char* c;
+    } cases[] = {
+        {"EXIT in window 2, window 1 changed",
+         [](e2e::session& s) {
+             window_command(s, "m");
+             e2e::type_text(s, "B");
+             window_command(s, "mn");
+             e2e::type_text(s, "C");
+         },
+         "Save 'b.txt'? (y/n)", "n", "bbb\n", "Cccc\n"},
+        {"EXIT in window 0, window 1 unchanged, window 2 changed",
+         [](e2e::session& s) {
+             e2e::type_text(s, "C");
+             window_command(s, "m");
+             window_command(s, "m");
+         },
+         "Save 'c.txt'? (y/n)", "y", "bbb\n", "Cccc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::session s(shipped());
+        s.write_file("a.txt", "aaa\n");
+        s.write_file("b.txt", "bbb\n");
+        s.write_file("c.txt", "ccc\n");
+        ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt", "c.txt"}));
+        c.edit(s);
+        e2e::type_command(s, "exit");
+        answer(s, c.question, c.typed);
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_NE(s.output().find("c.txt, 1 records."), std::string::npos);
+        EXPECT_EQ(s.read_file("b.txt"), c.b);
+        EXPECT_EQ(s.read_file("c.txt"), c.c);
+        EXPECT_EQ(s.read_file("a.txt"), "aaa\n");
+        EXPECT_EQ(questions_in(s.read_file(journal_of(s))), 1);
 
-    s.write_file("c.txt", "ccc\n");
-    EXPECT_EQ(replay_silently(s, {"a.txt"}), 0); // the journal names the other windows
-    EXPECT_EQ(s.read_file("c.txt"), "Cccc\n");
-    EXPECT_EQ(s.read_file("b.txt"), "bbb\n");
-}
-
-// Only the changed windows are asked about, and the replay gives each
-// recorded answer to its own question: window 1 unchanged, window 2
-// changed, EXIT typed in window 0.
-TEST(E2eLeaving, EachRecordedAnswerGoesToItsOwnQuestion)
-{
-    e2e::session s(shipped());
-    s.write_file("a.txt", "aaa\n");
-    s.write_file("b.txt", "bbb\n");
-    s.write_file("c.txt", "ccc\n");
-    ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt", "c.txt"}));
-    e2e::type_text(s, "C");
-    window_command(s, "m");
-    window_command(s, "m");
-    e2e::type_command(s, "exit");
-    answer(s, "Save 'c.txt'? (y/n)", "y");
-    EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(s.read_file("c.txt"), "Cccc\n");
-    EXPECT_EQ(questions_in(s.read_file(journal_of(s))), 1);
-
-    s.write_file("c.txt", "ccc\n");
-    EXPECT_EQ(replay_silently(s, {"a.txt"}), 0);
-    EXPECT_EQ(s.read_file("c.txt"), "Cccc\n");
-    EXPECT_EQ(s.read_file("b.txt"), "bbb\n");
+        s.write_file("c.txt", "ccc\n");
+        EXPECT_EQ(replay_silently(s, {"a.txt"}), 0); // the journal names the other windows
+        EXPECT_EQ(s.read_file("b.txt"), c.b);
+        EXPECT_EQ(s.read_file("c.txt"), c.c);
+    }
 }
 
 // Close of a changed window asks the same question: ^C keeps the window
