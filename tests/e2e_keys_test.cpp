@@ -126,7 +126,7 @@ TEST(E2eKeys, ArrowsKeypadPagesDeleteAndBackspace)
         {"\"\\x7f\"", {{2, "le 1"}, {1, title_row("a.txt [modified]", ">Rec 1,Byt 2,Col 2")}},
          2, 2},
     });
-    s.send_bytes("\x1a" "quit\r");
+    s.send_bytes("\x1a" "quit\r" "y\r");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -283,6 +283,10 @@ TEST(E2eKeys, StoreOnTheShippedSettingsThenRestore)
                                 "set search general", "restore"}) {
         s.send_bytes("\x1a" + std::string(command) + "\r");
         s.settle();
+        if (std::string(command) == "store") {
+            EXPECT_TRUE(e2e::on_screen(s, "Settings stored in ")) << s.screen_picture();
+            s.send_bytes(" ");
+        }
     }
     e2e::run_steps(s, {
         {"^Z \"show wrap\" return", {{-2, "Wrap margin: 66"}}},

@@ -82,6 +82,25 @@ bool shows_now(const e2e::session& s, const std::string& text)
     return false;
 }
 
+// EXIT from a session running in w with the keys before it, and "y" to
+// every question whether another window's changes are saved; after a
+// recovery the File prompt follows, whose empty answer ends kq.
+void exit_saving_all(e2e::session& s, const std::string& keys, bool recovered)
+{
+    s.send_keys(keys + EXIT);
+    for (int i = 0; i < 8; i++) {
+        s.settle();
+        // The question is the prompt at the cursor.
+        if (!s.running() || s.row_text(s.cursor_row()).find("(y/n)>") == std::string::npos)
+            break;
+        s.send_keys("\"y\" return");
+    }
+    if (recovered && s.running()) {
+        s.send_keys("return");
+        s.settle();
+    }
+}
+
 // The key pairs a journal holds.
 int journal_keys(const std::string& path)
 {
@@ -155,7 +174,12 @@ std::vector<action> random_edit(unsigned seed, int actions)
         case 12:
             edit.push_back(command_keys(random() % 2 ? "set over toggle" : "set box toggle"));
             break;
-        case 13: edit.push_back(command_keys("write")); break;
+        case 13: {
+            action write = command_keys("write");
+            write.push_back("space"); // the key its report waits for
+            edit.push_back(write);
+            break;
+        }
         case 14: edit.push_back({"window-command", e2e::quoted("m"), "return"}); break;
         case 15:
             if (!opened) {
@@ -238,7 +262,7 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         {
             e2e::session s(crashed.options());
             ASSERT_TRUE(s.start({"-1", "-r"}));
-            s.send_keys(rest + EXIT_RECOVERED);
+            exit_saving_all(s, rest, true);
             ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
         }
 
@@ -249,7 +273,7 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         {
             e2e::session s(typed.options());
             ASSERT_TRUE(s.start({"-1", "-m", "a.txt", "b.txt"}));
-            s.send_keys(keys_of(edit, 0, a + 1) + EXIT);
+            exit_saving_all(s, keys_of(edit, 0, a + 1), false);
             ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
         }
         EXPECT_EQ(crashed.read("a.txt"), typed.read("a.txt"))
@@ -271,7 +295,7 @@ TEST(E2eRecovery, ACrashAfterWriteRecoversTheEditAsTyped)
     {
         e2e::session s(w.options());
         ASSERT_TRUE(s.start({"notes.txt"}));
-        s.send_keys("\"abc\" enter-command \"write\" return \"def\"");
+        s.send_keys("\"abc\" enter-command \"write\" return space \"def\"");
         s.settle();
         EXPECT_EQ(w.read("notes.txt"), "abcbase\n");
         kill_now(s);
@@ -536,7 +560,7 @@ TEST(E2eRecovery, AJournalThatCannotBeWrittenSaysSo)
     s.send_keys("\"more\"");
     s.settle();
     EXPECT_FALSE(shows_now(s, "Press any key")); // said once
-    s.send_keys("enter-command \"quit\" return");
+    s.send_keys("enter-command \"quit\" return \"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

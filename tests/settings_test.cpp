@@ -405,6 +405,38 @@ TEST_F(SettingsFile, StoreFillsInTheMissingKeys)
     }
 }
 
+// A file without the "ndefined=" line still gets what STORE is asked for,
+// after its last line (one without a line end gets it first); the keys
+// not stored are not added; STORE says where it stored.
+TEST_F(SettingsFile, StoreIntoAFileWithoutTheDefinitionsLine)
+{
+    write("~/.kq.journal\n# mine");
+    read_settings_file(-1);
+    set_parameter_from_setting(PARAMETER_WRAP, "61", 2);
+    store_settings(PARAMETER_WRAP);
+    EXPECT_EQ(read(), "~/.kq.journal\n# mine\nwrap=61\n");
+    EXPECT_TRUE(shown("Settings stored in " + path + "."));
+    restore_settings(-1);
+    EXPECT_EQ(parameter_setting_text(PARAMETER_WRAP), "61");
+    // Nothing to add: the last line keeps its missing line end.
+    write("~/.kq.journal\nwrap=5\n# the end");
+    store_settings(PARAMETER_WRAP);
+    EXPECT_EQ(read(), "~/.kq.journal\nwrap=61\n# the end");
+
+    write("~/.kq.journal\nsection=9");
+    define(KEY_GOLD_Z, {{'z', 1}});
+    store_settings(-1);
+    std::string file = read();
+    EXPECT_EQ(file.rfind("~/.kq.journal\nsection=18\n", 0), 0u) << file;
+    EXPECT_NE(file.find("\nwrap=61\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\nndefined=1\n99 1 7a 1 \n"), std::string::npos) << file;
+    std::vector<std::string> stored = everything();
+    reset_for_test();
+    set_settings_file(path.c_str());
+    read_settings_file(-1);
+    EXPECT_EQ(everything(), stored);
+}
+
 TEST_F(SettingsFile, LongDefinitionsBreakAfterColumn80)
 {
     write("j\nndefined=0\n");

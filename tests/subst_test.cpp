@@ -86,15 +86,55 @@ TEST(Subst, ExamplesAndCursor)
     EXPECT_EQ(substitute({"a"}, "a", "b", "gennnc", false).modified, 1); // End mode set aside
 }
 
-// A regular expression may match fewer characters than it has; at the end
-// of the buffer there are not that many to delete: what is left goes, and
-// the command ends instead of replacing the same match for ever.
-TEST(Subst, LongOccurrenceAtTheEndTakesWhatIsLeft)
+// An occurrence is replaced by the text it matched, however long: a
+// regular expression may match fewer or more characters than it has, a
+// Word-mode string other blanks and delimiters between its words.
+TEST(Subst, TheTextMatchedIsReplaced)
 {
-    for (bool one : {false, true}) {
-        outcome o = substitute({"cd", "ab"}, "b?x?", "Z", "ebnnrc", one);
-        EXPECT_EQ(o.text, (model_text{"cd", "aZ"})) << one;
+    struct {
+        model_text lines;
+        const char* mode;
+        const char* string1;
+        model_text expected;
+    } cases[] = {
+        {{"abbbc"}, "gbnnrc", "b+", {"aXc"}},
+        {{"a123z q"}, "gbnnrc", "a.*z", {"X q"}},
+        {{"foo,  bar z"}, "gbnnnw", "foo bar", {"X z"}},
+        {{"cd", "ab"}, "ebnnrc", "b?x?", {"cd", "aX"}}, // at the very end of the buffer
+        {{"foo", "bar z"}, "gbnnnw", "foo bar", {"X z"}}, // words across a line end
+    };
+    for (const auto& c : cases) {
+        for (bool one : {false, true}) {
+            outcome o = substitute(c.lines, c.string1, "X", c.mode, one);
+            EXPECT_EQ(o.text, c.expected) << c.string1 << (one ? " one at a time" : "");
+        }
     }
+}
+
+// A SUBST that finds nothing changes nothing: the paste buffer keeps what
+// was cut into it and the cursor stays; it says so.  One that finds says
+// how many it replaced.
+TEST(Subst, NothingFoundChangesNothing)
+{
+    model_start({"keep this", "and this"});
+    set_block_from_string(&model.paste_buffer, "cut\rtext", 8);
+    view.cursor_offset = 3;
+    push_key(' ', 1);
+    substitute_command("/zzz/y/");
+    term_flush();
+    EXPECT_NE(console_memory_take_output().find("No match: nothing was substituted."),
+              std::string::npos);
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"cut", "text"}));
+    EXPECT_EQ(cursor_position().line, 0);
+    EXPECT_EQ(cursor_position().offset, 3);
+    EXPECT_EQ(windows.table[0].modified, 0);
+    EXPECT_EQ(buffer_text(), (model_text{"keep this", "and this"}));
+    push_key(' ', 1);
+    substitute_command("/this/that/");
+    term_flush();
+    EXPECT_NE(console_memory_take_output().find("2 substitutions."), std::string::npos);
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"that"}));
+    model_finish();
 }
 
 TEST(Subst, LinesBuiltOnceAgreeWithOccurrenceByOccurrence)
@@ -170,6 +210,7 @@ TEST(Subst, RefusalsAndTheForm)
     for (char c : std::string("Y, ignored"))
         push_key(static_cast<signed char>(c), 1);
     push_key(static_cast<signed char>(KEY_RETURN), 1);
+    push_key(' ', 1); // the key "1 substitution." waits for
     substitute_command("");
     EXPECT_EQ(buffer_text(), (model_text{"aX", "Yc"}));
     EXPECT_EQ(block_text(&model.search_buffer), (model_text{"b"}));
