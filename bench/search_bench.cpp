@@ -127,7 +127,6 @@ subst_figures subst_once(void)
         close(channel[0]);
         long long before_total = total_bytes();
         long long before = bench::status_bytes("VmRSS");
-        push_key(' ', 1); // the key its report waits for
         double start = bench::now_seconds();
         substitute_command("/q/QQ/");
         double seconds = bench::now_seconds() - start;

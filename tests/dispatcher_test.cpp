@@ -417,13 +417,17 @@ TEST(Dispatcher, DateAndTimeBecomeThePasteText)
 TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
 {
     const char* sort_refusal = "You cannot abbreviate the SORT command; it's too dangerous.";
+    // A sort that reorders the lines leaves the buffer changed: QUIT asks.
     struct {
         const char* command;
         bool refused;
-    } sorts[] = {{"sor", true}, {" sort", true}, {"SoRt r", false}, {"sort", false}};
+        bool reorders;
+    } sorts[] = {{"sor", true, false}, {" sort", true, false}, {"SoRt r", false, false},
+                 {"sort", false, true}};
     for (const auto& c : sorts) {
         command_fixture f({"pear", "apple"});
-        f.run(std::string("\x1a") + c.command + "\r" + (c.refused ? " " : "") + "\x1aquit\r");
+        f.run(std::string("\x1a") + c.command + "\r" + (c.refused ? " " : "") + "\x1aquit\r" +
+              (c.reorders ? "y\r" : ""));
         EXPECT_EQ(shown_anywhere(sort_refusal), c.refused) << c.command;
     }
     {
@@ -571,9 +575,10 @@ TEST(Dispatcher, WriteOfABoxRangeWritesTheRectangle)
         command_fixture f(text);
         editing_setup.box_cut = c.box;
         // From column 2 of the first line to column 6 of the second.
-        f.run("\x1a" "write " + out + "\r \x1aquit\r",
+        f.run("\x1a" "write " + out + "\r\x1aquit\r",
               {{KEY_MOVE_RIGHT, 1}, {KEY_SELECT, 1}, {KEY_MOVE_DOWN, 1}, {KEY_MOVE_RIGHT, 4}});
         EXPECT_EQ(read_whole_file(out), c.written) << (c.box ? "box" : "stream");
+        EXPECT_TRUE(shown_anywhere(out + ", 2 records.")); // a note, waiting for no key
         EXPECT_EQ(lines_of(windows.table[0].head), text);
         unlink(out.c_str());
     }

@@ -228,8 +228,7 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
     s.expect_rows({{14, "Bbbb"}});
     e2e::type_command(s, "write saved.txt");
     EXPECT_EQ(s.read_file("saved.txt"), "Bbbb\n");
-    EXPECT_TRUE(on_screen(s, "saved.txt, 1 records.")) << s.screen_picture();
-    e2e::type_keys(s, "space");
+    s.expect_rows({{-1, "saved.txt, 1 records."}}); // a note: it waits for no key
     e2e::type_command(s, "quit");
     EXPECT_TRUE(on_screen(s, "Discard the changes to 'gone/b.txt'? (y/n)")) << s.screen_picture();
     e2e::type_keys(s, "\"y\" return");
@@ -246,18 +245,17 @@ TEST(E2eFileCommands, WriteOfASelectRange)
     e2e::type_keys(s, "move-right select move-down move-right");
     e2e::type_command(s, "wri part.txt");
     EXPECT_EQ(s.read_file("part.txt"), "ne\ntw\n");
-    s.expect_rows({{23, "part.txt, 2 records."}});
-    e2e::type_keys(s, "space");
+    // The report is a note on the bottom row until the next key.
+    s.expect_rows({{-1, "part.txt, 2 records."}});
     e2e::type_command(s, "byte 88");
-    s.expect_rows({{3, "twXo"}});
+    s.expect_rows({{3, "twXo"}, {-1, ""}});
     e2e::type_command(s, "write");
     EXPECT_EQ(s.read_file("a.txt"), "one\ntwXo\nthree\n");
-    s.expect_rows({{23, "a.txt, 3 records."}});
-    e2e::type_keys(s, "space");
+    s.expect_rows({{-1, "a.txt, 3 records."}});
     // The range is gone: the same name now gets the whole buffer.
     e2e::type_command(s, "write  part.txt");
     EXPECT_EQ(s.read_file("part.txt"), "one\ntwXo\nthree\n");
-    e2e::type_keys(s, "space");
+    s.expect_rows({{-1, "part.txt, 3 records."}});
     // The buffer is as its file holds it: QUIT has nothing to ask.
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
@@ -277,7 +275,7 @@ TEST(E2eFileCommands, WriteOfABoxRange)
     e2e::type_keys(s, "move-right*2 select move-down*2 move-right*4");
     e2e::type_command(s, "wri box.txt");
     EXPECT_EQ(s.read_file("box.txt"), "\x01" "c\n     \nstuvw\n");
-    e2e::type_keys(s, "space");
+    s.expect_rows({{-1, "box.txt, 3 records."}});
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), text);
@@ -439,7 +437,7 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         EXPECT_EQ(s.read_file("ro/a.txt"), "small\n");
         e2e::type_command(s, "write copy.txt");
         EXPECT_EQ(s.read_file("copy.txt"), "Asmall\n");
-        e2e::type_keys(s, "space");
+        s.expect_rows({{2, "Asmall"}, {-1, "copy.txt, 1 records."}});
         e2e::type_command(s, "quit");
         e2e::type_keys(s, "\"y\" return");
         EXPECT_EQ(s.wait_exit(), 0);
@@ -488,7 +486,7 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
     EXPECT_TRUE(s.running());
     e2e::type_command(s, "write saved.txt");
     EXPECT_EQ(s.read_file("saved.txt"), "Aone\n");
-    e2e::type_keys(s, "space");
+    s.expect_rows({{2, "Aone"}, {-1, "saved.txt, 1 records."}});
     e2e::type_command(s, "quit");
     e2e::type_keys(s, "\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);

@@ -168,8 +168,7 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     EXPECT_TRUE(s.wait_until([&]() {
         return s.file_exists("kept.txt") && s.read_file("kept.txt") == "Xpiped\n";
     }));
-    EXPECT_TRUE(on_screen(s, "kept.txt, 1 records.")) << s.screen_picture();
-    e2e::type_keys(s, "space");
+    EXPECT_TRUE(on_screen(s, "kept.txt, 1 records.")) << s.screen_picture(); // a note
     // A program the editor runs meets a closed pipe as programs do.
     e2e::type_keys(s, "window-command");
     EXPECT_TRUE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();

@@ -52,7 +52,8 @@ TEST(E2eFileSafety, UneditedFilesComeBackByteForByte)
     ASSERT_TRUE(s.start({"-1", "dos.txt", "wide.txt"}));
     e2e::type_command(s, "write copy.txt");
     EXPECT_EQ(s.read_file("copy.txt"), dos);
-    e2e::type_keys(s, "space move-down X");
+    s.expect_rows({{-1, "copy.txt, 3 records."}}); // a note: the next key is the text's
+    e2e::type_keys(s, "move-down X");
     e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("dos.txt"), "one\r\nXtwo\r\nthr\x1a" "ee");
 
@@ -63,7 +64,7 @@ TEST(E2eFileSafety, UneditedFilesComeBackByteForByte)
     s.expect_rows({{2, "hi"}});
     e2e::type_command(s, "write copy.txt");
     EXPECT_EQ(s.read_file("copy.txt"), utf16);
-    e2e::type_keys(s, "space");
+    s.expect_rows({{2, "hi"}, {-1, "copy.txt, 1 records."}});
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -114,7 +115,7 @@ TEST(E2eFileSafety, AFileChangedOnDiskIsNotOverwrittenUnasked)
     s.send_text("y");
     e2e::type_keys(s, "return");
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
-    e2e::type_keys(s, "space"); // after "f.txt, 1 records."
+    s.expect_rows({{-1, "f.txt, 1 records."}});
     e2e::type_command(s, "exit"); // written by the editor itself since: no question
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
@@ -136,7 +137,7 @@ TEST(E2eFileSafety, BackupsHoldTheFileAsItWasBeforeTheSession)
     ASSERT_TRUE(s.start({"-1", "-k", "prog.c", "prog.h"}));
     e2e::type_keys(s, "1");
     e2e::type_command(s, "write");
-    e2e::type_keys(s, "space 2");
+    e2e::type_keys(s, "2");
     e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("prog.c"), "12c before\n");
     EXPECT_EQ(s.read_file("prog.BAK"), "c before\n");

@@ -283,9 +283,9 @@ TEST(E2eKeys, StoreOnTheShippedSettingsThenRestore)
                                 "set search general", "restore"}) {
         s.send_bytes("\x1a" + std::string(command) + "\r");
         s.settle();
+        // A note on the bottom row: the next command's key takes it away.
         if (std::string(command) == "store") {
             EXPECT_TRUE(e2e::on_screen(s, "Settings stored in ")) << s.screen_picture();
-            s.send_bytes(" ");
         }
     }
     e2e::run_steps(s, {
@@ -366,7 +366,10 @@ TEST(E2eKeys, TheFirstScreenNamesTheKeysToBeginWith)
     e2e::type_command(s, "set hint off");
     e2e::run_steps(s, {{"", {{24, "line 23"}}}});
     s.send_keys("^Z \"quit\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "Discard the changes to 'a.txt'? (y/n)>")) << s.screen_picture();
+    s.send_keys("\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), numbered_lines(40));
 }
 
 // Return at "Search for" starts the search; ^J types a line break into the
@@ -431,6 +434,8 @@ TEST(E2eKeys, TheModifiedMarkGoesWithASave)
     e2e::run_steps(s, {{"", {{1, "a.txt [CRLF]", true}}},
                        {"\"y\"", {{1, "a.txt [modified] [CRLF]", true}}}});
     s.send_keys("^Z \"quit\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "Discard the changes to 'a.txt'? (y/n)>")) << s.screen_picture();
+    s.send_keys("\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "xone\r\ntwo\r\n");
     EXPECT_EQ(s.read_file("other.txt"), "xone\r\ntwo\r\n");

@@ -106,6 +106,14 @@ void expect_message(e2e::session& s, const std::string& text)
     e2e::type_keys(s, "space");
 }
 
+// A note on the bottom row, which waits for no key: the next key is the
+// editor's as any other.
+void expect_note(e2e::session& s, const std::string& text)
+{
+    s.expect_rows({{-1, text}});
+    EXPECT_FALSE(on_screen(s, "Press any key")) << s.screen_picture();
+}
+
 } // namespace
 
 // kq a.txt, "o b.txt", a change in b.txt, back to window 0, EXIT: the
@@ -119,7 +127,7 @@ TEST(E2eLeaving, ExitAsksForTheOtherWindowsChangedFile)
     s.write_file("b.txt", "bbb\n");
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     window_command(s, "o b.txt"); // the name after the letter is the answer
-    s.expect_rows({{13, "b.txt"}, {14, "bbb"}});
+    s.expect_rows({{13, "b.txt", true}, {14, "bbb"}});
     e2e::type_text(s, "X");
     window_command(s, "m");
     e2e::type_command(s, "exit");
@@ -215,7 +223,7 @@ TEST(E2eLeaving, CloseOfAChangedWindowAsks)
     window_command(s, "c");
     EXPECT_TRUE(on_screen(s, "Save 'b.txt'? (y/n)>")) << s.screen_picture();
     e2e::type_keys(s, "^C");
-    s.expect_rows({{13, "b.txt"}, {14, "Xbbb"}});
+    s.expect_rows({{13, "b.txt [modified]", true}, {14, "Xbbb"}});
     window_command(s, "c");
     answer(s, "Save 'b.txt'? (y/n)", "y");
     expect_message(s, "b.txt, 1 records.");
@@ -333,7 +341,7 @@ TEST(E2eLeaving, SubstReplacesTheTextMatched)
         ASSERT_TRUE(s.start({"-1", "f.txt"}));
         e2e::type_command(s, c.mode);
         e2e::type_command(s, c.command);
-        expect_message(s, "1 substitution.");
+        expect_note(s, "1 substitution.");
         e2e::type_command(s, "exit");
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_EQ(s.read_file("f.txt"), c.written);
@@ -350,7 +358,7 @@ TEST(E2eLeaving, SubstThatFindsNothingChangesNothing)
     e2e::type_keys(s, "select move-right*5 kill move-down");
     s.expect_rows({{2, "this"}}, "cut");
     e2e::type_command(s, "s/zzz/y/");
-    expect_message(s, "No match: nothing was substituted.");
+    expect_note(s, "No match: nothing was substituted.");
     EXPECT_EQ(s.cursor_row(), 3);
     e2e::type_keys(s, "unkill");
     s.expect_rows({{2, "this"}, {3, "keep line two"}});
@@ -387,7 +395,7 @@ TEST(E2eLeaving, PromptsCancelAndControlBytesRingTheBell)
     e2e::type_text(s, "two");
     press_escape(s);
     EXPECT_TRUE(s.running());
-    s.expect_rows({{1, "a.txt"}, {2, "Xone<01>two"}, {3, "[EOB]"}, {24, ""}});
+    s.expect_rows({{1, "a.txt [modified]", true}, {2, "Xone<01>two"}, {3, "[EOB]"}, {24, ""}});
     EXPECT_EQ(s.cursor_column(), 2);
     EXPECT_FALSE(s.file_exists("new.txt"));
     EXPECT_EQ(s.read_file("a.txt"), std::string("one\x01two\n"));
@@ -399,7 +407,7 @@ TEST(E2eLeaving, PromptsCancelAndControlBytesRingTheBell)
     e2e::type_text(s, "write");
     e2e::type_keys(s, "^X return");
     EXPECT_EQ(s.bells(), bells + 3);
-    expect_message(s, "a.txt, 1 records.");
+    expect_note(s, "a.txt, 1 records.");
     EXPECT_EQ(s.read_file("a.txt"), std::string("Xone\x01two\n"));
     // Special-insert types the byte 1 into the substitution.
     e2e::type_keys(s, "enter-command");
@@ -407,7 +415,7 @@ TEST(E2eLeaving, PromptsCancelAndControlBytesRingTheBell)
     e2e::type_keys(s, "gold 1 special-insert");
     e2e::type_text(s, "/-/");
     e2e::type_keys(s, "return");
-    expect_message(s, "1 substitution.");
+    expect_note(s, "1 substitution.");
     e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "Xone-two\n");
@@ -424,7 +432,7 @@ TEST(E2eLeaving, TheFilePromptTakesNoControlBytes)
     e2e::type_keys(s, "^W");
     e2e::type_text(s, "a.txt");
     e2e::type_keys(s, "return");
-    s.expect_rows({{1, "a.txt"}, {2, "alpha"}});
+    s.expect_rows({{1, "a.txt", true}, {2, "alpha"}});
     e2e::type_command(s, "quit");
     EXPECT_TRUE(on_screen(s, "File>")) << s.screen_picture();
     e2e::type_keys(s, "return");
@@ -440,9 +448,9 @@ TEST(E2eLeaving, WriteReportsTheRecords)
     ASSERT_TRUE(s.start({"-1", "a.txt"}));
     e2e::type_text(s, "X");
     e2e::type_command(s, "write");
-    expect_message(s, "a.txt, 2 records.");
+    expect_note(s, "a.txt, 2 records.");
     e2e::type_command(s, "write other.txt");
-    expect_message(s, "other.txt, 2 records.");
+    expect_note(s, "other.txt, 2 records.");
     EXPECT_EQ(s.read_file("other.txt"), "Xone\ntwo\n");
     e2e::type_command(s, "exit");
     EXPECT_EQ(s.wait_exit(), 0);
@@ -504,7 +512,7 @@ TEST(E2eLeaving, StoreWritesTheUsersOwnSettingsFile)
         EXPECT_EQ(read_whole_file(own), shipped_text);
         e2e::type_command(s, "set wrap 61");
         e2e::type_command(s, "store");
-        expect_message(s, "Settings stored in " + own + ".");
+        expect_note(s, "Settings stored in " + own + ".");
         e2e::type_command(s, "quit");
         EXPECT_EQ(s.wait_exit(), 0);
     }
@@ -525,7 +533,7 @@ TEST(E2eLeaving, StoreWritesTheUsersOwnSettingsFile)
         s.write_file("a.txt", "x\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
         e2e::type_command(s, "store");
-        expect_message(s, "Settings stored in " + s.home() + "/.config/kq/kq.set.");
+        expect_note(s, "Settings stored in " + s.home() + "/.config/kq/kq.set.");
         e2e::type_command(s, "quit");
         EXPECT_EQ(s.wait_exit(), 0);
     }
@@ -570,7 +578,7 @@ TEST(E2eLeaving, StoreIntoASettingsFileWithoutDefinitions)
     copy = copy.substr(0, copy.rfind('/') + 1) + "only-journal.set";
     e2e::type_command(s, "set wrap 61");
     e2e::type_command(s, "store");
-    expect_message(s, "Settings stored in " + copy + ".");
+    expect_note(s, "Settings stored in " + copy + ".");
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(read_whole_file(copy).find("~/.kq.journal\n"), 0u);

@@ -174,12 +174,7 @@ std::vector<action> random_edit(unsigned seed, int actions)
         case 12:
             edit.push_back(command_keys(random() % 2 ? "set over toggle" : "set box toggle"));
             break;
-        case 13: {
-            action write = command_keys("write");
-            write.push_back("space"); // the key its report waits for
-            edit.push_back(write);
-            break;
-        }
+        case 13: edit.push_back(command_keys("write")); break;
         case 14: edit.push_back({"window-command", e2e::quoted("m"), "return"}); break;
         case 15:
             if (!opened) {
@@ -295,7 +290,7 @@ TEST(E2eRecovery, ACrashAfterWriteRecoversTheEditAsTyped)
     {
         e2e::session s(w.options());
         ASSERT_TRUE(s.start({"notes.txt"}));
-        s.send_keys("\"abc\" enter-command \"write\" return space \"def\"");
+        s.send_keys("\"abc\" enter-command \"write\" return \"def\"");
         s.settle();
         EXPECT_EQ(w.read("notes.txt"), "abcbase\n");
         kill_now(s);

@@ -16,6 +16,7 @@
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vt100.h"
+#include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -407,15 +408,21 @@ TEST_F(SettingsFile, StoreFillsInTheMissingKeys)
 
 // A file without the "ndefined=" line still gets what STORE is asked for,
 // after its last line (one without a line end gets it first); the keys
-// not stored are not added; STORE says where it stored.
+// not stored are not added; STORE says where it stored, in a note on the
+// window's bottom row.
 TEST_F(SettingsFile, StoreIntoAFileWithoutTheDefinitionsLine)
 {
     write("~/.kq.journal\n# mine");
     read_settings_file(-1);
     set_parameter_from_setting(PARAMETER_WRAP, "61", 2);
-    store_settings(PARAMETER_WRAP);
+    {
+        test_windows held;
+        open_test_window({""});
+        store_settings(PARAMETER_WRAP);
+        display_update();
+        EXPECT_TRUE(shown("Settings stored in " + path + "."));
+    }
     EXPECT_EQ(read(), "~/.kq.journal\n# mine\nwrap=61\n");
-    EXPECT_TRUE(shown("Settings stored in " + path + "."));
     restore_settings(-1);
     EXPECT_EQ(parameter_setting_text(PARAMETER_WRAP), "61");
     // Nothing to add: the last line keeps its missing line end.

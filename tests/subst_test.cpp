@@ -57,6 +57,14 @@ std::string show(const model_text& text)
     return out;
 }
 
+// What the next update shows (a note on the bottom row, say).
+std::string shown_at_the_update(void)
+{
+    display_update();
+    term_flush();
+    return console_memory_take_output();
+}
+
 } // namespace
 
 TEST(Subst, ExamplesAndCursor)
@@ -113,26 +121,21 @@ TEST(Subst, TheTextMatchedIsReplaced)
 
 // A SUBST that finds nothing changes nothing: the paste buffer keeps what
 // was cut into it and the cursor stays; it says so.  One that finds says
-// how many it replaced.
+// how many it replaced.  Both are notes that wait for no key.
 TEST(Subst, NothingFoundChangesNothing)
 {
     model_start({"keep this", "and this"});
     set_block_from_string(&model.paste_buffer, "cut\rtext", 8);
     view.cursor_offset = 3;
-    push_key(' ', 1);
     substitute_command("/zzz/y/");
-    term_flush();
-    EXPECT_NE(console_memory_take_output().find("No match: nothing was substituted."),
-              std::string::npos);
+    EXPECT_NE(shown_at_the_update().find("No match: nothing was substituted."), std::string::npos);
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"cut", "text"}));
     EXPECT_EQ(cursor_position().line, 0);
     EXPECT_EQ(cursor_position().offset, 3);
     EXPECT_EQ(windows.table[0].modified, 0);
     EXPECT_EQ(buffer_text(), (model_text{"keep this", "and this"}));
-    push_key(' ', 1);
     substitute_command("/this/that/");
-    term_flush();
-    EXPECT_NE(console_memory_take_output().find("2 substitutions."), std::string::npos);
+    EXPECT_NE(shown_at_the_update().find("2 substitutions."), std::string::npos);
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"that"}));
     model_finish();
 }
@@ -210,8 +213,8 @@ TEST(Subst, RefusalsAndTheForm)
     for (char c : std::string("Y, ignored"))
         push_key(static_cast<signed char>(c), 1);
     push_key(static_cast<signed char>(KEY_RETURN), 1);
-    push_key(' ', 1); // the key "1 substitution." waits for
     substitute_command("");
+    EXPECT_NE(shown_at_the_update().find("1 substitution."), std::string::npos);
     EXPECT_EQ(buffer_text(), (model_text{"aX", "Yc"}));
     EXPECT_EQ(block_text(&model.search_buffer), (model_text{"b"}));
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"X", "Y"}));
