@@ -239,7 +239,8 @@ question_answer ask_to_discard(int w);
 // or a negative number with the saver's message queued.
 int save_whole_window(int w, const char* name, bool no_backup, std::string* report);
 // Whether window w's buffer may go now: an unsaved file saved ("y", its
-// report queued) or dropped ("n") as the user says, a changed buffer
+// report a note on the bottom row, or queued with the save's own notes)
+// or dropped ("n") as the user says, a changed buffer
 // without a file dropped only on "y".  False when it is to stay: the
 // question was cancelled, the save failed (its message shown) or the
 // user would keep the changes.

@@ -99,7 +99,12 @@ bool let_buffer_go(int w)
             msg_show_queued();
             return false;
         }
-        msg_queue(report.c_str());
+        // Said as WRITE says it: a note on the bottom row, or with the
+        // save's own notes when it has any.
+        if (msg_queued_count() == 0)
+            msg_flash(report.c_str());
+        else
+            msg_queue(report.c_str());
     }
     // A changed buffer without a file goes only when the user says so.
     return has_file || answer != ANSWER_NO;

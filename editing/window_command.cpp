@@ -81,7 +81,7 @@ void close_window(const char* rest, bool alone)
     win_close(window);
     drop_marks_of_window(window, true);
     note_lines_changed();
-    msg_show_queued(); // what the save wrote
+    msg_show_queued(); // what the save had to say besides its report
 }
 
 // A match window's line leads to its line in the window it was made from:

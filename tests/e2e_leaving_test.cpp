@@ -209,8 +209,8 @@ TEST(E2eLeaving, ExitAsksOnlyForTheOtherChangedWindows)
 }
 
 // Close of a changed window asks the same question: ^C keeps the window
-// open, "y" saves it (with its report) and closes it, "n" closes it
-// without a save.  "o" alone still asks for the file.
+// open, "y" saves it (its report a note, as WRITE's) and closes it, "n"
+// closes it without a save.  "o" alone still asks for the file.
 TEST(E2eLeaving, CloseOfAChangedWindowAsks)
 {
     e2e::session s(shipped());
@@ -226,9 +226,9 @@ TEST(E2eLeaving, CloseOfAChangedWindowAsks)
     s.expect_rows({{13, "b.txt [modified]", true}, {14, "Xbbb"}});
     window_command(s, "c");
     answer(s, "Save 'b.txt'? (y/n)", "y");
-    expect_message(s, "b.txt, 1 records.");
+    expect_note(s, "b.txt, 1 records.");
     EXPECT_EQ(s.read_file("b.txt"), "Xbbb\n");
-    EXPECT_FALSE(on_screen(s, "b.txt")) << s.screen_picture();
+    s.expect_rows({{13, ""}, {14, ""}}); // the window is closed
     window_command(s, "o b.txt");
     e2e::type_text(s, "Y");
     window_command(s, "c");
