@@ -30,11 +30,18 @@ namespace {
 constexpr int KEYWORD_LETTERS = 4; // letters of a keyword that count
 const char COMMAND_PROMPT[] = "Command";
 
-// The row the prompt was typed on, drawn from the buffer again.
+int prompt_row = 0; // the screen row a command word was last typed on; 0: none
+
+// The row the prompt was typed on, drawn from the buffer again: the
+// current window's last row, and the row of the prompt itself when the
+// command moved the window's end (the key hint's row given back).
 void redraw_prompt_row(void)
 {
-    if (windows.current >= 0)
-        hint_rows(windows.current, view.last_row, view.last_row);
+    if (windows.current < 0)
+        return;
+    hint_rows(windows.current, view.last_row, view.last_row);
+    if (prompt_row > 0 && prompt_row != view.last_row)
+        hint_screen_row(prompt_row);
 }
 
 // "Ambiguous command. It matches 'calc' and 'cd'."
@@ -259,6 +266,7 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
                   const char* const* table, int entries, const char* kind)
 {
     if (prompt) {
+        prompt_row = windows.current >= 0 ? view.last_row : 0;
         int typed = read_input_line(prompt, buffer, size, true);
         if (typed <= 0) {
             redraw_prompt_row();

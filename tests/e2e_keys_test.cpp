@@ -363,8 +363,9 @@ TEST(E2eKeys, TheFirstScreenNamesTheKeysToBeginWith)
     EXPECT_TRUE(s.cell_reverse(1, 1));
     e2e::type_command(s, "set hint on");
     e2e::run_steps(s, {{"", {{23, "line 22"}, {24, HINT}}}});
+    // The row the prompt was typed on above the hint is the text's again.
     e2e::type_command(s, "set hint off");
-    e2e::run_steps(s, {{"", {{24, "line 23"}}}});
+    e2e::run_steps(s, {{"", {{23, "line 22"}, {24, "line 23"}}}});
     s.send_keys("^Z \"quit\" return");
     EXPECT_TRUE(e2e::on_screen(s, "Discard the changes to 'a.txt'? (y/n)>")) << s.screen_picture();
     s.send_keys("\"y\" return");
