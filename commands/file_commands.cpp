@@ -144,7 +144,8 @@ command_outcome exit_command(const command_args& args)
     // The other windows' changed buffers: the user says for each whether
     // its file is saved (a buffer without a file whether it may go), before
     // anything is written, so that a cancel changes nothing.  The current
-    // window's own file is saved unasked: EXIT says so.
+    // window's own file is saved unasked: EXIT says so (a match window
+    // there, which has no file, is asked about as any buffer without one).
     int current = windows.current;
     bool save_too[MAX_WINDOWS] = {};
     for (int w = 1; w < windows.count; w++) {

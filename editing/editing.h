@@ -225,7 +225,8 @@ void drop_marks_of_window(int window, bool window_closed);
 // the window's own file that someone else has changed since it was read,
 // asks the user; false when the answer is no.
 bool may_overwrite(const char* name, int window);
-// Window w's buffer is changed and has a file it could be saved to.
+// Window w's buffer is changed and has a file it could be saved to (a
+// listing or a match window has none).
 bool window_has_unsaved_file(int w);
 // "Save 'b.txt'? (y/n)", asked when window w has an unsaved file.
 question_answer ask_to_save(int w);

@@ -49,8 +49,10 @@ bool may_overwrite(const char* name, int window)
 
 bool window_has_unsaved_file(int w)
 {
+    // A match window's name is its title, no file of the user's: its
+    // changes are asked about as those of a buffer without a file.
     const window_record& r = windows.table[w];
-    return r.modified && !r.is_directory && r.file_name && r.file_name[0];
+    return r.modified && !r.is_directory && !r.made_from && r.file_name && r.file_name[0];
 }
 
 question_answer ask_to_save(int w)

@@ -1,7 +1,7 @@
 // Nothing is lost where the user leaves, closes or answers: the kq binary
 // in a pseudo-terminal with the shipped pc.kq and pc.set.  EXIT asks for
-// every other window's changed file, Close of a changed window asks, QUIT
-// asks before it discards, a command word must match every letter typed,
+// every other window's changed file, Close of a changed window asks, a
+// match window is no file to save, QUIT asks before it discards, a command word must match every letter typed,
 // DELETE in a listing asks and says what it deleted; SUBST replaces the
 // text matched and a SUBST that finds nothing changes nothing; "o NAME"
 // opens NAME; ^C and ESC cancel prompts and questions and change nothing,
@@ -243,6 +243,38 @@ TEST(E2eLeaving, CloseOfAChangedWindowAsks)
     s.write_file("b.txt", "bbb\n");
     EXPECT_EQ(replay_silently(s, {"a.txt"}), 0);
     EXPECT_EQ(s.read_file("b.txt"), "Xbbb\n");
+}
+
+// A match window is no file: its name is its title.  Unchanged it closes
+// and ends with nothing asked; changed, Close and EXIT ask whether its
+// changes may go, as for a buffer without a file, and no file of its
+// title's name is written.  The replay asks at the same places.
+TEST(E2eLeaving, AMatchWindowIsNoFileToSave)
+{
+    const std::string discard = "Discard the changes to 'GREP window for string 'b''? (y/n)";
+    e2e::session s(shipped());
+    s.write_file("g.txt", "a\nb\nc\nb\nd\n");
+    ASSERT_TRUE(s.start({"-1", "g.txt"}));
+    e2e::type_command(s, "grep b");
+    s.expect_rows({{13, "GREP window for string 'b'", true}, {15, "b"}});
+    window_command(s, "c");
+    s.expect_rows({{13, ""}, {-1, ""}}); // closed unasked
+    e2e::type_command(s, "grep b");
+    e2e::type_text(s, "X");
+    window_command(s, "c");
+    answer(s, discard, "n");
+    s.expect_rows({{13, "GREP window for string 'b' [modified]", true}, {14, "X<skip 1 line>"}});
+    e2e::type_command(s, "exit");
+    answer(s, discard, "y");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(s.output().find("g.txt, unmodified, not saved."), std::string::npos);
+    EXPECT_FALSE(s.file_exists("GREP window for string 'b'"));
+    EXPECT_EQ(s.read_file("g.txt"), "a\nb\nc\nb\nd\n");
+
+    EXPECT_EQ(questions_in(s.read_file(journal_of(s))), 2);
+    EXPECT_EQ(replay_silently(s, {"g.txt"}), 0);
+    EXPECT_FALSE(s.file_exists("GREP window for string 'b'"));
+    EXPECT_EQ(s.read_file("g.txt"), "a\nb\nc\nb\nd\n");
 }
 
 // QUIT of a changed buffer asks; "n" and ESC keep the user editing.  A
