@@ -77,11 +77,9 @@ int save_whole_window(int w, const char* name, bool no_backup, std::string* repo
     // Set only now, so that it is this save that makes no backup.
     if (no_backup)
         skip_backup_once();
-    int records = window_save(w, name, nullptr);
+    int records = window_save(w, name, nullptr); // a save to its own file: unmodified
     if (records < 0)
         return records;
-    if (!name || window_is_own_file(w, name))
-        window_set_unmodified(w);
     char text[NAME_SIZE + 64];
     snprintf(text, sizeof text, "%s, %d records.", name ? name : windows.table[w].file_name,
              records);

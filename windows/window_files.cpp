@@ -54,12 +54,10 @@ int window_save(int w, const char* name, const text_block* chosen)
     request.disk = &r->disk;
     bool whole = !chosen && !request.range_line && (!name || window_is_own_file(w, name));
     int written = save_buffer(request);
-    // The file now holds the buffer: the title's mark goes (the buffer
-    // stays "modified", which EXIT and SHOW go by).
-    if (written >= 0 && whole && r->unsaved) {
-        r->unsaved = false;
-        hint_title(w);
-    }
+    // The file now holds the buffer: it is no longer modified, and the
+    // title's mark goes.
+    if (written >= 0 && whole)
+        window_set_unmodified(w);
     return written;
 }
 
