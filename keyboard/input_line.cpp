@@ -710,7 +710,11 @@ question_answer ask_question(const char* prompt, bool needed)
             return ANSWER_YES;
         if (first == 'n' || first == 'N')
             return ANSWER_NO;
+        // A key definition that answers neither stops as at a failed
+        // command: the keyboard answers, and no playback keeps a question
+        // asking.
         ring_bell();
+        note_failure();
     }
 }
 

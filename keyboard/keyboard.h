@@ -376,7 +376,8 @@ int read_search_line(const char* prompt, char* buffer, int capacity);
 int input_end_key(void); // key code that ended the last input
 bool input_cancelled(void); // ^C or ESC ended the last input
 // A yes-or-no question, answered with "y" or "n" and Return; any other
-// answer rings the bell and asks again, ^C or ESC cancels.  It is asked
+// answer rings the bell, stops a key definition being played back, and
+// asks again; ^C or ESC cancels.  It is asked
 // when `needed` (the edit's state, which a replay gives back, calls for
 // it), and recorded in the journal where it is asked; a replay takes the
 // recorded mark there and the answer from the keys recorded after it.

@@ -233,6 +233,18 @@ TEST(KeyDefinitions, AFailureStopsThePlaybackUnlessKeepPlayingIsOn)
     EXPECT_FALSE(def_playing());
 }
 
+// A definition that answers a question with neither "y" nor "n" stops
+// there, as at a failed command: the rest of it is not typed into the
+// question, which the keyboard then answers.
+TEST(KeyDefinitions, AWrongAnswerToAQuestionStopsThePlayback)
+{
+    definition_fixture f({"abc"});
+    define(KEY_EXTRA_1, {{'m', 1}, {KEY_RETURN, 1}, {'z', 1}, {KEY_RETURN, 1}});
+    f.run("x\x1aquit\r" + EXTRA_1 + "y\r");
+    EXPECT_EQ(f.bells(), 1);
+    EXPECT_FALSE(def_playing());
+}
+
 TEST(KeyDefinitions, LettersAreNotExpandedAtPromptsOrWhileRecording)
 {
     definition_fixture f;
