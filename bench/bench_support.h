@@ -192,4 +192,29 @@ inline void end_session()
     console_memory_take_output();
 }
 
+// Bytes of the answer given since the last queue_quit.
+inline int answer_served = 0;
+
+// Answers "y" and Return once the queued keys run out: QUIT of a changed
+// buffer asks whether the changes may go.  A session that still wants
+// keys after that is broken.
+inline int discard_answer()
+{
+    static const char answer[] = "y\r";
+    if (answer_served >= 2) {
+        fprintf(stderr, "the session wanted more keys\n");
+        exit(1);
+    }
+    return answer[answer_served++];
+}
+
+// "^Z" and QUIT at the Command prompt after the keys queued, and "y" when
+// it asks.
+inline void queue_quit()
+{
+    console_memory_queue_keys("\x1aquit\r");
+    answer_served = 0;
+    console_memory_on_empty(discard_answer);
+}
+
 } // namespace bench

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "buffer/buffer.h"
+#include "keyboard/keyboard.h"
 #include "windows/windows.h"
+
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -257,6 +260,33 @@ int open_file_window(char* name, int kind, int start_line, int name_form,
 // moving up.  When the window itself was closed, the marks of the windows
 // after it follow their windows one index up.
 void drop_marks_of_window(int window, bool window_closed);
+
+// leaving.cpp: the questions before a buffer goes, each recorded in the
+// journal where it is asked.  may_overwrite: before a save would write over
+// the window's own file that someone else has changed since it was read,
+// asks the user; false when the answer is no.
+bool may_overwrite(const char* name, int window);
+// Window w's buffer is changed and has a file it could be saved to (a
+// listing or a match window has none).
+bool window_has_unsaved_file(int w);
+// "Save 'b.txt'? (y/n)", asked when window w has an unsaved file.
+question_answer ask_to_save(int w);
+// "Discard the changes to 'x'? (y/n)", asked when window w's buffer is
+// changed (a listing never is).
+question_answer ask_to_discard(int w);
+// Window w's whole buffer written to name (null: its own file, which then
+// holds the buffer: the window is no longer modified), once the user
+// agreed to overwrite a file changed on disk; no_backup: this save keeps
+// no backup.  The records written, with "name, N records." in *report,
+// or a negative number with the saver's message queued.
+int save_whole_window(int w, const char* name, bool no_backup, std::string* report);
+// Whether window w's buffer may go now: an unsaved file saved ("y", its
+// report a note on the bottom row, or queued with the save's own notes)
+// or dropped ("n") as the user says, a changed buffer
+// without a file dropped only on "y".  False when it is to stay: the
+// question was cancelled, the save failed (its message shown) or the
+// user would keep the changes.
+bool let_buffer_go(int w);
 
 // listing_keys.cpp: the keys of a directory listing and the listing state.
 // "return", "space", "A", "a", "B", "b", "H", "h" on the entry under the

@@ -278,10 +278,13 @@ class Gen:
             self.select_work()
 
 
+# QUIT, and "y" when it asks whether the changes may go.
 ENDING = []
 for _ in range(4):
     ENDING.append((CODE["enter-command"], 1))
     ENDING.extend((c, 1) for c in b"quit")
+    ENDING.append((RETURN, 1))
+    ENDING.append((ord("y"), 1))
     ENDING.append((RETURN, 1))
 
 

@@ -92,7 +92,7 @@ TEST(E2eUndo, UndoBackToTheTextWriteSaved)
         e2e::type_command(s, "exit");
         EXPECT_EQ(s.wait_exit(), 0);
         if (!past) {
-            EXPECT_NE(s.output().find("unmodifed, not saved"), std::string::npos);
+            EXPECT_NE(s.output().find("unmodified, not saved"), std::string::npos);
         }
         EXPECT_EQ(s.read_file("a.txt"), past ? "base\n" : "abcbase\n");
     }

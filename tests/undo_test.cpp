@@ -16,6 +16,7 @@
 #include "display/display.h"
 #include "editing/editing.h"
 #include "keyboard/keyboard.h"
+#include "search/search.h"
 #include "tests/support/buffer_model.h"
 #include "tests/support/console_memory.h"
 #include "tests/support/test_files.h"
@@ -407,7 +408,8 @@ TEST_F(UndoModel, RandomEditsUndoAndRedoAgreeWithTheModel)
                 last_typed = false;
             }
             ASSERT_EQ(check_buffer(), "") << context;
-            clear_matching(); // a partner shown stays only until the next key
+            clear_matching(); // a partner shown stays only until the next key,
+            msg_flash_done(); // and so does a note on the bottom row
             ASSERT_EQ(check_shadow(), "") << context;
             ASSERT_EQ(current_line_number(), cursor_position().line + 1) << context;
         }
@@ -573,6 +575,22 @@ TEST_F(UndoHistory, ASubstOfManyOccurrencesIsOneStepOfItsReplacements)
         press(static_cast<signed char>(KEY_UNDO));
         EXPECT_EQ(check_buffer(), "");
     }
+}
+
+// A regular expression's replacement keeps what it matched, not the
+// pattern's length: its undo gives back the whole match.
+TEST_F(UndoHistory, ARegexSubstIsUndoneToTheTextMatched)
+{
+    model_start({"abbbc", "a123z q"});
+    char mode[sizeof search_tables.search_mode];
+    memcpy(mode, search_tables.search_mode, sizeof mode);
+    search_tables.search_mode[LETTER_REGEX] = 'r';
+    command([&] { substitute_command("/b+\\|1.*z/X/"); });
+    EXPECT_EQ(flat(), "aXc\naX q\n");
+    press(static_cast<signed char>(KEY_UNDO));
+    EXPECT_EQ(flat(), "abbbc\na123z q\n");
+    EXPECT_EQ(check_buffer(), "");
+    memcpy(search_tables.search_mode, mode, sizeof mode);
 }
 
 // SORT is kept as the order it gave the lines; its undo puts every line

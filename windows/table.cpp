@@ -190,19 +190,17 @@ void window_set_modified(void)
     window_record& r = windows.table[windows.current];
     if (r.made_from)
         r.made_from->edited = true;
-    if (r.modified && r.unsaved)
+    if (r.modified)
         return;
     r.modified = true;
-    r.unsaved = true;
     hint_title(windows.current);
 }
 
 void window_set_unmodified(int w)
 {
-    if (!in_table(w) || (!windows.table[w].modified && !windows.table[w].unsaved))
+    if (!in_table(w) || !windows.table[w].modified)
         return;
     windows.table[w].modified = false;
-    windows.table[w].unsaved = false;
     hint_title(w);
 }
 

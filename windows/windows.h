@@ -56,9 +56,8 @@ struct window_record {
     line_record* head;         // line head of the buffer shown
     window_view saved_view;    // its view while another window is current (stale
                                // while it is current: `view` holds it)
-    bool modified;             // buffer changed since the window was made
-    bool unsaved;              // changed since it was last written whole to its own
-                               // file (the title's [modified])
+    bool modified;             // buffer changed since it was read or last written
+                               // whole to its own file (the title's [modified])
     bool is_directory;         // buffer is a directory listing
     bool hidden;               // the screen is too small to show it: it keeps its
                                // place in the table but has no rows
@@ -211,7 +210,8 @@ void window_take_file(int w, const window_file* file);
 // Writes window w's buffer (or the select range, when w is current and
 // one exists; or `chosen` in its place when given) to name, or to the
 // window's own file when name is null: save_lines of files/ with the
-// window's file; a save to its own file keeps the file's new identity.
+// window's file; a save to its own file keeps the file's new identity, and
+// a save of the whole buffer there leaves the window unmodified.
 int window_save(int w, const char* name, const text_block* chosen);
 bool window_changed_on_disk(int w, const char* name);
 bool window_is_own_file(int w, const char* name);

@@ -288,6 +288,7 @@ bool session::start(const std::vector<std::string>& extra_arguments)
     changes.insert(changes.end(), options_.environment.begin(), options_.environment.end());
     std::vector<std::string> env_words =
         child_environment({"ROWS", "COLS", "LINES", "COLUMNS", "KQ_SCREEN_DUMP", "KQ_NUMLK",
+                           "XDG_CONFIG_HOME",
                            "LANG", "LC_ALL", "LC_CTYPE"},
                           options_.utf8 ? "C.UTF-8" : "C", changes);
     std::vector<char*> argv, envp;
