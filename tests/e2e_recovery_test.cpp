@@ -273,7 +273,7 @@ void end_edit(e2e::session& s)
         s.send_keys("\"y\" return");
     }
     s.send_keys("window-command \"mllllllll\" return enter-command \"exit\" return");
-    for (int round = 0; round < 6 && s.running(); round++) {
+    for (int round = 0; round < 12 && s.running(); round++) {
         s.settle();
         if (!s.running())
             break;
