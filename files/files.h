@@ -233,6 +233,10 @@ int load_for_window(char* name, line_record* head, int kind, int name_form, wind
 int save_buffer(const save_request& request);
 bool changed_on_disk(const char* name, const char* file_name, const disk_identity* disk);
 bool is_own_file(const char* name, const char* file_name); // name null: the own file
+// The file a save would write over (name, or file_name when name is null)
+// is there and its permissions deny this user writing it (a save replaces
+// it all the same, so the caller asks first).
+bool denies_writing(const char* name, const char* file_name);
 bool write_content(int fd, const save_content* content, long long* reported);
 long long content_size(const save_content* content); // bytes write_content writes
 int set_backups(bool enabled, const char* directory); // -1: directory too long
