@@ -74,18 +74,25 @@ bool is_key(const journal_item& item)
     return !item.question && !item.deletion;
 }
 
+// Room for one more entry in an array of plain records (allocate's),
+// doubled when full, first entries at the start.
+template <class record>
+void make_room(record** array, int count, int* capacity, int first)
+{
+    if (count < *capacity)
+        return;
+    int wanted = *capacity ? 2 * *capacity : first;
+    record* grown = static_cast<record*>(allocate(static_cast<size_t>(wanted) * sizeof *grown));
+    if (count > 0)
+        memcpy(grown, *array, static_cast<size_t>(count) * sizeof *grown);
+    release(*array);
+    *array = grown;
+    *capacity = wanted;
+}
+
 void add_item(replay_state* s, journal_item item)
 {
-    if (s->item_count == s->item_capacity) {
-        int capacity = s->item_capacity ? 2 * s->item_capacity : 256;
-        journal_item* grown =
-            static_cast<journal_item*>(allocate(static_cast<size_t>(capacity) * sizeof *grown));
-        if (s->item_count > 0)
-            memcpy(grown, s->items, static_cast<size_t>(s->item_count) * sizeof *grown);
-        release(s->items);
-        s->items = grown;
-        s->item_capacity = capacity;
-    }
+    make_room(&s->items, s->item_count, &s->item_capacity, 256);
     s->items[s->item_count++] = item;
     if (is_key(item))
         s->keys_total++;
@@ -214,16 +221,7 @@ void read_deletion(const std::string& key, const std::string& value, replay_stat
     if (text.size() >= NAME_SIZE)
         text.resize(NAME_SIZE - 1);
     memcpy(d.name, text.c_str(), text.size() + 1);
-    if (s->deletion_count == s->deletion_capacity) {
-        int capacity = s->deletion_capacity ? 2 * s->deletion_capacity : 8;
-        journal_deletion* grown =
-            static_cast<journal_deletion*>(allocate(static_cast<size_t>(capacity) * sizeof *grown));
-        if (s->deletion_count > 0)
-            memcpy(grown, s->deletions, static_cast<size_t>(s->deletion_count) * sizeof *grown);
-        release(s->deletions);
-        s->deletions = grown;
-        s->deletion_capacity = capacity;
-    }
+    make_room(&s->deletions, s->deletion_count, &s->deletion_capacity, 8);
     s->deletions[s->deletion_count] = d;
     add_item(s, journal_item{s->deletion_count++, 0, false, true});
 }
@@ -339,16 +337,7 @@ std::string journal_unescape(const char* text, size_t length)
 
 void add_journal_file(journal_files* list, const journal_file& entry)
 {
-    if (list->count == list->capacity) {
-        int capacity = list->capacity ? 2 * list->capacity : MAX_WINDOWS;
-        journal_file* grown =
-            static_cast<journal_file*>(allocate(static_cast<size_t>(capacity) * sizeof *grown));
-        if (list->count > 0)
-            memcpy(grown, list->entries, static_cast<size_t>(list->count) * sizeof *grown);
-        release(list->entries);
-        list->entries = grown;
-        list->capacity = capacity;
-    }
+    make_room(&list->entries, list->count, &list->capacity, MAX_WINDOWS);
     list->entries[list->count++] = entry;
 }
 
