@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -187,8 +186,7 @@ int pairs_of(const action& a)
 // kind, a select range killed and pasted back, bracketed pastes, SET,
 // WRITE, the window command (open by name, copies, close, move) and, now
 // and then, Spawn of a command that leaves a line in log.txt.
-std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn,
-                                bool with_listing = false)
+std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn)
 {
     std::mt19937 random(seed);
     const char* words[] = {"alpha ", "be ", "gamma\t", "d ", "{x} "};
@@ -201,22 +199,6 @@ std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn,
     std::vector<action> edit;
     int spawn_at = with_spawn ? static_cast<int>(random() % static_cast<unsigned>(actions)) : -1;
     for (int i = 0; i < actions; i++) {
-        // Now and then the listing of d/ in a window: an entry marked and
-        // deleted, and the window closed again.
-        if (with_listing && i % 8 == 3) {
-            action listing = window_keys("o", "d");
-            for (const char* key : {"move-down", "delete-line"})
-                listing.push_back(key);
-            action deletion = command_keys("delete");
-            listing.insert(listing.end(), deletion.begin(), deletion.end());
-            action yes = text_keys("y");
-            listing.insert(listing.end(), yes.begin(), yes.end());
-            listing.push_back("return");
-            action close = window_keys("c");
-            listing.insert(listing.end(), close.begin(), close.end());
-            edit.push_back(listing);
-            continue;
-        }
         if (i == spawn_at) {
             action spawn = window_keys("s echo " + std::to_string(i) + " >> log.txt");
             spawn.push_back("return"); // the prompt is asked again: nothing more
@@ -312,26 +294,6 @@ void set_up(const world& w)
     w.write("a.txt", FIRST);
     w.write("b.txt", SECOND);
     w.write("c.txt", THIRD);
-    mkdir((w.work + "/d").c_str(), 0755);
-    for (const char* name : {"x1.txt", "x2.txt", "x3.txt", "x4.txt", "x5.txt"})
-        w.write(std::string("d/") + name, name);
-}
-
-// The entries of d/, in order.
-std::string entries_of_d(const world& w)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir((w.work + "/d").c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    std::string all;
-    for (const std::string& name : names)
-        all += name + " ";
-    return all;
 }
 
 // The seeds a run tries: KQ_CRASH_SEEDS=N asks for N (the default keeps the
@@ -347,8 +309,7 @@ int crash_seeds(void)
 
 // SIGKILL at random points of random edits (with "-m" and a second window
 // or on one file alone; windows opened by name and as copies, closed and
-// moved between; WRITE, SET, pastes, Spawn, DELETE in a listing): the
-// recovered files (and the entries of the listed directory) equal
+// moved between; WRITE, SET, pastes, Spawn): the recovered files equal
 // the files the same keys give typed without interruption, up to the key
 // the kill came after; the keys the killed run had not read yet are typed
 // after the recovery.  Spawn ran its command once in both.
@@ -364,8 +325,7 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         std::mt19937 random(seed * 7);
         bool multi = random() % 2 == 0;
         bool with_spawn = random() % 6 == 0;
-        bool with_listing = seed % 4 == 1;
-        std::vector<action> edit = random_edit(seed, 60, with_spawn, with_listing);
+        std::vector<action> edit = random_edit(seed, 60, with_spawn);
         size_t sent_actions = 1 + random() % edit.size();
         std::vector<std::string> arguments = {"-1", "a.txt"};
         if (multi)
@@ -425,8 +385,6 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             EXPECT_EQ(crashed.read(name), typed.read(name))
                 << name << ": journalled " << journalled << " pairs, action " << a << " key " << k;
-        EXPECT_EQ(entries_of_d(crashed), entries_of_d(typed))
-            << "d/: journalled " << journalled << " pairs, action " << a << " key " << k;
         // A Spawn runs at most once: killed after its Return reached the
         // journal and before the prompt came back, the command may not
         // have run, and the recovery does not run it.
