@@ -11,7 +11,8 @@
 //
 // The new file is written to a temporary file created exclusively beside
 // the settings file (never through a link), flushed to the disk and then
-// renamed over it; on any failure the temporary file is removed and the
+// renamed over it (over the file a symbolic link names: the link stays a
+// link); on any failure the temporary file is removed and the
 // settings file stays as it was.
 #include "commands/commands.h"
 #include "buffer/buffer.h"
@@ -278,7 +279,12 @@ void store_settings(int number)
         msg_show_text("Unable to open the original setup file.");
         return;
     }
-    std::string temporary = directory_of(path) + "_key_.tmp.XXXXXX";
+    // A settings file that is a symbolic link stays one: the file it names
+    // is replaced.
+    std::string target;
+    if (!resolve_links(path, &target))
+        target = path;
+    std::string temporary = directory_of(target) + "_key_.tmp.XXXXXX";
     int fd = mkstemp(&temporary[0]);
     if (fd >= 0) {
         struct stat status;
@@ -312,7 +318,7 @@ void store_settings(int number)
                          : "Unable to write to the setup file.");
         return;
     }
-    if (rename(temporary.c_str(), path) != 0) {
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         msg_show_text("Unable to replace the original setup file.");
         return;

@@ -264,7 +264,8 @@ void drop_marks_of_window(int window, bool window_closed);
 // leaving.cpp: the questions before a buffer goes, each recorded in the
 // journal where it is asked.  may_overwrite: before a save would write over
 // the window's own file that someone else has changed since it was read,
-// asks the user; false when the answer is no.
+// or a file whose permissions deny writing it, asks the user; false when
+// the answer is no.
 bool may_overwrite(const char* name, int window);
 // Window w's buffer is changed and has a file it could be saved to (a
 // listing or a match window has none).

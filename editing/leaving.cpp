@@ -2,7 +2,8 @@
 // editing of the file ended.  No changed buffer goes without the user's
 // word: a buffer with a file is offered a save ("Save 'b.txt'? (y/n)"),
 // one without is only dropped when the user says so, and a save never
-// writes over a file that someone else changed since it was read unasked.
+// writes over a file that someone else changed since it was read, or one
+// whose permissions deny writing it, unasked.
 // Every question is recorded in the journal where it is asked, so that a
 // replay asks it at the same place and takes its answer from the keys
 // recorded after it.
@@ -24,27 +25,38 @@ std::string shown_name(int w)
     return name && name[0] ? name : win_title(w);
 }
 
-} // namespace
-
-bool may_overwrite(const char* name, int window)
+// A question before a save whose coming depends on the world outside (the
+// file changed on disk, its permissions): a replay asks it exactly where
+// the recorded run did.  True when the save may go on.
+bool may_write_over(bool outside_calls_for_it, const char* question)
 {
-    // Whether the question comes depends on the world outside: a replay
-    // asks it exactly where the recorded run did.
     recorded_question recorded = journal_recorded_question();
     bool ask = recorded == QUESTION_ASKED;
-    if (recorded == QUESTION_NOT_REPLAYED && !journal.test && window_changed_on_disk(window, name)) {
+    if (recorded == QUESTION_NOT_REPLAYED && !journal.test && outside_calls_for_it) {
         journal_note_question();
         ask = true;
     }
     if (!ask)
         return true;
+    char answer[8];
+    int length = read_input_line(question, answer, sizeof answer, true);
+    return length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+} // namespace
+
+bool may_overwrite(const char* name, int window)
+{
     const char* shown = name ? name : windows.table[window].file_name;
     char prompt[NAME_SIZE + 96];
     snprintf(prompt, sizeof prompt, "'%s' changed on disk since it was read. Overwrite it? (y/n)",
              shown);
-    char answer[8];
-    int length = read_input_line(prompt, answer, sizeof answer, true);
-    return length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
+    if (!may_write_over(window_changed_on_disk(window, name), prompt))
+        return false;
+    // A save replaces a read-only file all the same (keeping its mode):
+    // not without the user's word.
+    snprintf(prompt, sizeof prompt, "'%s' is read-only. Overwrite it? (y/n)", shown);
+    return may_write_over(denies_writing(name, windows.table[window].file_name), prompt);
 }
 
 bool window_has_unsaved_file(int w)

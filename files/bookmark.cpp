@@ -3,6 +3,9 @@
 // "line,offset".  Reading never trusts the file: numbers that do not fit an
 // int, or anything but two numbers, mean no bookmark; and what is not a
 // regular file (a FIFO would keep the editor waiting in open) is none.
+// Its name is not the user's choice and its directory may be shared, so a
+// symbolic link at the name is never followed, neither read nor written
+// through: a new bookmark replaces it, whole.
 #include "files/files.h"
 
 #include "buffer/buffer.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -56,10 +60,17 @@ int read_bookmark(const char* path, char* bookmark_name, int* offset)
 
     char text[128];
     size_t got = 0;
+    // A link at the name is no bookmark: its name is none of the user's
+    // choosing, and anyone who may write the directory could plant it.
     const char* why_not = nullptr;
-    if (FILE* file = open_regular_stream(bookmark_name, false, &why_not)) {
-        got = fread(text, 1, sizeof text - 1, file);
-        fclose(file);
+    int fd = open_regular(bookmark_name, O_RDONLY | O_NOFOLLOW, false, &why_not);
+    if (fd >= 0) {
+        ssize_t n;
+        do
+            n = read(fd, text, sizeof text - 1);
+        while (n < 0 && errno == EINTR);
+        got = n > 0 ? static_cast<size_t>(n) : 0;
+        close(fd);
     }
     text[got] = '\0';
 
@@ -88,20 +99,13 @@ int write_bookmark(const char* bookmark_file, const line_record* head, const lin
             number++;
     }
 
+    // Replaced whole, never written through a link planted at its name.
     const char* why_not = nullptr;
-    int fd = open_regular(bookmark_file, O_WRONLY | O_CREAT | O_TRUNC, false, &why_not);
-    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (fd >= 0 && !file)
-        close(fd);
-    bool written = file != nullptr;
-    if (file) {
-        written = fprintf(file, "%d,%d\n", number, offset) > 0;
-        written = fclose(file) == 0 && written;
-    }
-    if (!written) {
-        char text[NAME_SIZE + 64];
-        snprintf(text, sizeof text, "Unable to update bookmark file '%s'.", bookmark_file);
-        msg_queue(text);
+    std::string text = std::to_string(number) + "," + std::to_string(offset) + "\n";
+    if (replace_small_file(bookmark_file, text, false, 0600, &why_not) != 0) {
+        char message[NAME_SIZE + 64];
+        snprintf(message, sizeof message, "Unable to update bookmark file '%s'.", bookmark_file);
+        msg_queue(message);
         return -1;
     }
     return 0;

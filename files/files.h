@@ -233,6 +233,10 @@ int load_for_window(char* name, line_record* head, int kind, int name_form, wind
 int save_buffer(const save_request& request);
 bool changed_on_disk(const char* name, const char* file_name, const disk_identity* disk);
 bool is_own_file(const char* name, const char* file_name); // name null: the own file
+// The file a save would write over (name, or file_name when name is null)
+// is there and its permissions deny this user writing it (a save replaces
+// it all the same, so the caller asks first).
+bool denies_writing(const char* name, const char* file_name);
 bool write_content(int fd, const save_content* content, long long* reported);
 long long content_size(const save_content* content); // bytes write_content writes
 int set_backups(bool enabled, const char* directory); // -1: directory too long
@@ -263,6 +267,20 @@ bool keep_original_before_writing(const struct stat* status);
 // reason.
 int save_to_path(const char* target, const save_content* content, bool skip_backup,
                  long long* reported, disk_identity* identity);
+// Follows the symbolic links of a path to the file they name (which need
+// not exist yet); false, with errno set, when the chain is too long or
+// cannot be read.
+bool resolve_links(const std::string& path, std::string* real);
+// A small file of the editor's own (a bookmark, key definitions) replaced
+// whole: the text goes to a temporary file beside it, created exclusively
+// and never through a link, which gets the old file's mode and owner (a
+// new file new_mode less the umask), reaches the disk and is renamed over
+// the name.  follow_links: the name is the user's choice, and the file its
+// links name is written (the links stay links); else a link at the name is
+// replaced itself, never followed.  What is no regular file (a FIFO, a
+// device, a directory) is refused.  0, or -1 with *why_not the reason.
+int replace_small_file(const char* path, const std::string& text, bool follow_links,
+                       mode_t new_mode, const char** why_not);
 std::string directory_of(const std::string& path); // up to its last "/", or ""
 std::string temporary_name(const char* directory); // a fresh temporary name there
 void remove_stale_temporaries(const char* directory);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -344,6 +345,22 @@ bool is_own_file(const char* name, const char* file_name)
     if (!name)
         return true;
     return file_name && expand_tilde(name) == expand_tilde(file_name);
+}
+
+bool denies_writing(const char* name, const char* file_name)
+{
+    const char* target = name ? name : file_name;
+    if (!target || strcmp(target, STDIN_NAME) == 0)
+        return false;
+    std::string path = expand_tilde(target);
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false; // nothing there to overwrite
+    // The superuser may write anything: for it a file is read-only when no
+    // one may write it.
+    if (geteuid() == 0)
+        return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 bool changed_on_disk(const char* name, const char* file_name, const disk_identity* disk)

@@ -84,9 +84,8 @@ bool maker_ended(pid_t process)
     return process != getpid() && kill(process, 0) != 0 && errno == ESRCH;
 }
 
-// Follows the symbolic links of a path to the file they name (which need
-// not exist yet); false, with errno set, when the chain is too long or
-// cannot be read.
+} // namespace
+
 bool resolve_links(const std::string& path, std::string* real)
 {
     std::string at = path;
@@ -114,6 +113,8 @@ bool resolve_links(const std::string& path, std::string* real)
         at = to[0] == '/' ? to : directory_of(at) + to;
     }
 }
+
+namespace {
 
 // Creates the temporary file in a directory: a unique name, created
 // exclusively with owner-only permission, never through a symbolic link,
@@ -503,5 +504,52 @@ int save_to_path(const char* target, const save_content* content, bool skip_back
     note_saved(path.c_str());
     if (identity)
         note_identity(path, identity);
+    return 0;
+}
+
+int replace_small_file(const char* path, const std::string& text, bool follow_links,
+                       mode_t new_mode, const char** why_not)
+{
+    *why_not = nullptr;
+    std::string target = path;
+    if (follow_links && !resolve_links(path, &target)) {
+        *why_not = strerror(errno);
+        return -1;
+    }
+    struct stat old = {};
+    bool existed = lstat(target.c_str(), &old) == 0;
+    // The file a link of the user's names is written; a link at a name
+    // that is not the user's choice is replaced, never followed; anything
+    // else that is no regular file (a FIFO, a device, a directory) stays.
+    if (existed && !S_ISREG(old.st_mode) && !(S_ISLNK(old.st_mode) && !follow_links)) {
+        *why_not = S_ISDIR(old.st_mode) ? strerror(EISDIR) : "Not a regular file";
+        return -1;
+    }
+    existed = existed && S_ISREG(old.st_mode);
+    std::string temporary;
+    int fd = create_temporary(directory_of(target), &temporary);
+    if (fd < 0) {
+        *why_not = strerror(errno);
+        return -1;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = existed ? old.st_mode & 0777 : new_mode & ~mask;
+    if (existed)
+        keep_owner(fd, old);
+    bool ok = write_every_byte(fd, text.data(), text.size()) && fchmod(fd, mode) == 0 &&
+              fsync(fd) == 0;
+    int error = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        *why_not = strerror(error);
+        return -1;
+    }
+    sync_directory(directory_of(target).c_str());
     return 0;
 }

@@ -68,23 +68,36 @@ bool parse_int(const std::string& text, int* value)
     return true;
 }
 
+// A key, not a question's marker nor a record.
+bool is_key(const journal_item& item)
+{
+    return !item.question && !item.deletion;
+}
+
+// Room for one more entry in an array of plain records (allocate's),
+// doubled when full, first entries at the start.
+template <class record>
+void make_room(record** array, int count, int* capacity, int first)
+{
+    if (count < *capacity)
+        return;
+    int wanted = *capacity ? 2 * *capacity : first;
+    record* grown = static_cast<record*>(allocate(static_cast<size_t>(wanted) * sizeof *grown));
+    if (count > 0)
+        memcpy(grown, *array, static_cast<size_t>(count) * sizeof *grown);
+    release(*array);
+    *array = grown;
+    *capacity = wanted;
+}
+
 void add_item(replay_state* s, journal_item item)
 {
-    if (s->item_count == s->item_capacity) {
-        int capacity = s->item_capacity ? 2 * s->item_capacity : 256;
-        journal_item* grown =
-            static_cast<journal_item*>(allocate(static_cast<size_t>(capacity) * sizeof *grown));
-        if (s->item_count > 0)
-            memcpy(grown, s->items, static_cast<size_t>(s->item_count) * sizeof *grown);
-        release(s->items);
-        s->items = grown;
-        s->item_capacity = capacity;
-    }
+    make_room(&s->items, s->item_count, &s->item_capacity, 256);
     s->items[s->item_count++] = item;
-    if (!item.question)
+    if (is_key(item))
         s->keys_total++;
     s->clean = false;
-    if (!item.question)
+    if (is_key(item))
         s->fatal_key = 0;
 }
 
@@ -94,7 +107,7 @@ void keep_keys(replay_state* s, int n)
     int keys = 0;
     int kept = 0;
     while (kept < s->item_count && keys < n) {
-        if (!s->items[kept].question)
+        if (is_key(s->items[kept]))
             keys++;
         kept++;
     }
@@ -150,6 +163,67 @@ void read_file_fields(const std::string& value, replay_state* s)
     }
     if (f.name[0])
         add_journal_file(&s->files, f);
+}
+
+// The value of a "key=" field among blank-separated ones ("" when missing).
+std::string field_bytes(const std::string& value, const char* key)
+{
+    std::string wanted = std::string(" ") + key + "=";
+    size_t at = (" " + value).find(wanted);
+    if (at == std::string::npos)
+        return "";
+    at += wanted.size() - 1;
+    size_t end = value.find(' ', at);
+    size_t length = end == std::string::npos ? value.size() - at : end - at;
+    return journal_unescape(value.data() + at, length);
+}
+
+// A "marked=" or "stopped=" record, an event among the keys.
+void read_deletion(const std::string& key, const std::string& value, replay_state* s)
+{
+    journal_deletion d = journal_deletion{};
+    std::string text;
+    if (key == "marked") {
+        d.kind = DELETION_ENTRY;
+        long long numbers[6];
+        const char* p = value.c_str();
+        int read = 0;
+        for (; read < 6; read++) {
+            char* end = nullptr;
+            errno = 0;
+            numbers[read] = strtoll(p, &end, 10);
+            if (end == p || *end != ' ' || errno)
+                break;
+            p = end + 1;
+        }
+        d.known = read == 6;
+        if (d.known) {
+            d.type = static_cast<int>(numbers[0]);
+            d.device = numbers[1];
+            d.inode = numbers[2];
+            d.size = numbers[3];
+            d.mtime_ns = numbers[4];
+            d.ctime_ns = numbers[5];
+        }
+        std::string directory = field_bytes(value, "directory");
+        text = field_bytes(value, "name");
+        if (directory.size() >= NAME_SIZE || text.empty())
+            return;
+        memcpy(d.directory, directory.c_str(), directory.size() + 1);
+    } else {
+        d.kind = DELETION_STOPPED;
+        size_t blank = value.find(' ');
+        if (!parse_int(value.substr(0, blank), &d.stopped) || d.stopped < 0)
+            return;
+        if (blank != std::string::npos)
+            text = journal_unescape(value.data() + blank + 1, value.size() - blank - 1);
+    }
+    if (text.size() >= NAME_SIZE)
+        text.resize(NAME_SIZE - 1);
+    memcpy(d.name, text.c_str(), text.size() + 1);
+    make_room(&s->deletions, s->deletion_count, &s->deletion_capacity, 8);
+    s->deletions[s->deletion_count] = d;
+    add_item(s, journal_item{s->deletion_count++, 0, false, true});
 }
 
 void append_line(text_block* block, const std::string& text)
@@ -209,6 +283,10 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
         append_line(&s->definitions, value);
     } else if (key == "file") {
         read_file_fields(value, s);
+    } else if (key == "recorded") {
+        s->records_deletions = s->records_deletions || value.find("deletions") != std::string::npos;
+    } else if (key == "marked" || key == "stopped") {
+        read_deletion(key, value, s);
     } else if (key == "fatal") {
         if (parse_int(value, &number) && number > 0 && number <= s->keys_total)
             s->fatal_key = number;
@@ -259,16 +337,7 @@ std::string journal_unescape(const char* text, size_t length)
 
 void add_journal_file(journal_files* list, const journal_file& entry)
 {
-    if (list->count == list->capacity) {
-        int capacity = list->capacity ? 2 * list->capacity : MAX_WINDOWS;
-        journal_file* grown =
-            static_cast<journal_file*>(allocate(static_cast<size_t>(capacity) * sizeof *grown));
-        if (list->count > 0)
-            memcpy(grown, list->entries, static_cast<size_t>(list->count) * sizeof *grown);
-        release(list->entries);
-        list->entries = grown;
-        list->capacity = capacity;
-    }
+    make_room(&list->entries, list->count, &list->capacity, MAX_WINDOWS);
     list->entries[list->count++] = entry;
 }
 
@@ -285,6 +354,10 @@ void clear_replay_items(replay_state* state)
     state->item_count = 0;
     state->item_capacity = 0;
     state->keys_total = 0;
+    release(state->deletions);
+    state->deletions = nullptr;
+    state->deletion_count = 0;
+    state->deletion_capacity = 0;
 }
 
 void parse_journal_rest(const char* text, size_t length, size_t at, int first_line,
@@ -335,12 +408,13 @@ void parse_journal_rest(const char* text, size_t length, size_t at, int first_li
                     break;
                 unsigned int value = 0;
                 if (i - start == 1 && line[start] == '?' && !have_code) {
-                    add_item(s, journal_item{0, 0, true});
+                    add_item(s, journal_item{0, 0, true, false});
                     last_was_count = false;
                 } else if (parse_hex(line + start, i - start, &value)) {
                     if (have_code) {
                         add_item(s, journal_item{static_cast<int>(value),
-                                                 static_cast<signed char>(code & 0xff), false});
+                                                 static_cast<signed char>(code & 0xff), false,
+                                                 false});
                         have_code = false;
                         last_was_count = true;
                     } else {

@@ -371,6 +371,7 @@ std::string header_text(const char* edited_name, const text_block* settings)
                   std::to_string(block.direction < 0 ? -1 : 1);
     }
     text += "journal=2\n";
+    text += "recorded=deletions\n";
     char directory[NAME_SIZE];
     if (getcwd(directory, sizeof directory))
         text += "directory=" + escape_bytes(directory, strlen(directory)) + "\n";
@@ -643,6 +644,32 @@ void journal_note_fatal(void)
     if (fd >= 0 && write(fd, mark.data(), mark.size()) < 0) {
         // Nothing more can be done on the way out.
     }
+}
+
+void journal_note_deletion(const journal_deletion& d)
+{
+    if (journal_replay_keeps_records() || journal.fd < 0 || journal.held || journal.off)
+        return;
+    if (d.kind == DELETION_STOPPED) {
+        write_mark("stopped=" + std::to_string(d.stopped) + " " +
+                   escape_bytes(d.name, strlen(d.name)));
+        return;
+    }
+    std::string line = "marked=";
+    if (d.known)
+        line += std::to_string(d.type) + " " + std::to_string(d.device) + " " +
+                std::to_string(d.inode) + " " + std::to_string(d.size) + " " +
+                std::to_string(d.mtime_ns) + " " + std::to_string(d.ctime_ns) + " ";
+    else
+        line += "- ";
+    write_mark(line + "directory=" + escape_bytes(d.directory, strlen(d.directory)) +
+               " name=" + escape_bytes(d.name, strlen(d.name)));
+}
+
+void journal_sync(void)
+{
+    if (journal.fd >= 0 && !journal.off)
+        fdatasync(journal.fd);
 }
 
 bool journal_off(void)

@@ -19,9 +19,15 @@
 //                              "ndefined=" section on one line
 //   file=<window> kind=<k> start=<line>,<offset> [absent] [size=<n> time=<ns>
 //        hash=<hex> [base=<original>]] name=<name>    a file a window started on
+//   recorded=deletions         the entries DELETE removes are recorded
 //   key pairs "%x %x ", a line end after a line reaches 115 characters; "? "
 //        where a question was asked (a file changed on disk, a changed
 //        buffer about to go, entries about to be deleted)
+//   marked=<type> <device> <inode> <size> <mtime ns> <ctime ns>
+//        directory=<dir> name=<entry>      ("marked=- directory=.. name=..":
+//        the entry could not be read) an entry that DELETE's question is
+//        about, written before the question, so before anything is removed
+//   stopped=<n> <reason>       DELETE stopped at its n-th entry (0: the first)
 //   fatal=<n>     the program ended while key n was carried out
 //   cut=<n>       the edit holds the first n keys before this line; what
 //                 lies between them and this line is dropped
@@ -65,11 +71,37 @@ struct journal_files {
     int capacity;            // room of entries
 };
 
-// One event of a replayed journal: a key or a recorded question.
+// One event of a replayed journal: a key, a recorded question or a record
+// of DELETE.
 struct journal_item {
-    int count;               // the key's repeat count
+    int count;               // the key's repeat count; a record: its index
+                             // in the replay's deletions
     signed char key;         // its key code
     bool question;           // a question was asked here (no key)
+    bool deletion;           // a record of DELETE (no key)
+};
+
+// What a record of DELETE holds.
+enum deletion_kind : int {
+    DELETION_ENTRY,          // an entry the question is about
+    DELETION_STOPPED,        // where a failure stopped the removal
+};
+
+// A record of DELETE: an entry that its question was about, as it was when
+// the question was asked (what tells "still the same file"), or where the
+// removal stopped at a failure.
+struct journal_deletion {
+    int kind;                // DELETION_*
+    bool known;              // ENTRY: its status was read (else it was missing)
+    int type;                // ENTRY: st_mode & S_IFMT
+    long long device;        // ENTRY: st_dev
+    long long inode;         // ENTRY: st_ino
+    long long size;          // ENTRY: st_size
+    long long mtime_ns;      // ENTRY: modification time
+    long long ctime_ns;      // ENTRY: status change time
+    int stopped;             // STOPPED: the entry it stopped at (0: the first)
+    char directory[NAME_SIZE]; // ENTRY: the listing's directory
+    char name[NAME_SIZE];    // ENTRY: the entry's name; STOPPED: the reason
 };
 
 // The journal being written.
@@ -117,6 +149,10 @@ struct replay_state {
     text_block tabs;         // recorded tab setup: name, then ruler; empty: none
     text_block definitions;  // recorded "keys=" value (one line); empty: none
     journal_files files;     // the files the windows started on, in order
+    bool records_deletions;  // the journal records what DELETE removes
+    journal_deletion* deletions; // own array (allocate) of DELETE's records
+    int deletion_count;      // entries of deletions
+    int deletion_capacity;   // room of deletions
     int file_next;           // the next of them a window reads
     int file_last;           // the one the last window read; -1: none
 };
@@ -227,6 +263,20 @@ void journal_finish_replay(void);
 // here (the marker is then taken).
 void journal_note_question(void);
 recorded_question journal_recorded_question(void);
+// DELETE's records (journal_deletion) are written before its question and
+// where it stopped; nothing is written while a replay goes on (ending a
+// replay that has run out first).  journal_sync brings what was written to
+// the disk.  journal_recorded_deletion takes the record of the kind that
+// the replayed journal holds next (as journal_recorded_question, with the
+// record copied into d); journal_records_deletions tells whether the
+// replayed journal has them at all (an older one does not).
+void journal_note_deletion(const journal_deletion& d);
+// Whether a replay keeps the records (it goes on, or is a test); one that
+// has run out ends, and the journal takes what follows.
+bool journal_replay_keeps_records(void);
+void journal_sync(void);
+recorded_question journal_recorded_deletion(int kind, journal_deletion* d);
+bool journal_records_deletions(void);
 // The index-th file the replayed journal recorded (0: the edited file's);
 // null when there is none.
 const journal_file* journal_recorded_file(int index);

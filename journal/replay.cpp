@@ -99,7 +99,7 @@ bool has_more(void)
 {
     if (replay.next >= replay.item_count)
         return false;
-    if (replay.items[replay.next].question)
+    if (replay.items[replay.next].question || replay.items[replay.next].deletion)
         return true;
     return replay.stop_before == 0 || replay.keys_replayed + 1 < replay.stop_before;
 }
@@ -221,7 +221,7 @@ bool journal_next(signed char* key, int* count)
     journal.key_busy = 0;
     while (has_more()) {
         const journal_item& item = replay.items[replay.next++];
-        if (item.question)
+        if (item.question || item.deletion)
             continue; // the replay asked nothing here: the marker is passed over
         replay.keys_replayed++;
         journal.key_busy = replay.keys_replayed;
@@ -284,6 +284,33 @@ recorded_question journal_recorded_question(void)
         return QUESTION_NOT_ASKED;
     replay.next++;
     return QUESTION_ASKED;
+}
+
+bool journal_replay_keeps_records(void)
+{
+    if (!replay.active)
+        return false;
+    if (has_more() || replay.test)
+        return true;
+    end_replay();
+    return false;
+}
+
+recorded_question journal_recorded_deletion(int kind, journal_deletion* d)
+{
+    if (!replay.active || replay.paused || !has_more())
+        return QUESTION_NOT_REPLAYED;
+    const journal_item& item = replay.items[replay.next];
+    if (!item.deletion || replay.deletions[item.count].kind != kind)
+        return QUESTION_NOT_ASKED;
+    *d = replay.deletions[item.count];
+    replay.next++;
+    return QUESTION_ASKED;
+}
+
+bool journal_records_deletions(void)
+{
+    return replay.records_deletions;
 }
 
 const journal_file* journal_recorded_file(int index)

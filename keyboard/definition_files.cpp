@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -262,28 +264,29 @@ void load_lines(FILE* file, load_state* load)
 
 int def_unload(const char* path)
 {
-    // Opened without waiting: a FIFO with no reader, or a device, is refused.
-    const char* why_not = nullptr;
-    int fd = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, false, &why_not);
-    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!file) {
-        if (fd >= 0) {
-            why_not = strerror(errno);
-            close(fd);
-        }
-        msg_queuef("Unable to write the key definitions to '%s': %s.", path, why_not);
-        msg_show();
-        return -1;
-    }
-    bool ok = true;
+    // The definitions are gathered first, then replace the file whole: the
+    // file the name's links name (the user chose the name), never a FIFO
+    // or a device, and at every moment its old text or its new.
+    char* gathered = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&gathered, &size);
+    bool ok = file != nullptr;
     for (const key_definition* d = def_first(); d && ok; d = d->next)
         ok = write_definition(file, d);
-    if (ferror(file))
+    if (file && ferror(file))
         ok = false;
-    if (fclose(file) != 0)
+    if (file && fclose(file) != 0)
         ok = false;
+    std::string text = ok && gathered ? std::string(gathered, size) : std::string();
+    free(gathered);
     if (!ok) {
         show_error("Unable to write the key definitions to '%s'.", path);
+        return -1;
+    }
+    const char* why_not = nullptr;
+    if (replace_small_file(path, text, true, 0600, &why_not) != 0) {
+        msg_queuef("Unable to write the key definitions to '%s': %s.", path, why_not);
+        msg_show();
         return -1;
     }
     return 0;

@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <glob.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -385,6 +387,28 @@ TEST(KeyDefinitionFiles, TooManyKeysAndFilesThatCannotBeOpened)
     EXPECT_EQ(def_unload("/nonexistent/keys"), -1);
     EXPECT_NE(shadow_text().find("Unable to write the key definitions to '/nonexistent/keys': No such"),
               std::string::npos);
+}
+
+// "unlo" to a name the user gave follows the user's link: the file it names
+// gets the definitions, replaced whole (no temporary is left beside it),
+// and the link stays a link.
+TEST(KeyDefinitionFiles, UnloadThroughALinkWritesTheFileItNames)
+{
+    file_fixture f;
+    f.write("old text, longer than the definitions that replace it\n");
+    std::string link = f.path + ".link";
+    ASSERT_EQ(symlink(f.path.c_str(), link.c_str()), 0);
+    define(KEY_GOLD_A, {{'x', 1}});
+    EXPECT_EQ(def_unload(link.c_str()), 0);
+    EXPECT_EQ(f.read(), "key:gold-A = [1]x\n");
+    struct stat status;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    glob_t left;
+    std::string pattern = directory_of(f.path) + SAVE_TEMP_NAME + "." + std::to_string(getpid()) + ".*";
+    EXPECT_EQ(glob(pattern.c_str(), 0, nullptr, &left), GLOB_NOMATCH);
+    globfree(&left);
+    unlink(link.c_str());
 }
 
 TEST(KeyDefinitions, ShowKeysListsTheDefinitions)

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +124,29 @@ TEST_F(E2eBookmark, ANewWindowStartsAtItsFilesBookmark)
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("b.txt"), "one\ntwo|\nthree\n");
     EXPECT_EQ(s.read_file("c.txt"), "one\ntwo\n|\n");
+}
+
+// A bookmark's name is none of the user's choosing and its directory may be
+// shared: a symbolic link planted there is neither read (the edit starts on
+// line 1, not where the file it names would put it) nor written through
+// (BOOK and leaving replace the link with a plain bookmark, and the file
+// it named keeps its text).
+TEST_F(E2eBookmark, APlantedLinkIsNeitherReadNorWrittenThrough)
+{
+    set("prog.c", ten_lines());
+    set("precious", "5,2\n");
+    ASSERT_EQ(symlink((directory + "/precious").c_str(), (directory + "/prog.c.KQbookmark").c_str()),
+              0);
+    edit("\"|\" enter-command \"book\" return move-down", "exit");
+    EXPECT_EQ(text("prog.c").substr(0, 8), "|line 1\n");
+    EXPECT_EQ(text("precious"), "5,2\n");
+    struct stat status;
+    ASSERT_EQ(lstat((directory + "/prog.c.KQbookmark").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(status.st_mode & 0777, 0600u & ~mask);
+    EXPECT_EQ(bookmark(), "2,1\n");
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // byte for byte afterwards.  A file comes back as it was read (line ends,
 // no final line end, Ctrl-Z, UTF-16); a save keeps what the file is
 // (symbolic and hard links, a read-only directory) and says why it fails;
-// a file changed by someone else is not overwritten unasked; backups hold
+// a file changed by someone else, or a read-only one, is not overwritten
+// unasked; backups hold
 // the file as it was before the session.
 #include "tests/support/child.h"
 #include "tests/support/e2e.h"
@@ -124,6 +125,63 @@ TEST(E2eFileSafety, AFileChangedOnDiskIsNotOverwrittenUnasked)
     s.write_file("f.txt", "base\n");
     EXPECT_EQ(run_silently(s, {"-t" + s.home() + "/kq.journal", "f.txt"}), 0);
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
+}
+
+// A file whose permissions deny writing it (0444 in a writable directory)
+// is not replaced unasked, by EXIT, WRITE or the save of another window on
+// EXIT: "n" keeps the user editing, "y" writes it and it stays 0444.  A
+// replay with "-t" asks at the same places and comes to the same files.
+TEST(E2eFileSafety, AReadOnlyFileIsNotReplacedUnasked)
+{
+    const char F_QUESTION[] = "'f.txt' is read-only. Overwrite it? (y/n)";
+    const char G_QUESTION[] = "'g.txt' is read-only. Overwrite it? (y/n)";
+    e2e::session s;
+    auto read_only_files = [&] {
+        s.write_file("f.txt", "base\n");
+        s.write_file("g.txt", "other\n");
+        ASSERT_EQ(chmod(s.path("f.txt").c_str(), 0444), 0);
+        ASSERT_EQ(chmod(s.path("g.txt").c_str(), 0444), 0);
+    };
+    auto answer = [&](const char* question, const char* typed) {
+        EXPECT_TRUE(on_screen(s, question)) << s.screen_picture();
+        s.send_text(typed);
+        e2e::type_keys(s, "return");
+    };
+    read_only_files();
+    ASSERT_TRUE(s.start({"-1", "f.txt"}));
+    e2e::type_keys(s, "A");
+    e2e::type_command(s, "exit");
+    answer(F_QUESTION, "n");
+    e2e::type_command(s, "write");
+    answer(F_QUESTION, "n");
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.read_file("f.txt"), "base\n");
+    s.expect_rows({{2, "Abase"}});
+
+    // g.txt in a window of its own, the current one: EXIT saves it first.
+    e2e::type_keys(s, "window-command");
+    e2e::type_text(s, "o g.txt");
+    e2e::type_keys(s, "return G");
+    e2e::type_command(s, "exit");
+    answer(G_QUESTION, "n");
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.read_file("g.txt"), "other\n");
+    e2e::type_command(s, "exit");
+    answer(G_QUESTION, "y");
+    answer(F_QUESTION, "y");
+    EXPECT_EQ(s.wait_exit(), 0);
+    for (const char* name : {"f.txt", "g.txt"}) {
+        struct stat status;
+        ASSERT_EQ(stat(s.path(name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0444u) << name;
+    }
+    EXPECT_EQ(s.read_file("f.txt"), "Abase\n");
+    EXPECT_EQ(s.read_file("g.txt"), "Gother\n");
+
+    read_only_files();
+    EXPECT_EQ(run_silently(s, {"-t" + s.home() + "/kq.journal", "f.txt"}), 0);
+    EXPECT_EQ(s.read_file("f.txt"), "Abase\n");
+    EXPECT_EQ(s.read_file("g.txt"), "Gother\n");
 }
 
 // A question about a file whose name is longer than the row still shows

@@ -320,8 +320,8 @@ TEST(E2eLeaving, QuitAsksAndCommandWordsMatchEveryLetter)
 }
 
 // DELETE in a listing asks first ("n" deletes nothing) and says what it
-// deleted; the listing is read again.  The replay deletes the same
-// entries.
+// deleted; the listing is read again.  A replay removes only what the
+// edit removed: a.txt and c.txt made anew since are other files, and stay.
 TEST(E2eLeaving, DeleteAsksAndSaysWhatItDeleted)
 {
     e2e::session s(shipped());
@@ -347,8 +347,8 @@ TEST(E2eLeaving, DeleteAsksAndSaysWhatItDeleted)
     s.write_file("top/a.txt", "a\n");
     s.write_file("top/c.txt", "c\n");
     EXPECT_EQ(replay_silently(s, {"top"}), 0);
-    EXPECT_FALSE(s.file_exists("top/a.txt"));
-    EXPECT_FALSE(s.file_exists("top/c.txt"));
+    EXPECT_TRUE(s.file_exists("top/a.txt"));
+    EXPECT_TRUE(s.file_exists("top/c.txt"));
     EXPECT_TRUE(s.file_exists("top/b.txt"));
 }
 

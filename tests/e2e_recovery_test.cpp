@@ -1063,3 +1063,94 @@ TEST(E2eRecovery, AHarnessMemoryLimitHoldsInAReplay)
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     EXPECT_EQ(w.read("a.txt"), "ok first\n");
 }
+
+namespace {
+
+// d/ holds a.txt and the given entries; kq lists it (the cursor on ".."),
+// the keys mark entries
+// and ask DELETE, and kq is killed once the keys are read.
+void crash_in_listing(const world& w, const std::vector<std::string>& entries,
+                      const std::string& keys)
+{
+    ASSERT_EQ(mkdir((w.work + "/d").c_str(), 0755), 0);
+    w.write("d/a.txt", "a\n");
+    for (const std::string& name : entries)
+        w.write("d/" + name, name + "\n");
+    crash_after(w, {"-1", "d"}, keys);
+}
+
+bool exists(const world& w, const std::string& name)
+{
+    return access((w.work + "/" + name).c_str(), F_OK) == 0;
+}
+
+} // namespace
+
+// victim.txt is marked and deleted, kq is killed, and keep.txt appears
+// where the mark lands in the listing as it is now: the recovery removes
+// nothing but what the edit removed (victim.txt, gone already, of which
+// nothing is said).  A journal of the older layout, which does not name the
+// entries, replays without removing any and says so.
+TEST(E2eRecovery, ARecoveredDeleteRemovesOnlyTheEntryTheEditDeleted)
+{
+    for (bool older_journal : {false, true}) {
+        SCOPED_TRACE(older_journal ? "older journal" : "journal");
+        world w;
+        crash_in_listing(w, {"victim.txt"},
+                         "move-down*2 delete-line enter-command \"delete\" return \"y\" return");
+        ASSERT_FALSE(exists(w, "d/victim.txt"));
+        w.write("d/keep.txt", "nobody marked this\n");
+        if (older_journal) {
+            std::string text = read_whole_file(w.journal()), kept;
+            for (size_t at = 0; at < text.size();) {
+                size_t end = text.find('\n', at);
+                std::string line = text.substr(at, end - at + 1);
+                if (line.compare(0, 9, "recorded=") != 0 && line.compare(0, 7, "marked=") != 0)
+                    kept += line;
+                at = end == std::string::npos ? text.size() : end + 1;
+            }
+            FILE* f = fopen(w.journal().c_str(), "wb");
+            fwrite(kept.data(), 1, kept.size(), f);
+            fclose(f);
+        }
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "-r"}));
+        // The report waits for a key, as it did when kq was killed.
+        EXPECT_TRUE(e2e::on_screen(s, older_journal
+                                          ? "Not deleted by the recovery: the entries marked in"
+                                          : "Deleted 1 entry: victim.txt."))
+            << s.screen_picture();
+        EXPECT_FALSE(!older_journal && shows_now(s, "Not deleted")) << s.screen_picture();
+        s.send_keys("space enter-command \"quit\" return return");
+        ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+        EXPECT_EQ(w.read("d/keep.txt"), "nobody marked this\n");
+        EXPECT_EQ(w.read("d/a.txt"), "a\n");
+        EXPECT_FALSE(exists(w, "d/victim.txt"));
+    }
+}
+
+// Killed while DELETE asks about old.txt and victim.txt; victim.txt is
+// then replaced by another file of that name.  The recovery asks again
+// and, answered yes, removes old.txt, still the file that was marked, and
+// leaves the new victim.txt, saying so.
+TEST(E2eRecovery, ARecoveredDeleteLeavesAnEntryReplacedSince)
+{
+    world w;
+    crash_in_listing(w, {"old.txt", "victim.txt"},
+                     "move-down*2 delete-line move-down delete-line enter-command \"delete\" return");
+    ASSERT_EQ(unlink((w.work + "/d/victim.txt").c_str()), 0);
+    w.write("d/victim.txt", "another file of that name\n");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "Delete 2 marked entries? (y/n)")) << s.screen_picture();
+    s.send_keys("\"y\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "Not deleted by the recovery: victim.txt (not the file that "
+                                  "was marked)"))
+        << s.screen_picture();
+    EXPECT_TRUE(shows_now(s, "Deleted 1 entry: old.txt.")) << s.screen_picture();
+    s.send_keys("space enter-command \"quit\" return return");
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_FALSE(exists(w, "d/old.txt"));
+    EXPECT_EQ(w.read("d/victim.txt"), "another file of that name\n");
+    EXPECT_EQ(w.read("d/a.txt"), "a\n");
+}

@@ -24,6 +24,7 @@
 #include <dirent.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -484,6 +485,23 @@ TEST_F(SettingsFile, StoreFailuresLeaveTheFileAsItWas)
     EXPECT_TRUE(shown("too long to store"));
     EXPECT_EQ(read(), content);
     EXPECT_EQ(others(), 0);
+}
+
+// A settings file that is a symbolic link stays one: STORE replaces the
+// file it names.
+TEST_F(SettingsFile, StoreThroughALinkWritesTheFileItNames)
+{
+    std::string real = directory + "/real.set";
+    FILE* file = fopen(real.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("j\nndefined=0\n", file);
+    fclose(file);
+    ASSERT_EQ(symlink("real.set", path.c_str()), 0);
+    store_settings(parameter_number("wrap"));
+    struct stat status;
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_NE(read_whole_file(real).find("wrap="), std::string::npos) << read_whole_file(real);
 }
 
 // Random values of every parameter, delimiters holding any byte, survive
