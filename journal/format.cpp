@@ -56,6 +56,22 @@ bool parse_hex(const char* token, size_t length, unsigned int* value)
     return true;
 }
 
+// A stop's token: "!" and one to fifteen hexadecimal digits, the steps.
+bool parse_stop(const char* token, size_t length, long long* steps)
+{
+    if (length < 2 || length > 16 || token[0] != '!')
+        return false;
+    long long v = 0;
+    for (size_t i = 1; i < length; i++) {
+        char c = token[i];
+        if (!is_hex(c))
+            return false;
+        v = v * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    *steps = v;
+    return true;
+}
+
 bool parse_int(const std::string& text, int* value)
 {
     if (text.empty())
@@ -81,10 +97,11 @@ void add_item(replay_state* s, journal_item item)
         s->item_capacity = capacity;
     }
     s->items[s->item_count++] = item;
-    if (!item.question)
+    bool key = !item.question && !item.stop;
+    if (key)
         s->keys_total++;
     s->clean = false;
-    if (!item.question)
+    if (key)
         s->fatal_key = 0;
 }
 
@@ -94,7 +111,7 @@ void keep_keys(replay_state* s, int n)
     int keys = 0;
     int kept = 0;
     while (kept < s->item_count && keys < n) {
-        if (!s->items[kept].question)
+        if (!s->items[kept].question && !s->items[kept].stop)
             keys++;
         kept++;
     }
@@ -334,13 +351,18 @@ void parse_journal_rest(const char* text, size_t length, size_t at, int first_li
                 if (i == start)
                     break;
                 unsigned int value = 0;
+                long long steps = 0;
                 if (i - start == 1 && line[start] == '?' && !have_code) {
-                    add_item(s, journal_item{0, 0, true});
+                    add_item(s, journal_item{0, 0, 0, true, false});
+                    last_was_count = false;
+                } else if (!have_code && parse_stop(line + start, i - start, &steps)) {
+                    add_item(s, journal_item{steps, 0, 0, false, true});
                     last_was_count = false;
                 } else if (parse_hex(line + start, i - start, &value)) {
                     if (have_code) {
-                        add_item(s, journal_item{static_cast<int>(value),
-                                                 static_cast<signed char>(code & 0xff), false});
+                        add_item(s, journal_item{0, static_cast<int>(value),
+                                                 static_cast<signed char>(code & 0xff), false,
+                                                 false});
                         have_code = false;
                         last_was_count = true;
                     } else {
