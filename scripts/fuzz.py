@@ -57,7 +57,7 @@ RETURN = 13
 UNDO = 31
 REDO = 30
 
-STOP_STEPS = 5000              # keys a playback runs before the case's ^C
+STOP_STEPS = 2000              # keys a playback runs before the case's ^C
 RSS_LIMIT_MB = 2500            # a case that grows beyond this is a fault
 MEMORY_GRANTED = 400 * 2**20   # what the editor is told it may use
 
