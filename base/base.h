@@ -99,6 +99,12 @@ bool copy_name(char* to, const char* text);
 // base.memory_limit when that is set.  Commands that would grow the text
 // by a count ask first, so that a huge count fails as a command.
 bool memory_allows(long long bytes);
+// The part of memory_allows that depends on nothing outside the program
+// (base.memory_limit alone), so that a replay decides as the edit did.
+bool memory_within_limit(long long bytes);
+// Bytes of editor data allocated and not yet released (with the block
+// overhead of the allocator in use): what work may compare before and after.
+long long memory_in_use(void);
 
 // pool.cpp: a memory pool.  pool_allocate never returns without memory
 // (the system refusing an arena ends the program through out_of_memory);

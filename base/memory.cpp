@@ -57,6 +57,8 @@ long long mappable(void)
 // library's allocator serves in its place.
 memory_pool pool;
 bool system_memory = KQ_SYSTEM_ALLOCATOR;
+// Usable bytes of the C library's blocks in use, while it serves.
+long long system_in_use = 0;
 
 } // namespace
 
@@ -67,15 +69,18 @@ void* allocate(size_t bytes)
     void* block = malloc(bytes ? bytes : 1);
     if (!block)
         out_of_memory();
+    system_in_use += static_cast<long long>(malloc_usable_size(block));
     return block;
 }
 
 void release(void* block)
 {
-    if (!system_memory)
+    if (!system_memory) {
         pool_release(&pool, block);
-    else
+    } else if (block) {
+        system_in_use -= static_cast<long long>(malloc_usable_size(block));
         free(block);
+    }
 }
 
 size_t allocated_size(const void* block)
@@ -113,11 +118,21 @@ char* copy_string(const char* text)
     return copy;
 }
 
+long long memory_in_use(void)
+{
+    return system_memory ? system_in_use : static_cast<long long>(pool.in_use);
+}
+
+bool memory_within_limit(long long bytes)
+{
+    return base.memory_limit <= 0 || bytes <= base.memory_limit;
+}
+
 bool memory_allows(long long bytes)
 {
     if (bytes <= 0)
         return true;
-    if (base.memory_limit > 0 && bytes > base.memory_limit)
+    if (!memory_within_limit(bytes))
         return false;
     long long available = system_available();
     long long left = mappable();

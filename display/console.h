@@ -80,6 +80,10 @@ bool con_key_waiting(int milliseconds);
 // Whether key bytes were typed ahead: they can be read now, without a wait.
 // The display's update waits while they are there.
 bool con_typed_ahead(void);
+// Whether `byte` was typed ahead (the terminal is read without a wait):
+// the first such byte before any bracketed paste is taken out, and every
+// other byte stays typed ahead in its order.  Long work asks it for ^C.
+bool con_take_typed_byte(unsigned char byte);
 // Whether there is a keyboard at all (a silent journal test may run
 // without a terminal): a wait for a key is then not to be attempted.
 bool con_has_keyboard(void);

@@ -624,6 +624,29 @@ bool con_typed_ahead(void)
     return con_key_waiting(0);
 }
 
+bool con_take_typed_byte(unsigned char byte)
+{
+    if (console.input >= 0 && typed_room() > 0) {
+        struct pollfd wanted = {console.input, POLLIN, 0};
+        if (poll(&wanted, 1, 0) > 0)
+            read_terminal();
+    }
+    static const char paste_start[] = "\033[200~";
+    int end = console.typed_count;
+    for (int i = console.typed_next; i < end; i++) {
+        // A paste is text: a byte inside it is no key.
+        if (console.typed[i] == '\033' && end - i >= 6 &&
+            memcmp(console.typed + i, paste_start, 6) == 0)
+            return false;
+        if (console.typed[i] != byte)
+            continue;
+        memmove(console.typed + i, console.typed + i + 1, static_cast<size_t>(end - i - 1));
+        console.typed_count--;
+        return true;
+    }
+    return false;
+}
+
 void con_begin(void)
 {
     open_terminal();

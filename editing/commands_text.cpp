@@ -57,8 +57,7 @@ bool insertion_fits(long long longest_line, long long line_ends, long long bytes
     // replay too: the journals it makes record no refusal.
     recorded_question recorded = journal_recorded_question();
     bool short_of_memory = recorded != QUESTION_NOT_REPLAYED
-                               ? recorded == QUESTION_ASKED ||
-                                     (base.memory_limit > 0 && bytes > base.memory_limit)
+                               ? recorded == QUESTION_ASKED || !memory_within_limit(bytes)
                                : !memory_allows(bytes);
     if (recorded == QUESTION_NOT_REPLAYED && short_of_memory)
         journal_note_question();

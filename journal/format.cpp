@@ -56,6 +56,22 @@ bool parse_hex(const char* token, size_t length, unsigned int* value)
     return true;
 }
 
+// A stop's token: "!" and one to fifteen hexadecimal digits, the steps.
+bool parse_stop(const char* token, size_t length, long long* steps)
+{
+    if (length < 2 || length > 16 || token[0] != '!')
+        return false;
+    long long v = 0;
+    for (size_t i = 1; i < length; i++) {
+        char c = token[i];
+        if (!is_hex(c))
+            return false;
+        v = v * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    *steps = v;
+    return true;
+}
+
 bool parse_int(const std::string& text, int* value)
 {
     if (text.empty())
@@ -71,7 +87,7 @@ bool parse_int(const std::string& text, int* value)
 // A key, not a question's marker nor a record.
 bool is_key(const journal_item& item)
 {
-    return !item.question && !item.deletion;
+    return !item.question && !item.deletion && !item.stop;
 }
 
 // Room for one more entry in an array of plain records (allocate's),
@@ -223,7 +239,7 @@ void read_deletion(const std::string& key, const std::string& value, replay_stat
     memcpy(d.name, text.c_str(), text.size() + 1);
     make_room(&s->deletions, s->deletion_count, &s->deletion_capacity, 8);
     s->deletions[s->deletion_count] = d;
-    add_item(s, journal_item{s->deletion_count++, 0, false, true});
+    add_item(s, journal_item{0, s->deletion_count++, 0, false, true, false});
 }
 
 void append_line(text_block* block, const std::string& text)
@@ -407,14 +423,18 @@ void parse_journal_rest(const char* text, size_t length, size_t at, int first_li
                 if (i == start)
                     break;
                 unsigned int value = 0;
+                long long steps = 0;
                 if (i - start == 1 && line[start] == '?' && !have_code) {
-                    add_item(s, journal_item{0, 0, true, false});
+                    add_item(s, journal_item{0, 0, 0, true, false, false});
+                    last_was_count = false;
+                } else if (!have_code && parse_stop(line + start, i - start, &steps)) {
+                    add_item(s, journal_item{steps, 0, 0, false, false, true});
                     last_was_count = false;
                 } else if (parse_hex(line + start, i - start, &value)) {
                     if (have_code) {
-                        add_item(s, journal_item{static_cast<int>(value),
+                        add_item(s, journal_item{0, static_cast<int>(value),
                                                  static_cast<signed char>(code & 0xff), false,
-                                                 false});
+                                                 false, false});
                         have_code = false;
                         last_was_count = true;
                     } else {

@@ -22,7 +22,9 @@
 //   recorded=deletions         the entries DELETE removes are recorded
 //   key pairs "%x %x ", a line end after a line reaches 115 characters; "? "
 //        where a question was asked (a file changed on disk, a changed
-//        buffer about to go, entries about to be deleted)
+//        buffer about to go, entries about to be deleted); "!<n> " where
+//        long work (a key definition played back) stopped after n steps
+//        (hexadecimal), by ^C or for want of memory
 //   marked=<type> <device> <inode> <size> <mtime ns> <ctime ns>
 //        directory=<dir> name=<entry>      ("marked=- directory=.. name=..":
 //        the entry could not be read) an entry that DELETE's question is
@@ -71,14 +73,16 @@ struct journal_files {
     int capacity;            // room of entries
 };
 
-// One event of a replayed journal: a key, a recorded question or a record
-// of DELETE.
+// One event of a replayed journal: a key, a recorded question, a record
+// of DELETE or a recorded stop.
 struct journal_item {
+    long long steps;         // a stop: the steps the work had done when it stopped
     int count;               // the key's repeat count; a record: its index
                              // in the replay's deletions
     signed char key;         // its key code
     bool question;           // a question was asked here (no key)
     bool deletion;           // a record of DELETE (no key)
+    bool stop;               // long work stopped here (no key)
 };
 
 // What a record of DELETE holds.
@@ -277,6 +281,16 @@ bool journal_replay_keeps_records(void);
 void journal_sync(void);
 recorded_question journal_recorded_deletion(int kind, journal_deletion* d);
 bool journal_records_deletions(void);
+// Long work (a key definition played back) that stops before it is done,
+// by ^C or for want of memory, depends on the world outside the keys as a
+// question does: journal_note_stop records the stop after `steps` steps
+// (the steps are the work's own, counted from 0), and a replay stops the
+// same work after as many.  journal_recorded_stop, asked before each step,
+// answers QUESTION_ASKED when the replay's next event is a stop after
+// `steps` steps (it is then taken), QUESTION_NOT_ASKED when the work goes
+// on, and QUESTION_NOT_REPLAYED when the world outside decides.
+void journal_note_stop(long long steps);
+recorded_question journal_recorded_stop(long long steps);
 // The index-th file the replayed journal recorded (0: the edited file's);
 // null when there is none.
 const journal_file* journal_recorded_file(int index);

@@ -99,7 +99,8 @@ bool has_more(void)
 {
     if (replay.next >= replay.item_count)
         return false;
-    if (replay.items[replay.next].question || replay.items[replay.next].deletion)
+    if (replay.items[replay.next].question || replay.items[replay.next].deletion ||
+        replay.items[replay.next].stop)
         return true;
     return replay.stop_before == 0 || replay.keys_replayed + 1 < replay.stop_before;
 }
@@ -221,7 +222,7 @@ bool journal_next(signed char* key, int* count)
     journal.key_busy = 0;
     while (has_more()) {
         const journal_item& item = replay.items[replay.next++];
-        if (item.question || item.deletion)
+        if (item.question || item.deletion || item.stop)
             continue; // the replay asked nothing here: the marker is passed over
         replay.keys_replayed++;
         journal.key_busy = replay.keys_replayed;
@@ -256,7 +257,9 @@ void journal_finish_replay(void)
         end_replay();
 }
 
-void journal_note_question(void)
+// A marker among the key pairs (a question, a stop) where the world
+// outside decided.
+static void note_marker(std::string marker)
 {
     if (replay.active) {
         // The replay goes on: its own marker decides.  A test replay that
@@ -267,13 +270,24 @@ void journal_note_question(void)
     }
     if (journal.fd < 0 || journal.held || journal.off)
         return;
-    std::string marker = "? ";
-    journal.line_length += 2;
+    journal.line_length += static_cast<int>(marker.size());
     if (journal.line_length >= JOURNAL_LINE) {
         marker += '\n';
         journal.line_length = 0;
     }
     journal_write(marker);
+}
+
+void journal_note_question(void)
+{
+    note_marker("? ");
+}
+
+void journal_note_stop(long long steps)
+{
+    char marker[24];
+    snprintf(marker, sizeof marker, "!%llx ", static_cast<unsigned long long>(steps));
+    note_marker(marker);
 }
 
 recorded_question journal_recorded_question(void)
@@ -294,6 +308,17 @@ bool journal_replay_keeps_records(void)
         return true;
     end_replay();
     return false;
+}
+
+recorded_question journal_recorded_stop(long long steps)
+{
+    if (!replay.active || replay.paused || !has_more())
+        return QUESTION_NOT_REPLAYED;
+    const journal_item& item = replay.items[replay.next];
+    if (!item.stop || item.steps > steps)
+        return QUESTION_NOT_ASKED;
+    replay.next++;
+    return QUESTION_ASKED;
 }
 
 recorded_question journal_recorded_deletion(int kind, journal_deletion* d)

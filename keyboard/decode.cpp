@@ -291,6 +291,13 @@ static bool byte_follows(void)
     return con_key_waiting(keyboard.escape_delay);
 }
 
+bool control_c_typed_ahead(void)
+{
+    if (keyboard.byte_source || !con_has_keyboard())
+        return false;
+    return con_take_typed_byte(KEY_CONTROL_C);
+}
+
 static void clear_match(void)
 {
     keyboard.match_length = 0;

@@ -10,11 +10,15 @@
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
+#include "journal/journal.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 definition_state definitions = {nullptr, nullptr, {}, -1, false, 0, nullptr, nullptr, 0,
-                                {}, -1, false, 0, false, 0};
+                                {}, -1, false, 0, false, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -82,6 +86,119 @@ void record_key(signed char key, int count)
 bool letters_expand(void)
 {
     return definitions.letters_held <= 0 && definitions.recording < 0;
+}
+
+// ---------------------------------------------------------------------------
+// Stopping a long playback
+
+constexpr int CLOCK_STEPS = 32;                 // keys between looks at the clock
+constexpr long long TRUSTED_GROWTH = 1LL << 20; // what passes may add before they are judged
+constexpr long long CHECKED_BYTES = 64LL << 20; // smaller needs are not asked of the system
+
+long long monotonic_ms(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Whether ^C has been typed: the terminal is asked once POLL_MS have passed
+// since it was last asked, and the clock once every CLOCK_STEPS keys.
+bool control_c_typed(void)
+{
+    if (definitions.steps < definitions.clock_at)
+        return false;
+    definitions.clock_at = definitions.steps + CLOCK_STEPS;
+    long long now = monotonic_ms();
+    if (now - definitions.polled_ms < POLL_MS)
+        return false;
+    definitions.polled_ms = now;
+    return control_c_typed_ahead();
+}
+
+// Whether the passes still to play at this level, each adding what the
+// passes so far added on average, leave memory enough.  Additions too small
+// to tell (a first pass that sets up its undo step) are not judged; the
+// system is asked about large needs at most every POLL_MS, and not at all
+// in a replay, where only the limit a harness gives holds (as it held when
+// the keys were typed).
+bool passes_fit(const playback_level& level, bool replayed)
+{
+    long long added = memory_in_use() - level.memory_at_start;
+    if (added < TRUSTED_GROWTH)
+        return true;
+    long long done = level.passes - level.passes_left;
+    long long left = level.passes_left;
+    if (done <= 0)
+        return true;
+    long long each = added / done + 1;
+    long long needed = each > LLONG_MAX / left ? LLONG_MAX : each * left;
+    if (!memory_within_limit(needed))
+        return false;
+    if (replayed || needed < CHECKED_BYTES)
+        return true;
+    long long now = monotonic_ms();
+    if (now - definitions.memory_asked_ms < POLL_MS)
+        return true;
+    definitions.memory_asked_ms = now;
+    return memory_allows(needed);
+}
+
+// The outermost level that repeats, for the message; null: none does.
+const playback_level* repeating_level(void)
+{
+    for (int i = 0; i <= definitions.depth; i++)
+        if (definitions.levels[i].passes > 1)
+            return &definitions.levels[i];
+    return nullptr;
+}
+
+enum stop_reason { STOP_RECORDED, STOP_CONTROL_C, STOP_MEMORY };
+
+// The playback ends before its next key; what it did stays.
+void stop_playback(stop_reason why, const playback_level* level)
+{
+    if (!level)
+        level = repeating_level();
+    char text[160];
+    const char* start = why == STOP_CONTROL_C ? "Stopped by ^C" : "Stopped";
+    if (level)
+        snprintf(text, sizeof text, "%s after %d of %d repeats%s", start,
+                 level->passes - level->passes_left, level->passes,
+                 why == STOP_MEMORY ? ": there is not enough memory for the rest." : ".");
+    else
+        snprintf(text, sizeof text, "%s%s", start,
+                 why == STOP_MEMORY ? ": there is not enough memory for the rest." : ".");
+    msg_flash(text);
+    if (why == STOP_MEMORY)
+        ring_bell();
+    definitions.depth = -1;
+}
+
+// Whether the playback stops before the key it is about to hand out;
+// starting: the level whose new pass that key begins (null: none).  A
+// replay stops where the journal recorded a stop and nowhere else (but for
+// a harness's memory limit, which held when the keys were typed too).
+bool stops_here(const playback_level* starting)
+{
+    recorded_question recorded = journal_recorded_stop(definitions.steps);
+    if (recorded == QUESTION_ASKED) {
+        stop_playback(STOP_RECORDED, nullptr);
+        return true;
+    }
+    bool replayed = recorded == QUESTION_NOT_ASKED;
+    if (starting && !passes_fit(*starting, replayed)) {
+        if (!replayed)
+            journal_note_stop(definitions.steps);
+        stop_playback(STOP_MEMORY, starting);
+        return true;
+    }
+    if (!replayed && control_c_typed()) {
+        journal_note_stop(definitions.steps);
+        stop_playback(STOP_CONTROL_C, nullptr);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -188,11 +305,18 @@ bool def_start(signed char key, int count)
         return false;
     set_failure_handler(playback_failed);
     bring_nested_up_to_date(d);
+    if (definitions.depth < 0) {
+        definitions.steps = 0;
+        definitions.clock_at = CLOCK_STEPS;
+        definitions.polled_ms = monotonic_ms();
+    }
     playback_level& level = definitions.levels[++definitions.depth];
     level.definition = d;
     level.position = 0;
     level.keys_left = d->length;
     level.passes_left = count > 1 ? count : 1;
+    level.passes = level.passes_left;
+    level.memory_at_start = memory_in_use();
     if (count >= QUIET_PLAYBACK_COUNT)
         suspend_output();
     return true;
@@ -202,6 +326,7 @@ bool def_next(signed char* key, int* count)
 {
     while (!definitions.abort && definitions.depth >= 0) {
         playback_level& level = definitions.levels[definitions.depth];
+        const playback_level* starting = nullptr;
         if (level.keys_left <= 0) {
             // An empty definition has nothing to repeat: one pass is all.
             if (--level.passes_left <= 0 || level.definition->length == 0) {
@@ -210,16 +335,24 @@ bool def_next(signed char* key, int* count)
             }
             level.position = 0;
             level.keys_left = level.definition->length;
+            starting = &level;
         }
         const key_definition* d = level.definition;
-        int at = level.position++;
-        level.keys_left--;
+        int at = level.position;
         signed char k = d->keys[at];
         int c = d->counts[at];
+        // A key that starts a nested playback is looked at by that one's
+        // first key, unless it begins a pass here.
+        bool nested = !is_letter(k) && d->nested[at];
+        if ((!nested || starting) && stops_here(starting))
+            break;
+        level.position++;
+        level.keys_left--;
         if (c >= QUIET_PLAYBACK_COUNT)
             suspend_output();
-        if (!is_letter(k) && d->nested[at] && def_start(k, c))
+        if (nested && def_start(k, c))
             continue;
+        definitions.steps++;
         *key = k;
         *count = c;
         return true;
@@ -261,5 +394,5 @@ void reset_definition_state(void)
     release(definitions.recorded_keys);
     release(definitions.recorded_counts);
     definitions = definition_state{nullptr, nullptr, {}, -1, false, 0, nullptr, nullptr, 0,
-                                   {}, -1, false, 0, false, 0};
+                                   {}, -1, false, 0, false, 0, 0, 0, 0, 0};
 }

@@ -97,6 +97,8 @@ struct playback_level {
     int position;               // index of the next key
     int keys_left;              // keys left in the current pass
     int passes_left;            // passes still to play, this one included
+    int passes;                 // passes asked for (the count, at least 1)
+    long long memory_at_start;  // memory_in_use when the first pass began
 };
 
 // Key definitions, their recording and their playback.
@@ -116,6 +118,11 @@ struct definition_state {
     int keep_playing;                // while above 0, failures do not stop a playback
     bool output_suspended;           // a playback switched screen output off
     int letters_held;                // input lines open: letters are not expanded
+    long long steps;                 // keys the playback in progress has handed out
+    long long clock_at;              // steps at which the clock is looked at next
+    long long polled_ms;             // when the terminal was last asked for ^C
+                                     // (monotonic milliseconds)
+    long long memory_asked_ms;       // when the system was last asked for memory
 };
 
 // ---------------------------------------------------------------------------
@@ -241,6 +248,7 @@ constexpr char PASTE_END[] = "\033[201~";
 constexpr int MAX_DEFINITION_KEYS = 4096; // keys one definition (or recording) holds
 constexpr int MAX_PLAYBACK_DEPTH = 8;     // definitions nested in a playback
 constexpr int QUIET_PLAYBACK_COUNT = 20;  // a count from which playback runs unseen
+constexpr int POLL_MS = 50;               // long work looks for ^C this often
 constexpr int DEFINITION_LINE_SIZE = 2048; // a key-definition file line, in characters
 constexpr int DEFAULT_ESCAPE_DELAY = 50;  // ms after which ESC alone is the ESC key
 constexpr int MAX_ESCAPE_DELAY = 10000;   // longest escape delay KQ_ESCDELAY may set
@@ -273,6 +281,10 @@ void set_key_byte_source(int (*source)(void)); // null: the console
 // when bytes come from it, else always (a scripted source has no clock).
 void set_key_wait_source(bool (*waiting)(int milliseconds));
 void set_escape_delay(int milliseconds); // 0: ESC waits for the next byte
+// Whether ^C was typed ahead on the terminal; it is taken, and every other
+// key typed ahead stays for the keyboard.  False while bytes come from a
+// scripted source or there is no keyboard.
+bool control_c_typed_ahead(void);
 // What lays the screen out again when the console says it changed (the
 // editing loop adds its position indicator and cursor); null: the
 // display's win_follow_terminal alone.
@@ -332,6 +344,12 @@ bool key_code_of_name(const char* name, signed char* code); // whole names only
 // definitions.cpp: the definition list and its playback.  def_start is
 // asked for every key from the keyboard or a journal; def_next hands out
 // the keys of the playback it started.
+// A playback is long work: ^C typed ahead stops it before its next key
+// (the terminal is looked at about every POLL_MS, never in a replay), and
+// so does a pass that would leave too little memory for the passes still
+// to come by what the passes so far added.  What was done stays, a message
+// says how far it went, and the journal records the stop, so that a
+// replay stops at the same key.
 bool def_start(signed char key, int count);
 bool def_next(signed char* key, int* count);
 bool def_output_was_suspended(void);

@@ -57,6 +57,7 @@ RETURN = 13
 UNDO = 31
 REDO = 30
 
+STOP_STEPS = 2000              # keys a playback runs before the case's ^C
 RSS_LIMIT_MB = 2500            # a case that grows beyond this is a fault
 MEMORY_GRANTED = 400 * 2**20   # what the editor is told it may use
 
@@ -345,6 +346,11 @@ def journal_text(pairs):
     line = ""
     for code, count in pairs:
         line += "%x %x " % (code & 0xFF, count & 0xFFFFFFFF)
+        # A user stops long work with ^C, and the journal records where: a
+        # key definition played back (with a huge count, or nested ones)
+        # stops after STOP_STEPS keys, as if ^C had been typed then.  After
+        # a key that starts no playback the mark is passed over.
+        line += "!%x " % STOP_STEPS
         if len(line) >= 115:
             out += line + "\n"
             line = ""

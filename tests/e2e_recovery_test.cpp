@@ -116,7 +116,7 @@ int journal_keys(const std::string& path)
                 size_t start = i;
                 while (i < l.size() && l[i] != ' ')
                     i++;
-                if (i > start && l.substr(start, i - start) != "?")
+                if (i > start && l[start] != '?' && l[start] != '!') // marks, not keys
                     tokens++;
             }
         }
@@ -1038,6 +1038,89 @@ TEST(E2eRecovery, OriginalsOfAnEditAbandonedFor30DaysAreRemoved)
     ASSERT_EQ(s.wait_exit(), 0);
     EXPECT_NE(access(w.journal(".base").c_str(), F_OK), 0);
     EXPECT_EQ(access(w.journal().c_str(), F_OK), 0);
+}
+
+// Long work answers ^C: a key defined as "move-down move-up" and played
+// with a huge count stops when ^C is typed, says how far it went, and the
+// keys typed after it work.  The journal records the stop, so that the
+// recovery stops the playback at the same key (the cursor on the same
+// line) instead of playing the count through.
+TEST(E2eRecovery, ControlCStopsALongPlaybackAndTheRecoveryStopsThere)
+{
+    world w;
+    w.write("a.txt", "one\ntwo\n");
+    std::string shown;
+    {
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "a.txt"}));
+        s.send_keys("^K gold-Q move-down move-up ^K gold 2 1 4 7 4 8 3 6 4 7 gold-Q");
+        usleep(300 * 1000);
+        s.send_keys("^C");
+        ASSERT_TRUE(e2e::on_screen(s, "Stopped by ^C after ")) << s.screen_picture();
+        EXPECT_TRUE(e2e::on_screen(s, " of 2147483647 repeats.")) << s.screen_picture();
+        s.send_keys("\"x\"");
+        s.settle();
+        shown = s.row_text(2) + "\n" + s.row_text(3) + "\n";
+        ASSERT_TRUE(shown == "xone\ntwo\n" || shown == "one\nxtwo\n") << s.screen_picture();
+        kill_now(s);
+    }
+    e2e::session r(w.options());
+    ASSERT_TRUE(r.start({"-1", "-r"}));
+    r.send_keys(EXIT_RECOVERED);
+    ASSERT_EQ(r.wait_exit(), 0);
+    EXPECT_EQ(w.read("a.txt"), shown);
+}
+
+// The journal's stop mark ("!" and the keys done, in hexadecimal) stops a
+// replayed playback after as many keys; a harness's memory limit stops one
+// whose passes to come would need more than it grants, in a replay too,
+// keeping what was done.
+TEST(E2eRecovery, AReplayStopsAPlaybackWhereTheJournalOrTheMemoryLimitSays)
+{
+    struct {
+        const char* keys_before; // up to the playback
+        const char* mark;        // what the journal holds after it
+        const char* limit;       // KQ_MEMORY_LIMIT
+    } runs[] = {
+        {"^K gold-Q \"ab\" ^K gold 9 9 9 9 9 9 9 gold-Q", "!7 ", ""},
+        {"^K gold-Q \"abcdefghij\" ^K gold 9 9 9 9 9 9 9 9 gold-Q", "", "10000000"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.keys_before);
+        world w;
+        w.write("a.txt", "first\n");
+        std::string before, after, error;
+        ASSERT_TRUE(e2e::journal_pairs(run.keys_before, &before, &error)) << error;
+        ASSERT_TRUE(e2e::journal_pairs("space \"ok \" enter-command \"exit\" return", &after,
+                                       &error))
+            << error;
+        w.write("case.journal", "a.txt\nsearch=\npaste=\nline=\nword=\nchar=\n" + before +
+                                    "\n" + run.mark + after + "\n");
+        e2e::program_run program;
+        program.argv = {KQ_BINARY, std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.kq",
+                        std::string(KQ_SOURCE_DIR) + "/tests/data/e2e.set", "24", "80",
+                        "-tcase.journal", "a.txt"};
+        program.directory = w.work;
+        program.environment = {"HOME=" + w.home, "KQ_SCREEN_DUMP"};
+        if (*run.limit)
+            program.environment.push_back(std::string("KQ_MEMORY_LIMIT=") + run.limit);
+        e2e::program_result result = e2e::run_program(program);
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        std::string text = w.read("a.txt");
+        if (*run.mark) {
+            EXPECT_EQ(text, "ababababa ok first\n");
+            continue;
+        }
+        // Some passes were played, far fewer than asked, and nothing of a
+        // pass was cut short.
+        size_t typed = text.find(" ok first\n");
+        ASSERT_NE(typed, std::string::npos) << text.substr(0, 200);
+        EXPECT_EQ(typed + 10, text.size());
+        EXPECT_GT(typed, 1000u);
+        EXPECT_LT(typed, 10000000u);
+        EXPECT_EQ(typed % 10, 0u);
+        EXPECT_EQ(text.find_first_not_of("abcdefghij"), typed);
+    }
 }
 
 // A harness that gives the editor less memory (KQ_MEMORY_LIMIT) has that

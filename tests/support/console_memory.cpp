@@ -257,6 +257,23 @@ bool con_typed_ahead(void)
     return console().burst_left > 0;
 }
 
+// Only the rest of the burst being read has arrived.
+bool con_take_typed_byte(unsigned char byte)
+{
+    memory_console& c = console();
+    for (long long i = 0; i < c.burst_left && i < static_cast<long long>(c.keys.size()); i++) {
+        if (c.keys[static_cast<size_t>(i)] != byte)
+            continue;
+        c.keys.erase(c.keys.begin() + i);
+        c.burst_left--;
+        c.queued--;
+        for (auto& burst : c.bursts)
+            burst.first--;
+        return true;
+    }
+    return false;
+}
+
 void con_begin(void)
 {
     memory_console& c = console();
