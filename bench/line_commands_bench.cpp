@@ -8,7 +8,8 @@
 //   - GREP and PERG over the ~100 MB file for a letter found on most lines
 //     and for a pair of letters found on few, beside `LC_ALL=C grep -F`
 //     (`grep -vF` for PERG) writing the same lines to a file;
-//   - word fill of generated prose of 10, 30 and 100 MB, whose time per MB
+//   - word fill of generated prose of 10, 30 and 100 MB, and of 4 and 16 MB
+//     on one line, whose time per MB
 //     must stay the same (linear).
 // SORT and GREP run on a buffer loaded in-process on the memory console;
 // the load is not timed.  Each figure is the best of three runs (one for
@@ -198,7 +199,7 @@ void grep_figures(const std::string& path, const std::string& directory, bool ke
 
 // Prose: words of 1 to 10 letters, lines of 30 to 90 bytes, paragraphs of
 // 2 to 9 lines with an empty line between them.
-void write_prose(const std::string& path, long long bytes)
+void write_prose(const std::string& path, long long bytes, bool one_line = false)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) {
@@ -224,25 +225,31 @@ void write_prose(const std::string& path, long long bytes)
                 text += static_cast<char>('a' + next() % 26);
             text += ' ';
         }
-        text.back() = '\n';
-        if (--lines_left == 0) {
+        text.back() = one_line ? ' ' : '\n';
+        if (!one_line && --lines_left == 0) {
             text += '\n';
             lines_left = 2 + static_cast<int>(next() % 8);
         }
         fwrite(text.data(), 1, text.size(), f);
         written += static_cast<long long>(text.size());
     }
+    if (one_line)
+        fputc('\n', f);
     fclose(f);
 }
 
 void fill_figures(const std::string& directory, bool keep, bool small)
 {
-    long long sizes[] = {10LL << 20, 30LL << 20, 100LL << 20};
-    for (long long bytes : sizes) {
+    struct {
+        long long bytes;
+        bool one_line;
+    } sizes[] = {{10LL << 20, false}, {30LL << 20, false}, {100LL << 20, false},
+                 {4LL << 20, true},   {16LL << 20, true}};
+    for (auto [bytes, one_line] : sizes) {
         if (small && bytes > (30LL << 20))
             continue;
         std::string path = directory + "/prose.txt";
-        write_prose(path, bytes);
+        write_prose(path, bytes, one_line);
         long long lines = bench::load_window(path);
         editing_setup.wrap_margin = 72;
         select_start();
@@ -253,7 +260,10 @@ void fill_figures(const std::string& directory, bool keep, bool small)
         long long after = count_lines(windows.current_head);
         double mb = static_cast<double>(bytes) / (1 << 20);
         printf("  %-30s %8.3f s   %6.1f ms per MB   (%lld lines, %lld after)\n",
-               ("fill of " + std::to_string(bytes >> 20) + " MB of prose").c_str(), seconds,
+               ("fill of " + std::to_string(bytes >> 20) + " MB of prose" +
+                (one_line ? " on one line" : ""))
+                   .c_str(),
+               seconds,
                1000 * seconds / mb, lines, after);
         fflush(stdout);
         windows_close_all();

@@ -15,10 +15,15 @@
 // its own, and changes it through the line layer, so every reference (the
 // marks, the window's lines) follows the text; each line is rebuilt a
 // bounded number of times, so a fill costs time linear in the text it
-// covers.  The window is drawn once, at the end.
+// covers.  The breaks of one line are made when the walk leaves it, from
+// the last to the first, so that each break moves only the piece after it
+// (breaking as the walk goes would copy the rest of a long line at every
+// break).  The window is drawn once, at the end.
 #include "editing/editing.h"
 #include "display/display.h"
 #include "search/search.h"
+
+#include <vector>
 
 namespace {
 
@@ -33,11 +38,15 @@ unsigned char byte_of(const line_record* line, int offset)
 }
 
 // Where the fill stands: a line, an offset in it and the 0-based display
-// position of that offset.
+// position of that offset, counted from where the line being filled
+// begins: `start`, after the last of the line's breaks not made yet.
 struct fill_cursor {
     line_record* line;
     int offset;
     long long position;
+    int start;               // offset where the line being filled begins
+    std::vector<int> breaks; // offsets the line breaks before (the blank
+                             // before each goes), in order, not made yet
 };
 
 // Past the word at the cursor (if one starts there) and the blanks after
@@ -57,13 +66,13 @@ int after_word(const line_record* line, int offset)
     return at;
 }
 
-// Back to the start of the word before the offset.
-int word_start_before(const line_record* line, int offset)
+// Back to the start of the word before the offset, not before `low`.
+int word_start_before(const line_record* line, int offset, int low)
 {
     int at = offset;
-    while (at > 0 && is_fill_blank(byte_of(line, at - 1)))
+    while (at > low && is_fill_blank(byte_of(line, at - 1)))
         at--;
-    while (at > 0 && !is_fill_blank(byte_of(line, at - 1)))
+    while (at > low && !is_fill_blank(byte_of(line, at - 1)))
         at--;
     return at;
 }
@@ -76,22 +85,43 @@ void advance_to(fill_cursor* c, int offset)
     c->offset = offset;
 }
 
+// The line's breaks made, last first: the cursor goes to the same text in
+// the line that begins at the last break.
+void make_breaks(fill_cursor* c)
+{
+    if (c->breaks.empty())
+        return;
+    line_record* last = nullptr;
+    for (size_t i = c->breaks.size(); i-- > 0;) {
+        int at = c->breaks[i];
+        line_record* part = c->line;
+        remove_bytes(&part, at - 1, at);
+        split_line(&part, at - 1);
+        if (!last)
+            last = part->next;
+    }
+    c->offset -= c->breaks.back();
+    c->line = last;
+    c->start = 0;
+    c->breaks.clear();
+}
+
 void go_to_next_line(fill_cursor* c)
 {
+    make_breaks(c);
     c->line = c->line->next;
     c->offset = 0;
     c->position = 0;
 }
 
-// The blank before offset goes and the line breaks there: the cursor goes
-// to the start of the new line, which begins with what stood at offset.
+// The blank before offset goes and the line breaks there (when the walk
+// leaves the line): the cursor goes to the start of the new line, which
+// begins with what stood at offset.
 void break_before(fill_cursor* c, int offset)
 {
-    line_record* part = c->line;
-    remove_bytes(&part, offset - 1, offset);
-    split_line(&part, offset - 1);
-    c->line = part->next;
-    c->offset = 0;
+    c->breaks.push_back(offset);
+    c->start = offset;
+    c->offset = offset;
     c->position = 0;
 }
 
@@ -122,19 +152,19 @@ fill_cursor fill_lines(line_record* first, line_record* stop, const text_block* 
 {
     int margin = editing_setup.wrap_margin;
     search_target target = {windows.current_head, KIND_TEXT};
-    fill_cursor c = {first, 0, 0};
+    fill_cursor c = {first, 0, 0, 0, {}};
     hold_line(&c.line); // joins and breaks rebuild the lines it stands on
     hold_line(&stop);
     for (;;) {
         if (c.position > margin) {
             // A word reaches past the margin: the line breaks before it.
-            int start = word_start_before(c.line, c.offset);
-            if (start > 0) {
+            int start = word_start_before(c.line, c.offset, c.start);
+            if (start > c.start) {
                 break_before(&c, start);
                 continue;
             }
             // A word longer than the line's room keeps its line.
-            int end = after_word(c.line, 0);
+            int end = after_word(c.line, c.start);
             if (end >= c.line->length) {
                 go_to_next_line(&c);
                 if (c.line == stop || c.line == windows.current_head)
@@ -148,6 +178,7 @@ fill_cursor fill_lines(line_record* first, line_record* stop, const text_block* 
         if (steps > 0) {
             // A paragraph ends here: the walk goes past its delimiter and
             // starts the next paragraph afresh.
+            make_breaks(&c);
             bool stopped = false;
             for (int i = 0; i < steps && !stopped; i++) {
                 if (c.offset < c.line->length) {
@@ -172,6 +203,7 @@ fill_cursor fill_lines(line_record* first, line_record* stop, const text_block* 
             break;
         join_if_it_fits(&c, before, margin);
     }
+    make_breaks(&c);
     let_go_line(&stop);
     let_go_line(&c.line);
     return c;

@@ -84,6 +84,22 @@ void make_room(line_record* x, int length)
     note_line_text_changed(x, x->length);
 }
 
+// A line left with far less text than its room (a long line cut) gives
+// most of the room back, keeping half as much again as it holds; its
+// length falls at least fourfold between two such copies, so a line cut
+// piece by piece is copied a bounded number of times per byte.
+void give_back_room(line_record* x)
+{
+    size_t room = allocated_size(x->text);
+    size_t needed = static_cast<size_t>(x->length) + 1;
+    if (room <= 4096 || room / 4 <= needed)
+        return;
+    char* text = static_cast<char*>(allocate(needed + needed / 2));
+    memcpy(text, x->text, needed);
+    release(x->text);
+    x->text = text;
+}
+
 // Every reference to the whole record old_line (the working copies and the
 // held lines) goes to new_line.
 void retarget_line(line_record* old_line, line_record* new_line)
@@ -233,6 +249,17 @@ void remove_bytes(line_record** line, int from, int to)
         return;
     int removed = b - a;
     record_change(x, a, removed, 0);
+    if ((x->flags & LINE_OWNS_TEXT) && x->text) {
+        // A line with text of its own loses the bytes in place, as an
+        // insertion gains them: a removal near a long line's end (a split,
+        // the blank before a fill's break) moves only what follows it.
+        memmove(x->text + a, x->text + b, static_cast<size_t>(x->length - b) + 1);
+        x->length -= removed;
+        give_back_room(x);
+        note_line_text_changed(x, a);
+        move_references(x, a, a + 1, x, -removed, a > 0 ? a - 1 : 0);
+        return;
+    }
     line_record* y = build_line(x->length - removed, x);
     copy_bytes(y->text, x, 0, a);
     copy_bytes(y->text + a, x, b, x->length);

@@ -141,6 +141,33 @@ TEST(WordFill, LineEndsAndMarksFollow)
     model_finish();
 }
 
+// One long line broken many times: every piece as the margin gives it, and
+// a spot remembered far into the line still on its word.
+TEST(WordFill, ALongLineBreaksAtEveryMarginAndMarksFollow)
+{
+    std::string line;
+    for (int i = 0; i < 3000; i++)
+        line += (i == 2000 ? "XY" : "ab") + std::string(i < 2999 ? " " : "");
+    model_start({line, "end"});
+    editing_setup.wrap_margin = 10;
+    move_cursor_to({0, 2000 * 3 + 1});
+    dispatch_key(static_cast<signed char>(KEY_MARK_SPOT), 1); // inside "XY"
+    move_cursor_to({0, 0});
+    select_start();
+    move_cursor_to({1, 0});
+    ASSERT_EQ(do_word_fill(1), 0);
+    model_text filled = buffer_text();
+    ASSERT_EQ(filled.size(), 1001u);
+    for (size_t i = 0; i < 1000; i++)
+        EXPECT_EQ(filled[i], i == 666 ? "ab ab XY" : "ab ab ab") << i;
+    EXPECT_EQ(filled[1000], "end");
+    ASSERT_EQ(editing.mark_count, 1);
+    EXPECT_EQ(index_of(editing.marks[0].line), 666);
+    EXPECT_EQ(editing.marks[0].offset, 7);
+    EXPECT_EQ(check_buffer(), "");
+    model_finish();
+}
+
 TEST(CFriendlyBraces, WhereTheBraceGoes)
 {
     struct {
