@@ -1154,3 +1154,61 @@ TEST(E2eRecovery, ARecoveredDeleteLeavesAnEntryReplacedSince)
     EXPECT_EQ(w.read("d/victim.txt"), "another file of that name\n");
     EXPECT_EQ(w.read("d/a.txt"), "a\n");
 }
+
+// Keys typed in listings are killed with the edit, and the directories
+// change before the recovery (x1.txt goes, aa.txt and x0.txt come in d/,
+// b0.txt beside a.txt): the replay shows each listing as the edit read it,
+// so its motions and Return open the file the edit opened, and the keys
+// typed there go into that file alone.  The listing comes first, from the
+// window command, and from ".." (back onto the entry of d).
+TEST(E2eRecovery, KeysInAListingLandOnTheEntriesTheEditSaw)
+{
+    struct way {
+        std::vector<std::string> arguments;
+        const char* keys;
+        const char* edited;
+    } ways[] = {
+        {{"-1", "d"}, "move-down*2 return \"typed \"", "d/x2.txt"},
+        {{"-1", "a.txt"}, "window-command \"o\" return \"d\" return move-down*2 return \"typed \"",
+         "d/x2.txt"},
+        {{"-1", "d"}, "return move-up return \"typed \"", "a.txt"},
+    };
+    for (const way& it : ways) {
+        SCOPED_TRACE(it.keys);
+        world w;
+        ASSERT_EQ(mkdir((w.work + "/d").c_str(), 0755), 0);
+        w.write("a.txt", "a.txt\n");
+        for (const char* name : {"x1.txt", "x2.txt", "x3.txt", "x4.txt", "x5.txt"})
+            w.write(std::string("d/") + name, std::string("d/") + name + "\n");
+        crash_after(w, it.arguments, it.keys);
+        ASSERT_EQ(unlink((w.work + "/d/x1.txt").c_str()), 0);
+        for (const char* name : {"d/aa.txt", "d/x0.txt", "b0.txt"})
+            w.write(name, std::string(name) + "\n");
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "-r"}));
+        s.send_keys(EXIT_RECOVERED);
+        ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+        for (const char* name : {"a.txt", "b0.txt", "d/aa.txt", "d/x0.txt", "d/x2.txt", "d/x3.txt"})
+            EXPECT_EQ(w.read(name), (strcmp(name, it.edited) == 0 ? "typed " : "") +
+                                        std::string(name) + "\n")
+                << name;
+    }
+}
+
+// The listed directory is gone when the edit is recovered: the replay shows
+// the listing as the edit read it, and Return on an entry that is gone
+// opens it as a new file, as it would live.
+TEST(E2eRecovery, AListingWhoseDirectoryIsGoneIsShownAsTheEditSawIt)
+{
+    world w;
+    crash_in_listing(w, {"x2.txt", "x3.txt"}, "move-down*2");
+    ASSERT_TRUE(remove_tree(w.work + "/d"));
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "x3.txt")) << s.screen_picture();
+    s.send_keys("return");
+    EXPECT_TRUE(e2e::on_screen(s, "/d/x2.txt")) << s.screen_picture();
+    s.send_keys("enter-command \"quit\" return return");
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_FALSE(exists(w, "d"));
+}
