@@ -53,8 +53,9 @@ void any_key(void)
 // The layers below call up only through what is handed down here: the
 // display's terminal restore, bell and printable form to the bottom
 // layer's exit path and message queue, the journal's mark of a fatal key to the exit path, the
-// keyboard's key read to the message display, and the Command prompt to
-// the editing loop.
+// keyboard's key read to the message display, the Command prompt to
+// the editing loop, and the journal's reader of directory listings to the
+// loader.
 void connect_layers(void)
 {
     set_exit_hooks(term_to_last_row, con_end);
@@ -64,6 +65,7 @@ void connect_layers(void)
     set_printable_form(shown_form);
     set_command_prompt(run_line_command);
     set_help_viewer(show_help_root);
+    set_listing_reader(journal_read_listing);
 }
 
 } // namespace

@@ -191,22 +191,26 @@ static void append_listing_line(line_record* head, const std::string& directory,
     insert_line_after(new_line_text(line, length), head->prev);
 }
 
-int load_directory(char* name, const char* path, line_record* head)
-{
-    if (strlen(path) >= static_cast<size_t>(NAME_SIZE))
-        return -1;
-    std::string directory;
-    if (!canonical_directory(path, directory) || directory.size() >= static_cast<size_t>(NAME_SIZE))
-        return -1;
-    memcpy(name, directory.c_str(), directory.size() + 1);
+namespace {
+listing_reader reader = nullptr; // connected once by the driver; null: read now
+} // namespace
 
+void set_listing_reader(listing_reader connected)
+{
+    reader = connected;
+}
+
+int read_directory_now(const char* directory, line_record* head, int* error)
+{
+    *error = 0;
+    const std::string path = directory;
     // Entry names, except ".", whose full paths fit the name buffers (an
     // entry is opened and deleted through them).
     std::vector<char*> names;
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = opendir(directory);
     if (!dir) {
-        note_unreadable_directory(directory.c_str(), errno);
-        append_listing_line(head, directory, "..");
+        *error = errno;
+        append_listing_line(head, path, "..");
         return 1;
     }
     bool has_parent = false;
@@ -214,13 +218,12 @@ int load_directory(char* name, const char* path, line_record* head)
         errno = 0;
         struct dirent* entry = readdir(dir);
         if (!entry) {
-            if (errno != 0)
-                note_unreadable_directory(directory.c_str(), errno);
+            *error = errno;
             break;
         }
         if (strcmp(entry->d_name, ".") == 0)
             continue;
-        if (directory.size() + strlen(entry->d_name) >= static_cast<size_t>(NAME_SIZE))
+        if (path.size() + strlen(entry->d_name) >= static_cast<size_t>(NAME_SIZE))
             continue;
         has_parent = has_parent || strcmp(entry->d_name, "..") == 0;
         names.push_back(copy_string(entry->d_name));
@@ -233,8 +236,23 @@ int load_directory(char* name, const char* path, line_record* head)
     // All paths share the directory, so sorting the names sorts the paths.
     sort_strings(names.data(), count);
     for (int i = 0; i < count; i++) {
-        append_listing_line(head, directory, names[i]);
+        append_listing_line(head, path, names[i]);
         release(names[i]);
     }
+    return count;
+}
+
+int load_directory(char* name, const char* path, line_record* head)
+{
+    if (strlen(path) >= static_cast<size_t>(NAME_SIZE))
+        return -1;
+    std::string directory;
+    if (!canonical_directory(path, directory) || directory.size() >= static_cast<size_t>(NAME_SIZE))
+        return -1;
+    memcpy(name, directory.c_str(), directory.size() + 1);
+    int error = 0;
+    int count = reader ? reader(name, head, &error) : read_directory_now(name, head, &error);
+    if (error != 0)
+        note_unreadable_directory(name, error);
     return count;
 }

@@ -186,6 +186,10 @@ int load_file(char* name, line_record* head, int kind, window_file* file);
 // quotes removed, nothing expanded, no "-b", wildcards, standard input or
 // default extensions.
 int load_file_exactly(char* name, line_record* head, int kind, window_file* file);
+// The listing of directory name (canonical) for a window, whether or not a
+// directory of that name is there now: a replay shows the listing its
+// journal recorded under that name.
+int load_listing_exactly(char* name, line_record* head, int kind, window_file* file);
 // Queues the message that a directory could not be read (errno error).
 void note_unreadable_directory(const char* directory, int error);
 void* map_file(const char* path, size_t* size);
@@ -215,10 +219,13 @@ enum : int {
                         // no "-b" word in it
     NAME_TYPED = 1,     // as typed at a prompt: a "-b" word reads binary records
     NAME_EXACT = 2,     // a path used as it stands (an entry of a listing)
+    NAME_LISTING = 3,   // a directory's canonical name, listed as a directory
+                        // whatever is there now (load_listing_exactly)
 };
 
 // window_file.cpp: a window's file.  load_for_window loads name into head
-// as load_file (load_file_exactly for NAME_EXACT) does, with the same
+// as load_file (load_file_exactly for NAME_EXACT, load_listing_exactly for
+// NAME_LISTING) does, with the same
 // result, and says what the window keeps of it.
 int load_for_window(char* name, line_record* head, int kind, int name_form, window_file* file);
 
@@ -341,6 +348,15 @@ std::string program_file(const char* name); // for the program running
 // be made at all (a name too long, no working directory): nothing is
 // listed and name is unchanged.
 int load_directory(char* name, const char* path, line_record* head);
+// Reads the directory named directory (canonical, ending in "/") as it is
+// now into head: its lines, and in *error 0 or the errno of a read that
+// failed (what was read is listed, ".." always).  Answers the lines.
+int read_directory_now(const char* directory, line_record* head, int* error);
+// What every listing load_directory makes is read through: the journal's
+// reader records each listing as it is read and gives a replay the one
+// its journal recorded.  Null: the directory is read as it is now.
+using listing_reader = int (*)(const char* directory, line_record* head, int* error);
+void set_listing_reader(listing_reader reader);
 int listing_name_offset(void);
 // The entry's name: a listing line's text from the name column ("" for a
 // line too short to have one).

@@ -874,6 +874,19 @@ int load_file_exactly(char* name, line_record* head, int kind, window_file* file
     return count;
 }
 
+int load_listing_exactly(char* name, line_record* head, int kind, window_file* file)
+{
+    bool plain = false;
+    start_load(head, kind, file, &plain);
+    char path[NAME_SIZE];
+    if (!copy_name(path, name)) {
+        refuse_long_name(name);
+        return LOAD_FAILED;
+    }
+    file->is_directory = 1;
+    return listing_lines(name, path, head);
+}
+
 void note_unreadable_directory(const char* directory, int error)
 {
     msg_queuef("Unable to read directory '%s'. %s", directory, strerror(error));

@@ -9,6 +9,8 @@ int load_for_window(char* name, line_record* head, int kind, int name_form, wind
     int count;
     if (name_form == NAME_EXACT) {
         count = load_file_exactly(name, head, kind, file);
+    } else if (name_form == NAME_LISTING) {
+        count = load_listing_exactly(name, head, kind, file);
     } else {
         if (name_form == NAME_SPECIFIED)
             request_plain_name(); // the file specification took the options out

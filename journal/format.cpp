@@ -87,7 +87,7 @@ bool parse_int(const std::string& text, int* value)
 // A key, not a question's marker nor a record.
 bool is_key(const journal_item& item)
 {
-    return !item.question && !item.deletion && !item.stop;
+    return !item.question && !item.deletion && !item.stop && !item.listing;
 }
 
 // Room for one more entry in an array of plain records (allocate's),
@@ -239,7 +239,40 @@ void read_deletion(const std::string& key, const std::string& value, replay_stat
     memcpy(d.name, text.c_str(), text.size() + 1);
     make_room(&s->deletions, s->deletion_count, &s->deletion_capacity, 8);
     s->deletions[s->deletion_count] = d;
-    add_item(s, journal_item{0, s->deletion_count++, 0, false, true, false});
+    journal_item item = journal_item{};
+    item.count = s->deletion_count++;
+    item.deletion = true;
+    add_item(s, item);
+}
+
+// A "listing=" record, an event among the keys: its count, its error and
+// then as many blank-separated pieces as it says, else it is damage (a
+// listing cut short would put the keys after it on other entries).
+bool read_listing(const std::string& value, replay_state* s)
+{
+    journal_listing l = journal_listing{};
+    size_t first = value.find(' ');
+    size_t second = first == std::string::npos ? first : value.find(' ', first + 1);
+    if (second == std::string::npos || !parse_int(value.substr(0, first), &l.lines) ||
+        l.lines < 0 || !parse_int(value.substr(first + 1, second - first - 1), &l.error))
+        return false;
+    const char* text = value.data() + second + 1;
+    l.length = value.size() - second - 1;
+    size_t blanks = 0;
+    for (size_t i = 0; i < l.length; i++)
+        blanks += text[i] == ' ';
+    if (l.length == 0 || blanks != static_cast<size_t>(l.lines))
+        return false;
+    l.text = static_cast<char*>(allocate(l.length + 1));
+    memcpy(l.text, text, l.length);
+    l.text[l.length] = '\0';
+    make_room(&s->listings, s->listing_count, &s->listing_capacity, 8);
+    s->listings[s->listing_count] = l;
+    journal_item item = journal_item{};
+    item.count = s->listing_count++;
+    item.listing = true;
+    add_item(s, item);
+    return true;
 }
 
 void append_line(text_block* block, const std::string& text)
@@ -249,7 +282,8 @@ void append_line(text_block* block, const std::string& text)
 }
 
 // A line that holds "=": a mark or a record.  In damage only "cut=" counts.
-void read_mark(const std::string& key, const std::string& value, replay_state* s, bool* damaged)
+// False: the record is damaged.
+bool read_mark(const std::string& key, const std::string& value, replay_state* s, bool* damaged)
 {
     int number = 0;
     if (key == "cut") {
@@ -259,10 +293,10 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
             s->damage_line = 0;
             s->fatal_key = 0;
         }
-        return;
+        return true;
     }
     if (*damaged)
-        return;
+        return true;
     if (key == "journal") {
         s->version2 = true;
     } else if (key == "directory") {
@@ -275,11 +309,11 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
             char* end = nullptr;
             long lines = strtol(p, &end, 10);
             if (end == p || *end != ',')
-                return;
+                return true;
             p = end + 1;
             long direction = strtol(p, &end, 10);
             if (end == p || lines < 0 || lines > 2147483647L)
-                return;
+                return true;
             s->block_lines[i] = static_cast<int>(lines);
             s->block_direction[i] = direction < 0 ? -1 : 1;
             p = end;
@@ -301,6 +335,8 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
         read_file_fields(value, s);
     } else if (key == "recorded") {
         s->records_deletions = s->records_deletions || value.find("deletions") != std::string::npos;
+    } else if (key == "listing") {
+        return read_listing(value, s);
     } else if (key == "marked" || key == "stopped") {
         read_deletion(key, value, s);
     } else if (key == "fatal") {
@@ -310,6 +346,7 @@ void read_mark(const std::string& key, const std::string& value, replay_state* s
         s->clean = true;
     }
     // Any other mark is information a later layout may add: it is passed over.
+    return true;
 }
 
 } // namespace
@@ -374,6 +411,12 @@ void clear_replay_items(replay_state* state)
     state->deletions = nullptr;
     state->deletion_count = 0;
     state->deletion_capacity = 0;
+    for (int i = 0; i < state->listing_count; i++)
+        release(state->listings[i].text);
+    release(state->listings);
+    state->listings = nullptr;
+    state->listing_count = 0;
+    state->listing_capacity = 0;
 }
 
 void parse_journal_rest(const char* text, size_t length, size_t at, int first_line,
@@ -410,7 +453,11 @@ void parse_journal_rest(const char* text, size_t length, size_t at, int first_li
                 have_code = false;
             else if (have_code)
                 damage(line_number);
-            read_mark(key, value, s, &damaged);
+            // A listing without its line end was cut short where it was written.
+            if (key == "listing" && end >= length)
+                damage(line_number);
+            else if (!read_mark(key, value, s, &damaged))
+                damage(line_number);
             last_was_count = false;
         } else if (!damaged) {
             size_t i = 0;
@@ -425,16 +472,16 @@ void parse_journal_rest(const char* text, size_t length, size_t at, int first_li
                 unsigned int value = 0;
                 long long steps = 0;
                 if (i - start == 1 && line[start] == '?' && !have_code) {
-                    add_item(s, journal_item{0, 0, 0, true, false, false});
+                    add_item(s, journal_item{0, 0, 0, true, false, false, false});
                     last_was_count = false;
                 } else if (!have_code && parse_stop(line + start, i - start, &steps)) {
-                    add_item(s, journal_item{steps, 0, 0, false, false, true});
+                    add_item(s, journal_item{steps, 0, 0, false, false, true, false});
                     last_was_count = false;
                 } else if (parse_hex(line + start, i - start, &value)) {
                     if (have_code) {
                         add_item(s, journal_item{0, static_cast<int>(value),
                                                  static_cast<signed char>(code & 0xff), false,
-                                                 false, false});
+                                                 false, false, false});
                         have_code = false;
                         last_was_count = true;
                     } else {

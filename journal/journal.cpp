@@ -29,7 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-journal_state journal = {-1, "", 0, 0, 0, false, false, {}, {}, "", false};
+journal_state journal = {-1, "", 0, 0, 0, false, false, {}, {}, "", false, nullptr, ""};
 
 namespace {
 
@@ -304,6 +304,15 @@ void keep_other_bases(const std::string& base, const std::string& except)
     }
 }
 
+// The listing kept from before the journal was open, taken ("": none).
+std::string take_pending_listing(void)
+{
+    std::string mark = journal.pending_listing ? journal.pending_listing : "";
+    release(journal.pending_listing);
+    journal.pending_listing = nullptr;
+    return mark;
+}
+
 // A mark line: it starts a line of its own.
 void write_mark(const std::string& mark)
 {
@@ -371,7 +380,7 @@ std::string header_text(const char* edited_name, const text_block* settings)
                   std::to_string(block.direction < 0 ? -1 : 1);
     }
     text += "journal=2\n";
-    text += "recorded=deletions\n";
+    text += "recorded=deletions listings\n";
     char directory[NAME_SIZE];
     if (getcwd(directory, sizeof directory))
         text += "directory=" + escape_bytes(directory, strlen(directory)) + "\n";
@@ -451,6 +460,9 @@ void journal_keep_other_bases(const char* except)
 void journal_note_file(int window, const char* name, int kind, int start_line, int start_offset,
                        bool further)
 {
+    // A listing kept from before the journal was open belongs to this
+    // window alone, and only when it lists this window's name.
+    std::string listing = take_pending_listing();
     if (journal.fd < 0 || replay.active || strcmp(name, STDIN_NAME) == 0)
         return;
     journal_file f = journal_file{};
@@ -500,6 +512,8 @@ void journal_note_file(int window, const char* name, int kind, int start_line, i
             line += " base=" + escape_bytes(f.base, strlen(f.base));
     }
     write_mark(line + " name=" + escape_bytes(f.name, strlen(f.name)));
+    if (!listing.empty() && strcmp(f.name, journal.pending_directory) == 0)
+        write_mark(listing);
 }
 
 void journal_note_tabs(const char* name, const char* ruler, int extent)
@@ -666,6 +680,31 @@ void journal_note_deletion(const journal_deletion& d)
                " name=" + escape_bytes(d.name, strlen(d.name)));
 }
 
+void journal_note_listing(const char* directory, const line_record* after,
+                          const line_record* head, int error)
+{
+    if (journal_replay_keeps_records() || journal.held || journal.off)
+        return;
+    if (journal.fd < 0 && strlen(directory) >= sizeof journal.pending_directory)
+        return;
+    std::string mark;
+    int count = 0;
+    for (const line_record* line = after->next; line != head; line = line->next, count++) {
+        mark += ' ';
+        mark += escape_bytes(line->text ? line->text : "", static_cast<size_t>(line->length));
+    }
+    mark = "listing=" + std::to_string(count) + " " + std::to_string(error) + " " +
+           escape_bytes(directory, strlen(directory)) + mark;
+    if (journal.fd >= 0) {
+        write_mark(mark); // one write, however long the listing
+        return;
+    }
+    // The first window's listing is read before its journal is opened.
+    release(journal.pending_listing);
+    journal.pending_listing = copy_string(mark.c_str());
+    strcpy(journal.pending_directory, directory);
+}
+
 void journal_sync(void)
 {
     if (journal.fd >= 0 && !journal.off)
@@ -740,5 +779,8 @@ void reset_journal_state(void)
     journal.off = false;
     journal.default_name[0] = '\0';
     journal.test = false;
+    release(journal.pending_listing);
+    journal.pending_listing = nullptr;
+    journal.pending_directory[0] = '\0';
     reset_replay_state();
 }

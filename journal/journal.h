@@ -19,7 +19,8 @@
 //                              "ndefined=" section on one line
 //   file=<window> kind=<k> start=<line>,<offset> [absent] [size=<n> time=<ns>
 //        hash=<hex> [base=<original>]] name=<name>    a file a window started on
-//   recorded=deletions         the entries DELETE removes are recorded
+//   recorded=deletions listings   the entries DELETE removes and the
+//                              directory listings read are recorded
 //   key pairs "%x %x ", a line end after a line reaches 115 characters; "? "
 //        where a question was asked (a file changed on disk, a changed
 //        buffer about to go, entries about to be deleted); "!<n> " where
@@ -30,6 +31,10 @@
 //        the entry could not be read) an entry that DELETE's question is
 //        about, written before the question, so before anything is removed
 //   stopped=<n> <reason>       DELETE stopped at its n-th entry (0: the first)
+//   listing=<n> <error> <directory> <line 1> .. <line n>   a directory listing
+//        as it was read (the directory's canonical name, its n lines each
+//        escaped, all on one line; error: the errno of a read that failed,
+//        0 none), where it was read, so that a replay shows the same lines
 //   fatal=<n>     the program ended while key n was carried out
 //   cut=<n>       the edit holds the first n keys before this line; what
 //                 lies between them and this line is dropped
@@ -74,15 +79,25 @@ struct journal_files {
 };
 
 // One event of a replayed journal: a key, a recorded question, a record
-// of DELETE or a recorded stop.
+// of DELETE, a directory listing or a recorded stop.
 struct journal_item {
     long long steps;         // a stop: the steps the work had done when it stopped
     int count;               // the key's repeat count; a record: its index
-                             // in the replay's deletions
+                             // in the replay's deletions or listings
     signed char key;         // its key code
     bool question;           // a question was asked here (no key)
     bool deletion;           // a record of DELETE (no key)
     bool stop;               // long work stopped here (no key)
+    bool listing;            // a directory listing as it was read (no key)
+};
+
+// A directory listing as the journal recorded it.
+struct journal_listing {
+    int lines;               // the listing's lines
+    int error;               // errno of a read of the directory that failed; 0: none
+    char* text;              // own (allocate): the escaped directory name and
+                             // lines, blank-separated, as the record holds them
+    size_t length;           // bytes of text
 };
 
 // What a record of DELETE holds.
@@ -123,6 +138,10 @@ struct journal_state {
                              // to write, and to replay when "-r" names none
     bool test;               // "-t": the replay is a silent test, whose
                              // journal ending early ends the program
+    char* pending_listing;   // own (allocate): the "listing=" mark of a listing
+                             // read before the journal was open (the first
+                             // window's), written after its "file=" line; null: none
+    char pending_directory[NAME_SIZE]; // the directory it lists
 };
 
 // The journal being replayed, read whole when the replay starts.
@@ -157,6 +176,9 @@ struct replay_state {
     journal_deletion* deletions; // own array (allocate) of DELETE's records
     int deletion_count;      // entries of deletions
     int deletion_capacity;   // room of deletions
+    journal_listing* listings; // own array (allocate) of the listings recorded
+    int listing_count;       // entries of listings
+    int listing_capacity;    // room of listings
     int file_next;           // the next of them a window reads
     int file_last;           // the one the last window read; -1: none
 };
@@ -291,6 +313,19 @@ bool journal_records_deletions(void);
 // on, and QUESTION_NOT_REPLAYED when the world outside decides.
 void journal_note_stop(long long steps);
 recorded_question journal_recorded_stop(long long steps);
+// A directory listing read (directory canonical, its lines those of head
+// after the line after, error as read_directory_now's) is recorded as read:
+// journal_note_listing writes it in one write (nothing while a replay
+// goes on; before the journal is open it is kept for the first window's
+// "file=" line).  journal_recorded_listing gives a replay the listing the
+// journal holds next, when it lists directory (its lines appended to head,
+// *lines and *error as they were read; the record is taken); false: the
+// journal holds none here, the directory is read as it is now.
+// journal_listing_comes tells, without taking it, whether it does.
+void journal_note_listing(const char* directory, const line_record* after,
+                          const line_record* head, int error);
+bool journal_recorded_listing(const char* directory, line_record* head, int* lines, int* error);
+bool journal_listing_comes(const char* directory);
 // The index-th file the replayed journal recorded (0: the edited file's);
 // null when there is none.
 const journal_file* journal_recorded_file(int index);
@@ -314,6 +349,10 @@ void reset_replay_state(void);
 // is nowhere to be had ends the program with a message naming it.
 int journal_load_window(char* name, line_record* head, int kind, int name_form,
                         window_file* file);
+// The listing reader the driver connects (set_listing_reader): a replay
+// takes the listing its journal recorded, else the directory is read now
+// and the listing recorded.
+int journal_read_listing(const char* directory, line_record* head, int* error);
 
 // format.cpp: reading the journal's text, its escape (written by
 // escape_bytes), and the parser shared by replay and by the check of a

@@ -5,7 +5,9 @@
 // holds that text (same size and hash), else through the journal's link to
 // the original, and a file that did not exist starts empty again.  When
 // neither holds the text, the program ends with a message naming the file:
-// replaying onto other text would put the keys in the wrong places.
+// replaying onto other text would put the keys in the wrong places.  A
+// directory listing is recorded as it is read, and a replay shows the
+// recorded one, so the keys land on the entries they landed on.
 #include "journal/journal.h"
 #include "files/files.h"
 
@@ -71,8 +73,9 @@ bool names_recorded(const char* name, int name_form, const char* recorded)
     if (!wanted.empty() && wanted[0] != '/' && getcwd(directory, sizeof directory))
         wanted = std::string(directory) + "/" + wanted;
     size_t length = wanted.size();
+    // A directory's name is recorded as its listing's, ending in "/".
     return strncmp(recorded, wanted.c_str(), length) == 0 &&
-           (recorded[length] == '\0' ||
+           (recorded[length] == '\0' || strcmp(recorded + length, "/") == 0 ||
             (recorded[length] == '.' && !strchr(recorded + length, '/')));
 }
 
@@ -101,6 +104,15 @@ int journal_load_window(char* name, line_record* head, int kind, int name_form,
         return LOAD_NO_FILE;
     }
     int count = 0;
+    if (!f->absent && !f->has_identity && journal_listing_comes(f->name)) {
+        // It was a directory: its listing comes as recorded, whatever the
+        // directory holds now, or if it is gone.
+        copy_name(name, f->name);
+        count = load_for_window(name, head, f->kind, NAME_LISTING, file);
+        file->bookmark_line = f->start_line;
+        file->bookmark_offset = f->start_offset;
+        return count;
+    }
     if (f->absent || !f->has_identity) {
         count = load_for_window(name, head, f->kind, name_form, file);
         file->bookmark_line = f->start_line;
@@ -119,4 +131,15 @@ int journal_load_window(char* name, line_record* head, int kind, int name_form,
     journal_fail(target + " has changed since the journal " + replay.path +
                  " was written, and its original text is not kept: the journal cannot be "
                  "replayed onto it.\r\n");
+}
+
+int journal_read_listing(const char* directory, line_record* head, int* error)
+{
+    int lines = 0;
+    if (journal_recorded_listing(directory, head, &lines, error))
+        return lines;
+    const line_record* before = head->prev;
+    lines = read_directory_now(directory, head, error);
+    journal_note_listing(directory, before, head, *error);
+    return lines;
 }

@@ -99,10 +99,27 @@ bool has_more(void)
 {
     if (replay.next >= replay.item_count)
         return false;
-    if (replay.items[replay.next].question || replay.items[replay.next].deletion ||
-        replay.items[replay.next].stop)
+    const journal_item& item = replay.items[replay.next];
+    if (item.question || item.deletion || item.stop || item.listing)
         return true;
     return replay.stop_before == 0 || replay.keys_replayed + 1 < replay.stop_before;
+}
+
+// The record of the listing the journal holds next when it lists
+// directory (the replay goes on); null: it holds none here.
+const journal_listing* next_listing(const char* directory)
+{
+    if (!replay.active || replay.paused || !has_more())
+        return nullptr;
+    const journal_item& item = replay.items[replay.next];
+    if (!item.listing)
+        return nullptr;
+    const journal_listing& l = replay.listings[item.count];
+    const char* blank = static_cast<const char*>(memchr(l.text, ' ', l.length));
+    size_t length = blank ? static_cast<size_t>(blank - l.text) : l.length;
+    if (journal_unescape(l.text, length) != directory)
+        return nullptr;
+    return &l;
 }
 
 // The keys ran out: the journal takes new keys after a line end (and a
@@ -222,7 +239,7 @@ bool journal_next(signed char* key, int* count)
     journal.key_busy = 0;
     while (has_more()) {
         const journal_item& item = replay.items[replay.next++];
-        if (item.question || item.deletion || item.stop)
+        if (item.question || item.deletion || item.stop || item.listing)
             continue; // the replay asked nothing here: the marker is passed over
         replay.keys_replayed++;
         journal.key_busy = replay.keys_replayed;
@@ -331,6 +348,35 @@ recorded_question journal_recorded_deletion(int kind, journal_deletion* d)
     *d = replay.deletions[item.count];
     replay.next++;
     return QUESTION_ASKED;
+}
+
+bool journal_recorded_listing(const char* directory, line_record* head, int* lines, int* error)
+{
+    const journal_listing* l = next_listing(directory);
+    if (!l)
+        return false;
+    replay.next++;
+    // The pieces after the directory's name are the lines.
+    const char* at = static_cast<const char*>(memchr(l->text, ' ', l->length));
+    const char* end = l->text + l->length;
+    while (at && at < end) {
+        const char* start = at + 1;
+        at = static_cast<const char*>(memchr(start, ' ', static_cast<size_t>(end - start)));
+        const char* stop = at ? at : end;
+        std::string bytes = journal_unescape(start, static_cast<size_t>(stop - start));
+        if (bytes.size() > static_cast<size_t>(LISTING_NAME_OFFSET + NAME_SIZE))
+            bytes.resize(LISTING_NAME_OFFSET + NAME_SIZE); // no longer than a line read
+        insert_line_after(new_line_text(bytes.data(), static_cast<int>(bytes.size())),
+                          head->prev);
+    }
+    *lines = l->lines;
+    *error = l->error;
+    return true;
+}
+
+bool journal_listing_comes(const char* directory)
+{
+    return next_listing(directory) != nullptr;
 }
 
 bool journal_records_deletions(void)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -185,8 +186,10 @@ int pairs_of(const action& a)
 // A random edit: typing, line breaks, motions with counts, cuts of every
 // kind, a select range killed and pasted back, bracketed pastes, SET,
 // WRITE, the window command (open by name, copies, close, move) and, now
-// and then, Spawn of a command that leaves a line in log.txt.
-std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn)
+// and then, Spawn of a command that leaves a line in log.txt (and, asked
+// for, listings of d/).
+std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn,
+                                bool with_listing = false)
 {
     std::mt19937 random(seed);
     const char* words[] = {"alpha ", "be ", "gamma\t", "d ", "{x} "};
@@ -199,6 +202,38 @@ std::vector<action> random_edit(unsigned seed, int actions, bool with_spawn)
     std::vector<action> edit;
     int spawn_at = with_spawn ? static_cast<int>(random() % static_cast<unsigned>(actions)) : -1;
     for (int i = 0; i < actions; i++) {
+        // Now and then the listing of d/ in a window, in turn: the first
+        // entry marked and deleted (the report put away); the last entry
+        // opened, typed in and written (one that no DELETE here removes: a
+        // recovery leaves an entry that its own WRITE made anew); Return on
+        // ".." for the listing of the working directory.  The windows are
+        // closed again.
+        if (with_listing && i % 8 == 3) {
+            action listing = window_keys("o", "d");
+            auto add = [&listing](const action& keys) {
+                listing.insert(listing.end(), keys.begin(), keys.end());
+            };
+            switch (i / 8 % 3) {
+            case 0:
+                add({"move-down", "delete-line"});
+                add(command_keys("delete"));
+                add(text_keys("y"));
+                add({"return", "space"});
+                break;
+            case 1:
+                add({"move-to-end-of-file", "move-up", "return"});
+                add(text_keys("be "));
+                add(command_keys("write"));
+                add(window_keys("c"));
+                break;
+            case 2:
+                add({"return", "move-down"});
+                break;
+            }
+            add(window_keys("c"));
+            edit.push_back(listing);
+            continue;
+        }
         if (i == spawn_at) {
             action spawn = window_keys("s echo " + std::to_string(i) + " >> log.txt");
             spawn.push_back("return"); // the prompt is asked again: nothing more
@@ -294,6 +329,26 @@ void set_up(const world& w)
     w.write("a.txt", FIRST);
     w.write("b.txt", SECOND);
     w.write("c.txt", THIRD);
+    mkdir((w.work + "/d").c_str(), 0755);
+    for (const char* name : {"x1.txt", "x2.txt", "x3.txt", "x4.txt", "x5.txt"})
+        w.write(std::string("d/") + name, name);
+}
+
+// The entries of d/, in order, each with its text.
+std::string entries_of_d(const world& w)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir((w.work + "/d").c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& name : names)
+        all += name + ": " + w.read("d/" + name) + " ";
+    return all;
 }
 
 // The seeds a run tries: KQ_CRASH_SEEDS=N asks for N (the default keeps the
@@ -309,7 +364,9 @@ int crash_seeds(void)
 
 // SIGKILL at random points of random edits (with "-m" and a second window
 // or on one file alone; windows opened by name and as copies, closed and
-// moved between; WRITE, SET, pastes, Spawn): the recovered files equal
+// moved between; WRITE, SET, pastes, Spawn, listings with DELETE, ".." and
+// a file opened from them): the recovered files (and the entries of the
+// listed directory and their texts) equal
 // the files the same keys give typed without interruption, up to the key
 // the kill came after; the keys the killed run had not read yet are typed
 // after the recovery.  Spawn ran its command once in both.
@@ -325,7 +382,8 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         std::mt19937 random(seed * 7);
         bool multi = random() % 2 == 0;
         bool with_spawn = random() % 6 == 0;
-        std::vector<action> edit = random_edit(seed, 60, with_spawn);
+        bool with_listing = seed % 4 == 1;
+        std::vector<action> edit = random_edit(seed, 60, with_spawn, with_listing);
         size_t sent_actions = 1 + random() % edit.size();
         std::vector<std::string> arguments = {"-1", "a.txt"};
         if (multi)
@@ -364,9 +422,12 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
             e2e::session s(crashed.options());
             ASSERT_TRUE(s.start({"-1", "-r"}));
             // What the recovery has to say (the commands it did not run
-            // again) is seen and put away, as a user would, before typing
-            // on; that key is no key of the edit.
-            if (shows_now(s, "Not run again by the recovery")) {
+            // again, an entry it did not delete because a later key of
+            // the edit made another file of that name) is seen and put
+            // away, as a user would, before typing on; that key is no key
+            // of the edit.
+            if (shows_now(s, "Not run again by the recovery") ||
+                shows_now(s, "Not deleted by the recovery")) {
                 s.send_keys("space");
                 s.settle();
             }
@@ -385,6 +446,8 @@ TEST(E2eRecovery, ACrashAtAnyMomentLosesNoKey)
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             EXPECT_EQ(crashed.read(name), typed.read(name))
                 << name << ": journalled " << journalled << " pairs, action " << a << " key " << k;
+        EXPECT_EQ(entries_of_d(crashed), entries_of_d(typed))
+            << "d/: journalled " << journalled << " pairs, action " << a << " key " << k;
         // A Spawn runs at most once: killed after its Return reached the
         // journal and before the prompt came back, the command may not
         // have run, and the recovery does not run it.
@@ -1236,4 +1299,62 @@ TEST(E2eRecovery, ARecoveredDeleteLeavesAnEntryReplacedSince)
     EXPECT_FALSE(exists(w, "d/old.txt"));
     EXPECT_EQ(w.read("d/victim.txt"), "another file of that name\n");
     EXPECT_EQ(w.read("d/a.txt"), "a\n");
+}
+
+// Keys typed in listings are killed with the edit, and the directories
+// change before the recovery (x1.txt goes, aa.txt and x0.txt come in d/,
+// b0.txt beside a.txt): the replay shows each listing as the edit read it,
+// so its motions and Return open the file the edit opened, and the keys
+// typed there go into that file alone.  The listing comes first, from the
+// window command, and from ".." (back onto the entry of d).
+TEST(E2eRecovery, KeysInAListingLandOnTheEntriesTheEditSaw)
+{
+    struct way {
+        std::vector<std::string> arguments;
+        const char* keys;
+        const char* edited;
+    } ways[] = {
+        {{"-1", "d"}, "move-down*2 return \"typed \"", "d/x2.txt"},
+        {{"-1", "a.txt"}, "window-command \"o\" return \"d\" return move-down*2 return \"typed \"",
+         "d/x2.txt"},
+        {{"-1", "d"}, "return move-up return \"typed \"", "a.txt"},
+    };
+    for (const way& it : ways) {
+        SCOPED_TRACE(it.keys);
+        world w;
+        ASSERT_EQ(mkdir((w.work + "/d").c_str(), 0755), 0);
+        w.write("a.txt", "a.txt\n");
+        for (const char* name : {"x1.txt", "x2.txt", "x3.txt", "x4.txt", "x5.txt"})
+            w.write(std::string("d/") + name, std::string("d/") + name + "\n");
+        crash_after(w, it.arguments, it.keys);
+        ASSERT_EQ(unlink((w.work + "/d/x1.txt").c_str()), 0);
+        for (const char* name : {"d/aa.txt", "d/x0.txt", "b0.txt"})
+            w.write(name, std::string(name) + "\n");
+        e2e::session s(w.options());
+        ASSERT_TRUE(s.start({"-1", "-r"}));
+        s.send_keys(EXIT_RECOVERED);
+        ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+        for (const char* name : {"a.txt", "b0.txt", "d/aa.txt", "d/x0.txt", "d/x2.txt", "d/x3.txt"})
+            EXPECT_EQ(w.read(name), (strcmp(name, it.edited) == 0 ? "typed " : "") +
+                                        std::string(name) + "\n")
+                << name;
+    }
+}
+
+// The listed directory is gone when the edit is recovered: the replay shows
+// the listing as the edit read it, and Return on an entry that is gone
+// opens it as a new file, as it would live.
+TEST(E2eRecovery, AListingWhoseDirectoryIsGoneIsShownAsTheEditSawIt)
+{
+    world w;
+    crash_in_listing(w, {"x2.txt", "x3.txt"}, "move-down*2");
+    ASSERT_TRUE(remove_tree(w.work + "/d"));
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-1", "-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "x3.txt")) << s.screen_picture();
+    s.send_keys("return");
+    EXPECT_TRUE(e2e::on_screen(s, "/d/x2.txt")) << s.screen_picture();
+    s.send_keys("enter-command \"quit\" return return");
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_FALSE(exists(w, "d"));
 }

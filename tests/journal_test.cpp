@@ -478,6 +478,80 @@ TEST_F(JournalTest, AQuestionIsReplayedWhereItWasAsked)
     EXPECT_FALSE(journal_next(&key, &count));
 }
 
+namespace {
+
+// The lines of a listing of directory path, and its canonical name.
+std::vector<std::string> listing_of(const char* path, std::string* name = nullptr)
+{
+    line_record* head = new_head();
+    char listed[NAME_SIZE] = "";
+    load_directory(listed, path, head);
+    std::vector<std::string> lines;
+    for (const line_record* line = head->next; line != head; line = line->next)
+        lines.push_back(std::string(line->text ? line->text : "", static_cast<size_t>(line->length)));
+    free_line_list(head);
+    if (name)
+        *name = listed;
+    return lines;
+}
+
+} // namespace
+
+// A listing read while keys are journalled comes back in the replay as it
+// was read, whatever its names hold (a line end, control bytes, the escape
+// byte, "=", blanks, bytes that are no UTF-8) and however the directory
+// changed since; once the keys run out, the directory is read as it is.
+// A record cut short or short of its lines is damage: the replay stops
+// before it.
+TEST_F(JournalTest, AListingComesBackAsItWasRead)
+{
+    ASSERT_EQ(mkdir((dir + "/d").c_str(), 0755), 0);
+    const std::string names[] = {"plain.txt", "two\nlines", std::string("c\x01\x1d=x", 5),
+                                 "\xff\xfe no utf-8", " blank"};
+    for (const std::string& name : names)
+        write(dir + "/d/" + name, name);
+    open_journal("x");
+    journal_put('a', 1);
+    std::string name;
+    std::vector<std::string> live = listing_of("d", &name);
+    ASSERT_EQ(live.size(), 6u);
+    journal_put('b', 1);
+    journal_close();
+    const std::string recorded = read(journal_path);
+    ASSERT_EQ(unlink((dir + "/d/plain.txt").c_str()), 0);
+    write(dir + "/d/new.txt", "new");
+
+    char edited[NAME_SIZE];
+    journal_start_replay(journal_path.c_str(), edited, 0, false);
+    signed char key;
+    int count;
+    ASSERT_TRUE(journal_next(&key, &count));
+    std::string again;
+    EXPECT_EQ(listing_of(dir.c_str()).size(), 3u); // another directory: read as it is
+    EXPECT_EQ(listing_of("d/", &again), live);
+    EXPECT_EQ(again, name);
+    ASSERT_TRUE(journal_next(&key, &count));
+    EXPECT_EQ(key, 'b');
+    EXPECT_FALSE(journal_next(&key, &count));
+    std::vector<std::string> now = listing_of("d");
+    ASSERT_EQ(now.size(), 6u);
+    EXPECT_EQ(now[3].substr(LISTING_NAME_OFFSET), "new.txt"); // and plain.txt gone
+
+    size_t at = recorded.find("\nlisting=6 0 ");
+    ASSERT_NE(at, std::string::npos);
+    size_t end = recorded.find('\n', at + 1);
+    for (const std::string& damaged :
+         {recorded.substr(0, end - 3), recorded.substr(0, at + 9) + "7" + recorded.substr(at + 10)}) {
+        SCOPED_TRACE(damaged.substr(at + 1, 12));
+        reset_for_test();
+        write(journal_path, damaged);
+        std::vector<std::pair<int, int>> keys = replay_keys(journal_path);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0].first, 'a');
+        EXPECT_TRUE(contains(notices(), "is damaged at line"));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The text a replay starts from
 
