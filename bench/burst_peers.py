@@ -11,7 +11,7 @@ written in one write (the burst) and every byte it writes until it has been
 quiet for a second is counted; then 200 more are sent one at a time, each
 after the editor went quiet.  A measurement, not a test.
 """
-import os, pty, select, signal, sys, time
+import os, pty, select, shutil, signal, sys, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PAGE_DOWN = b"\x1b[6~"
@@ -39,7 +39,12 @@ def command_for(editor, path, scratch):
         # A killed run leaves its journal: every run starts without one.
         for name in os.listdir(scratch):
             if name.startswith("burst.journal"):
-                os.remove(os.path.join(scratch, name))
+                left = os.path.join(scratch, name)
+                # The journal's originals are kept in a directory.
+                if os.path.isdir(left):
+                    shutil.rmtree(left)
+                else:
+                    os.remove(left)
         # The shipped settings (Page Down is one of their key definitions),
         # journalled in the scratch directory.
         build = os.path.join(ROOT, "build")
