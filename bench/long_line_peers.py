@@ -34,16 +34,20 @@ CTRL_L = b"\x0c"
 # Editors whose End and Home keys are others (jed's emacs keys).
 LINE_KEYS = {"jed": (b"\x01", b"\x05")}
 QUIET = 0.4  # seconds without output that end an answer
+MARKER = b"a long line a long"  # on the first screen
 
 
-def answer(fd, limit=120.0):
+def answer(fd, limit=120.0, marker=None):
     """Seconds from now to the last byte written before QUIET seconds of
-    silence (None when nothing came), and the bytes."""
+    silence (None when nothing came), and the bytes.  With a marker, the
+    silence counts only once the marker was written."""
     start = time.monotonic()
     last = None
+    seen = b""
     total = 0
     while time.monotonic() - start < limit:
-        ready, _, _ = select.select([fd], [], [], QUIET)
+        waiting = marker is not None and marker not in seen
+        ready, _, _ = select.select([fd], [], [], limit if waiting else QUIET)
         if not ready:
             break
         try:
@@ -53,6 +57,8 @@ def answer(fd, limit=120.0):
         if not data:
             break
         total += len(data)
+        if waiting:
+            seen = seen[-len(marker):] + data
         last = time.monotonic()
     return (None if last is None else last - start), total
 
@@ -75,9 +81,10 @@ def make_file(megabytes):
     return path
 
 
-def start_editor(editor, path):
+def start_editor(editor, path, marker):
     """The editor started on path in a 24 x 80 pseudo-terminal, its first
-    screen shown: (pid, fd, seconds to that screen)."""
+    screen (which shows the marker) drawn: (pid, fd, seconds to that
+    screen)."""
     scratch = "/tmp/kq-burst"
     os.makedirs(scratch, exist_ok=True)
     if editor == "vim":
@@ -93,8 +100,9 @@ def start_editor(editor, path):
         os.execvp(argv[0], argv)
     import fcntl, struct, termios
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-    shown, _ = answer(fd)
-    return pid, fd, (time.monotonic() - start - QUIET if shown is not None else None)
+    waited = time.monotonic() - start
+    shown, _ = answer(fd, marker=marker)
+    return pid, fd, (waited + shown if shown is not None else None)
 
 
 def stop_editor(pid, fd, path):
@@ -124,7 +132,7 @@ def measure(editor, path, runs):
     home, end = LINE_KEYS.get(editor, (HOME, END))
     opens, firsts, ends, redraws, d_firsts = [], [], [], [], []
     for run in range(runs):
-        pid, fd, opened = start_editor(editor, path)
+        pid, fd, opened = start_editor(editor, path, MARKER)
         opens.append(opened)
         firsts.append(timed_key(fd, end))
         if run == 0:
@@ -134,7 +142,7 @@ def measure(editor, path, runs):
             redraws = [timed_key(fd, CTRL_L) for _ in range(runs)]
         stop_editor(pid, fd, path)
         if editor.startswith("kq"):
-            pid, fd, _ = start_editor(editor, path)
+            pid, fd, _ = start_editor(editor, path, MARKER)
             d_firsts.append(timed_key(fd, CTRL_D))
             stop_editor(pid, fd, path)
     figures = {"open": median(opens), "End first": median(firsts), "End": best(ends)}
