@@ -144,10 +144,20 @@ inline long long load_window(const std::string& path)
     return lines;
 }
 
+// The bytes of the current buffer's lines, line ends not counted.
+inline long long buffer_bytes()
+{
+    long long total = 0;
+    for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
+        total += l->length;
+    return total;
+}
+
 // Runs work() in a child process of its own, so that every measurement
 // starts from the same point, and answers the record it sends back through
 // a pipe; the benchmark ends when the child fails (what names it).
-template <class figures, class function> figures in_child(function work, const char* what)
+template <class figures, class function>
+figures in_child(function work, const char* what = "benchmark")
 {
     int channel[2];
     if (pipe(channel) != 0) {
@@ -180,6 +190,31 @@ inline void end_session()
 {
     windows_close_all();
     console_memory_take_output();
+}
+
+// Bytes of the answer given since the last queue_quit.
+inline int answer_served = 0;
+
+// Answers "y" and Return once the queued keys run out: QUIT of a changed
+// buffer asks whether the changes may go.  A session that still wants
+// keys after that is broken.
+inline int discard_answer()
+{
+    static const char answer[] = "y\r";
+    if (answer_served >= 2) {
+        fprintf(stderr, "the session wanted more keys\n");
+        exit(1);
+    }
+    return answer[answer_served++];
+}
+
+// "^Z" and QUIT at the Command prompt after the keys queued, and "y" when
+// it asks.
+inline void queue_quit()
+{
+    console_memory_queue_keys("\x1aquit\r");
+    answer_served = 0;
+    console_memory_on_empty(discard_answer);
 }
 
 } // namespace bench

@@ -67,7 +67,7 @@ double run_session(int length, task what, int count = 1)
         if (what != COPY)
             push_key(KEY_UNKILL, count);
     }
-    console_memory_queue_keys("\x1aquit\r"); // "^Z" and QUIT at the Command prompt
+    bench::queue_quit();
     char name[NAME_SIZE] = "box.txt";
     double start = bench::now_seconds();
     editing_loop(name, nullptr);

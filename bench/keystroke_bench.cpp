@@ -151,7 +151,7 @@ session_result run_keys(const std::string& path, int start_line, const std::stri
         console_memory_queue_burst(typed);
     else
         console_memory_queue_keys(typed);
-    console_memory_queue_keys("\x1aquit\r"); // "^Z" and QUIT at the Command prompt
+    bench::queue_quit();
 
     double start = bench::now_seconds();
     editing_loop(name, nullptr);

@@ -40,7 +40,8 @@ double run_bytes(const std::string& path, const std::string& bytes)
     set_up_console();
     char name[NAME_SIZE];
     note_buffer_line_count(0, bench::load_for_session(path, name));
-    console_memory_queue_keys(bytes + "\x1aquit\r");
+    console_memory_queue_keys(bytes);
+    bench::queue_quit();
     double start = now_seconds();
     editing_loop(name, nullptr);
     double seconds = now_seconds() - start;

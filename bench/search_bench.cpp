@@ -108,24 +108,11 @@ struct subst_figures {
     long long occurrences; // bytes added (one per occurrence of q -> QQ)
 };
 
-long long total_bytes(void)
-{
-    long long total = 0;
-    for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
-        total += l->length;
-    return total;
-}
-
 // One SUBST in a child process: the parent's buffer stays as it was.
 subst_figures subst_once(void)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        exit(1);
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        long long before_total = total_bytes();
+    return bench::in_child<subst_figures>([] {
+        long long before_total = bench::buffer_bytes();
         long long before = bench::status_bytes("VmRSS");
         double start = bench::now_seconds();
         substitute_command("/q/QQ/");
@@ -135,21 +122,8 @@ subst_figures subst_once(void)
         for (const line_record* l = windows.current_head->next; l != windows.current_head; l = l->next)
             if (l->flags & LINE_OWNS_TEXT)
                 new_text += l->length + 1;
-        subst_figures figures = {seconds, growth, new_text, total_bytes() - before_total};
-        ssize_t ignored = write(channel[1], &figures, sizeof figures);
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    subst_figures figures = {0, 0, 0, 0};
-    ssize_t got = read(channel[0], &figures, sizeof figures);
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    if (got != static_cast<ssize_t>(sizeof figures)) {
-        fprintf(stderr, "the SUBST child failed\n");
-        exit(1);
-    }
-    return figures;
+        return subst_figures{seconds, growth, new_text, bench::buffer_bytes() - before_total};
+    });
 }
 
 long long count_byte(const std::string& path, char byte)

@@ -33,6 +33,67 @@ struct text_block {
     line_record lines; // list head; only next and prev are ever used
 };
 
+// A piece of a step's change records; no record lies in two pieces.
+struct history_chunk {
+    history_chunk* older; // the piece before it; null: the step's first
+    unsigned char* bytes; // own: records, oldest first
+    size_t length;        // bytes in use
+    size_t room;          // bytes allocated
+};
+
+// One step of a buffer's history of changes: what one key did (a key with
+// its count, a key definition's playback, a paste, a line-mode command),
+// kept as the changes it made, in the order it made them, so that they can
+// be reverted.  The changes are records in byte strings whose form the
+// editing layer writes and reads (editing/undo.cpp), kept in pieces so that
+// a step that grows large is never copied.  A step that has been undone
+// holds the changes its undoing made instead, which redoing reverts in
+// turn.
+struct history_step {
+    history_chunk* newest;  // own chain of pieces, newest first; null: no record
+    size_t length;          // bytes of records in all its pieces
+    long long id;           // the state of the buffer the step leads to (unique in its history)
+    long long serial;       // the key that made it (its number among the keys taken)
+    int before_line;        // the cursor before the step: its 1-based line number
+    int before_offset;      //   (lines + 1: the end of the buffer) and byte offset
+    int select_line;        // the select range's start before the step; 0: none
+    int select_offset;
+    int after_line;         // the cursor after the step; 0: not known yet
+    int after_offset;
+    bool typing;            // made by typed characters alone: the next one may join it
+    int join_line;          // where a typed character continues the step (line, offset);
+    int join_offset;        //   join_line 0: nowhere
+};
+
+// A buffer's history: the steps done, oldest first, then the steps undone,
+// the most recently undone first (the next to redo).  It ends with its
+// buffer (the window's record holds it).
+struct change_history {
+    history_step* steps;     // own array: [first, applied) done, [applied, end) undone
+    int first;               // index of the oldest step kept
+    int applied;             // index after the last step done
+    int end;                 // index after the last step undone
+    int room;                // entries allocated
+    long long base_id;       // the state before the oldest step kept
+    long long next_id;       // the id the next step gets
+    long long saved_id;      // the state the buffer's file holds; -1: none the history reaches
+    size_t bytes;            // memory the steps hold: their records and their entries
+    long long open_serial;   // the key whose step is the last done one and still takes
+                             // changes; -1: none
+    const line_record* after_line; // the cursor after the last done step, numbered before
+    int after_offset;        //   the buffer next changes; null: nothing pending
+    bool told_dropped;       // the user has been told that the oldest steps go
+};
+
+// A line whose number is known, kept by the history's recorder so that
+// numbering a line near it costs the distance between them; free_line
+// forgets it.
+struct numbered_line {
+    const line_record* line; // null: none
+    const line_record* head; // the buffer it belongs to
+    int number;              // its 1-based number
+};
+
 // One of the five named text blocks with the names it goes by.
 struct named_block {
     const char* name;  // "search", "paste", "line", "word" or "char": its journal name
@@ -100,6 +161,7 @@ struct buffer_state {
     const char* tab_ruler;       // the tab ruler in force: "t" at each stop
     int tab_ruler_extent;        // bytes in tab_ruler
     bool utf8_text;              // text is shown as UTF-8 characters (set_text_utf8)
+    numbered_line numbered;      // the line the history's recorder numbered last
 };
 
 // ---------------------------------------------------------------------------
@@ -136,6 +198,52 @@ int side_of_line(const line_record* from, const line_record* line, const line_re
 // a playback (the handler is called on every failure).
 void note_failure(void);
 void set_failure_handler(void (*handler)(void));
+
+// history.cpp: a buffer's history of changes, as storage: steps added,
+// undone and redone, their records kept within limits.  What the records
+// say and how they are reverted is the editing layer's.
+change_history* new_history(void);         // no step; the state as read is the saved one
+void free_history(change_history* history); // null: nothing
+// No step is kept.  With text_unchanged the buffer is as the last state
+// was (the saved state stays reachable when it was that); otherwise the
+// text changed without a step, and no earlier state is reachable.
+void clear_history(change_history* history, bool text_unchanged);
+long long history_state(const change_history* history); // the state the buffer is in
+history_step* history_last_done(change_history* history);  // null: none
+history_step* history_next_undone(change_history* history); // null: none
+int history_done_count(const change_history* history);
+// A new step after the last done one, with the next id: the undone steps
+// are dropped first (a new change ends what could be redone).
+history_step* history_add_step(change_history* history);
+void history_append(change_history* history, history_step* step, const void* bytes,
+                    size_t count);
+// The same for a step of no history (its bytes counted nowhere).
+void step_append(history_step* step, const void* bytes, size_t count);
+// Room for a record of about `count` bytes in the step's newest piece (a
+// new piece when it lacks it), so that the record lies in one piece; a
+// record that turns out longer grows its piece.
+void step_reserve(history_step* step, size_t count);
+// A step that takes no more records gives back the room its newest piece
+// has beyond them (a large piece only: the copy is paid once).
+void step_fit(history_step* step);
+void step_release(history_step* step); // its pieces freed: no record
+// The step's records are replaced by those of `from` (a step of no
+// history), which is left with none.
+void history_take_changes(change_history* history, history_step* step, history_step* from);
+void history_mark_undone(change_history* history); // the last done step is undone
+void history_mark_redone(change_history* history); // the next undone step is done
+// The oldest done steps dropped, never the last done one, while more than
+// max_steps are done or the steps hold more than max_bytes (-1: no limit);
+// answers how many went.
+int history_drop_oldest(change_history* history, long long max_steps, long long max_bytes);
+void history_note_saved(change_history* history); // the buffer's file holds the present state
+void history_note_unsaved(change_history* history); // no file holds any state of it
+bool history_at_saved(const change_history* history);
+// The line whose number is known, and forgetting it (a line freed); a
+// line rebuilt in another record keeps its number.
+void set_numbered_line(const line_record* line, const line_record* head, int number);
+void forget_numbered_line(const line_record* line);
+void numbered_line_moved(const line_record* from, const line_record* to);
 
 // columns.cpp: byte offsets, display columns and rendering.  A display
 // unit (a "character" to the motions) is one byte, except while text is

@@ -48,6 +48,7 @@ line_record* new_head(void)
 void free_line(line_record* line)
 {
     forget_line_columns(line);
+    forget_numbered_line(line);
     if ((line->flags & LINE_OWNS_TEXT) && line->text)
         release(line->text);
     if (!(line->flags & LINE_IN_SLAB))

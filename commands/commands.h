@@ -65,11 +65,15 @@ enum command_outcome : int {
 };
 
 // One line-mode command: a row of command_table.  The row's number (its
-// index) is what match_keyword answers for its keyword.  Before the handler
+// index) is what match_keyword answers for its keyword; the word typed must
+// also be the beginning of the row's whole word ("qu" is QUIT, "qz" and
+// "quux" are no command).  Before the handler
 // runs, the dispatcher refuses the command as the flags say; afterwards it
 // draws the prompt row again unless the handler answers otherwise.
 struct command_row {
     const char* keyword; // the first four letters count; a shorter one ends with its NUL
+    const char* word;    // the command's whole word ("store"): a word typed for it must be
+                         // its beginning, every letter typed
     command_outcome (*handler)(const command_args& args); // what the command did
     unsigned flags;      // COMMAND_MAY_END, COMMAND_NOT_IN_LISTING, ... below
     const char* refusal; // COMMAND_NOT_IN_LISTING / COMMAND_ONLY_IN_LISTING: the message
@@ -166,6 +170,7 @@ enum : int {
     PARAMETER_POSITION = 20, PARAMETER_MODIFIED = 21, PARAMETER_VERSION = 22,
     PARAMETER_KEYS = 23, // the key definitions: only STORE and RESTORE
     PARAMETER_UTF8 = 24,
+    PARAMETER_UNDO_LIMIT = 29, // after the indicator, the key hint, its text and Return searches
 };
 
 constexpr int PARAMETER_TEXT_SIZE = 256;     // text parameters hold 255 characters
@@ -266,6 +271,10 @@ command_outcome delete_command(const command_args& args);
 command_outcome perg_window_command(const command_args& args);
 command_outcome subst_command(const command_args& args);
 
+// history_commands.cpp: UNDO and REDO, with the number of steps.
+command_outcome undo_command(const command_args& args);
+command_outcome redo_command(const command_args& args);
+
 // directory_commands.cpp: the work of CD, PWD and DELETE.
 void change_directory(const char* argument); // argument "": ask for it
 void show_current_directory(void);
@@ -297,12 +306,14 @@ void select_tab_setup(int index); // makes its ruler the one in force
 void apply_text_encoding(void);
 
 // subst.cpp: SUBST with its argument (the delimited strings; "": asked
-// for).  substitute_all replaces every occurrence of the search buffer,
-// `length` characters each, by the paste buffer from the start of the
-// buffer; one_at_a_time does it with the cursor at each occurrence (as in
-// binary and hex buffers) instead of building each changed line once.
+// for), which says how many substitutions it made.  substitute_all
+// replaces every occurrence of the search buffer (the text each matches;
+// in binary and hex buffers `length` characters) by the paste buffer from
+// the start of the buffer, and answers how many it replaced; one_at_a_time
+// does it with the cursor at each occurrence (as in binary and hex
+// buffers) instead of building each changed line once.
 void substitute_command(const char* argument);
-void substitute_all(int length, bool one_at_a_time);
+long long substitute_all(int length, bool one_at_a_time);
 
 // search_table.cpp: the search table file: 0 when it was read, -1 when it
 // cannot be (the table stays as it was).  name is brought into its unquoted
@@ -343,8 +354,16 @@ std::string unescape_setting(const char* text, int length);
 // bytes), and the file created as a copy of the shipped pc.set when it is
 // missing: 0, or -1 with the message (ending "\r\n") to end the program with.
 int prepare_settings_file(const char* settings_text, char* path, std::string* message);
+// The same for the user's own settings file (user_path, taken as it is):
+// its missing directories are made for the user alone first.  -1 with the
+// reason (a notice, no line end) when the file cannot be had.
+int prepare_user_settings_file(const char* user_path, char* path, std::string* message);
 void set_settings_file(const char* path);
 const char* get_settings_file(void);
+// Whether STORE may write the settings file: not when it is the shipped
+// one, read for want of a home for the user's own.
+void set_settings_storable(bool storable);
+bool settings_file_storable(void);
 void read_settings_file(int argument);
 void restore_settings(int number);
 [[noreturn]] void settings_error(void);

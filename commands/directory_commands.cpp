@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int CWD_SIZE = 512;
+constexpr size_t NAMES_SHOWN = 400; // bytes of deleted names a report lists
 
 // ---------------------------------------------------------------------------
 // CD
@@ -86,6 +87,22 @@ const char* remove_entry(int directory, const char* name)
 bool names_parent(const std::string& name)
 {
     return name == ".." || name == "." || name == "[-]";
+}
+
+// A marked entry that DELETE removes: a mark on the parent or the drive
+// list stands for no file.
+bool is_deletable_mark(const line_record* line)
+{
+    return (line->flags & LINE_MARKED) && !names_parent(listing_entry_name(line));
+}
+
+int marked_entries(void)
+{
+    int count = 0;
+    for (const line_record* line = windows.current_head->next; line != windows.current_head;
+         line = line->next)
+        count += is_deletable_mark(line) ? 1 : 0;
+    return count;
 }
 
 // The listing read again after files were deleted.
@@ -149,16 +166,22 @@ void delete_marked_files(void)
     const window_record* w = current_window_record();
     char directory[NAME_SIZE];
     listing_directory(w->file_name ? w->file_name : "", directory);
+    // The user's word first: the entries are gone for good.
+    int marked = marked_entries();
+    std::string prompt = "Delete " + std::to_string(marked) +
+                         (marked == 1 ? " marked entry? (y/n)" : " marked entries? (y/n)");
+    if (ask_question(prompt.c_str(), marked > 0) != ANSWER_YES)
+        return;
     int folder = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int folder_error = errno;
     int deleted = 0;
+    std::string names;
+    std::string failure;
     for (const line_record* line = windows.current_head->next; line != windows.current_head;
          line = line->next) {
-        if (!(line->flags & LINE_MARKED))
+        if (!is_deletable_mark(line))
             continue;
         std::string name = listing_entry_name(line);
-        if (names_parent(name))
-            continue;
         const char* reason = nullptr;
         if (name.empty() || name.find('/') != std::string::npos)
             reason = "Not an entry of the directory.";
@@ -167,14 +190,28 @@ void delete_marked_files(void)
         else
             reason = remove_entry(folder, name.c_str());
         if (reason) {
-            msg_queuef("Unable to delete file %s, aborting. %s", name.c_str(), reason);
-            msg_show();
+            failure = "Unable to delete file " + name + ", aborting. " + reason;
             break;
         }
         deleted++;
+        // The names fill a row or two; the count says how many there were.
+        if (names.size() < NAMES_SHOWN)
+            names += (deleted > 1 ? ", " : "") + name;
+        else if (names.compare(names.size() - 3, 3, "...") != 0)
+            names += ", ...";
     }
     if (folder >= 0)
         close(folder);
+    // What was deleted is said, then a failure that stopped the rest,
+    // over the listing read again.
+    if (deleted > 0)
+        msg_queue(("Deleted " + std::to_string(deleted) +
+                   (deleted == 1 ? " entry: " : " entries: ") + names + ".")
+                      .c_str());
+    if (!failure.empty())
+        msg_queue(failure.c_str());
     if (deleted > 0)
         read_listing_again(directory);
+    else
+        msg_show_queued();
 }

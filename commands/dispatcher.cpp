@@ -30,11 +30,18 @@ namespace {
 constexpr int KEYWORD_LETTERS = 4; // letters of a keyword that count
 const char COMMAND_PROMPT[] = "Command";
 
-// The row the prompt was typed on, drawn from the buffer again.
+int prompt_row = 0; // the screen row a command word was last typed on; 0: none
+
+// The row the prompt was typed on, drawn from the buffer again: the
+// current window's last row, and the row of the prompt itself when the
+// command moved the window's end (the key hint's row given back).
 void redraw_prompt_row(void)
 {
-    if (windows.current >= 0)
-        hint_rows(windows.current, view.last_row, view.last_row);
+    if (windows.current < 0)
+        return;
+    hint_rows(windows.current, view.last_row, view.last_row);
+    if (prompt_row > 0 && prompt_row != view.last_row)
+        hint_screen_row(prompt_row);
 }
 
 // "Ambiguous command. It matches 'calc' and 'cd'."
@@ -113,46 +120,53 @@ bool refused(const command_row& row, const command_args& args)
 }
 
 // ---------------------------------------------------------------------------
-// The command table: keyword, handler, flags, refusal, name.  The order is
+// The command table: keyword, whole word, handler, flags, refusal, name.  The order is
 // the commands' numbers and the order in which an ambiguous word lists
 // them.
 
 constexpr command_row rows[] = {
-    {"exit", exit_command, COMMAND_MAY_END, nullptr, nullptr},
-    {"quit", quit_command, COMMAND_MAY_END, nullptr, nullptr},
-    {"help", help_command, 0, nullptr, nullptr},
-    {"set", set_command, 0, nullptr, nullptr},
-    {"show", show_command, 0, nullptr, nullptr},
-    {"stor", store_command, 0, nullptr, nullptr},
-    {"rest", restore_command, 0, nullptr, nullptr},
-    {"incl", include_command, COMMAND_NOT_IN_LISTING,
+    {"exit", "exit", exit_command, COMMAND_MAY_END, nullptr, nullptr},
+    {"quit", "quit", quit_command, COMMAND_MAY_END, nullptr, nullptr},
+    {"help", "help", help_command, 0, nullptr, nullptr},
+    {"set", "set", set_command, 0, nullptr, nullptr},
+    {"show", "show", show_command, 0, nullptr, nullptr},
+    {"stor", "store", store_command, 0, nullptr, nullptr},
+    {"rest", "restore", restore_command, 0, nullptr, nullptr},
+    {"incl", "include", include_command, COMMAND_NOT_IN_LISTING,
      "You can't INCLUDE a file in a directory listing.", nullptr},
-    {"writ", write_command, COMMAND_NOT_IN_LISTING, "You cannot WRITE a directory, sorry.",
-     nullptr},
-    {"calc", calc_command, 0, nullptr, nullptr},
-    {"date", date_command, 0, nullptr, nullptr},
-    {"time", time_command, 0, nullptr, nullptr},
-    {"abor", abort_command, COMMAND_MAY_END, nullptr, nullptr},
-    {"grep", grep_window_command, 0, nullptr, nullptr},
-    {"byte", byte_command, COMMAND_NOT_IN_LISTING,
+    {"writ", "write", write_command, COMMAND_NOT_IN_LISTING,
+     "You cannot WRITE a directory, sorry.", nullptr},
+    {"calc", "calculate", calc_command, 0, nullptr, nullptr},
+    {"date", "date", date_command, 0, nullptr, nullptr},
+    {"time", "time", time_command, 0, nullptr, nullptr},
+    {"abor", "abort", abort_command, COMMAND_MAY_END, nullptr, nullptr},
+    {"grep", "grep", grep_window_command, 0, nullptr, nullptr},
+    {"byte", "byte", byte_command, COMMAND_NOT_IN_LISTING,
      "You cannot insert data into a directory, sorry.", nullptr},
-    {"file", file_command, 0, nullptr, nullptr},
-    {"trim", trim_command, COMMAND_NOT_IN_LISTING, "You cannot TRIM a directory listing.",
+    {"file", "file", file_command, 0, nullptr, nullptr},
+    {"trim", "trim", trim_command, COMMAND_NOT_IN_LISTING, "You cannot TRIM a directory listing.",
      nullptr},
-    {"cd", cd_command, 0, nullptr, nullptr},
-    {"pwd", pwd_command, 0, nullptr, nullptr},
-    {"bigg", bigger_command, 0, nullptr, nullptr},
-    {"smal", smaller_command, 0, nullptr, nullptr},
-    {"load", load_command, 0, nullptr, nullptr},
-    {"unlo", unload_command, 0, nullptr, nullptr},
-    {"sort", sort_command, COMMAND_SPELLED_OUT, nullptr, "SORT"},
-    {"book", book_command, COMMAND_NOT_IN_LISTING, "You cannot BOOK a directory listing.",
-     nullptr},
-    {"dele", delete_command, COMMAND_ONLY_IN_LISTING | COMMAND_NEEDS_MARKS | COMMAND_SPELLED_OUT,
+    {"cd", "cd", cd_command, 0, nullptr, nullptr},
+    {"pwd", "pwd", pwd_command, 0, nullptr, nullptr},
+    {"bigg", "bigger", bigger_command, 0, nullptr, nullptr},
+    {"smal", "smaller", smaller_command, 0, nullptr, nullptr},
+    {"load", "load", load_command, 0, nullptr, nullptr},
+    {"unlo", "unload", unload_command, 0, nullptr, nullptr},
+    {"sort", "sort", sort_command, COMMAND_SPELLED_OUT, nullptr, "SORT"},
+    {"book", "bookmark", book_command, COMMAND_NOT_IN_LISTING,
+     "You cannot BOOK a directory listing.", nullptr},
+    {"dele", "delete", delete_command,
+     COMMAND_ONLY_IN_LISTING | COMMAND_NEEDS_MARKS | COMMAND_SPELLED_OUT,
      "The DELETE command only applies to directory-mode windows.", "DELETE"},
-    {"perg", perg_window_command, 0, nullptr, nullptr},
-    {"subs", subst_command, COMMAND_NOT_IN_LISTING,
+    {"perg", "perg", perg_window_command, 0, nullptr, nullptr},
+    {"subs", "substitute", subst_command, COMMAND_NOT_IN_LISTING,
      "You cannot make substitutions in a directory listing.", nullptr},
+    {"undo", "undo", undo_command, COMMAND_NOT_IN_LISTING,
+     "A directory listing has nothing to undo.",
+     nullptr},
+    {"redo", "redo", redo_command, COMMAND_NOT_IN_LISTING,
+     "A directory listing has nothing to redo.",
+     nullptr},
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);
@@ -163,8 +177,11 @@ constexpr std::array<const char*, ROW_COUNT> keywords = keywords_of(rows);
 constexpr bool rows_complete(void)
 {
     for (const command_row& row : rows) {
-        if (!row.keyword)
+        if (!row.keyword || !row.word)
             return false;
+        for (int i = 0; row.keyword[i]; i++)
+            if (row.word[i] != row.keyword[i])
+                return false;
         if ((row.flags & (COMMAND_NOT_IN_LISTING | COMMAND_ONLY_IN_LISTING)) && !row.refusal)
             return false;
         if ((row.flags & COMMAND_SPELLED_OUT) && !row.name)
@@ -172,7 +189,9 @@ constexpr bool rows_complete(void)
     }
     return true;
 }
-static_assert(rows_complete(), "a command row lacks its keyword, refusal or name");
+static_assert(rows_complete(),
+              "a command row lacks its keyword, its whole word (beginning with the keyword), "
+              "refusal or name");
 static_assert(ROW_COUNT <= MAX_KEYWORDS, "more commands than match_keyword can tell apart");
 
 // The handler's view of the command line: the line, where the command
@@ -182,6 +201,23 @@ command_args arguments_of(const command_line_state& c)
     int scan = c.scan < 0 ? 0 : (c.scan > c.length ? c.length : c.scan);
     const char* argument = c.text + scan + skip_to_argument(c.text + scan, c.length - scan);
     return command_args{c.text, c.length, scan, argument};
+}
+
+// Whether the word typed for a command (from the line's first non-blank to
+// the scan) is the beginning of the command's whole word, every letter: a
+// word that goes on otherwise ("quux", "undo") names no command.  The
+// substitution shortcut has no word.
+bool word_fits(const command_row& row, const command_line_state& c)
+{
+    int at = 0;
+    while (at < c.scan && is_white_space(c.text[at]))
+        at++;
+    for (int i = 0; at + i < c.scan; i++) {
+        char typed = static_cast<char>(tolower(static_cast<unsigned char>(c.text[at + i])));
+        if (!row.word[i] || row.word[i] != typed)
+            return false;
+    }
+    return true;
 }
 
 // The index of "subs" in a keyword table; -1 when it has none.
@@ -210,6 +246,11 @@ bool run_line_command(void)
     if (number < 0)
         return false;
     const command_row& row = rows[number];
+    if (!word_fits(row, c)) {
+        msg_show_text("Unrecognized command. Try 'help'.");
+        redraw_prompt_row();
+        return false;
+    }
     command_args args = arguments_of(c);
     command_outcome result = refused(row, args) ? COMMAND_GOES_ON : row.handler(args);
     if (result == COMMAND_ENDS_EDITING && (row.flags & COMMAND_MAY_END))
@@ -231,6 +272,7 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
                   const char* const* table, int entries, const char* kind)
 {
     if (prompt) {
+        prompt_row = windows.current >= 0 ? view.last_row : 0;
         int typed = read_input_line(prompt, buffer, size, true);
         if (typed <= 0) {
             redraw_prompt_row();
@@ -274,7 +316,7 @@ int match_keyword(const char* prompt, char* buffer, int size, int* length, int* 
             }
         }
         if (remaining == 0) {
-            std::string text = std::string("Unrecognized ") + kind + ". Try 'help.'";
+            std::string text = std::string("Unrecognized ") + kind + ". Try 'help'.";
             msg_show_text(text.c_str());
             redraw_prompt_row();
             return KEYWORD_UNRECOGNIZED;

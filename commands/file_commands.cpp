@@ -22,6 +22,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,30 +78,6 @@ bool save_arguments(const command_args& args, char* name, int* after_option)
     return !argument[0] || take_name(argument, name, true);
 }
 
-// Before a save would write over the window's own file that someone else
-// has changed since it was read, asks the user; false when the answer is
-// no.  Whether the question comes depends on the world outside, so it is
-// recorded in the journal, and a replay asks it exactly where the recorded
-// run did, taking the answer from the recorded keys.
-bool may_overwrite(const char* name, int window)
-{
-    recorded_question recorded = journal_recorded_question();
-    bool ask = recorded == QUESTION_ASKED;
-    if (recorded == QUESTION_NOT_REPLAYED && !journal.test && window_changed_on_disk(window, name)) {
-        journal_note_question();
-        ask = true;
-    }
-    if (!ask)
-        return true;
-    const char* shown = name ? name : windows.table[window].file_name;
-    char prompt[NAME_SIZE + 96];
-    snprintf(prompt, sizeof prompt, "'%s' changed on disk since it was read. Overwrite it? (y/n)",
-             shown);
-    char answer[8];
-    int length = read_input_line(prompt, answer, sizeof answer, true);
-    return length > 0 && input_end_key() == KEY_RETURN && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
 void trim_line(line_record** line)
 {
     int length = (*line)->length;
@@ -114,6 +92,39 @@ void trim_line(line_record** line)
 
 // ---------------------------------------------------------------------------
 // Leaving the file
+
+namespace {
+
+// Shows what was written, each on a fresh bottom row, as the editing ends.
+void show_reports(const std::vector<std::string>& reports)
+{
+    for (const std::string& report : reports)
+        show_on_fresh_row(report.c_str());
+}
+
+// A save failed (or the user would not overwrite): what was written stays
+// written, and is said with the failure.
+command_outcome stay_after(const std::vector<std::string>& reports)
+{
+    for (const std::string& report : reports)
+        msg_queue(report.c_str());
+    msg_show_queued();
+    return COMMAND_GOES_ON;
+}
+
+// QUIT and ABORT drop every changed buffer, each only on the user's word:
+// false when one is to stay.
+bool may_discard_all(void)
+{
+    for (int w = 0; w < windows.count; w++) {
+        question_answer answer = ask_to_discard(w);
+        if (answer == ANSWER_NO || answer == ANSWER_CANCELLED)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 command_outcome exit_command(const command_args& args)
 {
@@ -130,69 +141,72 @@ command_outcome exit_command(const command_args& args)
     else if (!save_arguments(args, name, &after_option))
         return COMMAND_GOES_ON;
 
-    // The current window's changed file is written first, and reported by
-    // its own name; when that fails (or the user would rather not
-    // overwrite) the user stays, or those changes would be lost unseen.  A
-    // listing is never written.
-    char own_text[NAME_SIZE + 64] = "";
+    // The other windows' changed buffers: the user says for each whether
+    // its file is saved (a buffer without a file whether it may go), before
+    // anything is written, so that a cancel changes nothing.  The current
+    // window's own file is saved unasked: EXIT says so (a match window
+    // there, which has no file, is asked about as any buffer without one).
     int current = windows.current;
-    const window_record* own = &windows.table[current];
-    if (current != 0 && own->modified && !own->is_directory) {
-        if (!may_overwrite(nullptr, current)) {
-            msg_show_queued();
-            return COMMAND_GOES_ON;
+    bool save_too[MAX_WINDOWS] = {};
+    for (int w = 1; w < windows.count; w++) {
+        bool has_file = window_has_unsaved_file(w);
+        if (w == current && has_file) {
+            save_too[w] = true;
+            continue;
         }
-        if (main_is_listing && after_option >= 0)
-            skip_backup_once(); // this is the only save
-        int own_reported = window_save(current, nullptr, nullptr);
-        if (own_reported < 0) {
-            msg_show_queued();
+        question_answer answer = has_file ? ask_to_save(w) : ask_to_discard(w);
+        if (answer == ANSWER_CANCELLED || (!has_file && answer == ANSWER_NO))
             return COMMAND_GOES_ON;
-        }
-        snprintf(own_text, sizeof own_text, "%s, %d records.", own->file_name, own_reported);
+        save_too[w] = has_file && answer == ANSWER_YES;
+    }
+
+    // The current window's file is written first, then those the user
+    // chose, each reported by its own name; when one fails (or the user
+    // would rather not overwrite) the user stays, or those changes would be
+    // lost unseen.  A listing is never written.
+    std::vector<std::string> reports;
+    bool only_save = main_is_listing && after_option >= 0; // "-n" for the first save there is
+    int order[MAX_WINDOWS];
+    int saves = 0;
+    if (current != 0 && save_too[current])
+        order[saves++] = current;
+    for (int w = 1; w < windows.count; w++)
+        if (save_too[w] && w != current)
+            order[saves++] = w;
+    for (int i = 0; i < saves; i++) {
+        std::string report;
+        if (save_whole_window(order[i], nullptr, only_save, &report) < 0)
+            return stay_after(reports);
+        only_save = false;
+        reports.push_back(report);
     }
     if (main_is_listing) {
-        if (own_text[0])
-            show_on_fresh_row(own_text);
+        show_reports(reports);
         return COMMAND_ENDS_EDITING;
     }
 
     const window_record* w = &windows.table[0];
-    char text[NAME_SIZE + 64];
     if (!w->modified && !name[0]) {
-        snprintf(text, sizeof text, "%s, unmodifed, not saved.", w->file_name);
+        reports.push_back(std::string(w->file_name) + ", unmodified, not saved.");
     } else {
-        const char* target = name[0] ? name : nullptr;
-        int reported = -1;
-        if (may_overwrite(target, 0)) {
-            // Set only now, so that it is this save that makes no backup.
-            if (after_option >= 0)
-                skip_backup_once();
-            reported = window_save(0, target, nullptr);
-        }
-        if (reported < 0) {
-            if (own_text[0])
-                msg_queue(own_text); // what was written stays written: say so
-            msg_show_queued();
-            return COMMAND_GOES_ON;
-        }
-        snprintf(text, sizeof text, "%s, %d records.", name[0] ? name : w->file_name, reported);
+        std::string report;
+        if (save_whole_window(0, name[0] ? name : nullptr, after_option >= 0, &report) < 0)
+            return stay_after(reports);
+        reports.push_back(report);
     }
-    if (own_text[0])
-        show_on_fresh_row(own_text);
-    show_on_fresh_row(text);
+    show_reports(reports);
     return COMMAND_ENDS_EDITING;
 }
 
 command_outcome quit_command(const command_args&)
 {
-
-    return COMMAND_ENDS_EDITING;
+    return may_discard_all() ? COMMAND_ENDS_EDITING : COMMAND_GOES_ON;
 }
 
 command_outcome abort_command(const command_args&)
 {
-
+    if (!may_discard_all())
+        return COMMAND_GOES_ON;
     command_line.abandoned = true;
     return COMMAND_ENDS_EDITING;
 }
@@ -238,15 +252,30 @@ command_outcome write_command(const command_args& args)
     if (!name[0])
         mark_remove();
     const char* target = name[0] ? name : nullptr;
-    if (!may_overwrite(target, windows.current))
+    int current = windows.current;
+    int records = 0;
+    std::string report;
+    if (!target || (!windows.select_line && window_is_own_file(current, target))) {
+        records = save_whole_window(current, target, after_option >= 0, &report);
+    } else if (!may_overwrite(target, current)) {
         return COMMAND_GOES_ON;
-    if (after_option >= 0)
-        skip_backup_once();
-    if (target)
-        write_range(target);
-    else
-        window_save(windows.current, nullptr, nullptr);
-    // A failure, or a note such as a write in place, is seen at once.
+    } else {
+        if (after_option >= 0)
+            skip_backup_once();
+        records = write_range(target);
+        char text[NAME_SIZE + 64];
+        snprintf(text, sizeof text, "%s, %d records.", target, records);
+        report = text;
+    }
+    // What was written is said on the bottom row until the next key, as
+    // peers say it; with a note (a write in place) or a failure the
+    // messages are shown together and wait for a key.
+    if (records >= 0 && msg_queued_count() == 0) {
+        msg_flash(report.c_str());
+        return COMMAND_GOES_ON;
+    }
+    if (records >= 0)
+        msg_queue(report.c_str());
     msg_show_queued();
     return COMMAND_GOES_ON;
 }

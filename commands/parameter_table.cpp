@@ -245,6 +245,8 @@ constexpr parameter_row rows[] = {
            apply_key_hint),
     switch_row("retu", "Return starts a search", &e.return_searches, false,
                "Return at Search for", "searchreturn="),
+    hooked(text_row("undo", "Undo limit", e.undo_limit, nullptr, DEFAULT_UNDO_LIMIT, "undo="),
+           apply_undo_limit),
 };
 
 constexpr int ROW_COUNT = static_cast<int>(sizeof rows / sizeof rows[0]);
@@ -277,7 +279,7 @@ constexpr bool named_rows_in_place(void)
         {PARAMETER_CASE, "case"}, {PARAMETER_OVERSTRIKE, "over"}, {PARAMETER_GREP, "grep"},
         {PARAMETER_WILDCARD, "wild"}, {PARAMETER_POSITION, "posi"},
         {PARAMETER_MODIFIED, "modi"}, {PARAMETER_VERSION, "vers"}, {PARAMETER_KEYS, "keys"},
-        {PARAMETER_UTF8, "utf8"},
+        {PARAMETER_UTF8, "utf8"}, {PARAMETER_UNDO_LIMIT, "undo"},
     };
     for (const named& n : names)
         if (n.number >= ROW_COUNT || !same_text(rows[n.number].keyword, n.keyword))

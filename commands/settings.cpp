@@ -1,5 +1,6 @@
 // The settings file: its path for the whole run, its creation when it is
-// missing (a copy of the shipped pc.set), its first line (the default
+// missing (a copy of the shipped pc.set; the user's own file of the short
+// command line with its directories), its first line (the default
 // journal, which the journal keeps), and reading it: at start-up
 // every parameter (after every parameter got its default), and at RESTORE
 // every parameter or one.
@@ -23,6 +24,7 @@
 #include "keyboard/keyboard.h"
 #include "search/search.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +33,7 @@
 #include <unistd.h>
 
 static char settings_file[NAME_SIZE];
+static bool settings_storable; // STORE may write settings_file (it is not the shipped one)
 
 namespace {
 
@@ -61,7 +64,51 @@ void create_settings_file(const char* path)
     fclose(target);
 }
 
+// Makes every missing directory of path's directory part, each for the
+// user alone; false when one cannot be made.
+bool make_directories_of(const char* path)
+{
+    std::string directory = path;
+    size_t cut = directory.find_last_of('/');
+    if (cut == std::string::npos || cut == 0)
+        return true;
+    directory.resize(cut);
+    for (size_t at = 1; at <= directory.size(); at++) {
+        if (at < directory.size() && directory[at] != '/')
+            continue;
+        std::string part = directory.substr(0, at);
+        struct stat status;
+        if (stat(part.c_str(), &status) == 0)
+            continue;
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int prepare_user_settings_file(const char* user_path, char* path, std::string* message)
+{
+    char text[2 * NAME_SIZE + 80];
+    if (!copy_name(path, user_path)) {
+        snprintf(text, sizeof text, "The settings file name %s is too long.", user_path);
+        *message = text;
+        return -1;
+    }
+    struct stat status;
+    if (stat(path, &status) == 0)
+        return 0;
+    if (make_directories_of(path))
+        create_settings_file(path);
+    if (stat(path, &status) != 0) {
+        snprintf(text, sizeof text, "Unable to make the settings file %s: %s.", path,
+                 strerror(errno));
+        *message = text;
+        return -1;
+    }
+    return 0;
+}
 
 int prepare_settings_file(const char* settings_text, char* path, std::string* message)
 {
@@ -90,6 +137,16 @@ void set_settings_file(const char* path)
         settings_file[0] = '\0';
 }
 
+void set_settings_storable(bool storable)
+{
+    settings_storable = storable;
+}
+
+bool settings_file_storable(void)
+{
+    return settings_storable;
+}
+
 const char* get_settings_file(void)
 {
     return settings_file;
@@ -98,6 +155,7 @@ const char* get_settings_file(void)
 void reset_settings_state(void)
 {
     settings_file[0] = '\0';
+    settings_storable = true;
 }
 
 // ---------------------------------------------------------------------------

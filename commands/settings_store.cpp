@@ -5,6 +5,9 @@
 // parameter being stored its value, the others their default), and storing
 // the key definitions rewrites their section.
 // Comments are copied as they are: a key inside a comment is no setting.
+// A file without the "ndefined=" line gets the keys being stored that it
+// lacks (and the key definitions, when they are stored) at its end.  STORE
+// says where it stored.
 //
 // The new file is written to a temporary file created exclusively beside
 // the settings file (never through a link), flushed to the disk and then
@@ -33,6 +36,7 @@ struct store_state {
     int selected;                  // the parameter stored, or -1 for all
     settings_line line;            // the line read last
     bool met[64];                  // setting keys met so far (by parameter number)
+    char last_byte;                // the last byte written; 0: none yet
 };
 
 bool selects(const store_state& s, int number)
@@ -43,6 +47,8 @@ bool selects(const store_state& s, int number)
 void put(store_state* s, const char* text, size_t length)
 {
     fwrite(text, 1, length, s->out);
+    if (length > 0)
+        s->last_byte = text[length - 1];
 }
 
 void put(store_state* s, const std::string& text)
@@ -199,18 +205,42 @@ void store_end(store_state* s)
     }
 }
 
-// Copies and rewrites the lines; false when a line is too long to be
-// handled.
-bool store_lines(store_state* s)
+// A file that ends without the "ndefined=" line still gets what is
+// stored: the selected keys it lacks, with their values, and the key
+// definitions when they are stored, after its last line.
+void store_at_end(store_state* s)
+{
+    std::string lines;
+    for (int i = 0; i < parameter_count; i++) {
+        const char* key = parameter_table[i].setting_key;
+        if (!key || i == PARAMETER_TABS || i == PARAMETER_KEYS || s->met[i] || !selects(*s, i))
+            continue;
+        lines += std::string(key) + parameter_setting_text(i) + "\n";
+    }
+    bool definitions = selects(*s, PARAMETER_KEYS);
+    if (lines.empty() && !definitions)
+        return; // the file stays as it was
+    if (s->last_byte != '\n')
+        put(s, "\n", 1);
+    put(s, lines);
+    if (definitions)
+        store_definitions(s);
+}
+
+// What became of the lines.
+enum store_result { STORED, STORE_LINE_TOO_LONG, STORE_EMPTY_FILE };
+
+// Copies and rewrites the lines.
+store_result store_lines(store_state* s)
 {
     if (!next_line(s))
-        return true; // an empty file stays empty
+        return STORE_EMPTY_FILE; // no journal line to keep the others below
     if (s->line.too_long)
-        return false;
+        return STORE_LINE_TOO_LONG;
     copy_line(s); // the default journal
     while (next_line(s)) {
         if (s->line.too_long)
-            return false;
+            return STORE_LINE_TOO_LONG;
         int value_at = 0;
         int number = is_settings_comment(&s->line) ? -1 : settings_key_of(&s->line, &value_at);
         if (number < 0) {
@@ -219,12 +249,13 @@ bool store_lines(store_state* s)
             store_tab_section(s, value_at);
         } else if (number == PARAMETER_KEYS) {
             store_end(s);
-            return !s->line.too_long;
+            return s->line.too_long ? STORE_LINE_TOO_LONG : STORED;
         } else {
             store_setting(s, number, value_at);
         }
     }
-    return true;
+    store_at_end(s);
+    return STORED;
 }
 
 } // namespace
@@ -232,6 +263,13 @@ bool store_lines(store_state* s)
 void store_settings(int number)
 {
     const char* path = get_settings_file();
+    if (!settings_file_storable()) {
+        msg_queuef("Unable to store the settings: %s holds the shipped defaults, and there is "
+                   "no settings file of your own ($XDG_CONFIG_HOME/kq or ~/.config/kq).",
+                   path);
+        msg_show();
+        return;
+    }
     store_state s = {};
     s.selected = number;
     const char* why_not = nullptr;
@@ -257,21 +295,28 @@ void store_settings(int number)
         msg_show_text("Unable to write to the setup file.");
         return;
     }
-    bool whole = store_lines(&s);
+    store_result result = store_lines(&s);
     bool read_error = ferror(s.in) != 0;
     release_settings_line(&s.line);
     fclose(s.in);
     bool written = fflush(s.out) == 0 && !ferror(s.out) && fsync(fileno(s.out)) == 0;
     written = fclose(s.out) == 0 && written;
-    if (!whole || read_error || !written) {
+    if (result != STORED || read_error || !written) {
         unlink(temporary.c_str());
-        msg_show_text(!whole       ? "The setup file has a line too long to store; it was left as it was."
-                      : read_error ? "Unable to open the original setup file."
-                                   : "Unable to write to the setup file.");
+        msg_show_text(
+            result == STORE_LINE_TOO_LONG
+                ? "The setup file has a line too long to store; it was left as it was."
+            : result == STORE_EMPTY_FILE
+                ? "The setup file is empty: it has no first line (the journal) to store below."
+            : read_error ? "Unable to open the original setup file."
+                         : "Unable to write to the setup file.");
         return;
     }
     if (rename(temporary.c_str(), path) != 0) {
         unlink(temporary.c_str());
         msg_show_text("Unable to replace the original setup file.");
+        return;
     }
+    std::string text = std::string("Settings stored in ") + path + ".";
+    msg_flash(text.c_str());
 }

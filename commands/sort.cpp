@@ -101,18 +101,16 @@ void place_marks(line_record* const* lines, int n, int* places)
     }
 }
 
-// Gives each record the contents of the line whose key came at its place;
-// answers whether any line moved.  The marks follow their lines.
-bool write_back(line_record* const* lines, const line_contents* contents, const int* order,
+// Gives each record the contents of the line whose key came at its place.
+// The marks follow their lines.
+void write_back(line_record* const* lines, const line_contents* contents, const int* order,
                 int n)
 {
     int places[MAX_MARKS];
     place_marks(lines, n, places);
-    bool moved = false;
     for (int i = 0; i < n; i++) {
         const line_contents& c = contents[order[i]];
         line_record* line = lines[i];
-        moved |= order[i] != i;
         line->text = c.text;
         line->length = c.length;
         line->flags = (line->flags & LINE_IN_SLAB) | c.flags;
@@ -121,7 +119,6 @@ bool write_back(line_record* const* lines, const line_contents* contents, const 
             if (places[m] >= 0 && order[i] == places[m])
                 editing.marks[m].line = line;
     }
-    return moved;
 }
 
 int clamp_offset(const line_record* line, int offset)
@@ -164,7 +161,13 @@ int sort_lines(bool descending)
             }
         }
         int* order = sort_keys(keys, n, descending);
-        moved = write_back(lines, contents, order, n);
+        for (int i = 0; i < n && !moved; i++)
+            moved = order[i] != i;
+        if (moved) {
+            // The history keeps the order: four bytes a line, not the text.
+            record_lines_reordered(range.first, order, n);
+            write_back(lines, contents, order, n);
+        }
         release(order);
         clear_text_block(&pieces);
         release(keys);

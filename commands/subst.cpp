@@ -1,8 +1,10 @@
 // SUBST: every occurrence of string1 in the current buffer replaced by
 // string2, with the user's search mode (Beginning mode forced).  The result
 // is that of going from occurrence to occurrence with the cursor, deleting
-// as many characters as string1 has and inserting string2, the search
-// going on after the inserted text (so that text is never searched again).
+// the text matched (in a regular expression or Word mode not as long as
+// string1) and inserting string2, the search going on after the inserted
+// text (so that text is never searched again).  A SUBST that finds nothing
+// changes nothing: the paste buffer and the cursor stay as they were.
 // In a text buffer each changed line is built once, in the record it had:
 // the occurrences inside one line (string2 without a line end, the deleted
 // characters inside the line) are gathered into the line's new text, and
@@ -21,6 +23,21 @@
 #include <cstring>
 
 namespace {
+
+// Moves the lines, count and direction of one block into another, empty
+// one; the first is left empty.
+void move_block(text_block* from, text_block* to)
+{
+    while (from->lines.next != &from->lines) {
+        line_record* line = from->lines.next;
+        unlink_line(line);
+        insert_line_after(line, to->lines.prev);
+    }
+    to->line_count = from->line_count;
+    to->direction = from->direction;
+    from->line_count = 0;
+    from->direction = 1;
+}
 
 constexpr long long LONGEST_LINE = 0x7ffffffe; // bytes of a line, its NUL after them
 const char SUBST_PROMPT[] = "Substitution command";
@@ -98,20 +115,30 @@ void replace_at_cursor(int length)
     insert_block(&model.paste_buffer);
 }
 
-// The occurrence at or after (line, offset): its position, false if none.
-bool next_occurrence(line_record* line, int offset, search_position* found)
+// The occurrence at or after (line, offset): the characters it covers
+// (in a text buffer what was matched; in binary and hex buffers, where a
+// match answers one step, those of string1), 0 when there is none.
+int next_occurrence(line_record* line, int offset, int length, search_position* found)
 {
-    return find_forward(current_target(), line, offset, &model.search_buffer, found) != 0;
+    int matched = find_forward(current_target(), line, offset, &model.search_buffer, found);
+    if (matched <= 0)
+        return 0;
+    return windows.table[windows.current].buffer_kind == KIND_TEXT ? matched : length;
 }
 
 // Occurrence by occurrence with the cursor: the definition, used where
 // lines are records (binary and hex buffers).
-void substitute_one_at_a_time(int length)
+long long substitute_one_at_a_time(int length)
 {
+    long long count = 0;
     search_position found;
-    while (next_occurrence(view.current_line, view.cursor_offset, &found)) {
+    for (;;) {
+        int matched = next_occurrence(view.current_line, view.cursor_offset, length, &found);
+        if (matched == 0)
+            return count;
         place_at(found.line, found.offset);
-        replace_at_cursor(length);
+        replace_at_cursor(matched);
+        count++;
     }
 }
 
@@ -156,8 +183,9 @@ bool context_differs(const line_work& w)
     return new_start != old_start;
 }
 
-void substitute_by_lines(int length)
+long long substitute_by_lines(int length)
 {
+    long long count = 0;
     const line_record* piece = model.paste_buffer.lines.next;
     bool one_line_paste = model.paste_buffer.line_count == 1 && piece != &model.paste_buffer.lines;
     line_work w = {view.current_line, view.cursor_offset, false, {nullptr, 0, 0}};
@@ -167,7 +195,8 @@ void substitute_by_lines(int length)
     for (;;) {
         if (context_differs(w))
             finish_line(&w);
-        if (!next_occurrence(w.line, w.consumed, &found))
+        int matched = next_occurrence(w.line, w.consumed, length, &found);
+        if (matched == 0)
             break;
         if (found.line != w.line) {
             finish_line(&w);
@@ -175,11 +204,11 @@ void substitute_by_lines(int length)
             w.consumed = 0;
         }
         int at = found.offset;
-        if (one_line_paste && at + length <= w.line->length) {
+        if (one_line_paste && at + matched <= w.line->length) {
             // A line longer than a line can be is not made: the command
             // stops there, the text as it is so far.
             long long now = (w.changed ? w.out.length : w.consumed) + w.line->length - w.consumed;
-            if (now - length + piece->length > LONGEST_LINE)
+            if (now - matched + piece->length > LONGEST_LINE)
                 break;
             window_set_modified();
             if (!w.changed) {
@@ -187,17 +216,20 @@ void substitute_by_lines(int length)
                 w.changed = true;
             }
             append(&w.out, w.line->text + w.consumed, at - w.consumed);
+            record_line_piece(w.line, w.out.length, w.line->text + at, matched, piece->length);
             append(&w.out, piece->text, piece->length);
-            w.consumed = at + length;
+            w.consumed = at + matched;
             last_line = w.line;
             last_offset = w.out.length;
+            count++;
             continue;
         }
         // Line ends go or come: with the cursor, on the exact buffer.
         int shift = w.changed ? w.out.length - w.consumed : 0;
         finish_line(&w);
         place_at(w.line, at + shift);
-        replace_at_cursor(length);
+        replace_at_cursor(matched);
+        count++;
         w.line = view.current_line;
         w.consumed = view.cursor_offset;
         last_line = view.current_line;
@@ -209,11 +241,12 @@ void substitute_by_lines(int length)
     release(w.out.bytes);
     if (last_line)
         place_at(last_line, last_offset);
+    return count;
 }
 
 } // namespace
 
-void substitute_all(int length, bool one_at_a_time)
+long long substitute_all(int length, bool one_at_a_time)
 {
     keep_playing_on();
     bool output_was_on = display_output_on();
@@ -228,10 +261,9 @@ void substitute_all(int length, bool one_at_a_time)
     char end_letter = search_tables.search_mode[LETTER_END];
     search_tables.search_mode[LETTER_END] = 'b';
     set_search_mode(search_tables.search_mode);
-    if (one_at_a_time || windows.table[windows.current].buffer_kind != KIND_TEXT)
-        substitute_one_at_a_time(length);
-    else
-        substitute_by_lines(length);
+    long long count = one_at_a_time || windows.table[windows.current].buffer_kind != KIND_TEXT
+                          ? substitute_one_at_a_time(length)
+                          : substitute_by_lines(length);
     editing_setup.overstrike = overstrike;
     search_tables.search_mode[LETTER_END] = end_letter;
     if (output_was_on)
@@ -239,6 +271,7 @@ void substitute_all(int length, bool one_at_a_time)
     // A regular expression the engine cannot use, once output is back.
     show_search_message();
     keep_playing_off();
+    return count;
 }
 
 void substitute_command(const char* argument)
@@ -268,6 +301,23 @@ void substitute_command(const char* argument)
     }
     int first_length = static_cast<int>(second - text - 1);
     set_block_from_string(&model.search_buffer, text + 1, first_length);
+    // The paste buffer holds string2 afterwards, unless nothing was
+    // substituted: what was cut into it is not lost for nothing.
+    text_block kept;
+    init_text_block(&kept);
+    move_block(&model.paste_buffer, &kept);
+    window_view where = view;
     set_block_from_string(&model.paste_buffer, second + 1, static_cast<int>(third - second - 1));
-    substitute_all(first_length, false);
+    long long count = substitute_all(first_length, false);
+    if (count == 0) {
+        clear_text_block(&model.paste_buffer);
+        move_block(&kept, &model.paste_buffer);
+        view = where;
+        msg_flash("No match: nothing was substituted.");
+        return;
+    }
+    clear_text_block(&kept);
+    char report[64];
+    snprintf(report, sizeof report, "%lld substitution%s.", count, count == 1 ? "" : "s");
+    msg_flash(report);
 }

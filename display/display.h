@@ -257,7 +257,7 @@ void reset_update_state(void);
 void prompt_open(void);  // the screen up to date, the row the prompt's
 void prompt_close(void); // the cursor to the row's start, the row given back
 bool prompt_disturbed(void); // the screen was cleared under the prompt (once)
-void prompt_label(const char* prompt); // the row cleared, prompt and ">" in reverse
+int prompt_label(const char* prompt); // the row cleared, prompt (shortened to fit) and ">" in reverse; the answer's column
 void prompt_cursor(int column);
 void prompt_put(int column, const char* text, bool reverse);
 void prompt_clear_rest(void); // from the cursor to the row's end

@@ -93,7 +93,7 @@ void draw_end_row(int w, const line_record* head, int left, int row)
 std::string title_marks(const window_record& r)
 {
     std::string marks;
-    if (r.unsaved)
+    if (r.modified)
         marks += " [modified]";
     if (r.is_directory)
         return marks;

@@ -14,6 +14,9 @@
 struct startup_plan {
     std::string configuration_file; // terminal configuration file name
     std::string settings_file;      // settings file name
+    bool user_settings;             // settings_file is the user's own (the short command
+                                    // line): taken as it is, made with its directories
+    bool settings_storable;         // STORE may write settings_file (not the shipped one)
     std::string rows_text;          // screen rows as given ("0": not given)
     std::string columns_text;       // screen columns as given
     int first_specification;        // index of the first file-spec argument
@@ -79,17 +82,24 @@ int check_command_line(int argc, char** argv, int first, std::string* refused);
 void print_usage(FILE* out); // every form and option of the command line
 bool find_largest_char(signed char* out);
 std::string program_directory_path(const char* argv0);
+// The short command line takes the configuration beside the program and
+// the user's own settings file (user_settings_path), or, when there is no
+// home to keep one in, the shipped settings, which STORE never writes.
 startup_plan plan_startup(int argc, char** argv, const std::string& program);
+// kq/kq.set in $XDG_CONFIG_HOME when that is an absolute path, else in
+// $HOME/.config; "" when neither names a directory.
+std::string user_settings_path(void);
 std::string join_arguments(int argc, char** argv, int first);
 bool is_decimal_text(const char* text);
 bool parse_screen_size(const char* text, int* value);
 int screen_size_from_environment(const char* variable); // "$ROWS" -> 0 or size
 // Start-up: the terminal configuration read and installed, the display
-// sized and started, and the settings file made ready (created when
-// missing); its path, unquoted and expanded, is left in settings_file
-// (NAME_SIZE bytes) for the caller to have the settings read.
-void start_display(const char* configuration_path, const char* settings_path,
-                   const char* rows_text, const char* columns_text, char* settings_file);
+// sized and started, and the settings file of the plan made ready (created
+// when missing); its path (a named one unquoted and expanded) is left in
+// settings_file (NAME_SIZE bytes) for the caller to have the settings read.
+// When the user's own file cannot be made, the shipped one is taken, STORE
+// is refused, and a notice says so.
+void start_display(const startup_plan& plan, char* settings_file);
 
 // driver.cpp: the run as a whole.
 // Ends the program after the display is gone, with text (if any) on the

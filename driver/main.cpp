@@ -246,8 +246,8 @@ int main(int argc, char** argv)
         return 2;
     }
     char settings_file[NAME_SIZE];
-    start_display(plan.configuration_file.c_str(), plan.settings_file.c_str(),
-                  plan.rows_text.c_str(), plan.columns_text.c_str(), settings_file);
+    set_settings_storable(plan.settings_storable);
+    start_display(plan, settings_file);
     set_settings_file(settings_file);
     read_settings_file(-1);
     for (int i = plan.first_specification; i < argc; i++)

@@ -228,8 +228,7 @@ void offer_to_stop_before_fatal_key(void)
     journal_pause_replay(true);
     char prompt[192];
     snprintf(prompt, sizeof prompt,
-             "The last run of this journal ended the program during key %d of %d. Stop just "
-             "before that key? (y/n)",
+             "The last run ended at key %d of %d. Stop just before it? (y/n)",
              replay.fatal_key, replay.keys_total);
     term_set_region(1, display.rows);
     term_move(display.rows, 1);

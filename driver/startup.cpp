@@ -11,6 +11,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -169,22 +170,42 @@ bool is_decimal_text(const char* text)
     return true;
 }
 
+std::string user_settings_path(void)
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return std::string(config) + "/kq/kq.set";
+    const char* home = getenv("HOME");
+    if (home && home[0])
+        return std::string(home) + "/.config/kq/kq.set";
+    return "";
+}
+
 startup_plan plan_startup(int argc, char** argv, const std::string& program)
 {
     startup_plan plan;
+    plan.user_settings = false;
+    plan.settings_storable = true;
     if (argc >= 5 && is_decimal_text(argv[3]) && is_decimal_text(argv[4])) {
         plan.configuration_file = argv[1];
         plan.settings_file = argv[2];
         plan.rows_text = argv[3];
         plan.columns_text = argv[4];
         plan.first_specification = 5;
-    } else {
-        plan.configuration_file = program_file_of(program, "pc.kq");
-        plan.settings_file = program_file_of(program, "pc.set");
-        plan.rows_text = "0";
-        plan.columns_text = "0";
-        plan.first_specification = 1;
+        return plan;
     }
+    plan.configuration_file = program_file_of(program, "pc.kq");
+    // The program's directory keeps the shipped defaults only: the user's
+    // settings are the user's own file, made from them at the first start.
+    plan.settings_file = user_settings_path();
+    plan.user_settings = !plan.settings_file.empty();
+    if (!plan.user_settings) {
+        plan.settings_file = program_file_of(program, "pc.set");
+        plan.settings_storable = false;
+    }
+    plan.rows_text = "0";
+    plan.columns_text = "0";
+    plan.first_specification = 1;
     return plan;
 }
 
@@ -262,9 +283,11 @@ int screen_size_from_environment(const char* variable)
     fatal_exit(message, -1);
 }
 
-void start_display(const char* configuration_path, const char* settings_path,
-                   const char* rows_text, const char* columns_text, char* settings_file)
+void start_display(const startup_plan& plan, char* settings_file)
 {
+    const char* configuration_path = plan.configuration_file.c_str();
+    const char* rows_text = plan.rows_text.c_str();
+    const char* columns_text = plan.columns_text.c_str();
     int rows = 0;
     int columns = 0;
     if (!parse_screen_size(rows_text, &rows))
@@ -286,6 +309,19 @@ void start_display(const char* configuration_path, const char* settings_path,
     term_allocate_screen(rows, columns);
 
     std::string message;
-    if (prepare_settings_file(settings_path, settings_file, &message) < 0)
+    if (plan.user_settings) {
+        if (prepare_user_settings_file(plan.settings_file.c_str(), settings_file, &message) == 0)
+            return;
+        // No file of the user's own can be had (a home that cannot be
+        // written): the shipped settings are read, and never stored into.
+        msg_queue(message.c_str());
+        msg_queue("The shipped settings are used; STORE cannot keep them.");
+        set_settings_storable(false);
+        std::string shipped = program_file("pc.set");
+        if (prepare_settings_file(shipped.c_str(), settings_file, &message) < 0)
+            fatal_exit(message.c_str(), -1);
+        return;
+    }
+    if (prepare_settings_file(plan.settings_file.c_str(), settings_file, &message) < 0)
         fatal_exit(message.c_str(), -1);
 }

@@ -361,6 +361,7 @@ void cut_lines(const cut_range& range)
     int between = range.lines - 2;
     if (between > 0) {
         line_record* first = start->next;
+        record_lines_removed(first, between);
         note_lines_removing(first, between);
         start->next = end;
         end->prev = start;

@@ -343,6 +343,8 @@ constexpr command_entry control_keys[] = {
     {KEY_CONTROL_X, do_delete_to_line_start, KEEPS_COPY},
     {KEY_CONTROL_Z, control_z, KEEPS_COPY | IN_LISTING},
     {KEY_DELETE, do_delete_backward, KEEPS_COPY},
+    {KEY_UNDO, do_undo, 0},
+    {KEY_REDO, do_redo, 0},
 };
 
 // The letters a listing takes (they open the entry under the cursor).
@@ -378,6 +380,17 @@ constexpr bool keypad_table_in_order(void)
 static_assert(keypad_table_in_order(), "keypad command table out of order");
 
 } // namespace
+
+bool types_a_character(signed char key, int n)
+{
+    if (key == KEY_SPECIAL_INSERT) {
+        // A character typed as its UTF-8 bytes, or a byte 128..255.
+        unsigned code = 0;
+        return character_of_count(n, &code) || (n < 0 && n >= -128);
+    }
+    return key >= 0 && n == 1 && !entry_of(key) &&
+           !(in_directory_window() && is_listing_letter(key));
+}
 
 bool accepted_in_directory(signed char key)
 {

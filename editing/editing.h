@@ -4,7 +4,10 @@
 #pragma once
 
 #include "buffer/buffer.h"
+#include "keyboard/keyboard.h"
 #include "windows/windows.h"
+
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -40,6 +43,10 @@ struct editing_settings {
     char key_hint_text[256];         // "hintline": the key hint's text; "": no hint
     bool return_searches;            // "searchreturn": Return at "Search for" starts
                                      // the search (^J types a line break there)
+    char undo_limit[16];             // "undo": how much history a buffer keeps, as set:
+                                     // steps ("500"), megabytes ("64M"); "0": none
+    long long undo_max_steps;        // that limit in steps; -1: not limited by steps
+    long long undo_max_bytes;        // that limit in bytes; -1: not limited by memory
 };
 
 // A directory listing kept for a directory depth, to be shown again
@@ -85,6 +92,31 @@ struct editing_state {
                                     // (the "first" key hint is gone for this file)
 };
 
+// What the history of changes keeps between the changes it records
+// (undo.cpp): the key being carried out, where it began, and what it has to
+// tell the user.
+struct history_recorder {
+    long long key_serial;          // keys taken so far: each begins a step of its own
+    long long keys_seen;           // the keyboard's count of keys taken at the last key
+    bool key_typing;               // the key types one character: the step before may take it
+    long long key_window;          // serial_number of the window current when the key began;
+                                   // -1: none
+    const line_record* key_head;   // its buffer then
+    line_record* key_line;         // its cursor then (its lines unchanged until a step opens)
+    int key_offset;
+    line_record* key_select_line;  // its select range start then; null: none
+    int key_select_offset;
+    int quiet;                     // above 0: changes are not recorded (a change inside a
+                                   // change, or the history reverting a step)
+    const line_record* piece_line; // a line SUBST recorded piece by piece: its new text as a
+                                   // whole is not recorded again
+    long long lost_serial;         // the key whose step was too big to keep; -1: none
+    const change_history* lost_history; // the history it was lost from
+    bool tell_dropped;             // after the key: the oldest steps were dropped
+    bool tell_lost;                // after the key: a step was too big to keep
+    bool tell_broken;              // after the key: a step did not fit the text
+};
+
 // ---------------------------------------------------------------------------
 // Constants
 
@@ -97,6 +129,7 @@ constexpr int DEFAULT_WRAP_MARGIN = 80;
 constexpr char DEFAULT_PARENS[] = "(){}[]";
 constexpr char DEFAULT_SHELL[] = "/bin/csh";
 constexpr int LISTING_DEPTHS = 128;  // entries of the remembered and kept listing tables
+constexpr char DEFAULT_UNDO_LIMIT[] = "256M"; // the history a buffer keeps at most
 
 // Why open_file_window opened no window.
 enum : int {
@@ -139,6 +172,9 @@ int move_by_word(int n);       // along current_direction
 int move_to_end_of_buffer(void);
 int move_to_start_of_buffer(void); // the same, to the first line's start
 void go_to_line(int line_number, int offset);
+// The same with the line in hand (a line of the current buffer, or its
+// head): the cost is the window's rows.
+void go_to_line_record(line_record* line, int offset);
 int distance_to(const line_record* line, int offset, int comparison);
 
 // position.cpp: the line number and the position indicator (shown while
@@ -156,6 +192,12 @@ void note_lines_changed(void);
 void note_line_replaced(const line_record* old_line, const line_record* new_line);
 void note_lines_inserted(const line_record* after, int count); // after linking
 void note_lines_removing(const line_record* first, int count); // before unlinking
+// The cursor's line is known to have this number (the history placed it).
+void note_current_line_number(int number);
+// The number of target found by walking both ways at once from `from`
+// (which has `number`), at most limit steps each way (-1: no limit), in the
+// current buffer; 0 when it is not met.
+int walk_to_line(const line_record* from, int number, const line_record* target, long long limit);
 void show_position_indicator(void);
 
 // key_hint.cpp: the key hint row (the display shows it).  apply_key_hint
@@ -188,6 +230,8 @@ void reset_editing_state(void);
 // dispatch.cpp: one key with its repeat count; true when editing of the
 // file is to end.
 bool dispatch_key(signed char key, int n);
+// Whether the key with its count types one character into the text.
+bool types_a_character(signed char key, int n);
 // What "enter-command" runs: the Command prompt of the line-mode commands,
 // which sit above; it answers true when the command ends editing of the file.
 void set_command_prompt(bool (*run)(void));
@@ -216,6 +260,33 @@ int open_file_window(char* name, int kind, int start_line, int name_form,
 // moving up.  When the window itself was closed, the marks of the windows
 // after it follow their windows one index up.
 void drop_marks_of_window(int window, bool window_closed);
+
+// leaving.cpp: the questions before a buffer goes, each recorded in the
+// journal where it is asked.  may_overwrite: before a save would write over
+// the window's own file that someone else has changed since it was read,
+// asks the user; false when the answer is no.
+bool may_overwrite(const char* name, int window);
+// Window w's buffer is changed and has a file it could be saved to (a
+// listing or a match window has none).
+bool window_has_unsaved_file(int w);
+// "Save 'b.txt'? (y/n)", asked when window w has an unsaved file.
+question_answer ask_to_save(int w);
+// "Discard the changes to 'x'? (y/n)", asked when window w's buffer is
+// changed (a listing never is).
+question_answer ask_to_discard(int w);
+// Window w's whole buffer written to name (null: its own file, which then
+// holds the buffer: the window is no longer modified), once the user
+// agreed to overwrite a file changed on disk; no_backup: this save keeps
+// no backup.  The records written, with "name, N records." in *report,
+// or a negative number with the saver's message queued.
+int save_whole_window(int w, const char* name, bool no_backup, std::string* report);
+// Whether window w's buffer may go now: an unsaved file saved ("y", its
+// report a note on the bottom row, or queued with the save's own notes)
+// or dropped ("n") as the user says, a changed buffer
+// without a file dropped only on "y".  False when it is to stay: the
+// question was cancelled, the save failed (its message shown) or the
+// user would keep the changes.
+bool let_buffer_go(int w);
 
 // listing_keys.cpp: the keys of a directory listing and the listing state.
 // "return", "space", "A", "a", "B", "b", "H", "h" on the entry under the
@@ -277,6 +348,61 @@ void close_brace(void);
 void show_matching(char opener, char closer, int direction);
 void clear_matching(void);
 void switch_matching_display(void);
+
+// undo.cpp: the history of changes.  Every change to the text of a buffer
+// is recorded, just before it is made, by position (line number and byte
+// offset, a line end counting one character): the bytes it removes (with
+// the line ends and their flags) and how many characters it inserts; a
+// SORT as the order it gives the lines.  The changes one key makes are a
+// step; typed characters that follow each other on a line are one step.
+// Undo reverts a step's changes, last first, and keeps what reverting
+// removed so that redo can revert the revert; the cursor and the select
+// range come back as they were before the step.  Each window's buffer has
+// a history of its own (windows/ holds it), listings none.
+//
+// Before the editing loop dispatches a key: `fresh` when a key has been
+// taken from the keyboard or the journal since the last one (a new step
+// begins), `direct` when the key is that key itself (not pushed, not played
+// back by a key definition).
+void history_key(signed char key, int count, bool fresh, bool direct);
+// "undo" and "redo" with their counts: 0, or -1 after note_failure when
+// fewer steps were left.
+int do_undo(int n);
+int do_redo(int n);
+// The same work for the line-mode commands: the steps undone (redone).
+int undo_steps(int n);
+int redo_steps(int n);
+// After each key: what the history has to say (the oldest steps dropped, a
+// step too big to keep), shown once.
+void show_history_notices(void);
+// The "undo" setting in force: its text read as steps or megabytes (a
+// text that is neither is put back as the limit was, with a message).
+void apply_undo_limit(void);
+// The history as the program starts: no key, nothing to tell.
+void reset_history_state(void);
+// What the line layer and the commands that change lines by other means
+// tell the history, each just before the change it names, in the current
+// buffer.  removed bytes of line at offset replaced by `inserted` bytes
+// (no line ends either way):
+void record_change(const line_record* line, int offset, int removed, int inserted);
+// The same with the removed bytes given (SUBST builds a line's new text
+// beside the old): the next record_line_text of the line is not recorded.
+void record_line_piece(const line_record* line, int offset, const char* removed,
+                       int removed_length, int inserted);
+void record_line_text(const line_record* line, const char* text, int length); // new text
+void record_line_end_removed(const line_record* line);  // joined with the next line
+// A line end inserted: the line split at offset (the head: a new last line).
+void record_line_end_inserted(const line_record* line, int offset);
+void record_lines_removed(const line_record* first, int count); // whole lines unlinked
+// Lines linked after `after` (the head: before the first line), holding
+// `characters` characters with their line ends.
+void record_lines_inserted(const line_record* after, long long characters);
+// The `count` lines from first take the contents of the lines at order[i].
+void record_lines_reordered(const line_record* first, const int* order, int count);
+// The line layer's changes made inside one of its own are not recorded
+// twice.
+void pause_recording(void);
+void resume_recording(void);
 
 // line_changes.cpp: the line layer.  Each change builds a new line record and keeps
 // every reference to the old one valid (working copies, marks, the select
@@ -382,3 +508,4 @@ int do_paste(const char* text, int length);
 
 extern editing_settings editing_setup;
 extern editing_state editing;
+extern history_recorder recorder;

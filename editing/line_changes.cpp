@@ -12,7 +12,9 @@
 // at most, so a change costs the length of the line, never the size of the
 // buffer.  Widening bytes and opening a column serve the rectangles of box
 // cut mode: they turn only a tab or coded byte that a rectangle's edge cuts
-// into blanks, and pad a line only up to where a rectangle begins.
+// into blanks, and pad a line only up to where a rectangle begins.  Each
+// change is told to the history of changes (undo.cpp) just before it is
+// made.
 #include "editing/editing.h"
 
 #include <climits>
@@ -116,8 +118,18 @@ void replace_line(line_record* x, line_record* y)
     unlink_line(x);
     move_references(x, 0, 0, y, 0, 0);
     note_line_replaced(x, y);
+    numbered_line_moved(x, y);
     free_line(x);
 }
+
+// The line layer's own changes inside a change it is making are part of
+// that change.
+struct unrecorded_scope {
+    unrecorded_scope() { pause_recording(); }
+    ~unrecorded_scope() { resume_recording(); }
+    unrecorded_scope(const unrecorded_scope&) = delete;
+    unrecorded_scope& operator=(const unrecorded_scope&) = delete;
+};
 
 } // namespace
 
@@ -160,6 +172,7 @@ void insert_bytes(line_record** line, int offset, const char* bytes, int count)
         return;
     }
     int a = clamp(offset, 0, x->length);
+    record_change(x, a, 0, count);
     std::string own_bytes;
     if (x->text && bytes >= x->text && bytes < x->text + x->length) {
         own_bytes.assign(bytes, static_cast<size_t>(count)); // make_room may move them
@@ -188,6 +201,7 @@ void overwrite_bytes(line_record** line, int offset, const char* bytes, int coun
         note_failure();
         return;
     }
+    record_change(x, a, count < x->length - a ? count : x->length - a, count);
     // A longer line, or one whose text lies in a file image, gets text of
     // its own first; the record stays, so no reference changes.
     if (a + count > x->length || !(x->flags & LINE_OWNS_TEXT) || !x->text) {
@@ -218,6 +232,7 @@ void remove_bytes(line_record** line, int from, int to)
     if (a >= b)
         return;
     int removed = b - a;
+    record_change(x, a, removed, 0);
     line_record* y = build_line(x->length - removed, x);
     copy_bytes(y->text, x, 0, a);
     copy_bytes(y->text + a, x, b, x->length);
@@ -234,6 +249,7 @@ void split_line(line_record** line, int offset)
     line_record* x = *line;
     if (!x)
         return;
+    record_line_end_inserted(x, offset);
     if (x == windows.current_head) {
         // At the end of the buffer: a new empty last line.
         line_record* z = build_line(0, nullptr);
@@ -248,7 +264,10 @@ void split_line(line_record** line, int offset)
     // Marks at the split go with the second part; a select range start
     // there stays at the end of the first.
     move_references(x, a, a + 1, z, -a, 0);
-    remove_bytes(line, a, x->length);
+    {
+        unrecorded_scope inside;
+        remove_bytes(line, a, x->length);
+    }
     insert_line_after(z, *line);
     note_lines_inserted(*line, 1);
 }
@@ -264,6 +283,7 @@ void join_with_next(line_record** line)
         // of the buffer.
         if (x->length != 0)
             return;
+        record_line_end_removed(x);
         note_lines_removing(x, 1);
         unlink_line(x);
         move_references(x, 0, 0, n, 0, 0);
@@ -271,6 +291,7 @@ void join_with_next(line_record** line)
         *line = n;
         return;
     }
+    record_line_end_removed(x);
     line_record* y = build_line(x->length + n->length, x);
     // The joined line ends where the next line ended, with its line end.
     y->flags = (y->flags & ~LINE_CR_END) | (n->flags & LINE_CR_END);
@@ -320,6 +341,7 @@ int blank_wide_units(line_record** line, int from, int to, bool only_several)
             return u.width == u.bytes;
         }))
         return b;
+    record_change(x, a, b - a, static_cast<int>(length - x->length) + b - a);
     line_record* y = build_line(static_cast<int>(length), x);
     copy_bytes(y->text, x, 0, a);
     char* out = y->text + a;
@@ -390,6 +412,7 @@ void replace_line_text(line_record* line, const char* text, int length)
 {
     if (!line || line == windows.current_head)
         return;
+    record_line_text(line, text, length);
     give_line_text(line, text, length);
     // The record stays, so every reference to it does; offsets past the
     // new end go to it.

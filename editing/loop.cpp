@@ -40,6 +40,8 @@ void reset_settings(void)
     s.key_hint = KEY_HINT_OFF;
     s.key_hint_text[0] = '\0';
     s.return_searches = false;
+    memcpy(s.undo_limit, DEFAULT_UNDO_LIMIT, sizeof DEFAULT_UNDO_LIMIT);
+    apply_undo_limit();
 }
 
 // A block of one line: the typed-character block keeps one byte of its
@@ -185,11 +187,19 @@ bool run_once(void)
     clear_matching(); // the partner the previous key showed
     msg_flash_done();
     note_key_for_hint(key);
+    // A key taken from the keyboard or the journal begins a step of the
+    // history; the keys it pushes or plays back belong to it.
+    bool fresh = keyboard.keys_taken != recorder.keys_seen;
+    recorder.keys_seen = keyboard.keys_taken;
+    history_key(key, n, fresh, keyboard.taken_directly);
     if (current_window_record()->is_directory && !accepted_in_directory(key)) {
         ring_bell();
         return false;
     }
-    return dispatch_key(key, n);
+    bool ends = dispatch_key(key, n);
+    if (!ends)
+        show_history_notices();
+    return ends;
 }
 
 } // namespace
@@ -225,6 +235,7 @@ void reset_editing_state(void)
 {
     reset_settings();
     reset_loop_state();
+    reset_history_state();
     editing.line_number_steps = 0;
     editing.loop_file_name = nullptr;
     set_initial_line(0);

@@ -350,6 +350,11 @@ void go_to_line(int line_number, int offset)
     line_record* line = windows.current_head->next;
     for (int number = 1; number < line_number && line != windows.current_head; number++)
         line = line->next;
+    go_to_line_record(line, offset);
+}
+
+void go_to_line_record(line_record* line, int offset)
+{
     view.current_line = line;
 
     // Up to (zone_top - first_row) lines above the cursor's line.

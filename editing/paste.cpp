@@ -239,6 +239,11 @@ void insert_lines(text_block* block)
     }
     write_bytes(&view.current_line, view.cursor_offset, first_piece, false);
     line_record* after = view.current_line;
+    long long between = 0; // the characters of the lines linked in whole
+    for (const line_record* piece = first_piece->next; piece != last_piece; piece = piece->next)
+        between += piece->length + 1;
+    if (between > 0)
+        record_lines_inserted(after, between);
     int linked = 0;
     for (const line_record* piece = first_piece->next; piece != last_piece; piece = piece->next) {
         line_record* copy = copy_line(piece);
@@ -282,6 +287,7 @@ bool extend_buffer(int wanted)
     if (existing >= wanted)
         return false;
     line_record* last = windows.current_head->prev;
+    record_lines_inserted(last, wanted - existing);
     for (int i = existing; i < wanted; i++)
         insert_line_after(new_line(), windows.current_head->prev);
     note_lines_inserted(last, wanted - existing);

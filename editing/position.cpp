@@ -52,37 +52,7 @@ int count_from_first_line(void)
 // buffer's lines any more).
 int walk_from_cache(void)
 {
-    const line_record* forward = cache.line;
-    const line_record* backward = cache.line;
-    int forward_number = cache.number;
-    int backward_number = cache.number;
-    bool forward_alive = forward != windows.current_head;
-    bool backward_alive = true;
-    if (cache.line == view.current_line)
-        return cache.number;
-    while (forward_alive || backward_alive) {
-        if (forward_alive) {
-            forward = forward->next;
-            forward_number++;
-            editing.line_number_steps++;
-            if (forward == view.current_line)
-                return forward_number;
-            if (forward == windows.current_head)
-                forward_alive = false;
-        }
-        if (backward_alive) {
-            if (backward->prev == windows.current_head) {
-                backward_alive = false;
-            } else {
-                backward = backward->prev;
-                backward_number--;
-                editing.line_number_steps++;
-                if (backward == view.current_line)
-                    return backward_number;
-            }
-        }
-    }
-    return 0;
+    return walk_to_line(cache.line, cache.number, view.current_line, -1);
 }
 
 // Where line lies against the cached line: -1 before, 0 the same, +1 after;
@@ -113,6 +83,40 @@ void tally_forget(void)
 }
 
 } // namespace
+
+int walk_to_line(const line_record* from, int number, const line_record* target, long long limit)
+{
+    if (from == target)
+        return number;
+    const line_record* forward = from;
+    const line_record* backward = from;
+    int forward_number = number, backward_number = number;
+    bool forward_alive = from != windows.current_head;
+    bool backward_alive = true;
+    for (long long step = 0; (limit < 0 || step < limit) && (forward_alive || backward_alive);
+         step++) {
+        if (forward_alive) {
+            forward = forward->next;
+            forward_number++;
+            editing.line_number_steps++;
+            if (forward == target)
+                return forward_number;
+            forward_alive = forward != windows.current_head;
+        }
+        if (backward_alive) {
+            if (backward->prev == windows.current_head) {
+                backward_alive = false;
+            } else {
+                backward = backward->prev;
+                backward_number--;
+                editing.line_number_steps++;
+                if (backward == target)
+                    return backward_number;
+            }
+        }
+    }
+    return 0;
+}
 
 int buffer_line_count(void)
 {
@@ -148,6 +152,11 @@ int current_line_number(void)
         number = count_from_first_line();
     remember(view.current_line, number);
     return number;
+}
+
+void note_current_line_number(int number)
+{
+    remember(view.current_line, number);
 }
 
 void note_lines_changed(void)

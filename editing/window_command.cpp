@@ -4,9 +4,10 @@
 // a GREP or PERG window, Move alone goes to the line in the window it was
 // made from), and Spawn runs a command or the shell with the display shut down.
 //
-// The rules kept here: a window's marks never outlive its buffer (closing a
-// window removes its marks, and the marks of the windows below follow them
-// one index up); a program run by Spawn gets the command exactly as typed,
+// The rules kept here: a window's changed buffer never goes without the
+// user's word (Close offers to save it first); a window's marks never
+// outlive its buffer (closing a window removes its marks, and the marks of
+// the windows below follow them one index up); a program run by Spawn gets the command exactly as typed,
 // handed to the system's command interpreter, and afterwards the whole
 // screen is drawn again, as the program may have written anywhere on it.
 // A recovery never runs a program again: what it did lies outside the
@@ -79,11 +80,14 @@ void close_window(const char* rest, bool alone)
         msg_show_text("Window improperly selected.");
         return;
     }
+    if (!let_buffer_go(window))
+        return;
     if (window == windows.current)
         mark_remove();
     win_close(window);
     drop_marks_of_window(window, true);
     note_lines_changed();
+    msg_show_queued(); // what the save had to say besides its report
 }
 
 // A match window's line leads to its line in the window it was made from:
@@ -132,14 +136,25 @@ void move_to_window(const char* rest, bool alone)
 // ---------------------------------------------------------------------------
 // Open
 
-// At the rest's first "-": "b" binary, "h" hex, "i" and a line number
-// (values below 1 count as 1).
-open_options parse_open_options(const char* rest)
+// The rest, blanks skipped, may begin with an option word: "-b" binary,
+// "-h" hex, "-i" and a line number (values below 1 count as 1).  What
+// follows the option word and its blanks (or, without one, the rest itself)
+// is the file's name; *name points there ("": none, it is asked for).
+open_options parse_open_options(const char* rest, const char** name)
 {
     open_options options = {false, KIND_TEXT, 0};
-    const char* dash = strchr(rest, '-');
-    if (!dash)
+    while (is_blank(*rest))
+        rest++;
+    *name = rest;
+    if (*rest != '-')
         return options;
+    const char* dash = rest;
+    const char* after = dash;
+    while (*after && !is_blank(*after))
+        after++;
+    while (is_blank(*after))
+        after++;
+    *name = after;
     if (dash[1] == 'b') {
         options.kind_chosen = true;
         options.kind = KIND_BINARY;
@@ -195,8 +210,23 @@ void refuse_for_rows(void)
     ring_bell();
 }
 
-branch_result open_window(const char* rest)
+// The rest of an Open answer: what follows the letter, or the whole word
+// when the answer spells "open" out ("op", "open").
+const char* open_rest(const char* answer)
 {
+    static const char word[] = "open";
+    int length = 0;
+    while (answer[length] && !is_blank(answer[length]))
+        length++;
+    bool spelled = length >= 2 && length <= 4;
+    for (int i = 0; spelled && i < length; i++)
+        spelled = tolower(static_cast<unsigned char>(answer[i])) == word[i];
+    return answer + (spelled ? length : 1);
+}
+
+branch_result open_window(const char* answer)
+{
+    const char* rest = open_rest(answer);
     if (spare_window_rows() <= 3) {
         refuse_for_rows();
         return BRANCH_DONE;
@@ -209,11 +239,23 @@ branch_result open_window(const char* rest)
         refuse_for_rows();
         return BRANCH_DONE;
     }
-    open_options options = parse_open_options(rest);
+    const char* given = "";
+    open_options options = parse_open_options(rest, &given);
     mark_remove();
     char name[ANSWER_SIZE];
-    if (read_input_line(OPEN_PROMPT, name, sizeof name, true) < 0)
+    if (given[0]) {
+        // "o NAME": the text after the letter is the answer.
+        if (!copy_name(name, given)) {
+            redraw_last_row();
+            msg_show_text("The file name is too long.");
+            return BRANCH_ASK_AGAIN;
+        }
+    } else if (read_input_line(OPEN_PROMPT, name, sizeof name, true) < 0) {
         name[0] = '\0';
+    } else if (input_cancelled()) {
+        redraw_last_row();
+        return BRANCH_DONE;
+    }
     strip_quotes(name);
     bool fits = expand_home(name);
     redraw_last_row();
@@ -372,7 +414,7 @@ int do_window_command(int)
             result = BRANCH_DONE;
             break;
         case 'o':
-            result = open_window(rest);
+            result = open_window(start);
             break;
         case 's':
             result = spawn(start);

@@ -20,7 +20,8 @@
 //   file=<window> kind=<k> start=<line>,<offset> [absent] [size=<n> time=<ns>
 //        hash=<hex> [base=<original>]] name=<name>    a file a window started on
 //   key pairs "%x %x ", a line end after a line reaches 115 characters; "? "
-//        where a question that depends on the world outside was asked
+//        where a question was asked (a file changed on disk, a changed
+//        buffer about to go, entries about to be deleted)
 //   fatal=<n>     the program ended while key n was carried out
 //   cut=<n>       the edit holds the first n keys before this line; what
 //                 lies between them and this line is dropped
@@ -216,9 +217,10 @@ void journal_stop_before(int key_number); // the replay ends before this key
 // The edit ended while keys were still replayed: the journal takes over
 // as when they run out (a test replay is left alone).
 void journal_finish_replay(void);
-// A question whose appearance depends on the world outside the keys (a file
-// changed on disk before a save) is recorded where it was asked, as the
-// marker "? " among the key pairs, so that a replay asks it at the same
+// A question (one whose appearance depends on the world outside the keys,
+// as a file changed on disk before a save, or one the edit's state calls
+// for, as a changed buffer about to go) is recorded where it was asked, as
+// the marker "? " among the key pairs, so that a replay asks it at the same
 // place and takes the same answer from the keys that follow.
 // journal_note_question records it (ending a replay that has run out
 // first); journal_recorded_question tells whether the recorded run asked

@@ -259,8 +259,10 @@ void journal_finish_replay(void)
 void journal_note_question(void)
 {
     if (replay.active) {
-        if (has_more())
-            return; // the replay goes on: its own marker decides
+        // The replay goes on: its own marker decides.  A test replay that
+        // has run out ends at the next key, as it ends anywhere.
+        if (has_more() || replay.test)
+            return;
         end_replay();
     }
     if (journal.fd < 0 || journal.held || journal.off)

@@ -748,7 +748,7 @@ static int decode_keyboard(signed char* key)
 
 int read_key(signed char* key)
 {
-    keyboard.typed = false; // pushed and played keys were not typed
+    keyboard.taken_directly = false;
     for (;;) {
         if (keyboard.queue_read < keyboard.queue_write) {
             *key = keyboard.queue_keys[keyboard.queue_read];
@@ -769,17 +769,18 @@ int read_key(signed char* key)
         if (journal_replaying()) {
             int count = 0;
             if (journal_next(key, &count)) {
+                keyboard.keys_taken++;
                 if (*key == KEY_SPECIAL_INSERT &&
                     static_cast<unsigned>(count) == JOURNAL_TEXT_BEGIN) {
                     replay_paste();
-                    keyboard.typed = true;
+                    keyboard.taken_directly = true;
                     return PASTE_COUNT;
                 }
                 if (def_start(*key, count)) {
                     keyboard.playing = true;
                     continue;
                 }
-                keyboard.typed = true;
+                keyboard.taken_directly = true;
                 return count;
             }
             if (journal.test) {
@@ -792,27 +793,30 @@ int read_key(signed char* key)
         display_ready_for_key(typed_ahead());
         signed char code = 0;
         int count = decode_keyboard(&code);
+        keyboard.keys_taken++;
+        keyboard.taken_directly = true;
         if (code == KEY_SPECIAL_INSERT && count == PASTE_COUNT) {
             // A paste is text, never a key a definition could start with.
             journal_put_text(code, keyboard.paste, keyboard.paste_length);
             *key = code;
-            keyboard.typed = true;
+            keyboard.taken_directly = true;
             return count;
         }
         journal_put(code, count);
         if (def_start(code, count)) {
             keyboard.playing = true;
+            keyboard.taken_directly = false;
             continue;
         }
         *key = code;
-        keyboard.typed = true;
+        keyboard.taken_directly = true;
         return count;
     }
 }
 
 bool last_key_typed(void)
 {
-    return keyboard.typed;
+    return keyboard.taken_directly;
 }
 
 void show_journal_notices(void)

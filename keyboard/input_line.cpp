@@ -11,6 +11,7 @@
 #include "keyboard/keyboard.h"
 #include "buffer/buffer.h"
 #include "display/display.h"
+#include "journal/journal.h"
 #include "search/search.h"
 
 #include <cstring>
@@ -39,6 +40,7 @@ struct input_line_state {
     prompt_record* prompts; // one record per distinct prompt text
     int end_key;            // key code that ended the last input
     bool search_answer;     // the next input is read_search_line's
+    bool cancelled;         // ^C or ESC ended it: the answer was dropped
 };
 
 input_line_state input;
@@ -397,7 +399,7 @@ void keep_shown(line_edit* edit, const char* display, int length)
 void redraw(line_edit* edit)
 {
     if (edit->row_disturbed || prompt_disturbed()) {
-        prompt_label(edit->prompt);
+        edit->answer_column = prompt_label(edit->prompt);
         edit->shown_length = 0;
         edit->shown_columns = 0;
         edit->shown_anchor = -1;
@@ -461,6 +463,12 @@ void recall(line_edit* edit, bool older)
 void move_cursor(line_edit* edit, int step)
 {
     edit->cursor = characters_from_cursor(edit, step);
+}
+
+// ^C and ESC give up the answer.
+bool is_cancel_key(signed char key)
+{
+    return key == KEY_CONTROL_C || key == KEY_ESCAPE;
 }
 
 // Carries out one key; true when it ends the input.
@@ -582,13 +590,24 @@ bool edit_key(line_edit* edit, signed char key, int n)
         edit->cursor = 0;
         return false;
     }
-    // A gold letter or extra key without a definition has no command.
-    if (key < -KEYPAD_KEYS) {
+    // A gold letter or extra key without a definition has no command, nor
+    // have "undo" and "redo" on one line.
+    if (key < -KEYPAD_KEYS || key == KEY_UNDO || key == KEY_REDO) {
         ring_bell();
         return false;
     }
     if (key < 0 || (key == KEY_RETURN && (edit->line_mode || edit->search_answer)))
         return true;
+    if (is_cancel_key(key))
+        return true;
+    // Any other control byte means nothing in a line-mode answer (a name,
+    // a command): it rings the bell rather than hide itself there
+    // (special-insert types any byte).  Where bytes are asked for (a
+    // search string, a delimiter; Return is one of them) it is typed.
+    if (edit->line_mode && key < KEY_SPACE && key != KEY_TAB) {
+        ring_bell();
+        return false;
+    }
     insert_repeated(edit, static_cast<unsigned char>(key), n);
     return false;
 }
@@ -611,7 +630,6 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     input.search_answer = false; // a prompt opened meanwhile is an ordinary one
     edit.prompt = prompt;
     edit.record = prompt_of(prompt);
-    edit.answer_column = static_cast<int>(strlen(prompt)) + 2;
     edit.shown_anchor = -1;
     history_entry* entry = add_entry(edit.record, "", 0);
 
@@ -619,7 +637,7 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     if (line_mode)
         model.hex_display = false;
     prompt_open();
-    prompt_label(prompt);
+    edit.answer_column = prompt_label(prompt);
     def_suspend_letters(true);
 
     signed char key = 0;
@@ -638,8 +656,15 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
     }
 
     input.end_key = key;
+    input.cancelled = is_cancel_key(key);
     buffer[edit.length] = '\0';
+    // A cancelled answer stays in the history, to be recalled, but is
+    // given to no one.
     set_entry_text(entry, buffer, edit.length);
+    if (input.cancelled) {
+        edit.length = 0;
+        buffer[0] = '\0';
+    }
     def_suspend_letters(false);
     release(edit.shown);
     prompt_close();
@@ -659,6 +684,38 @@ int read_search_line(const char* prompt, char* buffer, int capacity)
 int input_end_key(void)
 {
     return input.end_key;
+}
+
+bool input_cancelled(void)
+{
+    return input.cancelled;
+}
+
+question_answer ask_question(const char* prompt, bool needed)
+{
+    // The edit's state, which a replay gives back, says whether it is
+    // asked; a question not asked must not take the mark of one that
+    // follows it.
+    if (!needed)
+        return ANSWER_NOT_ASKED;
+    if (journal_recorded_question() == QUESTION_NOT_REPLAYED)
+        journal_note_question();
+    for (;;) {
+        char answer[8];
+        int length = read_input_line(prompt, answer, sizeof answer, true);
+        if (input_cancelled())
+            return ANSWER_CANCELLED;
+        char first = length > 0 && input_end_key() == KEY_RETURN ? answer[0] : '\0';
+        if (first == 'y' || first == 'Y')
+            return ANSWER_YES;
+        if (first == 'n' || first == 'N')
+            return ANSWER_NO;
+        // A key definition that answers neither stops as at a failed
+        // command: the keyboard answers, and no playback keeps a question
+        // asking.
+        ring_bell();
+        note_failure();
+    }
 }
 
 void add_prompt_history(const char* prompt, const char* text)
@@ -688,4 +745,5 @@ void reset_input_line_state(void)
     }
     input.end_key = 0;
     input.search_answer = false;
+    input.cancelled = false;
 }

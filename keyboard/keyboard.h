@@ -74,8 +74,9 @@ struct keyboard_state {
     char* paste;                 // text of the last bracketed paste (own, growing)
     int paste_length;            // bytes in paste
     int paste_capacity;          // room in paste
-    bool typed;                  // the key read_key gave last was typed (or replayed
-                                 // from the journal), not pushed nor played back
+    long long keys_taken;        // keys taken from the keyboard or a journal so far
+    bool taken_directly;         // the key read_key gave last is itself one taken so
+                                 // (not pushed, not played back by a definition)
 };
 
 // One key definition: the keys, each with its repeat count, that are
@@ -195,6 +196,7 @@ enum : int {
     KEY_GOLD_B = -127, KEY_GOLD_A = -128,
 
     // Characters that the editing loop and the input line treat as keys.
+    KEY_CONTROL_C = 3,
     KEY_CONTROL_H = 8,
     KEY_TAB = 9,
     KEY_CONTROL_J = 10,
@@ -205,8 +207,18 @@ enum : int {
     KEY_CONTROL_X = 24,
     KEY_CONTROL_Z = 26,
     KEY_ESCAPE = 27,
+    KEY_REDO = 30, // "^^" (Ctrl-^): the step last undone done again
+    KEY_UNDO = 31, // "^_" (Ctrl-_, Ctrl-/): the last step undone
     KEY_SPACE = 32,
     KEY_DELETE = 127,
+};
+
+// What a yes-or-no question was answered.
+enum question_answer : int {
+    ANSWER_NOT_ASKED = 0, // the question was not called for
+    ANSWER_YES = 1,
+    ANSWER_NO = 2,
+    ANSWER_CANCELLED = 3, // ^C or ESC: whatever asked is given up
 };
 
 constexpr int KEYPAD_KEYS = 44;          // codes -1..-44 are the keypad commands
@@ -356,6 +368,8 @@ void show_key_definitions(void);          // SHOW KEYS: one message per definiti
 // row with a recall history per prompt text.  The answer holds at most
 // capacity - 1 bytes and is left NUL-terminated in buffer; the result is its
 // length (negative when there is no room even for the NUL).
+// ^C or ESC cancels a prompt: the answer is then empty (the result 0),
+// input_end_key gives the key and input_cancelled says so.
 int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mode);
 // The answer to "Search for" as a PC user types it: Return ends it, the
 // direction keys set the direction without ending it, and ^J types a line
@@ -363,6 +377,14 @@ int read_input_line(const char* prompt, char* buffer, int capacity, bool line_mo
 // shown in hex).
 int read_search_line(const char* prompt, char* buffer, int capacity);
 int input_end_key(void); // key code that ended the last input
+bool input_cancelled(void); // ^C or ESC ended the last input
+// A yes-or-no question, answered with "y" or "n" and Return; any other
+// answer rings the bell, stops a key definition being played back, and
+// asks again; ^C or ESC cancels.  It is asked
+// when `needed` (the edit's state, which a replay gives back, calls for
+// it), and recorded in the journal where it is asked; a replay takes the
+// recorded mark there and the answer from the keys recorded after it.
+question_answer ask_question(const char* prompt, bool needed);
 void add_prompt_history(const char* prompt, const char* text);
 void reset_input_line_state(void); // forgets every prompt's history
 

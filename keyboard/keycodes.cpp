@@ -38,6 +38,10 @@ static void build_names(void)
             snprintf(name, size, "%s", keypad_names[-code - 1]);
         else if (code == KEY_RETURN)
             snprintf(name, size, "return");
+        else if (code == KEY_UNDO)
+            snprintf(name, size, "undo");
+        else if (code == KEY_REDO)
+            snprintf(name, size, "redo");
         else if (code < 32)
             snprintf(name, size, "^%c", code + 64);
         else if (code == KEY_SPACE)
@@ -73,6 +77,11 @@ bool key_code_of_name(const char* name, signed char* code)
             *code = static_cast<signed char>(index - 128);
             return true;
         }
+    }
+    // "undo" and "redo" were "^_" and "^^": files that name them so still load.
+    if (name[0] == '^' && (name[1] == '_' || name[1] == '^') && !name[2]) {
+        *code = static_cast<signed char>(name[1] - 64);
+        return true;
     }
     return false;
 }

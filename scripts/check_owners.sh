@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 table='windows\.(table\[[^]]*\]|count|current|current_head)[[:space:]]*(=[^=]|\+\+|--|\+=|-=)'
 bumps='(\+\+|--)[[:space:]]*windows\.(count|current)\b'
-fields='(\.|->)(modified|unsaved|buffer_kind|file_image|file_name|bookmark_file|saved_view|line_count_known|hidden|made_from|serial_number)[[:space:]]*(=[^=]|\+\+|--|\+=|-=)'
+fields='(\.|->)(modified|buffer_kind|file_image|file_name|bookmark_file|saved_view|line_count_known|hidden|made_from|serial_number)[[:space:]]*(=[^=]|\+\+|--|\+=|-=)'
 whole='(memset|memcpy|memmove)[[:space:]]*\(&?windows\.table'
 entry='(windows\.table\[[^]]*\]|current_window_record\(\))(\.|->)[a-z_]+[[:space:]]*(=[^=]|\+\+|--|\+=|-=)'
 

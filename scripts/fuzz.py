@@ -53,6 +53,9 @@ CODE = {name: -1 - i for i, name in enumerate(KEYPAD)}
 GROWING = {"open-line", "unkill", "undelete-word", "undelete-character", "undelete-line"}
 # Keys that end a prompt when no text follows.
 RETURN = 13
+# The editing loop's own undo and redo keys.
+UNDO = 31
+REDO = 30
 
 RSS_LIMIT_MB = 2500            # a case that grows beyond this is a fault
 MEMORY_GRANTED = 400 * 2**20   # what the editor is told it may use
@@ -165,7 +168,7 @@ class Gen:
         pick = r.random()
         params = ["over", "box", "wrap", "sect", "word", "page", "para", "sear", "clos",
                   "pare", "defa", "auto", "cfri", "awrp", "case", "grep", "wild", "tabs",
-                  "stab", "posi", "modi", "vers", "shel"]
+                  "stab", "posi", "modi", "vers", "shel", "undo"]
         values = ["on", "off", "toggle", "0", "1", "-3", "5", "2147483647", "99999999999",
                   "exac", "gene", "begi", "end", "wild", "nowi", "rege", "nore", "char",
                   "word", "tabl", "nota", "normal", "x", "\x0c", "()", "c h", "", "*", "?"]
@@ -194,6 +197,7 @@ class Gen:
             "load keys.def", "load nothere", "stor", "rest", "stor wrap", "rest over", "abor",
             "exit", "quit", "exit other.txt", "dele", "DELETE", "x", "", "s", "su", "s/",
             "set", "show", "set sear", "set wrap", "set over",
+            "undo", "undo 3", "undo 99", "redo", "redo 2", "undo x", "set undo 2", "set undo 1m",
         ]
         text = r.choice(choices)
         if text == "abor" and r.random() < 0.7:
@@ -249,7 +253,9 @@ class Gen:
     def action(self):
         r = self.r
         x = r.random()
-        if x < 0.25:
+        if x < 0.07:
+            self.key(r.choice([UNDO, UNDO, REDO]), r.choice([1, 1, 1, 2, 3, 0, 40, INT_MAX]))
+        elif x < 0.25:
             self.text(self.random_bytes(r.randint(1, 12)))
         elif x < 0.55:
             name = r.choice(KEYPAD)
@@ -272,10 +278,13 @@ class Gen:
             self.select_work()
 
 
+# QUIT, and "y" when it asks whether the changes may go.
 ENDING = []
 for _ in range(4):
     ENDING.append((CODE["enter-command"], 1))
     ENDING.extend((c, 1) for c in b"quit")
+    ENDING.append((RETURN, 1))
+    ENDING.append((ord("y"), 1))
     ENDING.append((RETURN, 1))
 
 

@@ -318,6 +318,19 @@ TEST_F(ConfigTest, MissingSettingsFileIsCopiedFromPcSet)
     EXPECT_EQ(std::string(path), directory + "/mine.set");
     EXPECT_EQ(read_file(path), model);
 
+    // The user's own file: its directories made for the user alone, the
+    // name taken as it is (a "$" in it is no variable).
+    std::string user = directory + "/x$HOME/kq/kq.set";
+    ASSERT_EQ(prepare_user_settings_file(user.c_str(), path, &message), 0) << message;
+    EXPECT_EQ(std::string(path), user);
+    EXPECT_EQ(read_file(user), model);
+    struct stat made;
+    ASSERT_EQ(stat((directory + "/x$HOME/kq").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+    write_file(user, "mine\n");
+    ASSERT_EQ(prepare_user_settings_file(user.c_str(), path, &message), 0);
+    EXPECT_EQ(read_file(user), "mine\n");
+
     // An existing file is left as it is.
     write_file(directory + "/own.set", "journal\n");
     std::string own = directory + "/own.set";
@@ -374,8 +387,15 @@ TEST_F(ConfigTest, StartUpSizesTheScreenAndInstallsTheKeys)
         reset_for_test();
         unlink(settings.c_str());
         char settings_file[NAME_SIZE] = "";
-        start_display(configuration.c_str(), settings.c_str(), c.rows_text, c.columns_text,
-                      settings_file);
+        startup_plan plan;
+        plan.configuration_file = configuration;
+        plan.settings_file = settings;
+        plan.user_settings = false;
+        plan.settings_storable = true;
+        plan.rows_text = c.rows_text;
+        plan.columns_text = c.columns_text;
+        plan.first_specification = 5;
+        start_display(plan, settings_file);
         EXPECT_EQ(std::string(settings_file), settings);
         EXPECT_EQ(display.rows, c.rows) << c.rows_text;
         EXPECT_EQ(display.columns, c.columns) << c.columns_text;
@@ -497,7 +517,7 @@ TEST_F(ConfigTest, ShippedFilesKeepTheirRules)
 
     // Bytes the editing loop and the input line read as their own keys,
     // and tab, which is text.
-    const std::string loop_bytes = "\x08\x09\x0a\x0b\x0d\x15\x17\x18\x1a\x7f";
+    const std::string loop_bytes = "\x08\x09\x0a\x0b\x0d\x15\x17\x18\x1a\x1e\x1f\x7f";
     std::vector<std::string> first_keys;
     for (const char* name : {"pc.kq", "vt100.kq", "xterm.kq"}) {
         std::string path = data + name;
@@ -550,7 +570,9 @@ TEST_F(ConfigTest, ShippedFilesKeepTheirRules)
                 EXPECT_EQ(defined.count(code & 0xff), 1u) << name << ": " << what;
             }
         }
-        EXPECT_EQ(defined.size(), keys.size() - KEYPAD_KEYS);
+        // Besides the extra keys, gold U and gold R (undo and redo).
+        EXPECT_EQ(defined.size(), keys.size() - KEYPAD_KEYS + 2);
+        EXPECT_EQ(defined.count(KEY_GOLD_U & 0xff) + defined.count(KEY_GOLD_R & 0xff), 2u);
         free_terminal_configuration(&config);
     }
 }

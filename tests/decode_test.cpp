@@ -238,7 +238,8 @@ TEST(KeyNames, TableAndLookup)
     const std::pair<int, const char*> names[] = {
         {-128, "gold-A"}, {-103, "gold-Z"}, {-102, "extra-key-58"}, {-45, "extra-key-1"},
         {-44, "scroll-left"}, {-26, "special-insert"}, {-19, "gold"}, {-1, "move-up"},
-        {0, "^@"}, {1, "^A"}, {13, "return"}, {27, "^["}, {28, "^\\"}, {31, "^_"},
+        {0, "^@"}, {1, "^A"}, {13, "return"}, {27, "^["}, {28, "^\\"}, {30, "redo"},
+        {31, "undo"},
         {32, "space"}, {33, "!"}, {65, "A"}, {126, "~"}, {127, "delete"},
     };
     for (const auto& n : names)
@@ -249,6 +250,11 @@ TEST(KeyNames, TableAndLookup)
         EXPECT_EQ(found, code) << key_name(code);
     }
     signed char found = 0;
+    // The names "undo" and "redo" had before are still read.
+    ASSERT_TRUE(key_code_of_name("^_", &found));
+    EXPECT_EQ(found, KEY_UNDO);
+    ASSERT_TRUE(key_code_of_name("^^", &found));
+    EXPECT_EQ(found, KEY_REDO);
     EXPECT_FALSE(key_code_of_name("move", &found));
     EXPECT_FALSE(key_code_of_name("gold-", &found));
 }

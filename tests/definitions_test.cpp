@@ -36,7 +36,7 @@ const std::string LEFT = "\x1b[D";
 const std::string EXTRA_1 = "\x1bOp";
 const std::string EXTRA_2 = "\x1bOq";
 const std::string CONTROL_K = "\x0b";
-const std::string QUIT = "\x1aquit\r";
+const std::string QUIT = "\x1aquit\ry\r"; // the changes discarded: "y"
 
 using key_count = std::pair<int, int>;
 
@@ -233,6 +233,18 @@ TEST(KeyDefinitions, AFailureStopsThePlaybackUnlessKeepPlayingIsOn)
     EXPECT_FALSE(def_playing());
 }
 
+// A definition that answers a question with neither "y" nor "n" stops
+// there, as at a failed command: the rest of it is not typed into the
+// question, which the keyboard then answers.
+TEST(KeyDefinitions, AWrongAnswerToAQuestionStopsThePlayback)
+{
+    definition_fixture f({"abc"});
+    define(KEY_EXTRA_1, {{'m', 1}, {KEY_RETURN, 1}, {'z', 1}, {KEY_RETURN, 1}});
+    f.run("x\x1aquit\r" + EXTRA_1 + "y\r");
+    EXPECT_EQ(f.bells(), 1);
+    EXPECT_FALSE(def_playing());
+}
+
 TEST(KeyDefinitions, LettersAreNotExpandedAtPromptsOrWhileRecording)
 {
     definition_fixture f;
@@ -241,7 +253,7 @@ TEST(KeyDefinitions, LettersAreNotExpandedAtPromptsOrWhileRecording)
     // the extra key defined as move-by-line puts the cursor at the start of
     // the answer ("uit" becomes "quit").
     define(KEY_EXTRA_1, {{KEY_MOVE_BY_LINE, 1}});
-    f.run("q" + CONTROL_K + EXTRA_2 + "q" + CONTROL_K + EXTRA_2 + "\x1auit" + EXTRA_1 + "q\r");
+    f.run("q" + CONTROL_K + EXTRA_2 + "q" + CONTROL_K + EXTRA_2 + "\x1auit" + EXTRA_1 + "q\r" + "y\r");
     EXPECT_EQ(f.text(), std::vector<std::string>({"zqq"}));
     EXPECT_EQ(described(def_of(KEY_EXTRA_2)), "key:extra-key-2 = [1]q");
 }

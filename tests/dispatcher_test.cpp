@@ -159,9 +159,9 @@ TEST(Dispatcher, CommandWordsByTheirLeadingLetters)
         {"c", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'calc' and 'cd'."},
         {"b x", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'byte', 'bigg' and 'book'."},
         {"p", KEYWORD_AMBIGUOUS, -1, "Ambiguous command. It matches 'pwd' and 'perg'."},
-        {"xyz", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help.'"},
-        {"s/a/", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help.'"},
-        {"cx", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help.'"},
+        {"xyz", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help'."},
+        {"s/a/", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help'."},
+        {"cx", KEYWORD_UNRECOGNIZED, -1, "Unrecognized command. Try 'help'."},
         {"", KEYWORD_NONE, -1, nullptr},
         {" \t ", KEYWORD_NONE, -1, nullptr},
     };
@@ -196,7 +196,7 @@ TEST(Dispatcher, ParameterWordsContinueFromTheScan)
          "Ambiguous parameter. It matches 'shel', 'sect', 'sear' and 'stab'."},
         {"set c", KEYWORD_AMBIGUOUS, -1,
          "Ambiguous parameter. It matches 'clos', 'cfri' and 'case'."},
-        {"set zz", KEYWORD_UNRECOGNIZED, -1, "Unrecognized parameter. Try 'help.'"},
+        {"set zz", KEYWORD_UNRECOGNIZED, -1, "Unrecognized parameter. Try 'help'."},
         {"show   ", KEYWORD_NONE, -1, nullptr},
     };
     for (const keyword_case& c : cases) {
@@ -296,7 +296,7 @@ TEST(Dispatcher, ByteIsClampedAndInsertedAtTheCursor)
           "\x1a" "byte -5\r"
           "\x1a" "byte\r"
           "\x1a" "byte x\r" " "
-          "\x1a" "quit\r");
+          "\x1a" "quit\r" "y\r");
     EXPECT_EQ(lines_of(windows.table[0].head),
               std::vector<std::string>({std::string("\xff\0\0ab", 5)}));
     EXPECT_EQ(view_of_window(0)->cursor_offset, 3);
@@ -417,13 +417,17 @@ TEST(Dispatcher, DateAndTimeBecomeThePasteText)
 TEST(Dispatcher, DangerousCommandsAreNotAbbreviated)
 {
     const char* sort_refusal = "You cannot abbreviate the SORT command; it's too dangerous.";
+    // A sort that reorders the lines leaves the buffer changed: QUIT asks.
     struct {
         const char* command;
         bool refused;
-    } sorts[] = {{"sor", true}, {" sort", true}, {"SoRt r", false}, {"sorting", false}};
+        bool reorders;
+    } sorts[] = {{"sor", true, false}, {" sort", true, false}, {"SoRt r", false, false},
+                 {"sort", false, true}};
     for (const auto& c : sorts) {
         command_fixture f({"pear", "apple"});
-        f.run(std::string("\x1a") + c.command + "\r" + (c.refused ? " " : "") + "\x1aquit\r");
+        f.run(std::string("\x1a") + c.command + "\r" + (c.refused ? " " : "") + "\x1aquit\r" +
+              (c.reorders ? "y\r" : ""));
         EXPECT_EQ(shown_anywhere(sort_refusal), c.refused) << c.command;
     }
     {
@@ -472,7 +476,7 @@ TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
         command_fixture f(listing({"..", ".", "../victim", "dirlink"}), true);
         f.open(KIND_TEXT, top.c_str());
         mark_all();
-        f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
+        f.run("\x1a" "delete\r" "y\r" "x" "\x1aquit\r", {}, top.c_str());
         EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file ../victim") + not_an_entry));
         EXPECT_EQ(lines_of(windows.table[0].head).size(), 4u) << "nothing deleted: not read again";
     }
@@ -483,7 +487,7 @@ TEST(Dispatcher, DeleteRemovesOnlyPlainEntriesOfTheListing)
         command_fixture f(listing({"dirlink", "sub/x"}), true);
         f.open(KIND_TEXT, top.c_str());
         mark_all();
-        f.run("\x1a" "delete\r" "x" "\x1aquit\r", {}, top.c_str());
+        f.run("\x1a" "delete\r" "y\r" "x" "\x1aquit\r", {}, top.c_str());
         EXPECT_TRUE(shown_anywhere(std::string("Unable to delete file sub/x") + not_an_entry));
         std::vector<std::string> lines = lines_of(windows.table[0].head);
         ASSERT_EQ(lines.size(), 2u);
@@ -574,6 +578,7 @@ TEST(Dispatcher, WriteOfABoxRangeWritesTheRectangle)
         f.run("\x1a" "write " + out + "\r\x1aquit\r",
               {{KEY_MOVE_RIGHT, 1}, {KEY_SELECT, 1}, {KEY_MOVE_DOWN, 1}, {KEY_MOVE_RIGHT, 4}});
         EXPECT_EQ(read_whole_file(out), c.written) << (c.box ? "box" : "stream");
+        EXPECT_TRUE(shown_anywhere(out + ", 2 records.")); // a note, waiting for no key
         EXPECT_EQ(lines_of(windows.table[0].head), text);
         unlink(out.c_str());
     }

@@ -217,6 +217,9 @@ TEST(E2eDirectory, MarkAndDelete)
     e2e::type_command(s, "del");
     expect_message(s, "You cannot abbreviate the DELETE command; it's too dangerous.");
     e2e::type_command(s, "dele");
+    EXPECT_TRUE(on_screen(s, "Delete 3 marked entries? (y/n)")) << s.screen_picture();
+    e2e::type_keys(s, "\"y\" return");
+    expect_message(s, "Deleted 3 entries: c.txt, link, ro.txt.");
     EXPECT_EQ(entries(s), (std::vector<std::string>{"..", "a.txt", "b.bin", "empty", "full",
                                                     "n $HOME *", "sub"}));
     EXPECT_EQ(s.cursor_row(), 2);
@@ -236,6 +239,8 @@ TEST(E2eDirectory, MarkAndDelete)
     EXPECT_FALSE(s.cell_reverse(7, 41));
     e2e::type_keys(s, "delete-line");
     e2e::type_command(s, "delete");
+    e2e::type_keys(s, "\"y\" return");
+    EXPECT_TRUE(on_screen(s, "Deleted 1 entry: empty.")) << s.screen_picture();
     expect_message(s, "Unable to delete file full, aborting. Directory not empty");
     EXPECT_EQ(entries(s), (std::vector<std::string>{"..", "a.txt", "b.bin", "full",
                                                     "n $HOME *", "sub"}));

@@ -109,7 +109,7 @@ TEST(E2eFileCommands, ExitOnAnUnchangedBuffer)
         e2e::session s;
         s.write_file("a.txt", "one\n");
         ASSERT_TRUE(s.start({"-1", "a.txt"}));
-        exit_with(s, "e", "a.txt, unmodifed, not saved.");
+        exit_with(s, "e", "a.txt, unmodified, not saved.");
         EXPECT_EQ(s.read_file("a.txt"), "one\n");
         EXPECT_FALSE(s.file_exists("a.BAK"));
     }
@@ -128,6 +128,8 @@ TEST(E2eFileCommands, QuitLeavesTheFileUntouched)
     e2e::type_command(s, "byte 66");
     s.expect_rows({{2, "Bone"}});
     e2e::type_command(s, "q");
+    EXPECT_TRUE(on_screen(s, "Discard the changes to 'a.txt'? (y/n)")) << s.screen_picture();
+    e2e::type_keys(s, "\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "one\ntwo\n");
 }
@@ -192,7 +194,7 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
         ASSERT_TRUE(s.start({"-1", "-k", "-m", "a.txt", "b.txt"}));
         e2e::type_command(s, "byte 66");
         s.expect_rows({{13, "b.txt [modified]"}, {14, "Bbbb"}});
-        exit_with(s, "exit", "a.txt, unmodifed, not saved.");
+        exit_with(s, "exit", "a.txt, unmodified, not saved.");
         EXPECT_EQ(s.read_file("b.txt"), "Bbbb\n");
         EXPECT_EQ(s.read_file("b.BAK"), "bbb\n");
         EXPECT_EQ(s.read_file("a.txt"), "aaa\n");
@@ -226,7 +228,10 @@ TEST(E2eFileCommands, ExitFromASecondWindow)
     s.expect_rows({{14, "Bbbb"}});
     e2e::type_command(s, "write saved.txt");
     EXPECT_EQ(s.read_file("saved.txt"), "Bbbb\n");
+    s.expect_rows({{-1, "saved.txt, 1 records."}}); // a note: it waits for no key
     e2e::type_command(s, "quit");
+    EXPECT_TRUE(on_screen(s, "Discard the changes to 'gone/b.txt'? (y/n)")) << s.screen_picture();
+    e2e::type_keys(s, "\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -240,13 +245,18 @@ TEST(E2eFileCommands, WriteOfASelectRange)
     e2e::type_keys(s, "move-right select move-down move-right");
     e2e::type_command(s, "wri part.txt");
     EXPECT_EQ(s.read_file("part.txt"), "ne\ntw\n");
+    // The report is a note on the bottom row until the next key.
+    s.expect_rows({{-1, "part.txt, 2 records."}});
     e2e::type_command(s, "byte 88");
-    s.expect_rows({{3, "twXo"}});
+    s.expect_rows({{3, "twXo"}, {-1, ""}});
     e2e::type_command(s, "write");
     EXPECT_EQ(s.read_file("a.txt"), "one\ntwXo\nthree\n");
+    s.expect_rows({{-1, "a.txt, 3 records."}});
     // The range is gone: the same name now gets the whole buffer.
     e2e::type_command(s, "write  part.txt");
     EXPECT_EQ(s.read_file("part.txt"), "one\ntwXo\nthree\n");
+    s.expect_rows({{-1, "part.txt, 3 records."}});
+    // The buffer is as its file holds it: QUIT has nothing to ask.
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -265,6 +275,7 @@ TEST(E2eFileCommands, WriteOfABoxRange)
     e2e::type_keys(s, "move-right*2 select move-down*2 move-right*4");
     e2e::type_command(s, "wri box.txt");
     EXPECT_EQ(s.read_file("box.txt"), "\x01" "c\n     \nstuvw\n");
+    s.expect_rows({{-1, "box.txt, 3 records."}});
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), text);
@@ -337,7 +348,7 @@ TEST(E2eFileCommands, KeywordMessagesOnScreen)
     e2e::type_keys(s, "space");
     s.expect_rows({{2, "one"}, {23, ""}, {24, ""}});
     e2e::type_command(s, "xyz");
-    s.expect_rows({{23, "Unrecognized command. Try 'help.'"}});
+    s.expect_rows({{23, "Unrecognized command. Try 'help'."}});
     e2e::type_keys(s, "space");
     s.expect_rows({{23, ""}, {24, ""}});
     e2e::type_command(s, "ex");
@@ -356,6 +367,7 @@ TEST(E2eFileCommands, PromptHistoryRecall)
     e2e::type_keys(s, "return");
     s.expect_rows({{2, "BBone"}});
     e2e::type_command(s, "quit");
+    e2e::type_keys(s, "\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -425,7 +437,9 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         EXPECT_EQ(s.read_file("ro/a.txt"), "small\n");
         e2e::type_command(s, "write copy.txt");
         EXPECT_EQ(s.read_file("copy.txt"), "Asmall\n");
+        s.expect_rows({{2, "Asmall"}, {-1, "copy.txt, 1 records."}});
         e2e::type_command(s, "quit");
+        e2e::type_keys(s, "\"y\" return");
         EXPECT_EQ(s.wait_exit(), 0);
     }
     {
@@ -440,7 +454,7 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
         e2e::type_keys(s, "space");
         EXPECT_TRUE(s.running());
         EXPECT_EQ(s.read_file("sub/keep.txt"), "k\n");
-        exit_with(s, "exit", "a.txt, unmodifed, not saved.");
+        exit_with(s, "exit", "a.txt, unmodified, not saved.");
     }
     {
         SCOPED_TRACE("a name too long");
@@ -472,6 +486,8 @@ TEST(E2eFileCommands, SavesThatFailKeepTheUserEditing)
     EXPECT_TRUE(s.running());
     e2e::type_command(s, "write saved.txt");
     EXPECT_EQ(s.read_file("saved.txt"), "Aone\n");
+    s.expect_rows({{2, "Aone"}, {-1, "saved.txt, 1 records."}});
     e2e::type_command(s, "quit");
+    e2e::type_keys(s, "\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }

@@ -103,6 +103,8 @@ TEST(E2eFileNames, StandardInputThatIsTheTerminalIsRefused)
     e2e::type_keys(s, "space");
     s.expect_rows({{2, "a"}, {3, "[EOB]"}});
     e2e::type_command(s, "quit");
+    // A failed INCLUDE still marks the buffer changed.
+    e2e::type_keys(s, "\"y\" return");
     EXPECT_TRUE(on_screen(s, "File>")) << s.screen_picture();
     s.send_text("-f");
     e2e::type_keys(s, "return");
@@ -166,6 +168,7 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     EXPECT_TRUE(s.wait_until([&]() {
         return s.file_exists("kept.txt") && s.read_file("kept.txt") == "Xpiped\n";
     }));
+    EXPECT_TRUE(on_screen(s, "kept.txt, 1 records.")) << s.screen_picture(); // a note
     // A program the editor runs meets a closed pipe as programs do.
     e2e::type_keys(s, "window-command");
     EXPECT_TRUE(on_screen(s, "Open,Close,Move,Spawn>")) << s.screen_picture();
@@ -179,6 +182,7 @@ TEST(E2eFileNames, StandardOutputAsTheTerminalOrAClosedPipe)
     s.settle();
     e2e::type_keys(s, "return");
     e2e::type_command(s, "quit");
+    e2e::type_keys(s, "\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

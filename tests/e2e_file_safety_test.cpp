@@ -52,6 +52,7 @@ TEST(E2eFileSafety, UneditedFilesComeBackByteForByte)
     ASSERT_TRUE(s.start({"-1", "dos.txt", "wide.txt"}));
     e2e::type_command(s, "write copy.txt");
     EXPECT_EQ(s.read_file("copy.txt"), dos);
+    s.expect_rows({{-1, "copy.txt, 3 records."}}); // a note: the next key is the text's
     e2e::type_keys(s, "move-down X");
     e2e::type_command(s, "exit");
     EXPECT_EQ(s.read_file("dos.txt"), "one\r\nXtwo\r\nthr\x1a" "ee");
@@ -63,6 +64,7 @@ TEST(E2eFileSafety, UneditedFilesComeBackByteForByte)
     s.expect_rows({{2, "hi"}});
     e2e::type_command(s, "write copy.txt");
     EXPECT_EQ(s.read_file("copy.txt"), utf16);
+    s.expect_rows({{2, "hi"}, {-1, "copy.txt, 1 records."}});
     e2e::type_command(s, "quit");
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -113,6 +115,7 @@ TEST(E2eFileSafety, AFileChangedOnDiskIsNotOverwrittenUnasked)
     s.send_text("y");
     e2e::type_keys(s, "return");
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
+    s.expect_rows({{-1, "f.txt, 1 records."}});
     e2e::type_command(s, "exit"); // written by the editor itself since: no question
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
@@ -121,6 +124,26 @@ TEST(E2eFileSafety, AFileChangedOnDiskIsNotOverwrittenUnasked)
     s.write_file("f.txt", "base\n");
     EXPECT_EQ(run_silently(s, {"-t" + s.home() + "/kq.journal", "f.txt"}), 0);
     EXPECT_EQ(s.read_file("f.txt"), "ABbase\n");
+}
+
+// A question about a file whose name is longer than the row still shows
+// its end, the name's last part and "(y/n)", and takes its answer.
+TEST(E2eFileSafety, AQuestionAboutALongNameFitsTheRow)
+{
+    e2e::session s;
+    const std::string name = std::string(120, 'n') + "-end.txt";
+    s.write_file(name, "base\n");
+    ASSERT_TRUE(s.start({"-1", name}));
+    e2e::type_keys(s, "A");
+    s.write_file(name, "someone else's text\n");
+    e2e::type_command(s, "write");
+    EXPECT_TRUE(on_screen(s, "'...n-end.txt' changed on disk since it was read. Overwrite it? (y/n)>"))
+        << s.screen_picture();
+    s.send_text("y");
+    e2e::type_keys(s, "return");
+    EXPECT_EQ(s.read_file(name), "Abase\n");
+    e2e::type_command(s, "exit");
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 // The backup holds the file as it was before the session, however often

@@ -250,7 +250,7 @@ TEST(E2eHarness, KqWaitingForAKeyIsSeenAtOnce)
             {"^Z", {{-1, "Command>", true}}},
         }, e2e::pace::key_by_key);
         EXPECT_EQ(s.quiet_settles(), 0);
-        s.send_keys("\"quit\" return");
+        s.send_keys("\"quit\" return \"y\" return");
         EXPECT_EQ(s.wait_exit(), 0);
     }
 }

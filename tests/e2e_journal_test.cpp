@@ -67,6 +67,8 @@ TEST(E2eJournal, JournalsThatEndTooSoonOrAreDamagedEndTheProgram)
         std::string message;
     } cases[] = {
         {"61 1 62 1 ", "That journal file terminates abnormally.\r\n"},
+        // "a", then QUIT, whose question finds no answer in the journal.
+        {"61 1 e2 1 71 1 d 1 ", "That journal file terminates abnormally.\r\n"},
         {"61 1 zz ", "There is an error in the journal file " + s.path("test.journal") + ".\r\n"},
         {"61 1 62 1 \n63", "There is an error in the journal file " + s.path("test.journal") + ".\r\n"},
     };

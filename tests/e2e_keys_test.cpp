@@ -26,10 +26,7 @@ const std::string GOLD = ESC + "OP";
 
 e2e::launch_options shipped(void)
 {
-    e2e::launch_options options;
-    options.configuration = DATA + "pc.kq";
-    options.settings = DATA + "pc.set";
-    return options;
+    return e2e::shipped_options();
 }
 
 // Row 1 of a single window: the title at the left, the position indicator
@@ -126,7 +123,7 @@ TEST(E2eKeys, ArrowsKeypadPagesDeleteAndBackspace)
         {"\"\\x7f\"", {{2, "le 1"}, {1, title_row("a.txt [modified]", ">Rec 1,Byt 2,Col 2")}},
          2, 2},
     });
-    s.send_bytes("\x1a" "quit\r");
+    s.send_bytes("\x1a" "quit\r" "y\r");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -283,6 +280,10 @@ TEST(E2eKeys, StoreOnTheShippedSettingsThenRestore)
                                 "set search general", "restore"}) {
         s.send_bytes("\x1a" + std::string(command) + "\r");
         s.settle();
+        // A note on the bottom row: the next command's key takes it away.
+        if (std::string(command) == "store") {
+            EXPECT_TRUE(e2e::on_screen(s, "Settings stored in ")) << s.screen_picture();
+        }
     }
     e2e::run_steps(s, {
         {"^Z \"show wrap\" return", {{-2, "Wrap margin: 66"}}},
@@ -336,7 +337,7 @@ std::string numbered_lines(int count)
     return text;
 }
 
-const std::string HINT = "Help: F1 F1  Command: ^Z  Find: ^F  Save and leave: ^Z exit  Leave: ^Z quit";
+const std::string HINT = "Help: F1 F1  Command: ^Z  Find: ^F  Save and leave: ^Z exit  Undo: ^_";
 
 } // namespace
 
@@ -359,10 +360,14 @@ TEST(E2eKeys, TheFirstScreenNamesTheKeysToBeginWith)
     EXPECT_TRUE(s.cell_reverse(1, 1));
     e2e::type_command(s, "set hint on");
     e2e::run_steps(s, {{"", {{23, "line 22"}, {24, HINT}}}});
+    // The row the prompt was typed on above the hint is the text's again.
     e2e::type_command(s, "set hint off");
-    e2e::run_steps(s, {{"", {{24, "line 23"}}}});
+    e2e::run_steps(s, {{"", {{23, "line 22"}, {24, "line 23"}}}});
     s.send_keys("^Z \"quit\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "Discard the changes to 'a.txt'? (y/n)>")) << s.screen_picture();
+    s.send_keys("\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.read_file("a.txt"), numbered_lines(40));
 }
 
 // Return at "Search for" starts the search; ^J types a line break into the
@@ -427,6 +432,8 @@ TEST(E2eKeys, TheModifiedMarkGoesWithASave)
     e2e::run_steps(s, {{"", {{1, "a.txt [CRLF]", true}}},
                        {"\"y\"", {{1, "a.txt [modified] [CRLF]", true}}}});
     s.send_keys("^Z \"quit\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "Discard the changes to 'a.txt'? (y/n)>")) << s.screen_picture();
+    s.send_keys("\"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.read_file("a.txt"), "xone\r\ntwo\r\n");
     EXPECT_EQ(s.read_file("other.txt"), "xone\r\ntwo\r\n");

@@ -265,12 +265,21 @@ void send_actions(e2e::session& s, const std::vector<action>& edit, size_t from_
 // recovery: none).
 void end_edit(e2e::session& s)
 {
+    // The edit's last key may have asked (closing a modified window).
+    for (int round = 0; round < 4 && s.running(); round++) {
+        s.settle();
+        if (s.row_text(s.cursor_row()).find("(y/n)") == std::string::npos)
+            break;
+        s.send_keys("\"y\" return");
+    }
     s.send_keys("window-command \"mllllllll\" return enter-command \"exit\" return");
-    for (int round = 0; round < 6 && s.running(); round++) {
+    for (int round = 0; round < 12 && s.running(); round++) {
         s.settle();
         if (!s.running())
             break;
-        bool asked = s.row_text(s.cursor_row()).find("changed on disk") != std::string::npos;
+        // A question (a file changed on disk, another window's file to
+        // save) is answered yes: every run saves every file.
+        bool asked = s.row_text(s.cursor_row()).find("(y/n)") != std::string::npos;
         s.send_keys(asked ? "\"y\" return" : "return");
     }
     ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
@@ -667,7 +676,7 @@ TEST(E2eRecovery, AJournalThatCannotBeWrittenSaysSo)
     s.send_keys("\"more\"");
     s.settle();
     EXPECT_FALSE(shows_now(s, "Press any key")); // said once
-    s.send_keys("enter-command \"quit\" return");
+    s.send_keys("enter-command \"quit\" return \"y\" return");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -703,7 +712,8 @@ TEST(E2eRecovery, TheRecoveryOffersToStopBeforeAKeyThatEndedTheProgram)
     fclose(f);
     e2e::session s(w.options());
     ASSERT_TRUE(s.start({"-1", "-r"}));
-    EXPECT_TRUE(e2e::on_screen(s, "The last run of this journal ended the program during key 2 of 2."));
+    EXPECT_TRUE(e2e::on_screen(s, "The last run ended at key 2 of 2. Stop just before it? (y/n)>"))
+        << s.screen_picture();
     s.send_keys("y return");
     s.send_keys(std::string("\"c\" ") + EXIT_RECOVERED);
     ASSERT_EQ(s.wait_exit(), 0);

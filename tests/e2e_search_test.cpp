@@ -172,15 +172,18 @@ TEST(E2eSearch, SubstExamples)
     e2e::session s;
     s.write_file("s.txt", "a\nxa\naa\n");
     ASSERT_TRUE(s.start({"-1", "s.txt"}));
+    // Each says how many substitutions it made, in a note on the bottom
+    // row that waits for no key.
     e2e::type_command(s, "s/a/aa/");
-    e2e::run_steps(s, {{"", {{2, "aa"}, {3, "xaa"}, {4, "aaaa"}}, 4, 5}});
+    e2e::run_steps(s, {{"", {{2, "aa"}, {3, "xaa"}, {4, "aaaa"}, {-1, "4 substitutions."}}, 4, 5}});
     e2e::type_command(s, "subs xaaxbx");
-    e2e::run_steps(s, {{"", {{2, "b"}, {3, "xb"}, {4, "bb"}}, 4, 3}});
+    e2e::run_steps(s, {{"", {{2, "b"}, {3, "xb"}, {4, "bb"}, {-1, "4 substitutions."}}, 4, 3}});
     e2e::type_command(s, "s/b//");
-    e2e::run_steps(s, {{"", {{2, ""}, {3, "x"}, {4, ""}}, 4, 1}});
+    e2e::run_steps(s, {{"", {{2, ""}, {3, "x"}, {4, ""}, {-1, "4 substitutions."}}, 4, 1}});
     // Afterwards find-next looks for string1 and unkill inserts string2.
     e2e::type_command(s, "s/x/yz/");
-    run_key_by_key(s, {{"move-to-top-of-file unkill", {{2, "yz"}, {3, "yz"}}, 2, 3}});
+    e2e::run_steps(s, {{"", {{-1, "1 substitution."}}}});
+    run_key_by_key(s, {{"move-to-top-of-file unkill", {{2, "yz"}, {3, "yz"}, {-1, ""}}, 2, 3}});
     // Fewer than three delimiters, or no string1: two messages at once.
     e2e::type_command(s, "s/a/b");
     e2e::run_steps(s, {{"", {{-3, "The SUBST command requires a string of the form: /string1/string2/"},
@@ -209,7 +212,10 @@ TEST(E2eSearch, SubstOfMillionsIsShownAtOnce)
     ASSERT_TRUE(s.start({"-1", "m.txt"}));
     size_t before = s.output().size();
     e2e::type_command(s, "s/q/QQ/");
-    e2e::run_steps(s, {{"", {{23, "QQ QQ QQ QQ QQ QQ QQ QQ QQ QQ"}, {24, "[EOB]"}}, 23, 30}});
+    e2e::run_steps(s, {{"", {{23, "QQ QQ QQ QQ QQ QQ QQ QQ QQ QQ"}, {24, "1500000 substitutions."}},
+                        23, 30},
+                       // The note goes with the next key (one that redraws).
+                       {"^W", {{23, "QQ QQ QQ QQ QQ QQ QQ QQ QQ QQ"}, {24, "[EOB]"}}, 23, 30}});
     // One screen's worth of output, not one per replacement.
     EXPECT_LT(s.output().size() - before, 8000u);
     e2e::type_command(s, "exit");

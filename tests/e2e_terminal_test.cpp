@@ -428,7 +428,7 @@ TEST(E2eTerminal, WindowsHiddenByATinyTerminalComeBackInTheirOrder)
                                  {12, "bravo one"}, {21, "c.txt"}, {22, "charlie one"}}}});
         // Each window is still there to move to, and takes keys.
         e2e::run_steps(s, {{"window-command \"m\" return \"X\"", {{12, "Xbravo one"}}, 12, 2}});
-        s.send_keys("enter-command \"quit\" return");
+        s.send_keys("enter-command \"quit\" return \"y\" return");
         EXPECT_EQ(s.wait_exit(), 0);
     }
 }

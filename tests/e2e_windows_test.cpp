@@ -67,9 +67,15 @@ void expect_each_window_shows_its_file(e2e::session& s)
     }
 }
 
-void leave(e2e::session& s)
+// QUIT, and "y" to each of the questions whether the changes of a
+// window may go.
+void leave(e2e::session& s, int changed_windows = 0)
 {
     e2e::type_command(s, "quit");
+    for (int i = 0; i < changed_windows; i++) {
+        EXPECT_TRUE(on_screen(s, "Discard the changes to ")) << s.screen_picture();
+        e2e::type_keys(s, "\"y\" return");
+    }
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -207,7 +213,7 @@ TEST(E2eWindows, SpotsFollowTheirWindowsWhenOneCloses)
     EXPECT_EQ(s.cursor_row(), 18);
     e2e::type_text(s, "Z");
     s.expect_rows({{17, std::string(30, 'c')}, {18, "Zc2"}});
-    leave(s);
+    leave(s, 1);
 }
 
 // An empty file name opens a second window on a copy of the current
@@ -233,6 +239,9 @@ TEST(E2eWindows, SecondIndependentViewAndOpenOptions)
                    {20, "<61><62><63><0a>"}});
     window_command(s, "c");
     window_command(s, "c");
+    // The copy was changed: Close asks, and "n" drops the changes.
+    EXPECT_TRUE(on_screen(s, "Save 'a.txt'? (y/n)")) << s.screen_picture();
+    e2e::type_keys(s, "\"n\" return");
     open_window(s, "n.txt", " -i40");
     s.expect_rows({{13, "n.txt"}});
     EXPECT_EQ(s.row_text(s.cursor_row()), "line 40");
@@ -275,7 +284,7 @@ TEST(E2eWindows, SpawnACommandAndTheShell)
     EXPECT_FALSE(on_screen(s, "Subprocess")) << s.screen_picture();
     e2e::type_text(s, "Z");
     s.expect_rows({{2, "Zone"}});
-    leave(s);
+    leave(s, 1);
 }
 
 // In PC mode the display comes back the same way: the alternate screen is
@@ -295,7 +304,7 @@ TEST(E2eWindows, SpawnACommandInPcMode)
     e2e::type_keys(s, "return");
     e2e::type_text(s, "Z");
     s.expect_rows({{2, "Zone"}, {-1, ""}});
-    leave(s);
+    leave(s, 1);
 }
 
 // "^W" draws every cell again in both modes: what another program wrote on
@@ -333,7 +342,7 @@ TEST(E2eWindows, ExitAndQuitFromTheSecondWindow)
         e2e::type_command(s, "exit");
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_TRUE(on_screen(s, "b.txt, 1 records.")) << s.screen_picture();
-        EXPECT_TRUE(on_screen(s, "a.txt, unmodifed, not saved.")) << s.screen_picture();
+        EXPECT_TRUE(on_screen(s, "a.txt, unmodified, not saved.")) << s.screen_picture();
         EXPECT_EQ(s.read_file("b.txt"), "Bbbb\n");
         EXPECT_EQ(s.read_file("a.txt"), "aaa\n");
     }
@@ -345,7 +354,7 @@ TEST(E2eWindows, ExitAndQuitFromTheSecondWindow)
     open_window(s, "b.txt");
     e2e::type_keys(s, "move-down");
     e2e::type_text(s, "Q");
-    leave(s);
+    leave(s, 1);
     EXPECT_EQ(s.read_file("b.txt"), "bbb\nbb2\n");
     EXPECT_EQ(s.read_file("b.txt.KQbookmark"), "2,1\n");
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,26 @@ TEST_F(InputLineTest, RecallStepsThroughThePromptsOwnRing)
     EXPECT_EQ(type(k("move-up move-up move-up return"), "File"), "x")
         << "every use adds one entry";
     EXPECT_EQ(type(k("move-up return")), "one") << "each prompt text has its own ring";
+}
+
+// ^C gives the answer up: it comes back empty, and says so.  A control
+// byte that means nothing in a line-mode answer rings the bell and stays
+// out of it; where bytes are asked for it is typed.
+TEST_F(InputLineTest, ControlCCancelsAndOtherControlBytesRingTheBell)
+{
+    EXPECT_EQ(type("exit\x03"), "");
+    EXPECT_TRUE(input_cancelled());
+    EXPECT_EQ(input_end_key(), KEY_CONTROL_C);
+    EXPECT_EQ(type(k("move-up return")), "exit") << "the given-up answer can be recalled";
+    EXPECT_FALSE(input_cancelled());
+    EXPECT_EQ(type("a\x17\x1a\x18" "b\r"), "ab");
+    std::string sent;
+    for (const std::string& output : script.sent)
+        sent += output;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 3);
+    EXPECT_EQ(type("a\x0c\x1a" + k("enter"), "Page delimiter", false), "a\x0c\x1a");
+    EXPECT_EQ(type("two\x03", "Search for", false), "");
+    EXPECT_TRUE(input_cancelled());
 }
 
 TEST_F(InputLineTest, ReturnAndDirectionKeysInAndOutOfLineMode)
@@ -361,8 +382,8 @@ TEST_F(InputLineTest, RowShowsPromptAndAnswer)
     EXPECT_EQ(row_before_last_key(), "Command>abdef");
 
     // A tab goes to the next stop after the answer's start; coded bytes
-    // take four columns.
-    EXPECT_EQ(type("a\tb\x01\r"), "a\tb\x01");
+    // (typed with special-insert) take four columns.
+    EXPECT_EQ(type("a\tb" + k("gold 1 special-insert") + "\r"), "a\tb\x01");
     EXPECT_EQ(row_before_last_key(), "Command>a       b<01>");
 }
 

@@ -387,10 +387,10 @@ TEST(LineNumber, StaysRightWhileLinesComeAndGo)
 
 namespace {
 
-// The console's way out of the loop: "^Z" and QUIT at the Command prompt.
-// What a pending "set-copy" was when the way out began is kept (the prompt
-// itself clears it).
-const char LEAVING_KEYS[] = "\x1aquit\r";
+// The console's way out of the loop: "^Z" and QUIT at the Command prompt
+// ("y" when it asks whether the changes go).  What a pending "set-copy"
+// was when the way out began is kept (the prompt itself clears it).
+const char LEAVING_KEYS[] = "\x1aquit\ry\r";
 size_t leaving_position = 0;
 bool copy_pending_when_leaving = false;
 

@@ -62,6 +62,7 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         {"hint=", "off"},
         {"hintline=", ""},
         {"searchreturn=", "n"},
+        {"undo=", "256M"},
     };
     int keyed = 0;
     for (int i = 0; i < parameter_count; i++) {
@@ -78,7 +79,7 @@ TEST_F(ParameterText, DefaultsInTheSettingsForm)
         }
         EXPECT_TRUE(listed) << row.setting_key;
     }
-    EXPECT_EQ(keyed, 24);
+    EXPECT_EQ(keyed, 25);
 }
 
 TEST_F(ParameterText, ValuesReadFromSettingsText)

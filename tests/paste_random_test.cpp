@@ -95,12 +95,7 @@ void model_insert(model_text& text, model_position& cursor, const model_block& b
 
 std::string random_text(std::mt19937& random, int most)
 {
-    static const char bytes[] = "abcdefgh  \t\x01\x9b";
-    std::string text;
-    int length = static_cast<int>(random() % static_cast<unsigned>(most + 1));
-    for (int i = 0; i < length; i++)
-        text += bytes[random() % (sizeof bytes - 1)];
-    return text;
+    return model_random_text(random, "abcdefgh  \t\x01\x9b", most);
 }
 
 model_block random_block(std::mt19937& random)
@@ -121,15 +116,6 @@ void fill(text_block* block, const model_block& from)
                           block->lines.prev);
     block->line_count = static_cast<int>(from.lines.size());
     block->direction = from.direction;
-}
-
-model_position random_position(std::mt19937& random, const model_text& text)
-{
-    int line = static_cast<int>(random() % (text.size() + 1));
-    if (line == static_cast<int>(text.size()))
-        return {line, 0};
-    int length = static_cast<int>(text[static_cast<size_t>(line)].size());
-    return {line, static_cast<int>(random() % static_cast<unsigned>(length + 1))};
 }
 
 } // namespace
@@ -158,7 +144,7 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
             std::string what;
             switch (random() % 9) {
             case 0: {
-                cursor = random_position(random, text);
+                cursor = model_random_position(random, text);
                 move_cursor_to(cursor);
                 what = "move";
                 break;
@@ -241,10 +227,10 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
             }
             case 7: {
                 // "select" somewhere, the cursor elsewhere, "kill", "unkill".
-                model_position start = random_position(random, text);
+                model_position start = model_random_position(random, text);
                 move_cursor_to(start);
                 select_start();
-                cursor = random_position(random, text);
+                cursor = model_random_position(random, text);
                 move_cursor_to(cursor);
                 display_update();
                 long long d = model_flat_offset(text, start) - model_flat_offset(text, cursor);
@@ -308,7 +294,7 @@ TEST(PasteRandom, CountedUnkillIsUnkillRepeated)
         int start_lines = static_cast<int>(random() % 12);
         for (int i = 0; i < start_lines; i++)
             text.push_back(random_text(random, 12));
-        model_position at = random_position(random, text);
+        model_position at = model_random_position(random, text);
         model_block b = random_block(random);
         bool overstrike = random() % 3 == 0;
         bool box = random() % 3 == 0;

@@ -137,18 +137,18 @@ TEST(SetShow, ValuesAreSetAndShownBack)
          "Ambiguous overstrike status. It matches 'off' and 'on'."},
         {"set over\r  \r", "over", "Overstrike: off", "Overstrike>"},
         {"set box on\r", "box", "Box cut mode: on", nullptr},
-        {"set box xyz\r ", "box", "Box cut mode: off", "Unrecognized box cut status. Try 'help.'"},
+        {"set box xyz\r ", "box", "Box cut mode: off", "Unrecognized box cut status. Try 'help'."},
         {"set clos off\r", "clos", "Paren matching: off", nullptr},
         {"set clos\rt\r", "clos", "Paren matching: off", "Paren matching>"},
         {"set clos x\r ", "clos", "Paren matching: on",
-         "Unrecognized paren matching status. Try 'help.'"},
+         "Unrecognized paren matching status. Try 'help'."},
         {"set auto on\r", "auto", "Auto tabs: on", nullptr},
-        {"set auto q\r ", "auto", "Auto tabs: off", "Unrecognized auto tabs status. Try 'help.'"},
+        {"set auto q\r ", "auto", "Auto tabs: off", "Unrecognized auto tabs status. Try 'help'."},
         {"set cfri tog\r", "cfri", "C-friendly mode: on", nullptr},
         {"set cfri z\r ", "cfri", "C-friendly mode: off",
-         "Unrecognized C-friendly status. Try 'help.'"},
+         "Unrecognized C-friendly status. Try 'help'."},
         {"set awrp on\r", "awrp", "Auto wrap: on", nullptr},
-        {"set awrp q\r ", "awrp", "Auto wrap: off", "Unrecognized auto wrap. Try 'help.'"},
+        {"set awrp q\r ", "awrp", "Auto wrap: off", "Unrecognized auto wrap. Try 'help'."},
         {"set sear ex\r", "sear",
          "Search mode: <Exact> <Beginning> <No wild> <No table> <No Regex> <Character>", nullptr},
         {"set sear e\r ", "sear",
@@ -164,11 +164,11 @@ TEST(SetShow, ValuesAreSetAndShownBack)
         {"set case lowe\r", "case", "Case change: Lower", nullptr},
         {"set case capi\r", "case", "Case change: Capitalize", nullptr},
         {"set case u\r", "case", "Case change: Upper", nullptr},
-        {"set case x\r ", "case", "Case change: Opposite", "Unrecognized case change. Try 'help.'"},
+        {"set case x\r ", "case", "Case change: Opposite", "Unrecognized case change. Try 'help'."},
         {"set grep s\r", "grep", "GREP mode: silent", nullptr},
         {"set grep t\r", "grep", "GREP mode: silent", nullptr},
         {"set grep s\r\x1aset grep tog\r", "grep", "GREP mode: verbose", nullptr},
-        {"set grep x\r ", "grep", "GREP mode: verbose", "Unrecognized GREP mode. Try 'help.'"},
+        {"set grep x\r ", "grep", "GREP mode: verbose", "Unrecognized GREP mode. Try 'help'."},
         {"set wild * and more\r", "wild", "Search wildcard: *", nullptr},
         {"set wild\r#x\r", "wild", "Search wildcard: #", "Search wildcard>"},
         {"set shel /bin/sh -x\r", "shel", "Shell: /bin/sh -x", nullptr},
@@ -299,7 +299,7 @@ TEST(SetShow, TabSetups)
     EXPECT_EQ(add_tab_setup("one too many", ruler, 32), -1);
 }
 
-// SHOW alone: the 24 lines in order with the default values, each on its
+// SHOW alone: the 25 lines in order with the default values, each on its
 // own row above "Press any key to continue...".
 TEST(SetShow, ShowAllWithTheDefaults)
 {
@@ -334,6 +334,7 @@ TEST(SetShow, ShowAllWithTheDefaults)
         "Key hint: off",
         "Key hint text:",
         "Return starts a search: off",
+        "Undo limit: 256M",
         "Press any key to continue...",
     };
     std::vector<std::string> screen = screen_with_show_all();
@@ -353,7 +354,7 @@ TEST(SetShow, ShowPosition)
     {
         set_fixture f(ten);
         f.run(command("show posi") + " " + command("show modi") + " " + "x" +
-                  command("show modi") + " " + command("quit"),
+                  command("show modi") + " " + command("quit") + "y\r",
               {{KEY_MOVE_TO_END_OF_FILE, 1}});
         EXPECT_TRUE(row_shown("Current position: Record: 11, Byte: 72, Row: 12, Column: 1"))
             << all_screens();

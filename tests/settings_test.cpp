@@ -16,6 +16,7 @@
 #include "tests/support/key_script.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vt100.h"
+#include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -368,7 +369,7 @@ TEST_F(SettingsFile, StoreOfOneParameterChangesOnlyItsLine)
                           "013\nsearch=gbnnn\nstable=~/categories.st\nparens=(){}[]\n"
                           "defext=c h f\nauto=n\ncfriendly=n\nboxmode=n\nwraparound=n\n"
                           "casechange=Opposite\noverstrike=n\ngrepmode=verbose\nwildcard=?\nutf8=locale\n"
-                          "indicator=n\nhint=off\nhintline=\nsearchreturn=n\n"
+                          "indicator=n\nhint=off\nhintline=\nsearchreturn=n\nundo=256M\n"
                           "ndefined=1\ne2 2 41 1 ff 3 \nafter the definitions\n");
     // The switch keeps the rest of its line; the definitions are rewritten.
     store_settings(PARAMETER_CLOSE);
@@ -397,12 +398,50 @@ TEST_F(SettingsFile, StoreFillsInTheMissingKeys)
     int lines = 0;
     for (char c : file)
         lines += c == '\n';
-    EXPECT_EQ(lines, 1 + 24 + 2);
+    EXPECT_EQ(lines, 1 + 25 + 2);
     for (int number : {-1, static_cast<int>(PARAMETER_WRAP)}) {
         write("~/.kq.journal\nndefined=0\n");
         store_settings(number);
         EXPECT_NE(read().find("\nwrap=72\nsection=18\n"), std::string::npos) << number;
     }
+}
+
+// A file without the "ndefined=" line still gets what STORE is asked for,
+// after its last line (one without a line end gets it first); the keys
+// not stored are not added; STORE says where it stored, in a note on the
+// window's bottom row.
+TEST_F(SettingsFile, StoreIntoAFileWithoutTheDefinitionsLine)
+{
+    write("~/.kq.journal\n# mine");
+    read_settings_file(-1);
+    set_parameter_from_setting(PARAMETER_WRAP, "61", 2);
+    {
+        test_windows held;
+        open_test_window({""});
+        store_settings(PARAMETER_WRAP);
+        display_update();
+        EXPECT_TRUE(shown("Settings stored in " + path + "."));
+    }
+    EXPECT_EQ(read(), "~/.kq.journal\n# mine\nwrap=61\n");
+    restore_settings(-1);
+    EXPECT_EQ(parameter_setting_text(PARAMETER_WRAP), "61");
+    // Nothing to add: the last line keeps its missing line end.
+    write("~/.kq.journal\nwrap=5\n# the end");
+    store_settings(PARAMETER_WRAP);
+    EXPECT_EQ(read(), "~/.kq.journal\nwrap=61\n# the end");
+
+    write("~/.kq.journal\nsection=9");
+    define(KEY_GOLD_Z, {{'z', 1}});
+    store_settings(-1);
+    std::string file = read();
+    EXPECT_EQ(file.rfind("~/.kq.journal\nsection=18\n", 0), 0u) << file;
+    EXPECT_NE(file.find("\nwrap=61\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\nndefined=1\n99 1 7a 1 \n"), std::string::npos) << file;
+    std::vector<std::string> stored = everything();
+    reset_for_test();
+    set_settings_file(path.c_str());
+    read_settings_file(-1);
+    EXPECT_EQ(everything(), stored);
 }
 
 TEST_F(SettingsFile, LongDefinitionsBreakAfterColumn80)

@@ -70,7 +70,6 @@ TEST(Startup, FourLeadingArgumentsNameConfiguration)
     argv = argv_of(wide);
     plan = plan_startup(6, argv.data(), "/opt/kq/kq");
     EXPECT_EQ(plan.configuration_file, "/opt/kq/pc.kq");
-    EXPECT_EQ(plan.settings_file, "/opt/kq/pc.set");
     EXPECT_EQ(plan.rows_text, "0");
     EXPECT_EQ(plan.first_specification, 1);
 
@@ -83,6 +82,58 @@ TEST(Startup, FourLeadingArgumentsNameConfiguration)
     argv = argv_of(bare);
     plan = plan_startup(2, argv.data(), "kq");
     EXPECT_EQ(plan.configuration_file, "pc.kq");
+}
+
+// The short form takes the user's own settings file, never the shipped
+// one beside the program, which STORE would overwrite: kq/kq.set in an
+// absolute $XDG_CONFIG_HOME, else in ~/.config; only without a home the
+// shipped file, read and never stored into.
+TEST(Startup, ShortFormTakesTheUsersOwnSettingsFile)
+{
+    struct {
+        const char* xdg;  // null: unset
+        const char* home; // null: unset
+        const char* settings;
+        bool user;
+    } cases[] = {
+        {"/x/config", "/home/u", "/x/config/kq/kq.set", true},
+        {nullptr, "/home/u", "/home/u/.config/kq/kq.set", true},
+        {"relative", "/home/u", "/home/u/.config/kq/kq.set", true}, // not absolute: ignored
+        {"", "/home/u", "/home/u/.config/kq/kq.set", true},
+        {nullptr, nullptr, "/opt/kq/pc.set", false},
+        {nullptr, "", "/opt/kq/pc.set", false},
+    };
+    std::string kept_home = getenv("HOME") ? getenv("HOME") : "";
+    std::string kept_xdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+    bool had_xdg = getenv("XDG_CONFIG_HOME") != nullptr;
+    std::vector<std::string> words = {"/opt/kq/kq", "x.txt"};
+    auto argv = argv_of(words);
+    for (const auto& c : cases) {
+        if (c.xdg)
+            setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
+        startup_plan plan = plan_startup(2, argv.data(), "/opt/kq/kq");
+        EXPECT_EQ(plan.settings_file, c.settings) << c.settings;
+        EXPECT_EQ(plan.user_settings, c.user) << c.settings;
+        EXPECT_EQ(plan.settings_storable, c.user) << c.settings;
+    }
+    setenv("HOME", kept_home.c_str(), 1);
+    if (had_xdg)
+        setenv("XDG_CONFIG_HOME", kept_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+
+    // The four arguments name a settings file that STORE writes.
+    std::vector<std::string> given = {"kq", "a.cfg", "b.set", "25", "80"};
+    argv = argv_of(given);
+    startup_plan named = plan_startup(5, argv.data(), "kq");
+    EXPECT_FALSE(named.user_settings);
+    EXPECT_TRUE(named.settings_storable);
 }
 
 TEST(Startup, BareProgramNameIsFoundThroughTheSystem)

@@ -57,6 +57,14 @@ std::string show(const model_text& text)
     return out;
 }
 
+// What the next update shows (a note on the bottom row, say).
+std::string shown_at_the_update(void)
+{
+    display_update();
+    term_flush();
+    return console_memory_take_output();
+}
+
 } // namespace
 
 TEST(Subst, ExamplesAndCursor)
@@ -86,15 +94,50 @@ TEST(Subst, ExamplesAndCursor)
     EXPECT_EQ(substitute({"a"}, "a", "b", "gennnc", false).modified, 1); // End mode set aside
 }
 
-// A regular expression may match fewer characters than it has; at the end
-// of the buffer there are not that many to delete: what is left goes, and
-// the command ends instead of replacing the same match for ever.
-TEST(Subst, LongOccurrenceAtTheEndTakesWhatIsLeft)
+// An occurrence is replaced by the text it matched, however long: a
+// regular expression may match fewer or more characters than it has, a
+// Word-mode string other blanks and delimiters between its words.
+TEST(Subst, TheTextMatchedIsReplaced)
 {
-    for (bool one : {false, true}) {
-        outcome o = substitute({"cd", "ab"}, "b?x?", "Z", "ebnnrc", one);
-        EXPECT_EQ(o.text, (model_text{"cd", "aZ"})) << one;
+    struct {
+        model_text lines;
+        const char* mode;
+        const char* string1;
+        model_text expected;
+    } cases[] = {
+        {{"abbbc"}, "gbnnrc", "b+", {"aXc"}},
+        {{"a123z q"}, "gbnnrc", "a.*z", {"X q"}},
+        {{"foo,  bar z"}, "gbnnnw", "foo bar", {"X z"}},
+        {{"cd", "ab"}, "ebnnrc", "b?x?", {"cd", "aX"}}, // at the very end of the buffer
+        {{"foo", "bar z"}, "gbnnnw", "foo bar", {"X z"}}, // words across a line end
+    };
+    for (const auto& c : cases) {
+        for (bool one : {false, true}) {
+            outcome o = substitute(c.lines, c.string1, "X", c.mode, one);
+            EXPECT_EQ(o.text, c.expected) << c.string1 << (one ? " one at a time" : "");
+        }
     }
+}
+
+// A SUBST that finds nothing changes nothing: the paste buffer keeps what
+// was cut into it and the cursor stays; it says so.  One that finds says
+// how many it replaced.  Both are notes that wait for no key.
+TEST(Subst, NothingFoundChangesNothing)
+{
+    model_start({"keep this", "and this"});
+    set_block_from_string(&model.paste_buffer, "cut\rtext", 8);
+    view.cursor_offset = 3;
+    substitute_command("/zzz/y/");
+    EXPECT_NE(shown_at_the_update().find("No match: nothing was substituted."), std::string::npos);
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"cut", "text"}));
+    EXPECT_EQ(cursor_position().line, 0);
+    EXPECT_EQ(cursor_position().offset, 3);
+    EXPECT_EQ(windows.table[0].modified, 0);
+    EXPECT_EQ(buffer_text(), (model_text{"keep this", "and this"}));
+    substitute_command("/this/that/");
+    EXPECT_NE(shown_at_the_update().find("2 substitutions."), std::string::npos);
+    EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"that"}));
+    model_finish();
 }
 
 TEST(Subst, LinesBuiltOnceAgreeWithOccurrenceByOccurrence)
@@ -171,6 +214,7 @@ TEST(Subst, RefusalsAndTheForm)
         push_key(static_cast<signed char>(c), 1);
     push_key(static_cast<signed char>(KEY_RETURN), 1);
     substitute_command("");
+    EXPECT_NE(shown_at_the_update().find("1 substitution."), std::string::npos);
     EXPECT_EQ(buffer_text(), (model_text{"aX", "Yc"}));
     EXPECT_EQ(block_text(&model.search_buffer), (model_text{"b"}));
     EXPECT_EQ(block_text(&model.paste_buffer), (model_text{"X", "Y"}));

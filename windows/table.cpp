@@ -54,6 +54,7 @@ void free_record(window_record* w)
     release(w->file_name);
     release(w->bookmark_file);
     free_origin(w);
+    free_history(w->history);
     *w = window_record();
 }
 
@@ -79,6 +80,11 @@ int window_create(const window_spec& spec)
     w->is_directory = spec.is_directory;
     w->saved_view = fresh_view(spec.head, spec.first_row, spec.last_row);
     w->serial_number = ++serials_given;
+    w->history = new_history();
+    // Text read from standard input is in no file: going back to it is a
+    // change still to be written.
+    if (strcmp(w->file_name, STDIN_NAME) == 0)
+        history_note_unsaved(w->history);
     windows.count++;
     return index;
 }
@@ -119,6 +125,8 @@ void window_replace_buffer(int w, line_record* head, const char* name)
     release(old_name);
     r->line_count_known = false;
     free_origin(r); // another buffer: no longer the matches it was made of
+    free_history(r->history); // nor has it the old one's history
+    r->history = new_history();
     window_view* v = view_of_window(w);
     *v = fresh_view(head, v->first_row, v->last_row);
     hint_title(w); // the title names the new buffer and its layout
@@ -182,19 +190,17 @@ void window_set_modified(void)
     window_record& r = windows.table[windows.current];
     if (r.made_from)
         r.made_from->edited = true;
-    if (r.modified && r.unsaved)
+    if (r.modified)
         return;
     r.modified = true;
-    r.unsaved = true;
     hint_title(windows.current);
 }
 
 void window_set_unmodified(int w)
 {
-    if (!in_table(w) || (!windows.table[w].modified && !windows.table[w].unsaved))
+    if (!in_table(w) || !windows.table[w].modified)
         return;
     windows.table[w].modified = false;
-    windows.table[w].unsaved = false;
     hint_title(w);
 }
 
@@ -202,6 +208,11 @@ void window_set_hidden(int w, bool hidden)
 {
     if (in_table(w))
         windows.table[w].hidden = hidden;
+}
+
+change_history* window_history(int w)
+{
+    return in_table(w) ? windows.table[w].history : nullptr;
 }
 
 window_view* view_of_window(int w)

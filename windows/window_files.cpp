@@ -4,6 +4,8 @@
 // writes the record.
 #include "windows/windows.h"
 
+#include <cstring>
+
 namespace {
 
 bool in_table(int w)
@@ -54,11 +56,12 @@ int window_save(int w, const char* name, const text_block* chosen)
     request.disk = &r->disk;
     bool whole = !chosen && !request.range_line && (!name || window_is_own_file(w, name));
     int written = save_buffer(request);
-    // The file now holds the buffer: the title's mark goes (the buffer
-    // stays "modified", which EXIT and SHOW go by).
-    if (written >= 0 && whole && r->unsaved) {
-        r->unsaved = false;
-        hint_title(w);
+    // The file now holds the buffer: it is no longer modified, the title's
+    // mark goes, and the history knows this state as saved.
+    if (written >= 0 && whole) {
+        if (strcmp(r->file_name, STDIN_NAME) != 0)
+            history_note_saved(r->history);
+        window_set_unmodified(w);
     }
     return written;
 }

@@ -56,9 +56,8 @@ struct window_record {
     line_record* head;         // line head of the buffer shown
     window_view saved_view;    // its view while another window is current (stale
                                // while it is current: `view` holds it)
-    bool modified;             // buffer changed since the window was made
-    bool unsaved;              // changed since it was last written whole to its own
-                               // file (the title's [modified])
+    bool modified;             // buffer changed since it was read or last written
+                               // whole to its own file (the title's [modified])
     bool is_directory;         // buffer is a directory listing
     bool hidden;               // the screen is too small to show it: it keeps its
                                // place in the table but has no rows
@@ -72,6 +71,8 @@ struct window_record {
     long long serial_number;   // unique in the run: tells a window from one made
                                // later in its place
     match_origin* made_from;   // a match window's origin (own); null: not a match window
+    change_history* history;   // the buffer's history of changes (own): it ends with the
+                               // buffer; null only while no window is in the record
 };
 
 // A window about to be made: its buffer, name, kind and rows.
@@ -166,6 +167,10 @@ void window_set_modified(void);
 void window_set_unmodified(int w);
 // Whether window w is hidden: laid out of a screen too small for it.
 void window_set_hidden(int w, bool hidden);
+// The history of window w's buffer (null: no such window).  The editing
+// layer records and reverts its steps through buffer/'s history
+// operations; the record itself is made and freed here, with the buffer.
+change_history* window_history(int w);
 // The view of a window as it stands now: the working copy for the current
 // window, the record's own for every other.
 window_view* view_of_window(int w);
@@ -205,7 +210,8 @@ void window_take_file(int w, const window_file* file);
 // Writes window w's buffer (or the select range, when w is current and
 // one exists; or `chosen` in its place when given) to name, or to the
 // window's own file when name is null: save_lines of files/ with the
-// window's file; a save to its own file keeps the file's new identity.
+// window's file; a save to its own file keeps the file's new identity, and
+// a save of the whole buffer there leaves the window unmodified.
 int window_save(int w, const char* name, const text_block* chosen);
 bool window_changed_on_disk(int w, const char* name);
 bool window_is_own_file(int w, const char* name);

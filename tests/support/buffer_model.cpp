@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -124,6 +125,25 @@ void move_cursor_to(model_position at)
         move_right(static_cast<int>(to - from));
     else if (to < from)
         move_left(static_cast<int>(from - to));
+}
+
+std::string model_random_text(std::mt19937& random, const char* bytes, int most)
+{
+    size_t choices = strlen(bytes);
+    std::string text;
+    int length = static_cast<int>(random() % static_cast<unsigned>(most + 1));
+    for (int i = 0; i < length; i++)
+        text += bytes[random() % choices];
+    return text;
+}
+
+model_position model_random_position(std::mt19937& random, const model_text& text)
+{
+    int line = static_cast<int>(random() % (text.size() + 1));
+    if (line == static_cast<int>(text.size()))
+        return {line, 0};
+    int length = static_cast<int>(text[static_cast<size_t>(line)].size());
+    return {line, static_cast<int>(random() % static_cast<unsigned>(length + 1))};
 }
 
 // ---------------------------------------------------------------------------

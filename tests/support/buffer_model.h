@@ -7,6 +7,7 @@
 
 #include "tests/support/window_fixture.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ model_position cursor_position(void);
 // Puts the cursor at a position the way a motion leaves it (the window
 // scrolled to keep it in the zone), the screen kept in step.
 void move_cursor_to(model_position at);
+
+// Seeded random runs: a text of up to `most` bytes drawn from `bytes`, and
+// a position of a text (its end included).
+std::string model_random_text(std::mt19937& random, const char* bytes, int most);
+model_position model_random_position(std::mt19937& random, const model_text& text);
 
 // ---------------------------------------------------------------------------
 // The model's edits

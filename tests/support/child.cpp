@@ -38,7 +38,7 @@ constexpr int TIME_SCALE = 1;
 // The inherited environment with the run's changes.
 std::vector<std::string> environment_of(const program_run& run)
 {
-    return child_environment({"LANG", "LC_ALL", "LC_CTYPE"}, "C", run.environment);
+    return child_environment({"LANG", "LC_ALL", "LC_CTYPE", "XDG_CONFIG_HOME"}, "C", run.environment);
 }
 
 // Reads what is there; false at the end of the pipe.

@@ -288,6 +288,7 @@ bool session::start(const std::vector<std::string>& extra_arguments)
     changes.insert(changes.end(), options_.environment.begin(), options_.environment.end());
     std::vector<std::string> env_words =
         child_environment({"ROWS", "COLS", "LINES", "COLUMNS", "KQ_SCREEN_DUMP", "KQ_NUMLK",
+                           "XDG_CONFIG_HOME",
                            "LANG", "LC_ALL", "LC_CTYPE"},
                           options_.utf8 ? "C.UTF-8" : "C", changes);
     std::vector<char*> argv, envp;
@@ -1281,6 +1282,14 @@ void type_keys(session& s, const std::string& keys)
         if (s.running())
             s.expect_screen_matches_shadow();
     }
+}
+
+launch_options shipped_options(void)
+{
+    launch_options options;
+    options.configuration = std::string(KQ_SOURCE_DIR) + "/data/pc.kq";
+    options.settings = std::string(KQ_SOURCE_DIR) + "/data/pc.set";
+    return options;
 }
 
 bool on_screen(session& s, const std::string& text)

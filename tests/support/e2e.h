@@ -271,6 +271,10 @@ private:
     VTermScreen* screen_ = nullptr;
 };
 
+// A session's options with the shipped configuration and settings
+// (data/pc.kq and data/pc.set) in place of the test ones.
+launch_options shipped_options(void);
+
 // How run_steps sends a step's keys.
 enum class pace {
     all_at_once, // the step's keys in one write

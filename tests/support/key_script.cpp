@@ -32,7 +32,8 @@ int scripted_byte(void)
     script.screens.push_back(shadow_rows());
     if (script.position < script.bytes.size())
         return static_cast<unsigned char>(script.bytes[script.position++]);
-    static const char way_out[] = "\r\x1aquit\r";
+    // QUIT of a changed buffer asks first: "y".
+    static const char way_out[] = "\r\x1aquit\ry\r";
     if (++script.starved > 200)
         abort();
     if (script.starved == 1)

@@ -2,7 +2,7 @@
 // bytes are handed out one by one through the key decoder's byte source,
 // and before each the shadow screen's rows are kept, so a test can look at
 // what a command showed.  A script that runs dry is a test failure; it then
-// types its way out of the editor ("\r", ^Z, "quit", "\r").
+// types its way out of the editor ("\r", ^Z, "quit", "\r", "y", "\r").
 #pragma once
 
 #include "display/display.h"

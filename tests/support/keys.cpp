@@ -157,7 +157,7 @@ int key_code(const std::string& name)
 {
     static const std::map<std::string, int> aliases = {
         {"return", 13}, {"space", 32}, {"delete", 127}, {"tab", 9},
-        {"escape", 27}, {"linefeed", 10}, {"backspace", 127},
+        {"escape", 27}, {"linefeed", 10}, {"backspace", 127}, {"redo", 30}, {"undo", 31},
     };
     for (int i = 0; i < 44; i++)
         if (name == KEYPAD_NAMES[i])

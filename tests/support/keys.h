@@ -8,8 +8,9 @@
 //   - a key-code name: "move-up" .. "scroll-left", "extra-key-1" ..
 //     "extra-key-58", "gold-A" .. "gold-Z";
 //   - a character name: "^@" .. "^_", "return" (13), "space", "delete"
-//     (127), any single printable character ("5", "a", "~"); aliases "tab"
-//     (9), "escape" (27), "linefeed" (10), "backspace" (127);
+//     (127), "redo" (30), "undo" (31), any single printable character
+//     ("5", "a", "~"); aliases "tab" (9), "escape" (27), "linefeed" (10),
+//     "backspace" (127);
 //   - literal text in double quotes: "\"hello world\"", one key per byte
 //     (\" \\ \t \r \n and \xHH escapes inside);
 //   - any of the above followed by "*N" is N keys: "move-down*3".
