@@ -21,7 +21,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,20 +87,6 @@ struct image_entry {
 image_entry* first_image = nullptr;
 image_entry* last_image = nullptr;
 disk_identity last_mapped = {}; // the file map_file read last
-
-// Large blocks are filled at once, page after page: asking for huge pages
-// saves most of the page faults.  Only whole huge pages inside the block
-// are advised; the advice is a hint, and a refusal changes nothing.
-void advise_huge_pages(void* block, size_t bytes)
-{
-    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-    if (bytes < 2 * HUGE_PAGE)
-        return;
-    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 image_entry* find_image(const void* block, image_entry** before)
 {
