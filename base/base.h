@@ -100,14 +100,8 @@ bool copy_name(char* to, const char* text);
 // by a count ask first, so that a huge count fails as a command.
 bool memory_allows(long long bytes);
 // Asks for huge pages for the whole 2 MB pages inside a block about to be
-// filled at once (fewer page faults), but only for as many as the system
-// has free as they are: where free memory is in pieces, making a huge page
-// would stall the fill far longer than small pages cost.  A hint only.
+// filled at once: fewer page faults.  A hint; a refusal changes nothing.
 void advise_huge_pages(void* block, size_t bytes);
-// The huge pages that the free blocks of one zone's line of /proc/buddyinfo
-// ("Node 0, zone   Normal" then the free blocks of each order, 4 kB up)
-// make up whole; 0 for any other line.
-long long huge_pages_of_zone(const char* line);
 
 // pool.cpp: a memory pool.  pool_allocate never returns without memory
 // (the system refusing an arena ends the program through out_of_memory);

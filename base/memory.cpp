@@ -61,22 +61,6 @@ memory_pool pool;
 bool system_memory = KQ_SYSTEM_ALLOCATOR;
 
 constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20; // bytes of a huge page
-constexpr long long HUGE_PAGES_KEPT = 64; // free huge pages left to the rest of the system
-
-// Huge pages the system could hand out now without assembling them: the
-// free blocks of at least their size in /proc/buddyinfo.  0 when unknown.
-long long free_huge_pages(void)
-{
-    FILE* file = fopen("/proc/buddyinfo", "r");
-    if (!file)
-        return 0;
-    long long pages = 0;
-    char line[512];
-    while (fgets(line, sizeof line, file))
-        pages += huge_pages_of_zone(line);
-    fclose(file);
-    return pages;
-}
 
 } // namespace
 
@@ -161,38 +145,6 @@ void advise_huge_pages(void* block, size_t bytes)
         return;
     uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
-    if (last <= first)
-        return;
-    long long free = free_huge_pages() - HUGE_PAGES_KEPT;
-    if (free <= 0)
-        return;
-    uintptr_t wanted = (last - first) / HUGE_PAGE;
-    if (static_cast<uintptr_t>(free) < wanted)
-        last = first + static_cast<uintptr_t>(free) * HUGE_PAGE; // the front: filled first
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-long long huge_pages_of_zone(const char* line)
-{
-    constexpr int HUGE_PAGE_ORDER = 9; // a huge page is 2^9 small pages
-    constexpr int LAST_ORDER = 20;     // beyond any order a kernel lists
-    const char* at = strstr(line, "zone");
-    if (!at)
-        return 0;
-    at += 4;
-    while (*at == ' ')
-        at++;
-    while (*at && *at != ' ' && *at != '\n')
-        at++; // the zone's name
-    long long pages = 0;
-    for (int order = 0; order <= LAST_ORDER; order++) {
-        char* end = nullptr;
-        long long blocks = strtoll(at, &end, 10);
-        if (end == at || blocks < 0)
-            break;
-        if (order >= HUGE_PAGE_ORDER)
-            pages += blocks << (order - HUGE_PAGE_ORDER);
-        at = end;
-    }
-    return pages;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }

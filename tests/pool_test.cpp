@@ -281,28 +281,3 @@ TEST(PoolOutOfMemory, TheProgramEndsWithItsMessageAndTheTerminalRestored)
 }
 
 } // namespace
-
-// Huge pages are asked for only as far as the free blocks of /proc/buddyinfo
-// hold them whole: orders 9 and up count, 2^(order-9) each.
-TEST(HugePages, CountedFromTheZonesFreeBlocks)
-{
-    struct {
-        const char* line;
-        long long pages;
-    } cases[] = {
-        {"Node 0, zone      DMA      0      0      0      0      0      0      0      0      1"
-         "      1      3 \n",
-         1 + 2 * 3},
-        {"Node 0, zone   Normal 2262460   6592    770    383    140    109     63     48      1"
-         "      0      0 \n",
-         0},
-        {"Node 0, zone   Normal      1      2    108     39  17190  11738   5584   2547    992"
-         "     42   2106 \n",
-         42 + 2 * 2106},
-        {"Node 1, zone Movable 0 0 0 0 0 0 0 0 0 5\n", 5}, // a short line
-        {"Node 0, zone  DMA32\n", 0},                      // no counts
-        {"some other line 1 2 3 4 5 6 7 8 9 10 11\n", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(huge_pages_of_zone(c.line), c.pages) << c.line;
-}
