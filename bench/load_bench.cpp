@@ -41,22 +41,6 @@ namespace {
 constexpr int RUNS = 3;         // each figure is the best of this many runs ...
 constexpr int CROWDED_RUNS = 5; // ... but the crowded one, the median of these
 
-// Bytes of a field of /proc/meminfo ("MemFree").
-long long meminfo_bytes(const char* field)
-{
-    FILE* f = fopen("/proc/meminfo", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long long value = -1;
-    size_t length = strlen(field);
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, field, length) == 0 && line[length] == ':')
-            value = atoll(line + length + 1) * 1024;
-    fclose(f);
-    return value;
-}
-
 // Fills free memory with the page cache of a sparse file read on from
 // where the last call stopped, until less than CROWDED_FREE bytes are free.
 void crowd_memory(const std::string& directory)
@@ -74,7 +58,7 @@ void crowd_memory(const std::string& directory)
     long long since_check = 0;
     while (true) {
         if (since_check <= 0) {
-            if (meminfo_bytes("MemFree") < CROWDED_FREE)
+            if (bench::proc_bytes("/proc/meminfo", "MemFree") < CROWDED_FREE)
                 break;
             since_check = 64LL << 20;
         }
@@ -189,18 +173,11 @@ int main(int argc, char** argv)
     const std::string& directory = options.directory;
     bool keep = options.keep;
 
-    struct {
-        const char* file;
-        long long bytes;
-    } sizes[] = {
-        {"text-100mb.txt", 100LL << 20},
-        {"text-1gb.txt", 1LL << 30},
-    };
 
     printf("%-16s %7s %9s %7s %7s %7s %7s %6s %6s %8s %7s %7s %9s\n", "file", "MB", "lines",
            "cat s", "wc -l s", "floor s", "load s", "/cat", "/floor", "peak MB", "MB/s", "B/line",
            "crowded s");
-    for (auto& size : sizes) {
+    for (auto& size : bench::TEXT_FILES) {
         if (options.small && size.bytes > (100LL << 20))
             continue;
         std::string path = directory + "/" + size.file;

@@ -37,10 +37,9 @@ save_figures save_runs(const std::string& path, const std::string& target)
             window_file found;
             if (load_file(name, head, KIND_TEXT, &found) < 0)
                 _exit(1);
-            save_request request = {};
-            request.file_name = target.c_str();
-            request.head = head;
-            request.kind = KIND_TEXT;
+            // The buffer saved to its own file, the target.
+            save_request request = {nullptr, target.c_str(), head, KIND_TEXT, nullptr,
+                                    nullptr, 0, nullptr, 0, nullptr};
             save_figures f = {1e30, 0};
             for (int run = 0; run < RUNS; run++) {
                 double start = bench::now_seconds();
@@ -59,16 +58,9 @@ int main(int argc, char** argv)
     bench::options options;
     if (!bench::read_options(argc, argv, &options))
         return 1;
-    struct {
-        const char* file;
-        long long bytes;
-    } sizes[] = {
-        {"text-100mb.txt", 100LL << 20},
-        {"text-1gb.txt", 1LL << 30},
-    };
     printf("%-16s %7s %9s %7s %9s %7s %7s %7s\n", "file", "MB", "lines", "cat s", "cp+sync s",
            "save s", "/floor", "MB/s");
-    for (auto& size : sizes) {
+    for (auto& size : bench::TEXT_FILES) {
         if (options.small && size.bytes > (100LL << 20))
             continue;
         std::string path = options.directory + "/" + size.file;
