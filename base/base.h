@@ -105,6 +105,9 @@ bool memory_within_limit(long long bytes);
 // Bytes of editor data allocated and not yet released (with the block
 // overhead of the allocator in use): what work may compare before and after.
 long long memory_in_use(void);
+// Asks for huge pages for the whole 2 MB pages inside a block about to be
+// filled at once: fewer page faults.  A hint; a refusal changes nothing.
+void advise_huge_pages(void* block, size_t bytes);
 
 // pool.cpp: a memory pool.  pool_allocate never returns without memory
 // (the system refusing an arena ends the program through out_of_memory);

@@ -6,10 +6,12 @@
 // message.
 #include "base/base.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -59,6 +61,8 @@ memory_pool pool;
 bool system_memory = KQ_SYSTEM_ALLOCATOR;
 // Usable bytes of the C library's blocks in use, while it serves.
 long long system_in_use = 0;
+
+constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20; // bytes of a huge page
 
 } // namespace
 
@@ -148,4 +152,14 @@ bool copy_name(char* to, const char* text)
         return false;
     memmove(to, text, length + 1);
     return true;
+}
+
+void advise_huge_pages(void* block, size_t bytes)
+{
+    if (bytes < 2 * HUGE_PAGE)
+        return;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }

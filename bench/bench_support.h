@@ -78,10 +78,11 @@ inline double time_command(const std::string& command, int runs)
     return best;
 }
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), as bytes.
-inline long long status_bytes(const char* field)
+// A field of a /proc file in kB ("/proc/meminfo", "MemFree"), as bytes;
+// -1 when it is not there.
+inline long long proc_bytes(const char* file, const char* field)
 {
-    FILE* f = fopen("/proc/self/status", "r");
+    FILE* f = fopen(file, "r");
     if (!f)
         return -1;
     char line[256];
@@ -95,6 +96,12 @@ inline long long status_bytes(const char* field)
     }
     fclose(f);
     return value;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), as bytes.
+inline long long status_bytes(const char* field)
+{
+    return proc_bytes("/proc/self/status", field);
 }
 
 // Every subsystem as the program starts, on a fresh in-memory console with

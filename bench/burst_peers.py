@@ -5,13 +5,14 @@ and for the same keys typed one at a time, in a 24 x 80 pseudo-terminal.
     bench/burst_peers.py FILE [EDITOR ...]
 
 Each EDITOR is "kq" (build/kq with data/pc.kq), "kq-xterm" (data/xterm.kq),
-or the name of a program on PATH started as "program FILE".  The editor is
+either followed by ":DIRECTORY" for the build of another tree, or the name
+of a program on PATH started as "program FILE".  The editor is
 started on FILE, its first screen waited for, then 200 Page Down keys are
 written in one write (the burst) and every byte it writes until it has been
 quiet for a second is counted; then 200 more are sent one at a time, each
 after the editor went quiet.  A measurement, not a test.
 """
-import os, pty, select, signal, sys, time
+import os, pty, select, shutil, signal, sys, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PAGE_DOWN = b"\x1b[6~"
@@ -35,14 +36,22 @@ def drain(fd, quiet):
 
 def command_for(editor, path, scratch):
     if editor.startswith("kq"):
-        config = "xterm.kq" if editor == "kq-xterm" else "pc.kq"
+        # "kq:DIRECTORY" (or "kq-xterm:DIRECTORY"): the build of another
+        # tree, to compare two versions in one run.
+        kind, _, tree = editor.partition(":")
+        config = "xterm.kq" if kind == "kq-xterm" else "pc.kq"
         # A killed run leaves its journal: every run starts without one.
         for name in os.listdir(scratch):
             if name.startswith("burst.journal"):
-                os.remove(os.path.join(scratch, name))
+                left = os.path.join(scratch, name)
+                # The journal's originals are kept in a directory.
+                if os.path.isdir(left):
+                    shutil.rmtree(left)
+                else:
+                    os.remove(left)
         # The shipped settings (Page Down is one of their key definitions),
         # journalled in the scratch directory.
-        build = os.path.join(ROOT, "build")
+        build = os.path.join(tree or ROOT, "build")
         with open(os.path.join(build, "pc.set")) as f:
             shipped = f.read().split("\n", 1)[1]
         settings = os.path.join(scratch, "burst.set")

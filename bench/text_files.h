@@ -12,6 +12,16 @@
 
 namespace bench {
 
+// The large generated files the benchmarks read: name and size.
+struct text_file {
+    const char* file;
+    long long bytes;
+};
+constexpr text_file TEXT_FILES[] = {
+    {"text-100mb.txt", 100LL << 20},
+    {"text-1gb.txt", 1LL << 30},
+};
+
 // Writes lines of 0..98 bytes plus LF (50 bytes a line on average) until
 // the file holds about `target` bytes; answers the number of lines.
 inline long long generate(const std::string& path, long long target)

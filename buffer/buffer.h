@@ -286,6 +286,11 @@ struct column_span {
     int span_end;     // 0-based position just after the byte
 };
 column_span offset_of_column(const line_record* line, int column, int* offset);
+// Where vertical motion puts the cursor on line for goal column `goal`:
+// the unit whose span holds the goal, or the end of the line when the goal
+// lies beyond it.  Answers the offset and sets *column to the unit's first
+// column; costs the walk to the goal, not the line.
+int offset_at_goal(const line_record* line, int goal, int* column);
 int render_line(int length, const char* text, const char* ruler, int extent,
                 char** out, int minimum_size, bool visible_blanks);
 // The display form of what a screen row shows of line: `columns` display

@@ -22,6 +22,7 @@
 // two gives blanks for its columns inside.
 #include "buffer/buffer.h"
 
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -307,53 +308,99 @@ unit step(walker* w)
     return u;
 }
 
-// Walks bytes up to offset while every byte is a unit: the tight loop
-// that a line of millions of bytes needs.
-void bytes_to(walker* w, int offset)
+constexpr uint64_t LANE_ONES = 0x0101010101010101ull;
+constexpr uint64_t LANE_HIGHS = 0x8080808080808080ull;
+
+// The end of the run of printable ASCII bytes (blank to tilde) that starts
+// at from, no further than to, found eight bytes at a time: such runs are
+// most of any text, and each of their bytes is a unit of one column.
+int printable_run_end(const unsigned char* text, int from, int to)
 {
-    const column_rules& rules = *w->rules;
-    long long p = w->position;
-    int i = w->offset;
-    while (i < offset) {
-        int stop = offset;
-        long long point = w->k ? static_cast<long long>(w->k->count) * CHECKPOINT_STEP : 0;
-        if (w->k && point > i && point < stop)
-            stop = static_cast<int>(point);
-        for (; i < stop; i++) {
-            unsigned char byte = w->text[i];
-            if (byte == '\t')
-                p = p >= rules.extent ? (p & ~7LL) + 8 : tab_end(rules, p);
-            else
-                p += is_coded_byte(byte) ? 4 : 1;
-        }
-        if (w->k && i == point && i < w->length)
-            add_point(w->k, i, p);
+    int i = from;
+    while (to - i >= 8) {
+        uint64_t eight;
+        memcpy(&eight, text + i, sizeof eight);
+        // A byte below a blank, or above a tilde (DEL and every byte with
+        // its high bit), sets the high bit of its lane.
+        uint64_t below = (eight - LANE_ONES * 0x20) & ~eight & LANE_HIGHS;
+        uint64_t above = ((eight + LANE_ONES) | eight) & LANE_HIGHS;
+        if (below | above)
+            break;
+        i += 8;
     }
-    w->offset = i;
-    w->position = p;
+    while (i < to && text[i] >= 0x20 && text[i] < 0x7F)
+        i++;
+    return i;
 }
 
-// The same up to the byte whose unit ends beyond position `target`.
-void bytes_to_position(walker* w, long long target)
+// The end of the run of tabs that starts at from, no further than to.
+int tab_run_end(const unsigned char* text, int from, int to)
+{
+    int i = from;
+    while (to - i >= 8) {
+        uint64_t eight;
+        memcpy(&eight, text + i, sizeof eight);
+        if (eight != LANE_ONES * '\t')
+            break;
+        i += 8;
+    }
+    while (i < to && text[i] == '\t')
+        i++;
+    return i;
+}
+
+// Moves the walker over runs of the two common kinds of unit, printable
+// ASCII bytes and tabs, while its offset is short of `to` and the unit
+// passed ends no later than position `limit`, keeping the checkpoints it
+// passes; any other unit is left to step().  Runs go a word at a time, so
+// that a line of millions of bytes is crossed in a few milliseconds.  In
+// UTF-8 the byte before one with its high bit is left to step() too (a
+// combining mark there joins it).  Not for a hex display.
+void skip_runs(walker* w, int to, long long limit)
 {
     const column_rules& rules = *w->rules;
-    long long p = w->position;
-    int i = w->offset;
-    long long point = w->k ? static_cast<long long>(w->k->count) * CHECKPOINT_STEP : -1;
-    for (; i < w->length; i++) {
-        if (i == point) {
-            add_point(w->k, i, p);
-            point = static_cast<long long>(w->k->count) * CHECKPOINT_STEP;
+    if (to > w->length)
+        to = w->length;
+    while (w->offset < to) {
+        int at = w->offset;
+        long long point = w->k ? static_cast<long long>(w->k->count) * CHECKPOINT_STEP : -1;
+        if (w->k && point <= at)
+            return; // step() keeps the point it is behind with
+        int stop = point > at && point < to ? static_cast<int>(point) : to;
+        unsigned char byte = w->text[at];
+        int end;
+        if (byte == '\t' && w->position < rules.extent) {
+            long long after = tab_end(rules, w->position); // a stop of the ruler
+            if (after > limit)
+                return;
+            end = at + 1;
+            w->position = after;
+        } else if (byte == '\t') {
+            // Past the ruler the k-th tab of the run ends 8k after the
+            // stop before the first.
+            long long stop_before = w->position & ~7LL;
+            long long fit = (limit - stop_before) / 8;
+            if (fit <= 0)
+                return;
+            end = tab_run_end(w->text, at, fit < stop - at ? at + static_cast<int>(fit) : stop);
+            w->position = stop_before + 8LL * (end - at);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            long long fit = limit - w->position;
+            if (fit <= 0)
+                return;
+            end = printable_run_end(w->text, at, fit < stop - at ? at + static_cast<int>(fit) : stop);
+            if (rules.utf8 && end < w->length && w->text[end] >= 0x80)
+                end--;
+            if (end == at)
+                return;
+            w->position += end - at;
+        } else {
+            return;
         }
-        unsigned char byte = w->text[i];
-        long long end = byte == '\t' ? (p >= rules.extent ? (p & ~7LL) + 8 : tab_end(rules, p))
-                                     : p + (is_coded_byte(byte) ? 4 : 1);
-        if (end > target)
-            break;
-        p = end;
+        w->offset = end;
+        if (end == point && end < w->length)
+            add_point(w->k, end, w->position);
     }
-    w->offset = i;
-    w->position = p;
 }
 
 // A walker on line at the last unit start known not to lie beyond offset
@@ -394,11 +441,10 @@ walker walk_to_offset(const line_record* line, const column_rules& rules, int of
         w.position = 4LL * offset;
         return w;
     }
-    if (!rules.utf8) {
-        bytes_to(&w, offset < w.length ? offset : w.length);
-        return w;
-    }
     while (w.offset < offset && w.offset < w.length) {
+        skip_runs(&w, offset, LLONG_MAX);
+        if (w.offset >= offset)
+            break;
         walker before = w;
         step(&w);
         if (w.offset > offset)
@@ -625,9 +671,11 @@ column_span offset_of_column(const line_record* line, int column, int* offset)
         return {column_of_position(end), end >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(end)};
     }
     walker w = walker_before(line, rules, 0, column, true);
-    if (!rules.utf8)
-        bytes_to_position(&w, column - 1LL);
     while (w.offset < w.length) {
+        // Units that end before the column (and before the limit) pass.
+        skip_runs(&w, w.length, column <= COLUMN_LIMIT ? column - 1LL : COLUMN_LIMIT - 1LL);
+        if (w.offset >= w.length)
+            break;
         int start = w.offset;
         long long from = w.position;
         step(&w);
@@ -640,6 +688,19 @@ column_span offset_of_column(const line_record* line, int column, int* offset)
     *offset = line->length;
     return {column_of_position(w.position),
             w.position >= COLUMN_LIMIT ? COLUMN_LIMIT : static_cast<int>(w.position)};
+}
+
+int offset_at_goal(const line_record* line, int goal, int* column)
+{
+    int offset = 0;
+    column_span span = offset_of_column(line, goal, &offset);
+    if (offset == line->length || goal < COLUMN_LIMIT) {
+        *column = span.first_column;
+        return offset;
+    }
+    // Every column past the limit is the limit: the end is where it lies.
+    *column = column_of_offset(line, line->length);
+    return line->length;
 }
 
 int next_character(const line_record* line, int offset)
@@ -744,8 +805,7 @@ int render_span(const line_record* line, int left, int columns, char** out)
         w = walker{&rules, text, line->length, offset, 4LL * offset, nullptr};
     } else {
         w = walker_before(line, rules, 0, first + 1, true);
-        if (!rules.utf8)
-            bytes_to_position(&w, first);
+        skip_runs(&w, w.length, first);
     }
     size_t at = 0;
     long long shown_to = first;
@@ -798,6 +858,8 @@ void append_columns(text_block* block, const line_record* line, int first, int l
         int offset = static_cast<int>(low / 4 < line->length ? low / 4 : line->length);
         w = walker{&rules, reinterpret_cast<const unsigned char*>(line->text), line->length,
                    offset, 4LL * offset, nullptr};
+    } else {
+        skip_runs(&w, w.length, low);
     }
     while (w.offset < w.length && w.position < high) {
         int start = w.offset;

@@ -166,13 +166,6 @@ void cursor_up(int count)
     }
     if (moved < count)
         note_failure();
-    int end = column_of_offset(view.current_line, view.current_line->length);
-    if (view.goal_column < end) {
-        view.cursor_column =
-            offset_of_column(view.current_line, view.goal_column, &view.cursor_offset).first_column;
-    } else {
-        view.cursor_offset = view.current_line->length;
-        view.cursor_column = end;
-    }
+    view.cursor_offset = offset_at_goal(view.current_line, view.goal_column, &view.cursor_column);
     keep_cursor_in_zone();
 }

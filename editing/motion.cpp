@@ -44,15 +44,7 @@ void set_column_and_goal(void)
 // column, or the end of the line when the goal lies beyond it.
 void take_goal_column(void)
 {
-    int end = column_of_offset(view.current_line, view.current_line->length);
-    if (view.goal_column < end) {
-        column_span span =
-            offset_of_column(view.current_line, view.goal_column, &view.cursor_offset);
-        view.cursor_column = span.first_column;
-    } else {
-        view.cursor_offset = view.current_line->length;
-        view.cursor_column = end;
-    }
+    view.cursor_offset = offset_at_goal(view.current_line, view.goal_column, &view.cursor_column);
 }
 
 int fail(void)

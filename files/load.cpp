@@ -21,8 +21,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 loader_state loader = {false, false, false, 0, INT_MAX - 1, INT_MAX, {}, {}, "", 0};
@@ -67,6 +67,10 @@ constexpr int FIRST_SLAB_RECORDS = 64;         // slabs double from here ...
 constexpr int LARGEST_SLAB_RECORDS = 1 << 20;  // ... up to this many records
 constexpr size_t READ_PIECE = size_t(1) << 22; // bytes read, then hashed while still cached
 constexpr size_t STDIN_CHUNK = 65536;          // bytes taken from stdin at a time
+constexpr size_t HUGE_PAGE = size_t(2) << 20;  // bytes of a huge page
+constexpr size_t PROBE_BYTES = size_t(4) << 20; // each trial region of an image
+constexpr size_t PROBE_MIN = size_t(64) << 20;  // smaller images: huge pages as the last
+                                                // large one chose
 
 // A block of line records handed out one by one for an image's lines.
 struct record_slab {
@@ -85,23 +89,114 @@ struct image_entry {
     int next_capacity;       // records in the next slab to allocate
 };
 
+// Whether huge pages fill faster than small ones, as the last large image
+// read found: the record slabs follow it.
+bool huge_pages_pay = true;
+
+// Huge pages save most of the page faults of a block filled at once, but
+// where the system hands them out cold (memory a virtual machine gave back
+// to its host comes back a huge page at a time, at several times the cost)
+// small pages are faster.  So a large image is read region by region and
+// the pages chosen as it goes: from its first whole huge page on, PROBES
+// regions of PROBE_BYTES in turn with huge pages asked for and without
+// (a cost met once, by the first region of either way, does not decide);
+// then regions of STEP_BYTES, with huge pages while they were the faster:
+// a region of huge pages that fills slower than small pages did is
+// followed by regions of small pages before huge pages are tried again,
+// PLAIN_STEPS of them and twice as many after each further slow one.
+constexpr int PROBES = 4;      // trial regions: advised, plain, advised, plain
+constexpr size_t STEP_BYTES = size_t(16) << 20; // regions after the trial
+constexpr int PLAIN_STEPS = 4; // small-page regions after the first slow huge-page one
+
+struct huge_page_choice {
+    char* next;     // end of the region being read; null: no more regions
+    char* end;      // end of the block
+    int region;     // regions read so far (-1: the bytes before the trial)
+    bool advised;   // huge pages were asked for the region being read
+    int plain_left; // small-page regions still to read before huge pages again
+    int plain_steps; // small-page regions after the next slow huge-page one
+    double best[2]; // fastest trial region, in seconds a byte: [plain, advised]
+};
+
+double seconds_now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Starts the region from `from`, of `bytes` (cut at the block's end),
+// with huge pages asked for or not.
+void begin_region(huge_page_choice* choice, char* from, size_t bytes, bool advised)
+{
+    size_t left = static_cast<size_t>(choice->end - from);
+    if (bytes > left)
+        bytes = left;
+    choice->next = bytes > 0 ? from + bytes : nullptr;
+    choice->advised = advised;
+    if (advised && bytes > 0)
+        advise_huge_pages(from, bytes);
+}
+
+huge_page_choice start_choice(char* block, size_t bytes)
+{
+    huge_page_choice choice = {nullptr, block + bytes, 0, false, 0, PLAIN_STEPS,
+                               {1e30, 1e30}};
+    if (bytes < PROBE_MIN) {
+        if (huge_pages_pay)
+            advise_huge_pages(block, bytes);
+        return choice;
+    }
+    // The bytes before the first whole huge page: a region of small pages
+    // outside the trial.
+    uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    size_t head = ((start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1)) - start;
+    choice.region = -1;
+    begin_region(&choice, block, head, false);
+    if (!choice.next) {
+        choice.region = 0;
+        begin_region(&choice, block, PROBE_BYTES, true);
+    }
+    return choice;
+}
+
+// The read reached choice->next, `seconds` after the region began: the
+// next region begins.
+void region_read(huge_page_choice* choice, size_t bytes, double seconds)
+{
+    char* at = choice->next;
+    double per_byte = seconds / static_cast<double>(bytes);
+    int region = choice->region++;
+    if (region < 0) {
+        begin_region(choice, at, PROBE_BYTES, true);
+        return;
+    }
+    if (region < PROBES) {
+        double& best = choice->best[choice->advised ? 1 : 0];
+        if (per_byte < best)
+            best = per_byte;
+        if (region + 1 < PROBES) {
+            begin_region(choice, at, PROBE_BYTES, (region + 1) % 2 == 0);
+            return;
+        }
+        huge_pages_pay = choice->best[1] <= choice->best[0];
+        if (!huge_pages_pay)
+            choice->plain_left = choice->plain_steps;
+    } else if (choice->advised) {
+        huge_pages_pay = per_byte <= choice->best[0];
+        if (!huge_pages_pay) {
+            choice->plain_steps *= 2;
+            choice->plain_left = choice->plain_steps;
+        }
+    } else if (choice->plain_left > 0) {
+        choice->plain_left--;
+    }
+    begin_region(choice, at, STEP_BYTES, choice->plain_left == 0);
+}
+
 image_entry* first_image = nullptr;
 image_entry* last_image = nullptr;
 disk_identity last_mapped = {}; // the file map_file read last
-
-// Large blocks are filled at once, page after page: asking for huge pages
-// saves most of the page faults.  Only whole huge pages inside the block
-// are advised; the advice is a hint, and a refusal changes nothing.
-void advise_huge_pages(void* block, size_t bytes)
-{
-    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-    if (bytes < 2 * HUGE_PAGE)
-        return;
-    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 image_entry* find_image(const void* block, image_entry** before)
 {
@@ -151,7 +246,8 @@ struct record_source {
         int capacity = entry->next_capacity;
         size_t bytes = sizeof(record_slab) + sizeof(line_record) * static_cast<size_t>(capacity);
         record_slab* slab = static_cast<record_slab*>(allocate(bytes));
-        advise_huge_pages(slab, bytes);
+        if (huge_pages_pay)
+            advise_huge_pages(slab, bytes);
         slab->next = entry->slabs;
         slab->capacity = capacity;
         entry->slabs = slab;
@@ -282,18 +378,28 @@ void* map_file(const char* path, size_t* size)
     }
     size_t wanted = static_cast<size_t>(file_size);
     char* block = static_cast<char*>(allocate(wanted + 1));
-    advise_huge_pages(block, wanted + 1);
+    huge_page_choice pages = start_choice(block, wanted + 1);
+    char* region_start = block;
+    double since = pages.next ? seconds_now() : 0;
     size_t got = 0;
     size_t hashed = 0; // bytes the hash has taken in: whole 32-byte groups
     content_hasher hasher;
     while (got < wanted) {
         size_t ask = wanted - got < READ_PIECE ? wanted - got : READ_PIECE;
+        if (pages.next && static_cast<size_t>(pages.next - (block + got)) < ask)
+            ask = static_cast<size_t>(pages.next - (block + got));
         ssize_t n = read(fd, block + got, ask);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
+        if (pages.next && block + got == pages.next) {
+            double now = seconds_now();
+            region_read(&pages, static_cast<size_t>(pages.next - region_start), now - since);
+            region_start = block + got;
+            since = now;
+        }
         size_t groups = (got - hashed) / 32 * 32;
         hasher.add(block + hashed, groups);
         hashed += groups;

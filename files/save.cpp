@@ -30,6 +30,8 @@ save_fault_plan save_fault = {};
 namespace {
 
 constexpr size_t OUTPUT_BUFFER = size_t(1) << 20; // bytes gathered per write
+constexpr size_t WRITEBACK_STEP = size_t(8) << 20; // bytes written to a file before
+                                                  // the disk is asked to take them
 constexpr size_t HELD_FIRST = 65536;              // first block for held output
 
 // Writes every byte.  With a counter, each write is counted and the
@@ -97,6 +99,9 @@ struct output {
     size_t used;      // bytes gathered
     int writes;       // write() calls made so far
     bool utf16;       // text goes out as 16-bit units, low byte first
+    bool regular;     // fd is a regular file: its pages are sent to disk early
+    off_t written;    // bytes written to fd so far
+    off_t sent;       // bytes of them whose writeback was started
 };
 
 bool emit(output* out, const char* bytes, size_t length)
@@ -106,6 +111,14 @@ bool emit(output* out, const char* bytes, size_t length)
     bool ok = write_counted(out->fd, bytes, length, &out->writes);
     if (out->writes == 1)
         save_crash_point(SAVE_STAGE_WRITING);
+    out->written += static_cast<off_t>(length);
+    // The disk starts on what was written while the rest is gathered, so
+    // that the flush at the end of the save finds little left to do.  Only
+    // a hint: the flush alone makes the file durable.
+    if (ok && out->regular && out->written - out->sent >= static_cast<off_t>(WRITEBACK_STEP)) {
+        sync_file_range(out->fd, out->sent, out->written - out->sent, SYNC_FILE_RANGE_WRITE);
+        out->sent = out->written;
+    }
     return ok;
 }
 
@@ -214,6 +227,10 @@ bool write_to(int fd, const save_content* content, long long* reported)
     out.used = 0;
     out.writes = 0;
     out.utf16 = false;
+    struct stat status;
+    out.regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    out.written = 0;
+    out.sent = 0;
     bool ok = write_lines(&out, content, reported);
     int error = errno;
     release(out.buffer);

@@ -42,12 +42,20 @@ reference walk(const std::string& text)
     return r;
 }
 
+// Single bytes of every kind, and runs of up to 300 tabs or printable
+// bytes (which the walk crosses eight at a time).
 std::string random_text(std::mt19937& random, int length)
 {
     std::string text;
     const char pieces[] = "abc \t\x01\xe9\x7f";
-    for (int i = 0; i < length; i++)
-        text += pieces[random() % (sizeof pieces - 1)];
+    while (static_cast<int>(text.size()) < length) {
+        if (random() % 4 == 0)
+            text.append(random() % 300,
+                        random() % 5 == 0 ? '\t' : static_cast<char>('!' + random() % 94));
+        else
+            text += pieces[random() % (sizeof pieces - 1)];
+    }
+    text.resize(static_cast<size_t>(length));
     return text;
 }
 
@@ -173,7 +181,7 @@ TEST_F(columns_test, Utf8LinesGoByCharacters)
         {"a", 1, 1},           {"\xc3\xa9", 1, 1},     {"\xce\xb1", 1, 1},
         {"\xe4\xb8\xad", 2, 1}, {"e\xcc\x81", 1, 1},   {"\xf0\x9f\x98\x80", 2, 1},
         {"\xff", 4, 1},        {"\xe2\x9c", 8, 2},     {"\t", -1, 1},
-        {"\x01", 4, 1},
+        {"\x01", 4, 1},        {"a run of plain words ", 21, 21}, // before "e" and a mark too
     };
     set_text_utf8(true);
     std::mt19937 random(1414);

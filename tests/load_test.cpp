@@ -187,6 +187,25 @@ TEST_F(Load, ManyLinesCrossRecordSlabs)
     EXPECT_EQ(backwards, static_cast<int>(expected.size()));
 }
 
+// A file large enough to be read region by region, each region's pages
+// chosen as it goes: every byte arrives once, in order.
+TEST_F(Load, ALargeFileReadInRegionsKeepsEveryByte)
+{
+    std::string bytes;
+    bytes.reserve(72 << 20);
+    int lines = 0;
+    for (; bytes.size() < (72u << 20); lines++)
+        bytes += std::to_string(lines) + std::string(static_cast<size_t>(lines % 97), 'q') + "\n";
+    write_file("large.txt", bytes);
+    ASSERT_EQ(load("large.txt"), lines);
+    std::string joined;
+    joined.reserve(bytes.size());
+    for (const line_record* l = head->next; l != head; l = l->next)
+        joined.append(l->text, static_cast<size_t>(l->length)) += '\n';
+    EXPECT_TRUE(joined == bytes); // (not printed: 72 MB)
+    expect_lines_in_image(bytes.size());
+}
+
 TEST_F(Load, ALongLineWithoutLineEndStaysWhole)
 {
     std::string bytes(8 << 20, 'x');

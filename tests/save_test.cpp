@@ -502,6 +502,11 @@ TEST_F(Save, LargeBufferSavesQuickly)
     struct stat status;
     ASSERT_EQ(stat("f.txt", &status), 0);
     EXPECT_EQ(status.st_size, 2000000LL * 41);
+    std::string expected;
+    expected.reserve(2000000 * 41);
+    for (int i = 0; i < 2000000; i++)
+        expected += text + "\n";
+    EXPECT_TRUE(read_file("f.txt") == expected); // every byte, in order (not printed)
     printf("[ figure   ] 2,000,000 lines (%lld bytes) saved in %.3f s\n",
            static_cast<long long>(status.st_size), seconds);
 }
