@@ -61,10 +61,9 @@ def command_for(editor, path, scratch):
     return [editor, path]
 
 
-def measure(editor, path):
-    scratch = "/tmp/kq-burst"
-    os.makedirs(scratch, exist_ok=True)
-    argv = command_for(editor, path, scratch)
+def start_in_pty(argv, scratch):
+    """argv started in a 24 x 80 pseudo-terminal (TERM xterm, HOME the
+    scratch directory): (pid, fd)."""
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["TERM"] = "xterm"
@@ -73,6 +72,14 @@ def measure(editor, path):
         os.execvp(argv[0], argv)
     import fcntl, struct, termios
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+    return pid, fd
+
+
+def measure(editor, path):
+    scratch = "/tmp/kq-burst"
+    os.makedirs(scratch, exist_ok=True)
+    argv = command_for(editor, path, scratch)
+    pid, fd = start_in_pty(argv, scratch)
     drain(fd, 2.0)
     os.write(fd, PAGE_DOWN * KEYS)
     burst = drain(fd, 1.0)

@@ -17,7 +17,6 @@ cursor at the end of the line).  The floor is `cat` of the file.  A
 measurement, not a test.
 """
 import os
-import pty
 import select
 import signal
 import subprocess
@@ -25,7 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from burst_peers import command_for  # noqa: E402
+from burst_peers import command_for, start_in_pty  # noqa: E402
 
 HOME = b"\x1b[H"
 END = b"\x1b[F"  # End as xterm sends it in normal mode
@@ -92,14 +91,7 @@ def start_editor(editor, path, marker):
     else:
         argv = command_for(editor, path, scratch)
     start = time.monotonic()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ["TERM"] = "xterm"
-        os.environ["LINES"], os.environ["COLUMNS"] = "24", "80"
-        os.environ["HOME"] = scratch
-        os.execvp(argv[0], argv)
-    import fcntl, struct, termios
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+    pid, fd = start_in_pty(argv, scratch)
     waited = time.monotonic() - start
     shown, _ = answer(fd, marker=marker)
     return pid, fd, (waited + shown if shown is not None else None)
