@@ -38,7 +38,9 @@ int word_offset_in_text(int n, const char* text, int length, int offset, int dir
         return at + 1;
     }
     int at = offset;
-    for (int i = 0; i < n; i++) {
+    // A count beyond the words left stops at the end (a huge count costs
+    // no more than the text).
+    for (int i = 0; i < n && at < length; i++) {
         while (at < length && !is_word_delimiter(bytes[at]))
             at++;
         while (at < length && is_word_delimiter(bytes[at]))

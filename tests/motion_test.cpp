@@ -301,6 +301,7 @@ TEST(Motion, WordStepsInPlainText)
         {1, 10, -1, 5},  {1, 7, -1, 5},  {1, 0, -1, 0},  {1, 2, -1, 0},
         {1, 0, 1, 5},    {2, 0, 1, 10},  {3, 0, 1, 13},  {9, 0, 1, 13},
         {1, 3, 1, 5},    {1, 6, 1, 10},  {1, 13, 1, 13},
+        {2147483647, 0, 1, 13}, {2147483647, 13, -1, 0}, // at once, not a step a count
     };
     for (auto& c : cases)
         EXPECT_EQ(word_offset_in_text(c.n, text.data(), static_cast<int>(text.size()), c.offset,
