@@ -8,7 +8,11 @@
 // must not grow with the line length: a rectangle costs the length of its
 // lines.  Then the rectangle of 2,000-byte lines put back with counts of
 // 10, 100 and 1,000: nanoseconds per byte put back, which must not grow
-// with the count.
+// with the count.  Last, a narrow rectangle at the end of the lines put
+// back by 100 separate unkills, on lines of 20,000 and 200,000 bytes:
+// microseconds per unkill, which must not grow with the line length (each
+// unkill walks only the columns near the rectangle, not each line from its
+// start).
 //
 //   box_bench
 #include "bench/bench_support.h"
@@ -41,7 +45,7 @@ std::string mixed_line(int length, int shift)
     return line;
 }
 
-enum task { NOTHING, CUT_AND_UNKILL, OVERSTRIKE_CUT_AND_UNKILL, COPY };
+enum task { NOTHING, CUT_AND_UNKILL, OVERSTRIKE_CUT_AND_UNKILL, COPY, END_UNKILLS };
 
 // One session: the rectangle from the fifth byte of the first line to the
 // middle of the last line is cut and put back (count times), or copied.
@@ -56,7 +60,17 @@ double run_session(int length, task what, int count = 1)
     win_open_first(head, "box.txt", KIND_TEXT, false);
     editing_setup.box_cut = true;
     editing_setup.overstrike = what == OVERSTRIKE_CUT_AND_UNKILL;
-    if (what != NOTHING) {
+    if (what == END_UNKILLS) {
+        // Eight columns wide, ten bytes before the end of the first line;
+        // then `count` unkills, each a key of its own.
+        push_key(KEY_MOVE_RIGHT, length - 10);
+        push_key(KEY_SELECT, 1);
+        push_key(KEY_MOVE_DOWN, LINES - 1);
+        push_key(KEY_MOVE_RIGHT, 8);
+        push_key(KEY_KILL, 1);
+        for (int i = 0; i < count; i++)
+            push_key(KEY_UNKILL, 1);
+    } else if (what != NOTHING) {
         push_key(KEY_MOVE_RIGHT, 4);
         push_key(KEY_SELECT, 1);
         push_key(KEY_MOVE_DOWN, LINES - 1);
@@ -110,6 +124,13 @@ int main()
         double bytes = static_cast<double>(count - 1) * 1000 * LINES;
         double put_back = best_of(2000, CUT_AND_UNKILL, count) - empty;
         printf("%10d %16.1f\n", count, put_back * 1e9 / bytes);
+    }
+    printf("%10s %16s   (us per unkill of a narrow rectangle at the lines' end)\n", "line bytes",
+           "single unkills");
+    for (int length : {20000, 200000}) {
+        double once = best_of(length, END_UNKILLS, 0);
+        double unkills = best_of(length, END_UNKILLS, 100) - once;
+        printf("%10d %16.1f\n", length, unkills * 1e6 / 100);
     }
     return 0;
 }

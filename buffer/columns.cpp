@@ -11,11 +11,13 @@
 // Positions are counted in 64 bits and reported as columns no larger than
 // COLUMN_LIMIT, so no line, however long, overflows the arithmetic.  For a
 // long line the positions of unit starts about every CHECKPOINT_STEP bytes
-// are kept (for one line at a time), so that looking up a column or an
-// offset, and rendering the part of a line a screen row shows, costs the
-// distance from the nearest checkpoint, not the length of the line.  The
-// line layer says when a line's text changes (note_line_text_changed);
-// the checkpoints before the change stay valid.
+// are kept (for up to KEPT_LINES lines at once, the least recently used
+// giving way), so that looking up a column or an offset, and rendering the
+// part of a line a screen row shows, costs the distance from the nearest
+// checkpoint, not the length of the line; a rectangle put back over many
+// long lines again and again walks only what changed on each.  The line
+// layer says when a line's text changes (note_line_text_changed); the
+// checkpoints before the change stay valid.
 //
 // Rectangles of display columns are read from a line without changing it:
 // a tab or coded byte (or a wide character) that a rectangle's edge cuts in
@@ -225,9 +227,48 @@ struct kept_columns {
     checkpoint* points;      // points[k].offset is the first unit start >= k * STEP
     int count;
     int capacity;
+    unsigned long long used; // when it was last looked up (kept_clock)
 };
 
-kept_columns kept = {};
+// The kept lines: sets of KEPT_WAYS entries, a line's set chosen by its
+// address, so that finding a line's entry (at every column lookup, and at
+// every change of any line) costs a few comparisons.
+constexpr int KEPT_WAYS = 4;
+constexpr int KEPT_SETS = 256;
+constexpr int KEPT_LINES = KEPT_WAYS * KEPT_SETS;
+constexpr int KEPT_POINTS_REUSED = 64; // a larger array is not kept for another line
+
+kept_columns kept[KEPT_LINES] = {};
+unsigned long long kept_clock = 0;
+
+kept_columns* kept_set(const line_record* line)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(line) >> 4;
+    size_t set = static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 56) % KEPT_SETS;
+    return &kept[set * KEPT_WAYS];
+}
+
+// The entry that holds line's checkpoints; null when none does.
+kept_columns* kept_entry(const line_record* line)
+{
+    kept_columns* set = kept_set(line);
+    for (int i = 0; i < KEPT_WAYS; i++)
+        if (set[i].line == line)
+            return &set[i];
+    return nullptr;
+}
+
+// An entry given up: its checkpoints go, and a large array with them.
+void drop_entry(kept_columns* k)
+{
+    k->line = nullptr;
+    k->count = 0;
+    if (k->capacity > KEPT_POINTS_REUSED) {
+        release(k->points);
+        k->points = nullptr;
+        k->capacity = 0;
+    }
+}
 
 unsigned hash_ruler(const column_rules& rules)
 {
@@ -243,30 +284,41 @@ bool same_rules(const column_rules& a, const column_rules& b)
 }
 
 // The kept positions for line under the rules in force, started afresh
-// when they belong to another line, text or rules.
+// when they belong to another text or rules; a line not kept takes a free
+// entry of its set, or the one used longest ago.
 kept_columns* kept_for(const line_record* line, const column_rules& rules)
 {
     unsigned hash = hash_ruler(rules);
-    if (kept.line != line || kept.text != line->text || !same_rules(kept.rules, rules) ||
-        kept.ruler_hash != hash) {
-        kept.line = line;
-        kept.text = line->text;
-        kept.rules = rules;
-        kept.ruler_hash = hash;
-        kept.count = 0;
+    kept_columns* k = kept_entry(line);
+    if (!k) {
+        kept_columns* set = kept_set(line);
+        k = &set[0];
+        for (int i = 0; i < KEPT_WAYS && k->line; i++)
+            if (!set[i].line || set[i].used < k->used)
+                k = &set[i];
+        drop_entry(k);
     }
-    if (kept.count == 0) {
-        if (kept.capacity == 0) {
-            kept.capacity = 64;
-            kept.points = static_cast<checkpoint*>(allocate(64 * sizeof(checkpoint)));
+    if (k->line != line || k->text != line->text || !same_rules(k->rules, rules) ||
+        k->ruler_hash != hash) {
+        k->line = line;
+        k->text = line->text;
+        k->rules = rules;
+        k->ruler_hash = hash;
+        k->count = 0;
+    }
+    k->used = ++kept_clock;
+    if (k->count == 0) {
+        if (k->capacity == 0) {
+            k->capacity = 64;
+            k->points = static_cast<checkpoint*>(allocate(64 * sizeof(checkpoint)));
         }
-        kept.points[0] = {0, 0};
-        kept.count = 1;
+        k->points[0] = {0, 0};
+        k->count = 1;
     }
     // Text that got shorter without a note: what lies beyond it is gone.
-    while (kept.count > 1 && kept.points[kept.count - 1].offset > line->length)
-        kept.count--;
-    return &kept;
+    while (k->count > 1 && k->points[k->count - 1].offset > line->length)
+        k->count--;
+    return k;
 }
 
 void add_point(kept_columns* k, int offset, long long position)
@@ -610,7 +662,8 @@ int next_tab_stop(int position)
 void set_text_utf8(bool utf8)
 {
     model.utf8_text = utf8;
-    kept.line = nullptr;
+    for (kept_columns& k : kept)
+        k.line = nullptr;
 }
 
 bool locale_is_utf8(void)
@@ -628,17 +681,18 @@ bool locale_is_utf8(void)
 
 void note_line_text_changed(const line_record* line, int from)
 {
-    if (kept.line != line)
+    kept_columns* k = kept_entry(line);
+    if (!k)
         return;
-    kept.text = line->text;
-    while (kept.count > 1 && kept.points[kept.count - 1].offset >= from)
-        kept.count--;
+    k->text = line->text;
+    while (k->count > 1 && k->points[k->count - 1].offset >= from)
+        k->count--;
 }
 
 void forget_line_columns(const line_record* line)
 {
-    if (kept.line == line)
-        kept.line = nullptr;
+    if (kept_columns* k = kept_entry(line))
+        drop_entry(k);
 }
 
 int position_after_byte(int position, unsigned char byte)
@@ -830,8 +884,11 @@ void forget_render_buffer(void)
     release(render_buffer);
     render_buffer = nullptr;
     render_size = 0;
-    release(kept.points);
-    kept = {};
+    for (kept_columns& k : kept) {
+        release(k.points);
+        k = {};
+    }
+    kept_clock = 0;
 }
 
 int advance_columns(int position, const char* text, int length)
