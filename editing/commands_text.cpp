@@ -96,6 +96,23 @@ bool block_fits(const text_block* block, long long n)
     return insertion_fits(line, n * (pieces - 1), n * (bytes + pieces * LINE_COST) + 2 * line);
 }
 
+// A rectangle put back n times side by side at the cursor's column: its
+// rows take the copies' bytes and, on a row shorter than that column, the
+// blanks that pad it out to the column (at most the column a row).
+bool rectangle_fits(const text_block* block, long long n)
+{
+    long long pieces = 0, bytes = 0, longest = 0;
+    for (const line_record* p = block->lines.next; p != &block->lines; p = p->next) {
+        pieces++;
+        bytes += p->length;
+        if (p->length > longest)
+            longest = p->length;
+    }
+    long long column = view.cursor_column;
+    return insertion_fits(column + n * longest, pieces,
+                          n * bytes + pieces * (column + LINE_COST));
+}
+
 bool text_window(void)
 {
     return windows.table[windows.current].buffer_kind == KIND_TEXT;
@@ -245,13 +262,13 @@ int insert_repeatedly(text_block* block, int n, bool box)
     window_set_modified();
     if (n <= 0 || block->line_count <= 0 || block->lines.next == &block->lines)
         return 0;
-    if (n > 1 && !block_fits(block, n))
-        return -1;
     // A block of one line goes into the cursor's line whatever the mode.
     // Rectangles go in together too: each copy lands at the column where
     // the one before it begins, so the copies' lines side by side are what
     // the copies one by one make, tabs and coded bytes included.
     bool rectangle = box && block->line_count > 1;
+    if (rectangle ? !rectangle_fits(block, n) : n > 1 && !block_fits(block, n))
+        return -1;
     bool stays = rectangle || block->direction < 0;
     if (n == 1 || (editing_setup.overstrike && stays)) {
         insert_once(block, box);

@@ -488,6 +488,28 @@ TEST(PasteBuffer, BoxKillAndUnkill)
     f.expect_screen_consistent("box unkilled");
 }
 
+// A rectangle put back far to the right pads every shorter row out to its
+// column: when those blanks would exceed the memory left, the unkill fails
+// as a command before it starts, even without a count.
+TEST(PasteBuffer, ARectangleWhosePaddingWouldNotFitIsRefused)
+{
+    lines_t lines = {std::string(70000, 'x')};
+    text_fixture f(lines);
+    editing_setup.box_cut = true;
+    std::string rows;
+    for (int i = 0; i < 1000; i++)
+        rows += i ? "\na" : "a";
+    fill_block(&model.paste_buffer, rows.c_str(), 1);
+    f.at(1, 70000);
+    base.memory_limit = 1 << 20;
+    console_memory_queue_keys(" "); // puts the message away
+    f.key(KEY_UNKILL);
+    base.memory_limit = 0;
+    EXPECT_EQ(console_memory_keys_left(), 0); // a message was shown
+    EXPECT_EQ(f.text(), lines);
+    EXPECT_FALSE(editing.box_paste_pending);
+}
+
 TEST(PasteBuffer, BoxModeIsRefusedInBinaryBuffers)
 {
     for (int kind : {KIND_BINARY, KIND_HEX}) {
