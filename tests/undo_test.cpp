@@ -148,6 +148,19 @@ void move_to(model_position at)
 {
     history_key(static_cast<signed char>(KEY_MOVE_RIGHT), 1, true, true);
     move_cursor_to(at);
+    // No key leaves the cursor inside a character (of UTF-8 text): the
+    // model's places are character starts too.
+    const line_record* line = view.current_line;
+    if (line == windows.current_head)
+        return;
+    int start = 0;
+    while (start < view.cursor_offset) {
+        int next = next_character(line, start);
+        if (next > view.cursor_offset)
+            break;
+        start = next;
+    }
+    move_left(view.cursor_offset - start);
 }
 
 signed char random_delete(std::mt19937& random)
