@@ -259,6 +259,7 @@ TEST(PasteRandom, InsertionsAndCutsAgreeWithTheModel)
                 // A counted unkill: as many insertions as the count.
                 model_block b = random_block(random);
                 fill(&model.paste_buffer, b);
+                pasted = b; // what a kill that finds nothing leaves there
                 int n = static_cast<int>(random() % 5);
                 editing_setup.box_cut = false;
                 do_unkill(n);
