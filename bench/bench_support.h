@@ -131,6 +131,15 @@ inline int load_for_session(const std::string& path, char* name)
     return lines;
 }
 
+// The file at path read as text into head, as load_file reads it (found
+// gets what it found); answers load_file's count.
+inline int load_text(const std::string& path, line_record* head, window_file* found)
+{
+    char name[NAME_SIZE];
+    snprintf(name, sizeof name, "%s", path.c_str());
+    return load_file(name, head, KIND_TEXT, found);
+}
+
 // Window 0 alone on a fresh 24 x 80 screen of the memory console, on the
 // file at path (the program ends when it cannot be read), not drawn, for
 // commands run in-process; answers the lines read.

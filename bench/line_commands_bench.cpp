@@ -280,14 +280,7 @@ int main(int argc, char** argv)
     if (!bench::read_options(argc, argv, &options))
         return 1;
     const std::string& directory = options.directory;
-    struct {
-        const char* file;
-        long long bytes;
-    } sizes[] = {
-        {"text-100mb.txt", 100LL << 20},
-        {"text-1gb.txt", 1LL << 30},
-    };
-    for (auto& size : sizes) {
+    for (const bench::text_file& size : bench::TEXT_FILES) {
         bool big = size.bytes > (100LL << 20);
         if (options.small && big)
             continue;

@@ -110,12 +110,10 @@ load_figures load_once(const std::string& path)
     return bench::in_child<load_figures>(
         [&] {
             line_record* head = new_head();
-            char name[NAME_SIZE];
-            snprintf(name, sizeof name, "%s", path.c_str());
             window_file found;
             long long before = bench::status_bytes("VmRSS");
             double start = bench::now_seconds();
-            int count = load_file(name, head, KIND_TEXT, &found);
+            int count = bench::load_text(path, head, &found);
             double seconds = bench::now_seconds() - start;
             return load_figures{seconds, bench::status_bytes("VmHWM") - before, count};
         },

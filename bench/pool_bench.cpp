@@ -36,12 +36,10 @@ struct figures {
 figures load_and_free(const std::string& path)
 {
     line_record* head = new_head();
-    char name[NAME_SIZE];
-    snprintf(name, sizeof name, "%s", path.c_str());
     window_file found;
     long long before = bench::status_bytes("VmRSS");
     double start = bench::now_seconds();
-    int count = load_file(name, head, KIND_TEXT, &found);
+    int count = bench::load_text(path, head, &found);
     double loaded = bench::now_seconds();
     free_line_list(head);
     if (found.image)

@@ -32,10 +32,8 @@ save_figures save_runs(const std::string& path, const std::string& target)
     return bench::in_child<save_figures>(
         [&] {
             line_record* head = new_head();
-            char name[NAME_SIZE];
-            snprintf(name, sizeof name, "%s", path.c_str());
             window_file found;
-            if (load_file(name, head, KIND_TEXT, &found) < 0)
+            if (bench::load_text(path, head, &found) < 0)
                 _exit(1);
             // The buffer saved to its own file, the target.
             save_request request = {nullptr, target.c_str(), head, KIND_TEXT, nullptr,

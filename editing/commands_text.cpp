@@ -77,15 +77,28 @@ long long cursor_line_length(void)
 // n copies of block at the cursor: the longest line they can make (the
 // cursor's line with the first and last pieces, or the longest piece), the
 // line ends and the bytes.
+// A block's size: its pieces, their bytes and the longest of them.
+struct block_size {
+    long long pieces;
+    long long bytes;
+    long long longest;
+};
+
+block_size size_of_block(const text_block* block)
+{
+    block_size size = {0, 0, 0};
+    for (const line_record* p = block->lines.next; p != &block->lines; p = p->next) {
+        size.pieces++;
+        size.bytes += p->length;
+        if (p->length > size.longest)
+            size.longest = p->length;
+    }
+    return size;
+}
+
 bool block_fits(const text_block* block, long long n)
 {
-    long long pieces = 0, bytes = 0, longest = 0;
-    for (const line_record* p = block->lines.next; p != &block->lines; p = p->next) {
-        pieces++;
-        bytes += p->length;
-        if (p->length > longest)
-            longest = p->length;
-    }
+    auto [pieces, bytes, longest] = size_of_block(block);
     if (pieces == 0 || n <= 0)
         return true;
     long long first = block->lines.next->length, last = block->lines.prev->length;
@@ -101,13 +114,7 @@ bool block_fits(const text_block* block, long long n)
 // blanks that pad it out to the column (at most the column a row).
 bool rectangle_fits(const text_block* block, long long n)
 {
-    long long pieces = 0, bytes = 0, longest = 0;
-    for (const line_record* p = block->lines.next; p != &block->lines; p = p->next) {
-        pieces++;
-        bytes += p->length;
-        if (p->length > longest)
-            longest = p->length;
-    }
+    auto [pieces, bytes, longest] = size_of_block(block);
     long long column = view.cursor_column;
     return insertion_fits(column + n * longest, pieces,
                           n * bytes + pieces * (column + LINE_COST));
