@@ -463,6 +463,9 @@ bool next_file_specification(char* spec, int size, char* name, file_spec_options
             journal_start_replay(options->journal_name, name, file_specs.given_blocks,
                                  options->test);
             prepare_recovery(name, false, options->test, &options->multi);
+            // The recovered file is a name returned: a File prompt after it
+            // goes below what its end wrote.
+            file_specs.started = true;
             return true;
         }
         if (file_specs.prompt_mode != 0 && file_specs.started) {

@@ -835,6 +835,27 @@ TEST(E2eRecovery, AWindowOpenedByNameIsOpenedAgainByItsOwnKeys)
     EXPECT_EQ(w.read("b.txt"), "QQsecond\n");
 }
 
+// EXIT of a recovered edit reports every file it wrote above the File
+// prompt that follows (the prompt once took the last report's row).
+TEST(E2eRecovery, TheRecoveredExitReportsEveryFileAboveTheFilePrompt)
+{
+    world w;
+    w.write("a.txt", "alpha\nbeta\n");
+    w.write("b.txt", "second\n");
+    crash_after(w, {"a.txt"}, "\"XY\" window-command \"o\" return \"b.txt\" return \"QQ\"");
+    e2e::session s(w.options());
+    ASSERT_TRUE(s.start({"-r"}));
+    EXPECT_TRUE(e2e::on_screen(s, "QQsecond"));
+    s.send_keys("enter-command \"exit\" return");
+    EXPECT_TRUE(e2e::on_screen(s, "File>"));
+    EXPECT_TRUE(shows_now(s, "b.txt, 1 records.")) << s.screen_picture();
+    EXPECT_TRUE(shows_now(s, "a.txt, 2 records.")) << s.screen_picture();
+    s.send_keys("return");
+    ASSERT_EQ(s.wait_exit(), 0) << s.screen_picture();
+    EXPECT_EQ(w.read("a.txt"), "XYalpha\nbeta\n");
+    EXPECT_EQ(w.read("b.txt"), "QQsecond\n");
+}
+
 // Two editors on one file, both killed: each journal keeps the original
 // through the other's recovery (a recovery counts the other journal's link
 // as no link of the user's), so both recover, in either order; the second
